@@ -1,0 +1,62 @@
+// The platform seam: every way the libraries touch the machine.
+//
+// Nothing outside this list makes a system call that concerns the machine
+// (the driver, /dev/mem, fixed system files, programs, network interfaces,
+// identity, time). Two backends implement it and the link picks one: the
+// product links platform_linux.cpp (the real system calls); the simulated
+// programs and the tests link the simulated host (simhost/). A test binary
+// therefore never reaches real hardware, and a product binary never falls
+// into the simulation.
+//
+// Plain file I/O on files that a user names (images, reports, configuration)
+// does not go through here.
+#pragma once
+
+#include "../../oxatypes.h"
+
+#include <cstdio>
+#include <sys/time.h>
+
+// Identity of the running system. Both return 0, or -1 with errno set.
+int OxaPlatUname(char* machine, size_t machineSize, char* release, size_t releaseSize);
+u32 OxaPlatGetRealUid(void);
+
+// Fixed system files that the core reads or appends to with stdio:
+// "/proc/devices" and the driver log "/var/log/vkrlinux.log". A file opened
+// for appending is created readable and writable by its owner only. NULL
+// with errno set when the file cannot be opened.
+FILE* OxaPlatOpenSystemFile(const char* linuxPath, const char* mode);
+
+// Character devices: only "/dev/oxa" (read-only) and "/dev/mem". Results and
+// errno as the system calls give them.
+int OxaPlatOpen(const char* path, int flags);
+int OxaPlatClose(int fd);
+// Driver requests on a /dev/oxa descriptor, and SIOCETHTOOL, SIOCGIFFLAGS and
+// SIOCSIFFLAGS on a socket descriptor.
+int OxaPlatIoctl(int fd, unsigned long request, void* argument);
+// An AF_INET datagram socket for the interface requests.
+int OxaPlatSocket(int domain, int type, int protocol);
+
+// Mappings of /dev/mem. Mmap returns MAP_FAILED with errno set on failure.
+void* OxaPlatMmap(size_t length, int protection, int flags, int fd, u64 offset);
+int OxaPlatMunmap(void* address, size_t length);
+long OxaPlatPageSize(void);
+// Device registers reached directly through a /dev/mem mapping (width 1, 2
+// or 4 bytes).
+u32 OxaPlatMmioRead(OXA_UPTR address, u32 width);
+void OxaPlatMmioWrite(OXA_UPTR address, u32 width, u32 value);
+
+// Runs a program from an argument vector, never through a shell. A name
+// without a slash is looked up in the fixed path /usr/sbin:/usr/bin:/sbin:/bin
+// only. Returns the wait status, or -1 when the program could not start.
+int OxaPlatRun(const char* const* argv);
+
+// Time: the monotonic clock (0 on success), sleeps, the real-time interval
+// timer and its SIGALRM handler.
+int OxaPlatMonotonicNs(u64* nanoseconds);
+void OxaPlatSleepMicroseconds(u32 microseconds);
+int OxaPlatSetRealIntervalTimer(const struct itimerval* value);
+void OxaPlatSetAlarmHandler(void (*handler)(int));
+
+// Number of configured processors.
+long OxaPlatConfiguredCpuCount(void);

@@ -1,0 +1,25 @@
+// Process start-up and exit of the adapter access library.
+#pragma once
+
+#include "oxatypes.h"
+
+// The driver version this library speaks.
+extern const char OxaDriverVersion[8];
+
+// Exit status of the process entry when the library could not start.
+#define OXA_EXIT_START_FAILED 8
+
+OXA_STATUS OxaInitializeOs(void);
+OXA_STATUS OxaExitOs(void);
+BOOLEAN OxaIsTargetOperatingSystem(u32* osType);
+OXA_STATUS OxaCheckSecurity(void);
+
+OXA_STATUS OxaConnectToDriver(void);
+OXA_STATUS OxaDisconnectFromDriver(void);
+// Loads the driver module and makes the device node as start-up does when
+// the first connection fails; returns the status of the last connection.
+OXA_STATUS _OxaLoadDriverAndConnect(const char* release);
+
+// The application's own entry, called by the process entry between start-up
+// and exit; its result is the exit status.
+u32 OxaMain(int argc, char** argv);

@@ -1,0 +1,285 @@
+// The simulated backend of the platform seam: every OxaPlat* function, each
+// answered by the simulated host named by OXA_SIM_HOST. Nothing here touches
+// the real machine's devices, system files, network interfaces or programs;
+// descriptors are numbers of the simulation that no real call ever sees.
+#include "access/src/linux/library/oxaplatform.h"
+
+#include "hostimpl.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace simhost;
+
+namespace {
+
+// ---- fixed system files ----
+
+// /proc/devices as the live state makes it: read-only.
+FILE* OpenProcDevices(const char* mode) {
+    if (strcmp(mode, "r") != 0 && strcmp(mode, "rb") != 0) {
+        errno = EACCES;
+        return nullptr;
+    }
+    const std::string text = ProcDevicesText();
+    FILE* file = tmpfile();
+    if (file == nullptr) {
+        return nullptr;
+    }
+    fputs(text.c_str(), file);
+    rewind(file);
+    return file;
+}
+
+// A file that the machine keeps: it lives under the host directory at the
+// same path. Files made here are for their owner only.
+FILE* OpenHostFile(const char* linuxPath, const char* mode) {
+    const std::string path = CurrentProcess().dir + linuxPath;
+    if (mode[0] == 'r' && strchr(mode, '+') == nullptr) {
+        return fopen(path.c_str(), mode);
+    }
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        mkdir(path.substr(0, slash).c_str(), 0755);
+    }
+    int flags = strchr(mode, '+') != nullptr ? O_RDWR : O_WRONLY;
+    if (mode[0] == 'a') {
+        flags |= O_CREAT | O_APPEND;
+    } else if (mode[0] == 'w') {
+        flags |= O_CREAT | O_TRUNC;
+    }
+    const int fd = open(path.c_str(), flags | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, mode);
+    if (file == nullptr) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+struct SystemFileRow {
+    const char* path;
+    FILE* (*generated)(const char* mode);  // nullptr: a file of the host directory
+};
+
+const SystemFileRow Global_SystemFiles[] = {
+    {"/proc/devices", OpenProcDevices},
+    {"/var/log/vkrlinux.log", nullptr},
+};
+
+// ---- character devices ----
+
+const char* const kDriverNode = "/dev/oxa";
+const char* const kDevMem = "/dev/mem";
+
+// 0, or the errno of opening /dev/mem.
+int DevMemOpenError() {
+    const HostSpec& spec = CurrentProcess().spec;
+    if (spec.devmemOpenErrno != 0) {
+        return spec.devmemOpenErrno;
+    }
+    return spec.uid != 0 ? EACCES : 0;  // physical memory is root's
+}
+
+u32 AllOnes(u32 width) {
+    return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+}
+
+}  // namespace
+
+int OxaPlatUname(char* machine, size_t machineSize, char* release, size_t releaseSize) {
+    const HostSpec& spec = CurrentProcess().spec;
+    if (machine != nullptr && machineSize > 0) {
+        snprintf(machine, machineSize, "%s", spec.machine.c_str());
+    }
+    if (release != nullptr && releaseSize > 0) {
+        snprintf(release, releaseSize, "%s", spec.release.c_str());
+    }
+    return 0;
+}
+
+u32 OxaPlatGetRealUid(void) {
+    return CurrentProcess().spec.uid;
+}
+
+FILE* OxaPlatOpenSystemFile(const char* linuxPath, const char* mode) {
+    CurrentProcess();
+    if (linuxPath == nullptr || mode == nullptr || mode[0] == '\0') {
+        errno = EINVAL;
+        return nullptr;
+    }
+    FILE* file = nullptr;
+    errno = ENOENT;
+    for (const SystemFileRow& row : Global_SystemFiles) {
+        if (strcmp(linuxPath, row.path) == 0) {
+            file = row.generated != nullptr ? row.generated(mode) : OpenHostFile(linuxPath, mode);
+            break;
+        }
+    }
+    const int error = errno;
+    if (file != nullptr) {
+        Trace("fopen %s mode=%s", linuxPath, mode);
+    } else {
+        Trace("fopen %s mode=%s errno=%s", linuxPath, mode, ErrnoName(error).c_str());
+        errno = error;
+    }
+    return file;
+}
+
+int OxaPlatOpen(const char* path, int flags) {
+    CurrentProcess();
+    if (path == nullptr) {
+        errno = EFAULT;
+        return -1;
+    }
+    int error = ENOENT;
+    FdKind kind = FdKind::Free;
+    if (strcmp(path, kDriverNode) == 0) {
+        error = DriverOpenError(flags);
+        kind = FdKind::DriverNode;
+    } else if (strcmp(path, kDevMem) == 0) {
+        error = DevMemOpenError();
+        kind = FdKind::DevMem;
+    }
+    const int fd = error == 0 ? NewDescriptor(kind, flags) : -1;
+    if (fd < 0) {
+        error = error != 0 ? error : errno;  // or no descriptor was left
+        Trace("open %s errno=%s", path, ErrnoName(error).c_str());
+        errno = error;
+        return -1;
+    }
+    Trace("open %s fd=%d", path, fd);
+    return fd;
+}
+
+int OxaPlatClose(int fd) {
+    Descriptor* d = FindDescriptor(fd);
+    if (d == nullptr) {
+        Trace("close fd=%d errno=EBADF", fd);
+        errno = EBADF;
+        return -1;
+    }
+    *d = Descriptor();
+    Trace("close fd=%d", fd);
+    return 0;
+}
+
+int OxaPlatIoctl(int fd, unsigned long request, void* argument) {
+    Descriptor* d = FindDescriptor(fd);
+    if (d == nullptr) {
+        Trace("ioctl 0x%lx fd=%d rc=-1 errno=EBADF", request, fd);
+        errno = EBADF;
+        return -1;
+    }
+    switch (d->kind) {
+    case FdKind::DriverNode:
+        return DriverIoctl(fd, request, argument);
+    case FdKind::Socket:
+        return InterfaceIoctl(fd, request, argument);
+    default:
+        Trace("ioctl 0x%lx fd=%d rc=-1 errno=ENOTTY", request, fd);
+        errno = ENOTTY;
+        return -1;
+    }
+}
+
+int OxaPlatSocket(int domain, int type, int protocol) {
+    const HostSpec& spec = CurrentProcess().spec;
+    int error = 0;
+    if (spec.socketFails) {
+        error = EMFILE;
+    } else if (domain != AF_INET) {
+        error = EAFNOSUPPORT;
+    } else if ((type & 0xF) != SOCK_DGRAM || (protocol != 0 && protocol != IPPROTO_UDP)) {
+        error = EPROTONOSUPPORT;
+    }
+    int fd = -1;
+    if (error == 0) {
+        fd = NewDescriptor(FdKind::Socket, type);
+        error = fd < 0 ? errno : 0;
+    }
+    if (error != 0) {
+        Trace("socket errno=%s", ErrnoName(error).c_str());
+        errno = error;
+        return -1;
+    }
+    Trace("socket fd=%d", fd);
+    return fd;
+}
+
+void* OxaPlatMmap(size_t length, int protection, int flags, int fd, u64 offset) {
+    (void)protection;
+    (void)flags;
+    Descriptor* d = FindDescriptor(fd);
+    int error = ENODEV;  // physical memory is not modelled yet
+    if (d == nullptr) {
+        error = EBADF;
+    } else if (d->kind != FdKind::DevMem) {
+        error = ENODEV;
+    }
+    Trace("mmap fd=%d offset=0x%llx length=%zu errno=%s", fd, static_cast<unsigned long long>(offset), length,
+          ErrnoName(error).c_str());
+    errno = error;
+    return MAP_FAILED;
+}
+
+int OxaPlatMunmap(void* address, size_t length) {
+    Trace("munmap %p length=%zu errno=EINVAL", address, length);
+    errno = EINVAL;
+    return -1;
+}
+
+long OxaPlatPageSize(void) {
+    return static_cast<long>(CurrentProcess().spec.pageSize);
+}
+
+u32 OxaPlatMmioRead(OXA_UPTR address, u32 width) {
+    // Nothing is mapped yet: a read where no device answers gives all ones.
+    const u32 value = AllOnes(width);
+    Trace("mmio read 0x%llx width=%u value=0x%x unmapped", static_cast<unsigned long long>(address), width, value);
+    return value;
+}
+
+void OxaPlatMmioWrite(OXA_UPTR address, u32 width, u32 value) {
+    Trace("mmio write 0x%llx width=%u value=0x%x unmapped", static_cast<unsigned long long>(address), width, value);
+}
+
+int OxaPlatRun(const char* const* argv) {
+    return RunProgram(argv);
+}
+
+int OxaPlatMonotonicNs(u64* nanoseconds) {
+    if (CurrentProcess().spec.clockFails || nanoseconds == nullptr) {
+        errno = nanoseconds == nullptr ? EFAULT : EINVAL;
+        return -1;
+    }
+    *nanoseconds = ClockNs();
+    return 0;
+}
+
+void OxaPlatSleepMicroseconds(u32 microseconds) {
+    Trace("sleep us=%u", microseconds);
+    AdvanceClock(microseconds);
+}
+
+int OxaPlatSetRealIntervalTimer(const struct itimerval* value) {
+    return SetIntervalTimer(value);
+}
+
+void OxaPlatSetAlarmHandler(void (*handler)(int)) {
+    CurrentProcess().alarmHandler = handler;
+}
+
+long OxaPlatConfiguredCpuCount(void) {
+    return static_cast<long>(CurrentProcess().spec.cpus);
+}

@@ -1,0 +1,314 @@
+// Programs run on the simulated host. The system programs the libraries run
+// (module load and unload, device node creation and removal, interface
+// flags, reboot, clear) are emulated: they change only the host's state.
+// A program named by a path (such as "./tarvolin32") really runs, with the
+// same host. Every run is traced as "run ARGS..." and its end as
+// "exit STATUS PROGRAM[: REASON]".
+#include "hostimpl.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace simhost {
+
+namespace {
+
+typedef std::vector<std::string> Args;
+
+// A program's outcome: its exit code and, when it failed, why.
+struct Outcome {
+    int code;
+    std::string reason;
+};
+
+Outcome Ok() {
+    return {0, std::string()};
+}
+
+Outcome Failed(const std::string& reason) {
+    return {1, reason};
+}
+
+bool IsRoot(HostLock& lock) {
+    return lock.Proc().spec.uid == 0;
+}
+
+// Kernels of the 2.4 line: major number 2, minor number 4.
+bool IsRelease24(const std::string& release) {
+    char* end = nullptr;
+    const unsigned long major = strtoul(release.c_str(), &end, 10);
+    if (end == release.c_str() || *end != '.') {
+        return false;
+    }
+    const char* minorText = end + 1;
+    const unsigned long minor = strtoul(minorText, &end, 10);
+    return end != minorText && major == 2 && minor == 4;
+}
+
+bool ParseNumber(const std::string& text, int base, unsigned long max, unsigned long* value) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long v = strtoul(text.c_str(), &end, base);
+    if (errno != 0 || *end != '\0' || v > max) {
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+const char* const kDeviceNode = "/dev/oxa";
+
+// insmod [-f] [-k] [-s] ... MODULE [PARAMETER=VALUE ...]: a path loads the
+// module from the kernel's module directory; a bare name is found by the
+// module utilities of the 2.4 line only.
+Outcome Insmod(const Args& args, HostLock& lock) {
+    if (!IsRoot(lock)) {
+        return Failed("Operation not permitted");
+    }
+    std::string module;
+    for (size_t i = 1; i < args.size(); i++) {
+        if (args[i].empty() || args[i][0] != '-') {
+            module = args[i];
+            break;
+        }
+    }
+    if (module.empty()) {
+        return Failed("no module named");
+    }
+    const std::string release = lock.Proc().spec.release;
+    const bool found = module == "/lib/modules/" + release + "/kernel/drivers/net/vkrlinux.ko" ||
+                       (IsRelease24(release) && (module == "vkrlinux" || module == "vkrlinux.o"));
+    if (!found) {
+        return Failed("cannot find module " + module);
+    }
+    SimDriverState& d = lock.State().driver;
+    if (d.loaded) {
+        return Failed("vkrlinux is already loaded");
+    }
+    if (lock.Proc().spec.driver.insmodFails) {
+        return Failed("the module refused to load");
+    }
+    d.loaded = 1;
+    d.major = lock.Proc().spec.driver.major;
+    d.referenceCount = 0;
+    d.debugPrint = 0;
+    return Ok();
+}
+
+// rmmod vkrlinux: the module goes, and with it its users and in-use marks.
+Outcome Rmmod(const Args& args, HostLock& lock) {
+    if (!IsRoot(lock)) {
+        return Failed("Operation not permitted");
+    }
+    std::string module;
+    for (size_t i = 1; i < args.size(); i++) {
+        if (args[i].empty() || args[i][0] != '-') {
+            module = args[i];
+            break;
+        }
+    }
+    if (module != "vkrlinux" && module != "vkrlinux.ko") {
+        return Failed("module " + module + " is not loaded");
+    }
+    SimStateRecord& s = lock.State();
+    if (!s.driver.loaded) {
+        return Failed("vkrlinux is not loaded");
+    }
+    s.driver.loaded = 0;
+    s.driver.referenceCount = 0;
+    s.driver.debugPrint = 0;
+    for (u32 i = 0; i < s.deviceCount && i < kMaxDevices; i++) {
+        s.devices[i].inUse = 0;
+    }
+    return Ok();
+}
+
+// mknod [-m MODE] /dev/oxa c MAJOR MINOR
+Outcome Mknod(const Args& args, HostLock& lock) {
+    if (!IsRoot(lock)) {
+        return Failed("Operation not permitted");
+    }
+    unsigned long mode = 0644;  // 0666 less the usual umask
+    size_t i = 1;
+    if (i < args.size() && (args[i] == "-m" || args[i].rfind("--mode=", 0) == 0)) {
+        const std::string text = args[i] == "-m" ? (i + 1 < args.size() ? args[i + 1] : "") : args[i].substr(7);
+        if (!ParseNumber(text, 8, 07777, &mode)) {
+            return Failed("invalid mode " + text);
+        }
+        i += args[i] == "-m" ? 2 : 1;
+    }
+    if (args.size() - i != 4) {
+        return Failed("usage: mknod [-m MODE] NAME c MAJOR MINOR");
+    }
+    const std::string& path = args[i];
+    const std::string& type = args[i + 1];
+    unsigned long major = 0, minor = 0;
+    if (type != "c" && type != "u") {
+        return Failed("only character devices are made here");
+    }
+    if (!ParseNumber(args[i + 2], 0, 4095, &major) || !ParseNumber(args[i + 3], 0, 0xFFFFF, &minor)) {
+        return Failed("invalid device number " + args[i + 2] + " " + args[i + 3]);
+    }
+    if (path != kDeviceNode) {
+        return Failed("the simulation makes no node but /dev/oxa, not " + path);
+    }
+    SimDriverState& d = lock.State().driver;
+    if (d.nodePresent) {
+        return Failed("/dev/oxa: File exists");
+    }
+    d.nodePresent = 1;
+    d.nodeMajor = static_cast<u32>(major);
+    d.nodeMinor = static_cast<u32>(minor);
+    d.nodeMode = static_cast<u32>(mode);
+    return Ok();
+}
+
+// rm [-f] /dev/oxa
+Outcome Rm(const Args& args, HostLock& lock) {
+    bool force = false;
+    std::vector<std::string> paths;
+    for (size_t i = 1; i < args.size(); i++) {
+        if (args[i].size() > 1 && args[i][0] == '-') {
+            force = force || args[i].find('f') != std::string::npos;
+        } else {
+            paths.push_back(args[i]);
+        }
+    }
+    if (paths.empty()) {
+        return Failed("missing operand");
+    }
+    for (const std::string& path : paths) {
+        if (path != kDeviceNode) {
+            return Failed("the simulation removes nothing but /dev/oxa, not " + path);
+        }
+    }
+    if (!IsRoot(lock)) {
+        return Failed("cannot remove /dev/oxa: Permission denied");
+    }
+    SimDriverState& d = lock.State().driver;
+    if (!d.nodePresent) {
+        return force ? Ok() : Failed("cannot remove /dev/oxa: No such file or directory");
+    }
+    d.nodePresent = 0;
+    d.nodeMajor = 0;
+    d.nodeMinor = 0;
+    d.nodeMode = 0;
+    return Ok();
+}
+
+// ifconfig NAME [up|down]
+Outcome Ifconfig(const Args& args, HostLock& lock) {
+    if (args.size() < 2 || args.size() > 3) {
+        return Failed("usage: ifconfig NAME [up|down]");
+    }
+    if (args.size() == 3 && args[2] != "up" && args[2] != "down") {
+        return Failed("unknown setting " + args[2]);
+    }
+    if (args.size() == 3 && !IsRoot(lock)) {
+        return Failed("SIOCSIFFLAGS: Permission denied");
+    }
+    if (args.size() == 2) {
+        for (u32 i = 0; i < lock.State().interfaceCount && i < kMaxInterfaces; i++) {
+            if (args[1] == lock.State().interfaces[i].name) {
+                return Ok();
+            }
+        }
+        return Failed(args[1] + ": error fetching interface information: Device not found");
+    }
+    if (SetInterfaceUp(args[1], args[2] == "up") != 0) {
+        return Failed(args[1] + ": ERROR while getting interface flags: No such device");
+    }
+    return Ok();
+}
+
+// reboot and clear leave no mark but the trace.
+Outcome RecordOnly(const Args&, HostLock&) {
+    return Ok();
+}
+
+struct ProgramRow {
+    const char* name;
+    Outcome (*run)(const Args& args, HostLock& lock);
+};
+
+const ProgramRow Global_Programs[] = {
+    {"insmod", Insmod},   {"rmmod", Rmmod},         {"mknod", Mknod},       {"rm", Rm},
+    {"ifconfig", Ifconfig}, {"reboot", RecordOnly}, {"clear", RecordOnly},
+};
+
+// A program named by a path runs for real, as a process of the same host.
+int Spawn(const char* const* argv) {
+    Process& p = CurrentProcess();
+    std::vector<std::string> environment;
+    for (char** e = environ; e != nullptr && *e != nullptr; e++) {
+        if (strncmp(*e, "OXA_SIM_HOST=", 13) != 0) {
+            environment.push_back(*e);
+        }
+    }
+    environment.push_back("OXA_SIM_HOST=" + p.dir);
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(&entry[0]);
+    }
+    envp.push_back(nullptr);
+    pid_t child = 0;
+    const int error = posix_spawn(&child, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), envp.data());
+    if (error != 0) {
+        Trace("exit 127 %s: %s", argv[0], strerror(error));
+        return 127 << 8;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            Trace("exit 127 %s: %s", argv[0], strerror(errno));
+            return -1;
+        }
+    }
+    if (WIFEXITED(status)) {
+        Trace("exit %d %s", WEXITSTATUS(status), argv[0]);
+    } else if (WIFSIGNALED(status)) {
+        Trace("exit signal=%d %s", WTERMSIG(status), argv[0]);
+    }
+    return status;
+}
+
+}  // namespace
+
+int RunProgram(const char* const* argv) {
+    if (argv == nullptr || argv[0] == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    Args args;
+    std::string line = "run";
+    for (const char* const* a = argv; *a != nullptr; a++) {
+        args.push_back(*a);
+        line += " ";
+        line += *a;
+    }
+    Trace("%s", line.c_str());
+    if (strchr(argv[0], '/') != nullptr) {
+        return Spawn(argv);
+    }
+    for (const ProgramRow& row : Global_Programs) {
+        if (args[0] == row.name) {
+            HostLock lock;
+            const Outcome outcome = row.run(args, lock);
+            Trace("exit %d %s%s%s", outcome.code, row.name, outcome.reason.empty() ? "" : ": ",
+                  outcome.reason.c_str());
+            return outcome.code << 8;
+        }
+    }
+    Trace("exit 127 %s: not a program of the simulated host", argv[0]);
+    return 127 << 8;
+}
+
+}  // namespace simhost
