@@ -40,18 +40,28 @@
 #define OXA_IBFT_OEM_PREFIX "KAVEX"
 
 // Copies length bytes of physical memory into destination: map, copy,
-// unmap. false when the range cannot be mapped.
-static bool _OxaCopyPhysical(u64 physical, void* destination, u32 length) {
+// unmap. The mapping's status.
+static OXA_STATUS _OxaMapAndCopy(u64 physical, void* destination, u32 length) {
+    if (length == 0) {
+        return OXA_INVALID_PARAMETER;
+    }
     OXA_UPTR mapped = 0;
     OXA_UPTR mappedLength = length;
     const u32 low = static_cast<u32>(physical);
     const u32 high = static_cast<u32>(physical >> 32);
-    if (length == 0 || OxaMmapAddress(&mapped, low, high, &mappedLength) != OXA_SUCCESS) {
-        return false;
+    const OXA_STATUS status = OxaMmapAddress(&mapped, low, high, &mappedLength);
+    if (status != OXA_SUCCESS) {
+        return status;
     }
     OxaKtoUMemcpy(destination, mapped, length);
     OxaUnmapAddress(mapped, low, high, length);
-    return true;
+    return OXA_SUCCESS;
+}
+
+// The same for searches, where a range that cannot be mapped counts as
+// holding nothing.
+static bool _OxaCopyPhysical(u64 physical, void* destination, u32 length) {
+    return _OxaMapAndCopy(physical, destination, length) == OXA_SUCCESS;
 }
 
 // A heap copy of length bytes of physical memory for the caller to free;
@@ -235,8 +245,9 @@ OXA_STATUS OxaGetSmbiosTables(void* entry, void* table, u32* size) {
         return OXA_INVALID_PARAMETER;
     }
     u8 entryPoint[OXA_SMBIOS_ENTRY_POINT_SIZE];
-    if (!_OxaCopyPhysical(address, entryPoint, sizeof(entryPoint))) {
-        return OXA_STATUS_NOT_MAPPED();
+    const OXA_STATUS mapped = _OxaMapAndCopy(address, entryPoint, sizeof(entryPoint));
+    if (mapped != OXA_SUCCESS) {
+        return mapped;
     }
     memcpy(entry, entryPoint, sizeof(entryPoint));
     if (table == nullptr && size == nullptr) {
@@ -255,8 +266,11 @@ OXA_STATUS OxaGetSmbiosTables(void* entry, void* table, u32* size) {
         *size = length;
         return OXA_STATUS_NOT_ENOUGH_SPACE();
     }
-    if (length > 0 && !_OxaCopyPhysical(tableAddress, table, length)) {
-        return OXA_STATUS_NOT_MAPPED();
+    if (length > 0) {
+        const OXA_STATUS status = _OxaMapAndCopy(tableAddress, table, length);
+        if (status != OXA_SUCCESS) {
+            return status;
+        }
     }
     *size = length;
     return OXA_SUCCESS;
@@ -298,10 +312,8 @@ OXA_STATUS OxaGetPciIrqRoutingTable(void* buffer, u32* size) {
         _OxaFreeMemory(header, __FILE__, __LINE__);
         return OXA_STATUS_RESOURCE_ALLOCATION();
     }
-    OXA_STATUS status = OXA_SUCCESS;
-    if (!_OxaCopyPhysical(OXA_BIOS_AREA_START, area, OXA_BIOS_AREA_SIZE)) {
-        status = OXA_STATUS_NOT_MAPPED();
-    } else {
+    OXA_STATUS status = _OxaMapAndCopy(OXA_BIOS_AREA_START, area, OXA_BIOS_AREA_SIZE);
+    if (status == OXA_SUCCESS) {
         const u8* found = _OxaFindIrqRoutingTable(area);
         if (found == nullptr) {
             status = OXA_STATUS_NOT_IMPLEMENTED();

@@ -3,6 +3,8 @@
 
 #include "oxatypes.h"
 
+#include <cstdio>
+
 // The driver version this library speaks.
 extern const char OxaDriverVersion[8];
 
@@ -19,6 +21,10 @@ OXA_STATUS OxaDisconnectFromDriver(void);
 // Loads the driver module and makes the device node as start-up does when
 // the first connection fails; returns the status of the last connection.
 OXA_STATUS _OxaLoadDriverAndConnect(const char* release);
+
+// The major number of the first line of a /proc/devices listing that names
+// the driver, or -1 when there is none.
+long _OxaParseDriverMajor(FILE* devices);
 
 // The application's own entry, called by the process entry between start-up
 // and exit; its result is the exit status.

@@ -29,7 +29,7 @@ struct ToolRun {
 ToolRun RunTool(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 std::string ToolPath();
 
-// The default preset as a spec: two functions 0000:01:00.0/.1, eth0 and eth1.
+// The default preset as a host description: two functions 0000:01:00.0/.1, eth0 and eth1.
 simhost::HostSpec TwoPortHost();
 
 // A zeroed request block for a payload, with its function and InputSize.

@@ -4,6 +4,7 @@
 
 #include "../../oxacodes.h"
 #include "../../oxadebug.h"
+#include "../../devicegen_i.h"
 #include "../../oxaioctllib.h"
 #include "../../oxaos.h"
 #include "oxaplatform.h"
@@ -99,12 +100,7 @@ static bool _OxaIsKernel24(const char* release) {
     return end != minorText && major == 2 && minor == 4;
 }
 
-// The major number of the first /proc/devices line naming the driver, or -1.
-static long _OxaFindDriverMajor(void) {
-    FILE* devices = OxaPlatOpenSystemFile(OXA_PROC_DEVICES, "r");
-    if (devices == nullptr) {
-        return -1;
-    }
+long _OxaParseDriverMajor(FILE* devices) {
     long major = -1;
     char line[320];
     for (;;) {
@@ -115,13 +111,24 @@ static long _OxaFindDriverMajor(void) {
         if (strstr(line, " oxa") == nullptr) {
             continue;
         }
+        // A line that does not start with a sensible major number makes no node.
         char* end = nullptr;
+        errno = 0;
         const long value = strtol(line, &end, 10);
-        if (end != line && value >= 0 && value < 4096) {
+        if (end != line && errno == 0 && value >= 0 && value < 4096) {
             major = value;
         }
         break;
     }
+    return major;
+}
+
+static long _OxaFindDriverMajor(void) {
+    FILE* devices = OxaPlatOpenSystemFile(OXA_PROC_DEVICES, "r");
+    if (devices == nullptr) {
+        return -1;
+    }
+    const long major = _OxaParseDriverMajor(devices);
     fclose(devices);
     return major;
 }
@@ -155,6 +162,7 @@ OXA_STATUS _OxaLoadDriverAndConnect(const char* release) {
 // Process-wide tables start empty in every process.
 static void _OxaClearProcessTables(void) {
     _OxaClearOsTables();
+    _OxaClearSubstitutionTable();
 }
 
 OXA_STATUS OxaInitializeOs(void) {
