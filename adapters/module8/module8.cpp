@@ -1,0 +1,4 @@
+// Registry entry points of adapter module 8, an empty registration.
+#include "access/src/oxamodules.h"
+
+OXA_DEFINE_EMPTY_MODULE(8)

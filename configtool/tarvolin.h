@@ -1,0 +1,207 @@
+// Tarvolin, the boot configuration utility: the state the front end shares
+// between its main flow, its option rules, its port table and its option
+// handlers.
+//
+// A run parses the command line once into the option table gParams, checks
+// the option rules (UtlPreProcess), then either runs one base option alone
+// or scans the ports into gNic, runs the handlers of the options given
+// section by section and ends with the port list and the exit code
+// (UtlPostProcess). Handlers take no arguments: they read the command-line
+// values from the globals below, loop over the selected ports with gParamNic
+// as the current port and leave their outcome with UtlSetError.
+#pragma once
+
+#include "access/src/oxaadapter.h"
+#include "access/src/pci_i.h"
+#include "flashimage/src/fimsupport.h"
+#include "textui/src/ruxcmdparse_i.h"
+
+// ---- The option table ----
+
+extern RUX_PARAM_ENTRY gParams[];
+// The number of rows of gParams, the terminator included.
+extern const u32 gParamsRowCount;
+
+// The section markers: the handlers of a section are the rows strictly
+// between its two markers.
+#define UTL_BASE_OPTIONS_BEGIN "BASE_OPTIONS_BEGIN"
+#define UTL_BASE_OPTIONS_END "BASE_OPTIONS_END"
+#define UTL_ISCSI_CONF_OPTIONS "ISCSI_CONF_OPTIONS"
+
+// ---- Front-end globals ----
+
+#define UTL_NO_PORT 0xFFu
+
+extern u32 gUtlError;             // the status of the last operation
+extern u8 gErrorMsgDisplayed;     // a handler printed its own outcome
+extern u8 gNicInitDone;           // the port scan has run
+extern u16 gParamNic;             // current port: -NIC value minus 1, UTL_NO_PORT when none was named
+extern u8 gParamAllnics;          // every port is selected
+extern u8 gParamQuiet;            // no prompts, no help paging
+extern u16 gParamDevId;           // -DEVID
+extern u16 gParamTarget;          // -TARGET value minus 1
+extern u16 gParamFcoeLun;         // -FCOELUN
+extern u16 gParamFcoeVlan;        // -FCOEVLAN
+extern u8 gParamBootOrder;        // -BOOTORDER
+extern const char* gpTargetWwpn;  // -WWPN
+extern const char* gpWwpnPrefix;  // -WWPNPREFIX
+extern const char* gpWwnnPrefix;  // -WWNNPREFIX
+extern const char* gpParamString; // the text value of the operation being run
+extern const char* gpFileParam;   // the FLB file of -UP/-UPDATE
+extern u8 gIscsiConfigOutput;     // -NIC was given: the iSCSI handler prints the port's configuration
+extern const u32 UtilVersion[4];
+
+// The name the program was run as, without its directory; messages name the
+// program by it.
+extern const char* gpProgramName;
+
+// The option row whose handler is running; NULL when a handler runs without
+// an option of its own (the iSCSI display of -NIC alone).
+extern const RUX_PARAM_ENTRY* gpRunningOption;
+
+// The default FLB file of -UP/-UPDATE.
+#define UTL_DEFAULT_FLB_FILE "BOOTIMG.FLB"
+
+// ---- Exit codes ----
+
+enum UTL_EXIT_CODE : u32 {
+    UTL_EXIT_SUCCESS = 0,
+    UTL_EXIT_BAD_PARAMETER = 1,
+    UTL_EXIT_NO_PORT = 2,
+    UTL_EXIT_INVALID_PORT = 3,
+    UTL_EXIT_FLASH_FAILED = 4,
+    UTL_EXIT_EEPROM_READ = 5,
+    UTL_EXIT_EEPROM_WRITE = 6,
+    UTL_EXIT_BAD_FILE = 7,
+    UTL_EXIT_OPERATOR_TERMINATION = 8,
+    UTL_EXIT_LOM = 9,
+    UTL_EXIT_NOT_BOOTABLE = 10,
+    UTL_EXIT_FLASH_DISABLED = 11,
+    UTL_EXIT_FLASH_TOO_SMALL = 12,
+    UTL_EXIT_ISCSI_FAILED = 13,
+    UTL_EXIT_NO_MEMORY = 14,
+    UTL_EXIT_FILE_FAILED = 15,
+    UTL_EXIT_CODE_COUNT = 16,
+};
+
+// ---- Main flow, rules, status word (tarvolin, common) ----
+
+BOOLEAN UtlPreProcess(int argc, char** argv);
+u32 UtlPostProcess(BOOLEAN showList);
+u32 UtlMakeReturnCode(u32 status);
+void UtlSetError(u32 status);
+u32 UtlGetError(void);
+BOOLEAN UtlGetTargetOs(void);
+// The handler of an option that this build cannot carry out: prints that
+// the running option is not available (what names it when no option row is
+// running) and leaves "Unsupported feature".
+void UtlReportOptionNotAvailable(const char* what);
+
+// ---- Fixed texts (messages) ----
+
+void UtlHelp(void);
+void UtlExitCodes(void);
+void UtlPrintBanner(void);
+extern const char* const UtlExitCodeText[UTL_EXIT_CODE_COUNT];
+
+// ---- The port table (common) ----
+
+#define UTL_MAX_PORTS 16
+// Init flags of a port open: program the PCI command register, NVM
+// parameters with early flash identification, flash identification; no
+// in-use mark and no interface shutdown.
+#define UTL_PORT_INIT_FLAGS (OXA_INIT_COMMAND_REGISTER | OXA_INIT_NVM_SETUP | OXA_INIT_FLASH_ID)
+
+struct _UTL_PORT_RECORD {
+    OXA_ADAPTER_HANDLE Adapter;      // open from the scan to UtlReleaseDevices
+    PCI_DEVICE Config;               // configuration space at scan time
+    OXA_DEVICE_LOCATION Location;
+    OXA_ADAPTER_VENDOR_INFO VendorInfo;
+    OXA_MAC_TYPE MacType;
+    u8 Selected;                     // chosen by -NIC / -ALL
+    u8 RebootRequired;               // the flash was enabled in this run
+    u8 SharesFlashWithPrevious;      // another function of the previous port's controller
+    u8 FlashDisabled;                // the port list found the flash disabled
+    u8 StationAddress[6];
+    u16 PrebootCapability;           // EEPROM word 0x33, 0 without its valid mark
+    u16 PortSetup;                   // the port setup word
+    u16 PortSetupOffset;             // its EEPROM word, 0 when the port has none
+    char Series[8];                  // "Gigabit", "10/100", "10GbE" or "N/A"
+    char WakeOnLan[4];               // "YES", "NO" or "N/A"
+    _FIM_FLASH_FIRMWARE_VERSIONS Versions;
+};
+typedef _UTL_PORT_RECORD UTL_PORT_RECORD;
+
+extern UTL_PORT_RECORD gNic[UTL_MAX_PORTS];
+extern u16 gNumOfNic;
+// The ports holding the iSCSI primary and secondary roles, UTL_NO_PORT when none.
+extern u16 gIscsiPrimary;
+extern u16 gIscsiSecondary;
+
+void UtlScanDevices(void);
+void UtlSelectDevices(void);
+void UtlReleaseDevices(void);
+void UtlDisplayDeviceList(void);
+void UtlPrintFlashContents(BOOLEAN lom);
+void UtlGetPortSetup(u16 port);
+void UtlOemEepromUpdate(u16 port);
+void UtlFigureOutFamily(u16 port);
+void UtlFigureOutWolStatus(u16 port);
+
+// ---- Option handlers ----
+
+// Image section and the base options that build or read image files
+// (flashoptions).
+void UtlCreateImageFile(void);
+void UtlDisplayFlbVersions(void);
+void UtlUpdateFlb(void);
+void UtlRestoreImage(void);
+void UtlSaveImage(void);
+void UtlBootEnable(void);
+void UtlFlashEnable(void);
+void UtlFlashDisable(void);
+void UtlDispatchIv(void);
+
+// Device section (eepromoptions).
+void UtlEnumerateNics(void);
+void UtlBlinkNicLed(void);
+void UtlWolEnable(void);
+void UtlWolDisable(void);
+
+// iSCSI section (iscsioptions).
+void UtlIscsiSaveConfig(void);
+void UtlIscsiRestoreConfig(void);
+void UtlIscsiDispatchConfig(void);
+
+// PXE section (pxeoptions).
+void UtlPxeSet100F(void);
+void UtlPxeSet10F(void);
+void UtlPxeSet100H(void);
+void UtlPxeSet10H(void);
+void UtlPxeAutoNeg(void);
+void UtlPxeApmPmeD(void);
+void UtlPxeApmPmeE(void);
+void UtlPxeApmE(void);
+void UtlPxeApmD(void);
+void UtlPxeLowsoD(void);
+void UtlPxeLowsoE(void);
+void UtlPxeSetRetry(void);
+void UtlPxeClearRetry(void);
+void UtlPxeDefaultConfig(void);
+void UtlPxeMessageEnable(void);
+void UtlPxeMessageDisable(void);
+void UtlPxeSetupEnable(void);
+void UtlPxeSetupDisable(void);
+void UtlPxeTitleEnable(void);
+void UtlPxeTitleDisable(void);
+void UtlPxeSetWaitTime(void);
+void UtlPxeMode(void);
+
+// FCoE section (fcoeoptions).
+void UtlFcoeWWPNPrefix(void);
+void UtlFcoeWWNNPrefix(void);
+void UtlFcoeTargetConfig(void);
+
+// A handler that this build cannot carry out yet.
+#define UTL_OPTION_NOT_AVAILABLE(Handler) \
+    void Handler(void) { UtlReportOptionNotAvailable(nullptr); }

@@ -1,0 +1,518 @@
+// The gigabit controller model: see gigabit.h.
+#include "simhost/models/gigabit.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace simhost {
+namespace models {
+
+namespace {
+
+bool IsPowerOfTwo(u32 v) {
+    return v != 0 && (v & (v - 1)) == 0;
+}
+
+u32 Log2(u32 v) {
+    u32 n = 0;
+    while (v > 1) {
+        v >>= 1;
+        ++n;
+    }
+    return n;
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+    char line[160];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof(line), format, args);
+    va_end(args);
+    return line;
+}
+
+u32 BitsValue(const std::vector<u8>& bits, size_t first, size_t count) {
+    u32 v = 0;
+    for (size_t i = 0; i < count; ++i) {
+        v = (v << 1) | bits[first + i];
+    }
+    return v;
+}
+
+}  // namespace
+
+EepromGeometry DefaultGeometry(EepromKind kind, u32 words) {
+    EepromGeometry g;
+    g.kind = kind;
+    g.words = IsPowerOfTwo(words) ? words : 64;
+    if (kind == EepromKind::Spi) {
+        g.addressBits = g.words <= 256 ? 8 : 16;
+        g.pageBytes = g.addressBits == 8 ? 8 : 32;
+        g.writeUs = 500;
+    } else {
+        g.addressBits = g.words <= 64 ? 6 : 8;
+        g.writeUs = 2000;
+    }
+    return g;
+}
+
+// ---- The adapter's EEPROM ----
+
+GigabitEeprom::GigabitEeprom(const EepromGeometry& geometry, chips::TimeSource time) : geometry_(geometry) {
+    if (geometry_.kind == EepromKind::Spi) {
+        chips::SpiEepromConfig c;
+        c.words = geometry_.words;
+        c.addressBits = geometry_.addressBits;
+        c.pageBytes = geometry_.pageBytes;
+        c.writeUs = geometry_.writeUs;
+        spi_.reset(new chips::SpiEeprom(c, std::move(time)));
+    } else {
+        chips::MicrowireEepromConfig c;
+        c.words = geometry_.words;
+        c.addressBits = geometry_.addressBits;
+        c.writeUs = geometry_.writeUs;
+        microwire_.reset(new chips::MicrowireEeprom(c, std::move(time)));
+        geometry_.kind = EepromKind::Microwire;
+    }
+}
+
+GigabitEeprom::~GigabitEeprom() = default;
+
+chips::EepromArray& GigabitEeprom::Array() {
+    return spi_ ? spi_->Array() : microwire_->Array();
+}
+
+bool GigabitEeprom::OpenImage(const std::string& path, std::string* error) {
+    return Array().OpenImage(path, error);
+}
+
+void GigabitEeprom::UseAnonymousImage() {
+    Array().UseAnonymousImage();
+}
+
+void GigabitEeprom::SetWord(u32 index, u16 value) {
+    chips::ChipImage& image = Array().Image();
+    const u32 at = (index % geometry_.words) * 2;
+    image.SetByte(at, static_cast<u8>(value));
+    image.SetByte(at + 1, static_cast<u8>(value >> 8));
+}
+
+bool GigabitEeprom::Selected() const {
+    // Microwire parts are selected with chip select high, SPI parts with it low.
+    return spi_ ? !cs_ : cs_;
+}
+
+void GigabitEeprom::Drive(bool cs, bool sk, bool di) {
+    const bool wasSelected = Selected();
+    const bool wasClock = sk_;
+    cs_ = cs;
+    if (spi_) {
+        spi_->Drive(cs, sk, di);
+    } else {
+        microwire_->Drive(cs, sk, di);
+    }
+    const bool selected = Selected();
+    if (wasSelected && !selected) {
+        CommandEnded();
+        bits_.clear();
+    } else if (!wasSelected && selected) {
+        bits_.clear();
+    }
+    if (selected && sk && !wasClock) {
+        bits_.push_back(di ? 1 : 0);
+    }
+    sk_ = sk;
+}
+
+bool GigabitEeprom::DataOut() const {
+    return spi_ ? spi_->DataOut() : microwire_->DataOut();
+}
+
+bool GigabitEeprom::Request(u32 function, bool request) {
+    if (request) {
+        if (owner_ < 0) {
+            owner_ = static_cast<int>(function);
+        }
+        return owner_ == static_cast<int>(function);
+    }
+    if (owner_ == static_cast<int>(function)) {
+        owner_ = -1;
+    }
+    return false;
+}
+
+void GigabitEeprom::Trace(const std::string& line) {
+    if (sink_) {
+        sink_(line);
+    }
+}
+
+// Names the command that just ended on the pins.
+void GigabitEeprom::CommandEnded() {
+    if (spi_) {
+        const size_t bytes = bits_.size() / 8;
+        if (bytes == 0) {
+            return;
+        }
+        const u32 opcode = BitsValue(bits_, 0, 8);
+        const u32 addressBytes = geometry_.addressBits > 8 ? 2 : 1;
+        const u32 base = opcode & ~0x08u;
+        if ((base == 0x03 || base == 0x02) && bytes >= 1 + addressBytes) {
+            u32 address = BitsValue(bits_, 8, 8 * addressBytes);
+            if (geometry_.addressBits <= 8 && (opcode & 0x08)) {
+                address |= 0x100;
+            }
+            const u32 dataWords = static_cast<u32>(bytes - 1 - addressBytes) / 2;
+            Trace(Format("eeprom spi %s opcode=0x%02X word=0x%04X words=%u", base == 0x03 ? "READ" : "WRITE", opcode,
+                         address / 2, dataWords));
+            return;
+        }
+        switch (opcode) {
+        case 0x06:
+            Trace("eeprom spi WREN");
+            return;
+        case 0x04:
+            Trace("eeprom spi WRDI");
+            return;
+        case 0x05:
+            Trace("eeprom spi RDSR");
+            return;
+        case 0x01:
+            Trace("eeprom spi WRSR");
+            return;
+        default:
+            Trace(Format("eeprom spi opcode=0x%02X", opcode));
+            return;
+        }
+    }
+    // Microwire: leading zeros until the start bit, two opcode bits, the address.
+    size_t at = 0;
+    while (at < bits_.size() && bits_[at] == 0) {
+        ++at;
+    }
+    const u32 addressBits = geometry_.addressBits;
+    if (bits_.size() < at + 3 + addressBits) {
+        return;
+    }
+    const u32 opcode = BitsValue(bits_, at + 1, 2);
+    const u32 address = BitsValue(bits_, at + 3, addressBits);
+    const size_t dataAt = at + 3 + addressBits;
+    switch (opcode) {
+    case 0x2:
+        Trace(Format("eeprom microwire READ word=0x%02X", address));
+        return;
+    case 0x1:
+        if (bits_.size() >= dataAt + 16) {
+            Trace(Format("eeprom microwire WRITE word=0x%02X data=0x%04X", address, BitsValue(bits_, dataAt, 16)));
+        }
+        return;
+    case 0x3:
+        Trace(Format("eeprom microwire ERASE word=0x%02X", address));
+        return;
+    default: {
+        static const char* const kNames[4] = {"EWDS", "WRAL", "ERAL", "EWEN"};
+        Trace(std::string("eeprom microwire ") + kNames[address >> (addressBits - 2)]);
+        return;
+    }
+    }
+}
+
+// ---- One function of the controller ----
+
+GigabitController::GigabitController(const GigabitConfig& config, GigabitEeprom* eeprom, chips::TimeSource time,
+                                     GigabitState* state, bool powerOn)
+    : config_(config), eeprom_(eeprom), time_(std::move(time)), state_(state) {
+    if (state_ == nullptr) {
+        own_.reset(new GigabitState());
+        state_ = own_.get();
+        powerOn = true;
+    }
+    if (powerOn) {
+        PowerOn();
+    }
+}
+
+u32 GigabitController::IoRead32(u32 port) {
+    switch (port) {
+    case 0:
+        return state_->ioAddress;
+    case 4:
+        return Read32(state_->ioAddress);
+    default:
+        return 0xFFFFFFFFu;
+    }
+}
+
+void GigabitController::IoWrite32(u32 port, u32 value) {
+    switch (port) {
+    case 0:
+        state_->ioAddress = value % kGbRegisterWindow;
+        return;
+    case 4:
+        Write32(state_->ioAddress, value);
+        return;
+    default:
+        return;
+    }
+}
+
+// The knobs are the test's, not the hardware's: they survive power-on.
+void GigabitController::PowerOn() {
+    const GigabitFaults faults = state_->faults;
+    memset(state_, 0, sizeof(*state_));
+    state_->faults = faults;
+    Reset();
+    state_->resets = 0;
+}
+
+// A global reset: the MAC's registers to their defaults, then the load of
+// the NVM-backed ones. The EEPROM, the PHY and the fault knobs stay.
+void GigabitController::Reset() {
+    memset(state_->regs, 0, sizeof(state_->regs));
+    if (eeprom_ != nullptr) {
+        eeprom_->Request(config_.function, false);
+    }
+    state_->eecd = 0;
+    state_->eerdBusy = 0;
+    Reg(kGbLedctl) = config_.ledctlDefault;
+    Reg(kGbEemngctl) = kGbEemngctlCfgDone0 << config_.function;
+    LoadFromNvm();
+    ++state_->resets;
+}
+
+void GigabitController::LoadFromNvm() {
+    if (eeprom_ == nullptr) {
+        return;
+    }
+    u8 address[6];
+    for (u32 i = 0; i < 3; ++i) {
+        const u16 word = eeprom_->Word(i);
+        address[2 * i] = static_cast<u8>(word);
+        address[2 * i + 1] = static_cast<u8>(word >> 8);
+    }
+    // The other ports of the adapter count up from the first one's address
+    // in the last bits.
+    address[5] ^= static_cast<u8>(config_.function & 0x3);
+    const u32 ra = config_.legacyLayout ? kGbLegacyRa : kGbRa;
+    Reg(ra) = static_cast<u32>(address[0]) | (static_cast<u32>(address[1]) << 8) |
+              (static_cast<u32>(address[2]) << 16) | (static_cast<u32>(address[3]) << 24);
+    Reg(ra + 4) = static_cast<u32>(address[4]) | (static_cast<u32>(address[5]) << 8) | kGbRahValid;
+}
+
+u32 GigabitController::Peek(u32 offset) const {
+    return state_->regs[(offset % kGbRegisterWindow) / 4];
+}
+
+void GigabitController::Count(u32 offset, u32 events) {
+    Reg(offset) += events;
+}
+
+u32 GigabitController::ReadEecd() {
+    const u32 readOnly = kGbEecdDo | kGbEecdGnt | kGbEecdAutoReadDone | config_.eecdStraps;
+    u32 value = (state_->eecd & ~readOnly) | config_.eecdStraps;
+    if (eeprom_ != nullptr && eeprom_->DataOut()) {
+        value |= kGbEecdDo;
+    }
+    if ((state_->eecd & kGbEecdReq) && eeprom_ != nullptr && eeprom_->Holds(config_.function)) {
+        value |= kGbEecdGnt;
+    }
+    if (config_.autoReadDone) {
+        value |= kGbEecdAutoReadDone;
+    }
+    if (state_->eecd & kGbEecdReq) {
+        ++state_->eecdReadsWhileRequesting;
+    }
+    return value;
+}
+
+void GigabitController::WriteEecd(u32 value) {
+    state_->eecd = value;
+    if (eeprom_ == nullptr) {
+        return;
+    }
+    const bool request = (value & kGbEecdReq) != 0 && !state_->faults.withholdGrant;
+    const bool granted = eeprom_->Request(config_.function, request);
+    // On the parts with a grant the controller keeps the pins to itself
+    // until the driver holds it.
+    if (config_.grantRequired && !granted) {
+        return;
+    }
+    eeprom_->Drive((value & kGbEecdCs) != 0, (value & kGbEecdSk) != 0, (value & kGbEecdDi) != 0);
+}
+
+u32 GigabitController::Read32(u32 offset) {
+    offset %= kGbRegisterWindow;
+    switch (offset) {
+    case kGbCtrl:
+    case kGbCtrlAlias:
+        return Reg(kGbCtrl);
+    case kGbStatus: {
+        u32 status = (config_.function & 0x3) << kGbStatusFunctionShift;
+        status |= config_.statusStraps & ~(0x3u << kGbStatusFunctionShift) & ~kGbStatusMasterEnable;
+        if ((Reg(kGbCtrl) & kGbCtrlMasterDisable) == 0 || state_->faults.masterRequestsStuck) {
+            status |= kGbStatusMasterEnable;
+        }
+        return status;
+    }
+    case kGbEecd:
+        return ReadEecd();
+    case kGbEerd:
+        if (config_.hasEerd && state_->eerdBusy && !state_->faults.eerdNeverCompletes && Now() >= state_->eerdDoneNs) {
+            const u16 word = eeprom_ != nullptr ? eeprom_->Word(state_->eerdWord) : 0xFFFF;
+            Reg(kGbEerd) = (static_cast<u32>(word) << 16) | (state_->eerdWord << 2) | kGbNvmDone;
+            state_->eerdBusy = 0;
+        }
+        return Reg(kGbEerd);
+    case kGbEewr:
+        if (config_.hasEerd) {
+            const bool busy = eeprom_ != nullptr && eeprom_->Array().Busy();
+            return (Reg(kGbEewr) & ~kGbNvmDone) | (busy ? 0 : kGbNvmDone);
+        }
+        return Reg(kGbEewr);
+    case kGbIcr: {
+        const u32 value = Reg(kGbIcr);
+        Reg(kGbIcr) = 0;
+        return value;
+    }
+    case kGbSwsm:
+        return Reg(kGbSwsm) | (state_->faults.firmwareHoldsSmbi ? kGbSwsmSmbi : 0);
+    case kGbSwFwSync:
+        return (Reg(kGbSwFwSync) & 0xFFFF) | (state_->faults.firmwareSyncBits & 0xFFFF0000u);
+    default:
+        break;
+    }
+    if (offset >= kGbStatsFirst && offset <= kGbStatsLast) {
+        const u32 value = Reg(offset);
+        Reg(offset) = 0;
+        return value;
+    }
+    return Reg(offset);
+}
+
+void GigabitController::Write32(u32 offset, u32 value) {
+    offset %= kGbRegisterWindow;
+    switch (offset) {
+    case kGbCtrl:
+    case kGbCtrlAlias:
+        if (value & kGbCtrlReset) {
+            Reset();
+            return;
+        }
+        Reg(kGbCtrl) = value;
+        return;
+    case kGbStatus:
+        return;
+    case kGbEecd:
+        WriteEecd(value);
+        return;
+    case kGbEerd:
+        Reg(kGbEerd) = value & 0xFFFFu & ~kGbNvmDone;
+        if (config_.hasEerd && (value & kGbNvmStart)) {
+            state_->eerdWord = (value >> 2) & 0x3FFF;
+            state_->eerdBusy = 1;
+            state_->eerdDoneNs = Now() + static_cast<u64>(config_.eerdUs) * 1000u;
+        }
+        return;
+    case kGbEewr:
+        Reg(kGbEewr) = value & ~kGbNvmDone;
+        if (config_.hasEerd && (value & kGbNvmStart) && eeprom_ != nullptr) {
+            const u32 word = (value >> 2) & 0x3FFF;
+            const u16 data = static_cast<u16>(value >> 16);
+            const bool taken = eeprom_->Array().WriteWord(word, data);
+            eeprom_->Trace(Format("eewr word=0x%04X data=0x%04X%s", word, data, taken ? "" : " refused"));
+        }
+        return;
+    case kGbCtrlExt:
+        if (value & kGbCtrlExtEeReset) {
+            LoadFromNvm();
+            ++state_->reloads;
+        }
+        Reg(kGbCtrlExt) = value & ~kGbCtrlExtEeReset;
+        return;
+    case kGbIcr:
+        Reg(kGbIcr) &= ~value;
+        return;
+    case kGbSwsm: {
+        u32 swsm = value & (kGbSwsmSmbi | kGbSwsmSwesmbi);
+        if (state_->faults.refuseSwesmbi) {
+            swsm &= ~kGbSwsmSwesmbi;
+        }
+        Reg(kGbSwsm) = swsm;
+        return;
+    }
+    case kGbSwFwSync:
+        Reg(kGbSwFwSync) = value & 0xFFFF;
+        return;
+    default:
+        break;
+    }
+    if (offset >= kGbStatsFirst && offset <= kGbStatsLast) {
+        return;
+    }
+    Reg(offset) = value;
+}
+
+// ---- Family defaults ----
+
+namespace {
+
+// Device identifiers of the controllers that drive their EEPROM by hand.
+struct OldFamily {
+    u16 id;
+    bool legacy;
+    bool grant;
+};
+const OldFamily kOldFamilies[] = {
+    {0x1000, true, false},
+    {0x1001, false, false}, {0x1004, false, false}, {0x1008, false, false}, {0x1009, false, false},
+    {0x100C, false, false}, {0x100D, false, false},
+    {0x100E, false, true}, {0x1015, false, true}, {0x1016, false, true}, {0x1017, false, true},
+    {0x101E, false, true}, {0x100F, false, true}, {0x1011, false, true}, {0x1026, false, true},
+    {0x1027, false, true}, {0x1028, false, true}, {0x1010, false, true}, {0x1012, false, true},
+    {0x101D, false, true}, {0x1079, false, true}, {0x107A, false, true}, {0x107B, false, true},
+    {0x108A, false, true}, {0x1099, false, true}, {0x109B, false, true}, {0x10B5, false, true},
+    {0x1013, false, true}, {0x1014, false, true}, {0x1018, false, true}, {0x1076, false, true},
+    {0x1077, false, true}, {0x1078, false, true}, {0x107C, false, true}, {0x1019, false, true},
+    {0x101A, false, true}, {0x1075, false, true},
+};
+
+// The newer controllers whose EEPROM needs no grant.
+const u16 kNoGrantIds[] = {0x108B, 0x108C, 0x109A, 0x10D3, 0x10F6, 0xF0F3, 0x150C};
+
+}  // namespace
+
+GigabitConfig DefaultConfig(u16 deviceId, u32 function, const EepromGeometry& geometry) {
+    GigabitConfig c;
+    c.deviceId = deviceId;
+    c.function = function;
+    for (const OldFamily& f : kOldFamilies) {
+        if (f.id == deviceId) {
+            c.legacyLayout = f.legacy;
+            c.grantRequired = f.grant;
+            c.hasEerd = false;
+            c.autoReadDone = false;
+            if (geometry.kind == EepromKind::Spi) {
+                c.eecdStraps = 0x2000 | (geometry.addressBits > 8 ? 0x400 : 0);  // SPI part, address width
+            } else if (geometry.addressBits == 8) {
+                c.eecdStraps = 0x200;  // the large Microwire part
+            }
+            return c;
+        }
+    }
+    c.grantRequired = true;
+    for (u16 id : kNoGrantIds) {
+        if (id == deviceId) {
+            c.grantRequired = false;
+        }
+    }
+    // Present, address width, size field: words = 1 << (field + 6).
+    const u32 sizeField = geometry.words >= 64 ? std::min<u32>(Log2(geometry.words) - 6, 15) : 0;
+    c.eecdStraps = 0x100 | (geometry.addressBits > 8 ? 0x400 : 0) | (sizeField << 11);
+    return c;
+}
+
+}  // namespace models
+}  // namespace simhost

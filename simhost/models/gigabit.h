@@ -1,0 +1,234 @@
+// The gigabit controller: the register file of one PCI function as the
+// driver code sees it through the register window, with the behaviour the
+// hardware gives some registers:
+//   - EECD (0x0010): the pins of the adapter's serial EEPROM (SK, CS, DI,
+//     DO from the part), the request/grant handshake, read-only straps;
+//     Microwire parts take chip select active high, SPI parts active low;
+//   - EERD (0x0014): write (word << 2) | 1; bit 1 reads 1 once the word is
+//     in bits 31:16, a moment of virtual time later;
+//   - EEWR (0x102C): write data << 16 | word << 2 | 1; bit 1 reads 1 while
+//     the part is not busy writing;
+//   - CTRL (0x0000, alias 0x0004): bit 26 resets the MAC and clears itself;
+//     bit 2 stops bus mastering, which STATUS bit 19 follows;
+//   - CTRL_EXT (0x0018): bit 13 reloads what the controller loads from the
+//     NVM and clears itself;
+//   - the station address (receive address 0) loaded from EEPROM words 0-2
+//     at power-up, at every reset and NVM reload; the adapter's other
+//     functions take the function number into the last byte's low bits
+//     (the second port: bit 0 flipped);
+//   - STATUS (0x0008): function number, bus mode, master requests pending;
+//   - SWSM (0x5B50), SW_FW_SYNC (0x5B5C): storage the firmware can hold;
+//   - statistics (0x4000-0x40FF) and ICR: cleared when read;
+//   - everything else (LEDCTL, the multicast, VLAN and address tables ...)
+//     plain 32-bit storage.
+// The I/O window reaches the same registers through an address register
+// (port offset 0) and a data register (offset 4).
+// One EEPROM serves every function of an adapter; the grant hands its pins
+// to one function at a time. Fault knobs make the controller withhold the
+// grant, hold the semaphores for the firmware, or never finish a read.
+#pragma once
+
+#include "access/src/oxatypes.h"
+#include "simhost/chips/chipbase.h"
+#include "simhost/chips/eeprom.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace simhost {
+namespace models {
+
+// ---- Register offsets ----
+constexpr u32 kGbCtrl = 0x0000;
+constexpr u32 kGbCtrlAlias = 0x0004;
+constexpr u32 kGbStatus = 0x0008;
+constexpr u32 kGbEecd = 0x0010;
+constexpr u32 kGbEerd = 0x0014;
+constexpr u32 kGbCtrlExt = 0x0018;
+constexpr u32 kGbIcr = 0x00C0;
+constexpr u32 kGbLedctl = 0x0E00;
+constexpr u32 kGbEemngctl = 0x1010;
+constexpr u32 kGbEewr = 0x102C;
+constexpr u32 kGbStatsFirst = 0x4000;
+constexpr u32 kGbStatsLast = 0x40FC;
+constexpr u32 kGbMta = 0x5200;
+constexpr u32 kGbRa = 0x5400;
+constexpr u32 kGbVfta = 0x5600;
+constexpr u32 kGbSwsm = 0x5B50;
+constexpr u32 kGbSwFwSync = 0x5B5C;
+constexpr u32 kGbRegisterWindow = 0x20000;  // 128 KB
+// The oldest controller keeps the address, multicast and VLAN tables here.
+constexpr u32 kGbLegacyRa = 0x0040;
+constexpr u32 kGbLegacyMta = 0x0200;
+constexpr u32 kGbLegacyVfta = 0x0600;
+
+// ---- Bits ----
+constexpr u32 kGbCtrlMasterDisable = 0x00000004;
+constexpr u32 kGbCtrlReset = 0x04000000;       // self-clearing
+constexpr u32 kGbStatusFunctionShift = 2;
+constexpr u32 kGbStatusMasterEnable = 0x00080000;  // master requests may be pending
+constexpr u32 kGbEecdSk = 0x01;
+constexpr u32 kGbEecdCs = 0x02;
+constexpr u32 kGbEecdDi = 0x04;
+constexpr u32 kGbEecdDo = 0x08;
+constexpr u32 kGbEecdReq = 0x40;
+constexpr u32 kGbEecdGnt = 0x80;
+constexpr u32 kGbEecdAutoReadDone = 0x200;
+constexpr u32 kGbNvmStart = 0x1;  // EERD, EEWR
+constexpr u32 kGbNvmDone = 0x2;
+constexpr u32 kGbCtrlExtEeReset = 0x2000;  // self-clearing
+constexpr u32 kGbRahValid = 0x80000000;
+constexpr u32 kGbSwsmSmbi = 0x1;
+constexpr u32 kGbSwsmSwesmbi = 0x2;
+constexpr u32 kGbEemngctlCfgDone0 = 0x00040000;  // bit 18 + function
+
+enum class EepromKind : u32 { None = 0, Microwire = 1, Spi = 2 };
+
+struct EepromGeometry {
+    EepromKind kind = EepromKind::Microwire;
+    u32 words = 64;         // a power of two
+    u32 addressBits = 6;    // Microwire: word address bits; SPI: 8 or 16 byte address bits
+    u32 pageBytes = 8;      // SPI write page
+    u32 writeUs = 2000;     // programming time of a write (or an SPI page)
+};
+
+// The usual part for a size: Microwire 64 words on 6 address bits, 256 on
+// 8; SPI up to 256 words on 8 address bits (8-byte pages), larger on 16
+// (32-byte pages).
+EepromGeometry DefaultGeometry(EepromKind kind, u32 words);
+
+// The EEPROM of one adapter, shared by its functions: the part, who holds
+// its pins, and a trace of the commands that reach it.
+class GigabitEeprom {
+public:
+    GigabitEeprom(const EepromGeometry& geometry, chips::TimeSource time);
+    ~GigabitEeprom();
+    GigabitEeprom(const GigabitEeprom&) = delete;
+    GigabitEeprom& operator=(const GigabitEeprom&) = delete;
+
+    // The words live in an image file of the host (16-bit little-endian),
+    // or in the process only.
+    bool OpenImage(const std::string& path, std::string* error = nullptr);
+    void UseAnonymousImage();
+
+    const EepromGeometry& Geometry() const { return geometry_; }
+    chips::EepromArray& Array();
+    u16 Word(u32 index) { return Array().ReadWord(index); }
+    void SetWord(u32 index, u16 value);  // behind the controller's back (a programmer's fixture)
+
+    // Pin levels of EECD (CS as the EECD bit: the part's polarity applies).
+    void Drive(bool cs, bool sk, bool di);
+    bool DataOut() const;
+    bool Selected() const;
+
+    // The grant: the first function to ask gets the pins until it lets go.
+    bool Request(u32 function, bool request);
+    bool Holds(u32 function) const { return owner_ == static_cast<int>(function); }
+
+    // One line per command on the pins: "eeprom spi WREN", "eeprom spi
+    // WRITE opcode=0x0A word=0x0080 words=4", "eeprom microwire EWEN", ...
+    void SetTraceSink(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
+    void Trace(const std::string& line);
+
+private:
+    void CommandEnded();
+
+    EepromGeometry geometry_;
+    std::unique_ptr<chips::MicrowireEeprom> microwire_;
+    std::unique_ptr<chips::SpiEeprom> spi_;
+    int owner_ = -1;
+    bool cs_ = false;
+    bool sk_ = false;
+    std::vector<u8> bits_;  // DI on rising edges of the current command
+    std::function<void(const std::string&)> sink_;
+};
+
+// What a function of the adapter is.
+struct GigabitConfig {
+    u16 deviceId = 0x105E;
+    u32 function = 0;
+    bool legacyLayout = false;   // the oldest controller's table offsets
+    bool grantRequired = false;  // EECD pins reach the part only while granted
+    bool autoReadDone = true;    // EECD bit 9 reports the load after reset
+    u32 eecdStraps = 0;          // read-only EECD bits (size, kind, presence)
+    u32 statusStraps = 0;        // STATUS bus bits (11-15) and link bits
+    bool hasEerd = true;         // the EEPROM read and write registers exist
+    u32 eerdUs = 2;              // time the read engine takes for a word
+    u32 ledctlDefault = 0;
+};
+
+// Knobs a test turns to reach the error paths.
+struct GigabitFaults {
+    u8 withholdGrant;        // REQ is never answered with GNT
+    u8 firmwareHoldsSmbi;    // SWSM bit 0 stays set (firmware uses the NVM)
+    u8 refuseSwesmbi;        // SWSM bit 1 cannot be taken
+    u8 eerdNeverCompletes;   // the read engine never sets its done bit
+    u8 masterRequestsStuck;  // STATUS bit 19 stays set
+    u8 Pad0[3];
+    u32 firmwareSyncBits;    // SW_FW_SYNC bits the firmware holds (upper half)
+};
+
+// The live state of one function: fixed-width fields only, so that it can
+// sit in memory every process of a host shares.
+struct GigabitState {
+    u32 regs[kGbRegisterWindow / 4];  // the register file, by offset / 4
+    u32 eecd;         // what the host last wrote to EECD
+    u32 eerdBusy;     // a read-engine request is running
+    u64 eerdDoneNs;   // ... and completes at this virtual time
+    u32 eerdWord;
+    u32 resets;       // counts for tests: global resets since power-on
+    u32 reloads;      // NVM reloads
+    u32 eecdReadsWhileRequesting;  // EECD reads with REQ set
+    u32 ioAddress;    // the I/O window's address register
+    u32 Pad0;
+    GigabitFaults faults;
+};
+
+// One function of the controller.
+class GigabitController {
+public:
+    // state: the function's record, or nullptr for one of the controller's
+    // own. powerOn: start from power-on (else take the record as it is).
+    GigabitController(const GigabitConfig& config, GigabitEeprom* eeprom, chips::TimeSource time,
+                      GigabitState* state = nullptr, bool powerOn = true);
+
+    // The register window.
+    u32 Read32(u32 offset);
+    void Write32(u32 offset, u32 value);
+    // The I/O window: the address register at port offset 0, the data
+    // register (the register it names) at 4; other ports read all ones.
+    u32 IoRead32(u32 port);
+    void IoWrite32(u32 port, u32 value);
+    // The register as stored, without side effects.
+    u32 Peek(u32 offset) const;
+
+    // Power-on: every register to its default, the NVM-loaded ones from the EEPROM.
+    void PowerOn();
+    GigabitFaults& Faults() { return state_->faults; }
+    const GigabitConfig& Config() const { return config_; }
+    GigabitState& State() { return *state_; }
+    // Traffic the statistics registers count until they are read.
+    void Count(u32 offset, u32 events);
+
+private:
+    u32& Reg(u32 offset) { return state_->regs[(offset % kGbRegisterWindow) / 4]; }
+    void Reset();
+    void LoadFromNvm();
+    u32 ReadEecd();
+    void WriteEecd(u32 value);
+    u64 Now() const { return time_ ? time_() : 0; }
+
+    GigabitConfig config_;
+    GigabitEeprom* eeprom_;
+    chips::TimeSource time_;
+    std::unique_ptr<GigabitState> own_;
+    GigabitState* state_;
+};
+
+// Family defaults for a device identifier: grant, EECD straps, layout.
+GigabitConfig DefaultConfig(u16 deviceId, u32 function, const EepromGeometry& geometry);
+
+}  // namespace models
+}  // namespace simhost
