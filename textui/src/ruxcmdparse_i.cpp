@@ -279,9 +279,7 @@ static OXA_STATUS _RuxEndSingleValue(u32* tokenIndex) {
 }
 
 static OXA_STATUS _RuxParseParamOnlyOptions(u32* tokenIndex) {
-    const u32 next = *tokenIndex + 1;
-    *tokenIndex = next;
-    return _RuxEndOfValues(next) ? OXA_SUCCESS : RUX_STATUS_INVALID();
+    return _RuxEndSingleValue(tokenIndex);
 }
 
 static OXA_STATUS _RuxParseNumberOption(RUX_PARAM_ENTRY* row, u32* tokenIndex, BOOLEAN decimalAllowed) {

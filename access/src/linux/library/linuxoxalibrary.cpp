@@ -4,6 +4,7 @@
 
 #include "../../oxacodes.h"
 #include "../../oxadebug.h"
+#include "../../device_i.h"
 #include "../../devicegen_i.h"
 #include "../../oxaioctllib.h"
 #include "../../oxaos.h"
@@ -163,6 +164,7 @@ OXA_STATUS _OxaLoadDriverAndConnect(const char* release) {
 static void _OxaClearProcessTables(void) {
     _OxaClearOsTables();
     _OxaClearSubstitutionTable();
+    _OxaClearAdapterTable();
 }
 
 OXA_STATUS OxaInitializeOs(void) {
