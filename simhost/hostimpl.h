@@ -1,7 +1,9 @@
-// Inside the simulated host: the shared state record, the process's view of
-// its host, the lock and the trace, and the entry points of the models (the
-// driver, the programs, the network interfaces, the clock) that the seam
-// functions of platform_sim.cpp call.
+// Inside the simulated host: the shared state record and the layout of
+// memory.bin, what a process derives from host.json (its functions, built),
+// the process's view of its host, the lock and the trace, and the entry
+// points of the models (the driver, the configuration spaces, physical and
+// kernel memory, the firmware, the programs, the network interfaces, the
+// clock) that the seam functions of platform_sim.cpp call.
 #pragma once
 
 #include "simhost.h"
@@ -10,6 +12,8 @@
 
 #include <string>
 #include <sys/time.h>
+#include <unordered_map>
+#include <vector>
 #include <sys/types.h>
 
 namespace simhost {
@@ -19,13 +23,20 @@ namespace simhost {
 // 32-bit and 64-bit processes map the same file, so the record has fixed-
 // width fields only, no pointers, padding spelled out, and its size checked
 // below in both builds. Every access holds the host lock (flock on the file).
+// The bulk of the machine (physical memory, configuration spaces, the
+// driver's tables, the device models' registers) lives in memory.bin, laid
+// out as the record's memory fields say.
 
 constexpr u32 kStateMagic = 0x4853584Fu;  // "OXSH"
-constexpr u32 kStateLayout = 1;           // bump when the record changes
+constexpr u32 kStateLayout = 2;           // bump when the record changes
 constexpr u32 kMaxDevices = 64;
 constexpr u32 kMaxInterfaces = 128;
 constexpr u32 kInterfaceNameSize = 16;  // IFNAMSIZ
 constexpr u32 kNoDevice = 0xFFFFFFFFu;
+constexpr u32 kMaxMarks = 128;
+constexpr u32 kMaxRegions = 32;
+constexpr u32 kRequestKinds = 4;       // 0x801 to 0x804
+constexpr u32 kRequestFunctions = 64;  // function numbers counted: 0-63
 
 // The kernel driver vkrlinux and its device node.
 struct SimDriverState {
@@ -38,18 +49,22 @@ struct SimDriverState {
     u32 referenceCount;   // users of the driver (0x804 fns 5, 6, 7); lives with the module
     u32 debugPrint;       // the driver's own debug output (0x801 fn 54)
     u32 refusedRequests;  // malformed request blocks refused
-    u32 Pad0;
+    u32 refusedAddresses; // well-formed requests on memory the driver never issued
 };
 
-// A PCI function of the host. The configuration space and the chips behind
-// it grow here.
+// A PCI function of the host; its configuration space and registers are in
+// memory.bin.
 struct SimDeviceState {
     u16 segment;
     u8 bus;
     u8 device;
     u8 function;
     u8 Pad0[3];
-    u32 inUse;  // in-use mark (0x804 fns 1, 2); cleared when the module unloads
+    u32 regionsHeld;   // 0x804/3 granted and not released; the module's, gone with it
+    u32 slotPowerOff;  // bridges with a hot-plug slot: the slot's power is off
+    u32 modelSize;     // bytes of its device model's state record
+    u32 Pad1;
+    u64 modelOffset;   // where that record is in memory.bin
 };
 
 // Interface flags as SIOCGIFFLAGS reports them.
@@ -64,6 +79,20 @@ struct SimInterfaceState {
     u32 device;  // index into devices[], kNoDevice for none
 };
 
+// An in-use mark (0x804 fns 1, 2): the first word of a device location
+// without its byte 2 (bus, device/function, segment).
+struct SimMark {
+    u32 inUse;
+    u32 word;
+};
+
+// A stretch of physical memory that memory.bin backs.
+struct SimMemoryRegion {
+    u64 physical;
+    u64 length;
+    u64 fileOffset;
+};
+
 struct SimStateRecord {
     u32 magic;
     u32 layout;
@@ -75,15 +104,167 @@ struct SimStateRecord {
     u32 interfaceCount;
     SimDeviceState devices[kMaxDevices];
     SimInterfaceState interfaces[kMaxInterfaces];
+    SimMark marks[kMaxMarks];
+    u64 requestCounts[kRequestKinds][kRequestFunctions];  // well-formed requests, by request and function
+    // memory.bin
+    u64 memoryFileSize;
+    u64 configOffset;  // kMaxDevices configuration slots (SimConfigSlot)
+    u64 kernelOffset;  // SimKernelTables
+    u64 onesOffset;    // a page of 0xFF bytes (absent functions in a mapped configuration window)
+    u64 dmaOffset;     // the DMA arena
+    u32 regionCount;   // passive physical memory: low memory, firmware areas, placements
+    u32 Pad1;
+    SimMemoryRegion regions[kMaxRegions];
 };
 static_assert(offsetof(SimStateRecord, clockNs) == 16, "state.bin: clock");
 static_assert(offsetof(SimStateRecord, devices) == 72, "state.bin: devices");
-static_assert(offsetof(SimStateRecord, interfaces) == 840, "state.bin: interfaces");
-static_assert(sizeof(SimStateRecord) == 3912, "state.bin is the same file for 32-bit and 64-bit processes");
+static_assert(offsetof(SimStateRecord, interfaces) == 2120, "state.bin: interfaces");
+static_assert(offsetof(SimStateRecord, marks) == 5192, "state.bin: marks");
+static_assert(offsetof(SimStateRecord, requestCounts) == 6216, "state.bin: request counts");
+static_assert(sizeof(SimStateRecord) == 9080, "state.bin is the same file for 32-bit and 64-bit processes");
 
 // The clock of a freshly made host: one second, so that a time stamp of 0
 // can only mean a clock that could not be read.
 constexpr u64 kInitialClockNs = 1000000000ull;
+
+// ---- memory.bin ----
+
+constexpr u64 kPage = 4096;  // the granule of memory.bin and of the simulation's own mappings
+constexpr u32 kConfigSize = 4096;
+// A function's configuration slot: the live bytes, the reset defaults, the
+// writable bits and the write-1-to-clear bits, one page each.
+struct SimConfigSlot {
+    u8 live[kConfigSize];
+    u8 defaults[kConfigSize];
+    u8 writable[kConfigSize];
+    u8 clearOnWrite[kConfigSize];
+};
+static_assert(sizeof(SimConfigSlot) == 4 * kPage, "configuration slot");
+
+// Physical memory the host has besides its device windows.
+constexpr u64 kLowMemorySize = 0x100000;        // 0 to 1 MB: RAM and the legacy area 0xA0000-0xFFFFF
+constexpr u64 kFirmwareHighBase = 0x7FEF0000;   // the ACPI tables the firmware leaves at the top of RAM
+constexpr u64 kFirmwareHighSize = 0x10000;
+constexpr u64 kDmaPhysicalBase = 0x10000000;    // the DMA arena the driver allocates from
+constexpr u64 kDmaArenaSize = 64ull << 20;
+constexpr u32 kDmaPages = static_cast<u32>(kDmaArenaSize / kPage);
+constexpr u32 kMaxDmaSize = 0x20000;            // the driver's largest block
+constexpr u32 kMaxDmaBlocks = 4096;
+constexpr u32 kMaxMappings = 1024;
+constexpr u32 kMaxContexts = 64;
+constexpr u64 kMcfgWindowSize = 256ull << 20;   // buses 0-255, 1 MB each
+
+// Kernel addresses of the simulated driver, never dereferenceable by the
+// process: DMA blocks are its linear map of the arena, mappings (0x801/25)
+// take token space. The tables keep offsets, so that 32-bit and 64-bit
+// processes see the same memory each at its own addresses.
+// The driver's handles of functions (0x804/3) are its own too.
+#if OXA_64BIT_BUILD
+constexpr OXA_UPTR kDeviceHandleBase = 0xFFFF888000100000ull;
+constexpr OXA_UPTR kDmaKernelBase = 0xFFFF888010000000ull;
+constexpr OXA_UPTR kTokenBase = 0xFFFFC90000000000ull;
+constexpr OXA_UPTR kTokenSpace = 0x100000000ull;
+#else
+// A 32-bit process could have its own memory there: attaching keeps
+// 0xC6000000-0xEFFFFFFF unmapped, so that dereferencing one faults.
+constexpr OXA_UPTR kDeviceHandleBase = 0xC6000000u;
+constexpr OXA_UPTR kDmaKernelBase = 0xC8000000u;
+constexpr OXA_UPTR kTokenBase = 0xD0000000u;
+constexpr OXA_UPTR kTokenSpace = 0x20000000u;
+#endif
+
+struct SimDmaBlock {
+    u32 inUse;
+    u32 firstPage;  // in the arena
+    u32 pages;
+    u32 size;       // bytes asked for: the bounds of every access
+};
+
+struct SimMapping {
+    u32 inUse;
+    u32 Pad0;
+    u64 physical;     // what was asked for
+    u64 length;
+    u64 tokenOffset;  // the mapped address less kTokenBase (page offset included)
+};
+
+// A kernel context registered for interrupts (0x803/1).
+struct SimContext {
+    u32 inUse;
+    u32 device;  // the function whose interrupt flags it, kNoDevice: any on its line
+    u32 line;    // interrupt line from the context
+    u32 Pad0;
+    u64 physical;
+};
+
+struct SimKernelTables {
+    u8 dmaPageMap[kDmaPages / 8];  // bit set: page in use
+    SimDmaBlock dma[kMaxDmaBlocks];
+    SimMapping mappings[kMaxMappings];
+    SimContext contexts[kMaxContexts];
+};
+static_assert(sizeof(SimKernelTables) == 2048 + 16 * kMaxDmaBlocks + 32 * kMaxMappings + 24 * kMaxContexts,
+              "kernel tables have one layout in both builds");
+
+// ---- what a process derives from host.json ----
+
+constexpr u32 kNoBar = 6;
+
+struct DeviceModel;
+
+// Where a function's capabilities go: the standard list (with the PCI
+// Express capability a hot-plug slot adds when none is listed) and the
+// extended list. False with the reason when they do not fit.
+struct CapabilityLayout {
+    std::vector<CapabilitySpec> capabilities;
+    std::vector<u32> offsets;
+    std::vector<u32> extendedOffsets;
+};
+bool LayOutCapabilities(const DeviceSpec& device, CapabilityLayout* layout, std::string* error);
+bool IsBridgeClass(u32 classCode);
+
+// A function as the host built it (BAR addresses assigned, capabilities placed).
+struct FunctionInfo {
+    u16 segment = 0;
+    u8 bus = 0;
+    u8 devfn = 0;          // device | function << 5, as in a device location
+    u32 word = 0;          // first word of its device location (byte 2 zero)
+    bool bridge = false;   // header type 1
+    u32 bars[6] = {};      // BAR registers at reset
+    u64 barSize[6] = {};   // window sizes; 0: not implemented, or the upper half of a 64-bit BAR
+    bool barUpper[6] = {}; // the upper half of the previous BAR
+    u32 windowBar = kNoBar;  // the first memory BAR: the register window of dwords 38/39
+    u32 pcieCap = 0;       // offset of the PCI Express capability, 0 for none
+    CapabilityLayout caps;
+    bool hotPlugSlot = false;
+    u8 secondaryBus = 0;
+    u8 subordinateBus = 0;
+    std::vector<u32> bridgesAbove;  // bridges with a hot-plug slot over its bus
+    const DeviceModel* model = nullptr;
+};
+
+// The machine a piece of the simulation works on: the spec, the shared
+// state and memory.bin. The process has one; making a host builds one for
+// the new files.
+struct Machine {
+    const HostSpec* spec = nullptr;
+    SimStateRecord* state = nullptr;
+    u8* memory = nullptr;  // memory.bin mapped shared
+    u64 memorySize = 0;
+    int memoryFd = -1;
+    std::vector<FunctionInfo> functions;
+    std::unordered_map<u32, u32> byLocation;  // location word (byte 2 zero) -> function
+    std::string dir;
+    bool traced = true;  // false while a host is being made
+};
+
+// Functions of spec as built: BAR addresses, capability offsets, bridges.
+std::vector<FunctionInfo> BuildFunctions(const HostSpec& spec);
+// Fills byLocation and the bridges over each function.
+void IndexFunctions(Machine& m);
+// memory.bin of m's state and directory, mapped shared. False with the reason.
+bool MapMemory(Machine& m, std::string* error);
+void UnmapMemory(Machine& m);
 
 // ---- host.json ----
 
@@ -93,6 +274,8 @@ bool LoadSpec(const std::string& dir, HostSpec* spec, std::string* error);
 // "SSSS:BB:DD.F" in hex.
 bool ParseSlot(const std::string& slot, u16* segment, u8* bus, u8* device, u8* function);
 bool PresetSpec(const std::string& name, HostSpec* spec);
+// "SSSS:BB:DD.F" of a location word.
+std::string SlotText(u32 word);
 
 // ---- the process's view of its host ----
 
@@ -115,10 +298,21 @@ struct IntervalTimer {
     u64 intervalNs;  // 0: one shot
 };
 
+// A mapping of /dev/mem in this process.
+struct DevMemRange {
+    OXA_UPTR address;  // what the caller got
+    u64 length;        // what it asked for
+    u64 physical;      // the physical address at address
+    void* realBase;    // the whole mapping, page-aligned
+    size_t realLength;
+};
+
 struct Process {
     bool attached = false;
     std::string dir;
     HostSpec spec;
+    Machine machine;
+    std::vector<DevMemRange> devmem;
     int stateFd = -1;
     SimStateRecord* state = nullptr;
     int traceFd = -1;
@@ -182,5 +376,86 @@ int RunProgram(const char* const* argv);
 void AdvanceClock(u64 microseconds);
 u64 ClockNs();
 int SetIntervalTimer(const struct itimerval* value);
+
+// ---- PCI configuration space (pci.cpp) ----
+
+SimConfigSlot& ConfigSlot(Machine& m, u32 device);
+// Making a host: every function's reset defaults, writable and
+// write-1-to-clear bits, and its live space set to the defaults.
+void BuildConfigSpaces(Machine& m);
+// The function at a location word (byte 2 ignored), or kNoDevice.
+u32 FindFunction(const Machine& m, u32 word);
+// Present on the bus: no hot-plug slot above it is powered off.
+bool Powered(const Machine& m, u32 device);
+// Configuration access of a present function, with the registers'
+// behaviour. Value bytes sit in their dword positions; enables: bit n
+// writes byte n.
+u32 ConfigRead(Machine& m, u32 device, u32 dword);
+void ConfigWrite(Machine& m, u32 device, u32 dword, u8 enables, u32 value);
+u16 LiveCommand(Machine& m, u32 device);
+// The live base of a BAR (both halves of a 64-bit BAR).
+u64 LiveBarBase(Machine& m, u32 device, u32 bar);
+// The function, BAR and offset that decode [physical, physical + length):
+// present, powered, memory decoding enabled (decoding false: whatever the
+// power and the command register). False when none does.
+bool DecodeMemory(Machine& m, u64 physical, u64 length, u32* device, u32* bar, u64* offset, bool decoding = true);
+bool DecodePort(Machine& m, u32 port, u32 width, u32* device, u32* bar, u64* offset);
+// The memory-mapped configuration window: location word and byte offset.
+bool DecodeMcfg(const Machine& m, u64 physical, u64 length, u32* word, u32* offset);
+
+// ---- physical memory and the driver's kernel memory (memory.cpp) ----
+
+// Making a host: the regions of passive memory and where memory.bin keeps
+// everything. False with the reason when the spec does not fit.
+bool LayOutMemory(const HostSpec& spec, const std::vector<FunctionInfo>& functions, SimStateRecord* state,
+                  std::string* error);
+// Passive memory at [physical, physical + length): low memory, firmware
+// areas, placements and the DMA arena. nullptr when it is not all there.
+u8* PhysicalBytes(Machine& m, u64 physical, u64 length);
+SimKernelTables& KernelTables(Machine& m);
+// rmmod: the driver's blocks, mappings and interrupt contexts go with it.
+void ForgetKernelMemory(Machine& m);
+
+// DMA blocks (zero-filled). 0 when the block cannot be had.
+OXA_UPTR AllocateDma(Machine& m, u64 size, u32 alignment, u64* physical);
+// False when address is not the start of a live block.
+bool FindDma(Machine& m, OXA_UPTR address, u64* physical, u32* size);
+bool FreeDma(Machine& m, OXA_UPTR address, u64* physical, u32* size);
+
+// What a kernel address (or a process's /dev/mem alias of passive memory or
+// of a register window) names, for length bytes.
+struct KernelTarget {
+    // None: not an address the driver issued (or beyond its bounds);
+    // Unclaimed: issued, but nothing decodes there now.
+    enum Kind { None, Memory, Registers, Config, Unclaimed } kind = None;
+    u8* bytes = nullptr;     // Memory
+    u64 physical = 0;
+    u32 device = kNoDevice;  // Registers, Config (kNoDevice: an absent function)
+    u32 bar = 0;             // Registers
+    u64 offset = 0;          // Registers: in the window; Config: in the space
+    u32 word = 0;            // Config: the location word
+    std::string reason;      // None: why
+};
+KernelTarget ResolveKernel(Machine& m, OXA_UPTR address, u64 length);
+// The physical address behind a kernel address, 0 when none.
+u64 KernelToPhysical(Machine& m, OXA_UPTR address);
+
+// Mappings of the driver (0x801/25, 26): 0 and the mapped address, or a
+// non-zero result.
+u32 MapPhysical(Machine& m, u64 physical, u64 length, OXA_UPTR* mapped, std::string* what);
+u32 UnmapPhysical(Machine& m, OXA_UPTR mapped);
+
+// /dev/mem of this process.
+void* DevMemMap(size_t length, int protection, int flags, u64 offset, int* error, std::string* what);
+int DevMemUnmap(void* address, size_t length);
+void ForgetDevMem(Process& p);
+// MMIO through a /dev/mem mapping: false when address is in none.
+bool DevMemRead(OXA_UPTR address, u32 width, u32* value, std::string* what);
+bool DevMemWrite(OXA_UPTR address, u32 width, u32 value, std::string* what);
+
+// ---- firmware (firmware.cpp) ----
+
+// The tables the firmware leaves in physical memory, as byte runs.
+std::vector<ByteRun> FirmwareTables(const HostSpec& spec);
 
 }  // namespace simhost

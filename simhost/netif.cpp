@@ -98,6 +98,10 @@ int InterfaceIoctl(int, unsigned long request, void* argument) {
         if (iface == nullptr) {
             return Fail("SIOCGIFFLAGS", name, ENODEV);
         }
+        if (iface->device != kNoDevice && iface->device < lock.Proc().spec.devices.size() &&
+            lock.Proc().spec.devices[iface->device].interfaceFlagsFail) {
+            return Fail("SIOCGIFFLAGS", name, EOPNOTSUPP);
+        }
         ifr->ifr_flags = static_cast<short>(iface->flags);
         Trace("netioctl SIOCGIFFLAGS %s flags=0x%04x rc=0", name, iface->flags);
         return 0;

@@ -218,25 +218,39 @@ int OxaPlatSocket(int domain, int type, int protocol) {
 }
 
 void* OxaPlatMmap(size_t length, int protection, int flags, int fd, u64 offset) {
-    (void)protection;
-    (void)flags;
     Descriptor* d = FindDescriptor(fd);
-    int error = ENODEV;  // physical memory is not modelled yet
+    int error = 0;
+    std::string what;
+    void* address = MAP_FAILED;
     if (d == nullptr) {
         error = EBADF;
     } else if (d->kind != FdKind::DevMem) {
         error = ENODEV;
+    } else if ((d->flags & O_ACCMODE) == O_RDONLY && (protection & PROT_WRITE) && (flags & MAP_SHARED)) {
+        error = EACCES;  // a shared writable mapping of a read-only descriptor
+    } else {
+        address = DevMemMap(length, protection, flags, offset, &error, &what);
     }
-    Trace("mmap fd=%d offset=0x%llx length=%zu errno=%s", fd, static_cast<unsigned long long>(offset), length,
-          ErrnoName(error).c_str());
-    errno = error;
-    return MAP_FAILED;
+    if (address == MAP_FAILED) {
+        Trace("mmap fd=%d offset=0x%llx length=%zu%s%s errno=%s", fd, static_cast<unsigned long long>(offset), length,
+              what.empty() ? "" : " ", what.c_str(), ErrnoName(error).c_str());
+        errno = error;
+        return MAP_FAILED;
+    }
+    Trace("mmap fd=%d offset=0x%llx length=%zu %s rc=0", fd, static_cast<unsigned long long>(offset), length,
+          what.c_str());
+    return address;
 }
 
 int OxaPlatMunmap(void* address, size_t length) {
-    Trace("munmap %p length=%zu errno=EINVAL", address, length);
-    errno = EINVAL;
-    return -1;
+    const int error = DevMemUnmap(address, length);
+    if (error != 0) {
+        Trace("munmap %p length=%zu errno=%s", address, length, ErrnoName(error).c_str());
+        errno = error;
+        return -1;
+    }
+    Trace("munmap length=%zu rc=0", length);
+    return 0;
 }
 
 long OxaPlatPageSize(void) {
@@ -244,14 +258,24 @@ long OxaPlatPageSize(void) {
 }
 
 u32 OxaPlatMmioRead(OXA_UPTR address, u32 width) {
-    // Nothing is mapped yet: a read where no device answers gives all ones.
-    const u32 value = AllOnes(width);
-    Trace("mmio read 0x%llx width=%u value=0x%x unmapped", static_cast<unsigned long long>(address), width, value);
+    u32 value = AllOnes(width);
+    std::string what;
+    if (!DevMemRead(address, width, &value, &what)) {
+        // Nothing is mapped there: a read where no device answers gives all ones.
+        Trace("mmio read 0x%llx width=%u value=0x%x unmapped", static_cast<unsigned long long>(address), width, value);
+        return value;
+    }
+    Trace("mmio read %s width=%u value=0x%x", what.c_str(), width, value);
     return value;
 }
 
 void OxaPlatMmioWrite(OXA_UPTR address, u32 width, u32 value) {
-    Trace("mmio write 0x%llx width=%u value=0x%x unmapped", static_cast<unsigned long long>(address), width, value);
+    std::string what;
+    if (!DevMemWrite(address, width, value, &what)) {
+        Trace("mmio write 0x%llx width=%u value=0x%x unmapped", static_cast<unsigned long long>(address), width, value);
+        return;
+    }
+    Trace("mmio write %s width=%u value=0x%x", what.c_str(), width, value);
 }
 
 int OxaPlatRun(const char* const* argv) {

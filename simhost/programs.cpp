@@ -103,7 +103,8 @@ Outcome Insmod(const Args& args, HostLock& lock) {
     return Ok();
 }
 
-// rmmod vkrlinux: the module goes, and with it its users and in-use marks.
+// rmmod vkrlinux: the module goes, and with it its users, in-use marks and
+// kernel memory.
 Outcome Rmmod(const Args& args, HostLock& lock) {
     if (!IsRoot(lock)) {
         return Failed("Operation not permitted");
@@ -125,9 +126,13 @@ Outcome Rmmod(const Args& args, HostLock& lock) {
     s.driver.loaded = 0;
     s.driver.referenceCount = 0;
     s.driver.debugPrint = 0;
+    // What the module held goes with it: marks, claimed regions, its DMA
+    // blocks, mappings and interrupt contexts.
+    memset(s.marks, 0, sizeof(s.marks));
     for (u32 i = 0; i < s.deviceCount && i < kMaxDevices; i++) {
-        s.devices[i].inUse = 0;
+        s.devices[i].regionsHeld = 0;
     }
+    ForgetKernelMemory(lock.Proc().machine);
     return Ok();
 }
 

@@ -1,21 +1,27 @@
 // The simulated host: a directory that stands for one machine.
 //
 // A host directory holds host.json (what the machine is: identity, driver,
-// devices), state.bin (the live state that every process on the host shares:
-// driver, device node, user count, virtual clock, configuration spaces ...),
-// the chip images named by host.json and trace.log. Simulated programs find
-// it through the environment variable OXA_SIM_HOST; tests build hosts with
-// this API and either run simulated programs on them or attach in-process.
+// firmware, PCI functions), state.bin (the live state that every process on
+// the host shares: driver, device node, user count, virtual clock, in-use
+// marks ...), memory.bin (physical memory, the functions' configuration
+// spaces, the driver's DMA blocks and mappings, the device models'
+// registers), the chip images named by host.json and trace.log. Simulated
+// programs find it through the environment variable OXA_SIM_HOST; tests
+// build hosts with this API and either run simulated programs on them or
+// attach in-process.
 //
 // Trace lines (trace.log, one event a line, appended in order by every
 // process on the host):
 //   open PATH fd=N              | open PATH errno=E
 //   close fd=N
-//   ioctl 0xRRR/F KEY=VALUE ... rc=R     (a driver request and its answer)
+//   ioctl 0xRRR/F KEY=VALUE ... rc=R     (a driver request and its answer;
+//                                         refused=WHY on memory the driver does not own)
 //   refused 0xRRR/F REASON               (a malformed request block)
 //   run ARG0 ARG1 ...                    (a program started, arguments as given)
 //   iface NAME up|down                   (an interface flag change)
-//   mmap ... / munmap ...
+//   mmap ... / munmap ... / mmio ...      (/dev/mem mappings and MMIO through them)
+//   slot SLOT power off|on                (a hot-plug slot switched)
+//   interrupt SLOT contexts=N             (a function raised its interrupt)
 //   socket fd=N | socket errno=E          (an interface-request socket)
 //   netioctl REQUEST NAME KEY=VALUE ... rc=R  (a socket ioctl on interface NAME)
 //   exit STATUS PROGRAM[: REASON]         (the end of a program run)
@@ -26,11 +32,85 @@
 // The whole format of host.json and of these lines is in HOSTFORMAT.md.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace simhost {
+
+// A run of bytes at an address: raw configuration bytes (address = byte
+// offset in the configuration space) or bytes of physical memory.
+struct ByteRun {
+    uint64_t address = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// A base address register as the function presents it at reset.
+//   value: the register's reset value, base address | type bits: bit 0 set
+//          for I/O; for memory, bits 2:1 = 2 make a 64-bit BAR whose upper
+//          half is the next register (whose value is the upper address
+//          bits), bit 3 prefetchable.
+//   size:  the window's size, a power of two (memory at least 16 bytes, I/O
+//          at least 4); 0: as large as the base's alignment allows, at most
+//          128 KB (memory) or 32 bytes (I/O).
+// A register with value 0 and size 0 is not implemented (reads 0, ignores
+// writes). A register with a size but no base address gets one from the
+// host, as the firmware would assign it.
+struct BarSpec {
+    uint32_t value = 0;
+    uint64_t size = 0;
+};
+
+enum class CapabilityKind { PowerManagement, Msi, MsiX, PciExpress };
+// Device/port type of a PCI Express capability (its register value).
+enum class PciePort : uint8_t { Endpoint = 0, RootPort = 4, UpstreamPort = 5, DownstreamPort = 6 };
+
+// A capability of the standard list (status bit 4, pointer at 0x34).
+struct CapabilitySpec {
+    CapabilityKind kind = CapabilityKind::PowerManagement;
+    uint32_t offset = 0;       // 0: after the previous one (the first at 0x40); 4-aligned
+    uint32_t vectors = 1;      // MSI: messages asked for (1-32, a power of two)
+    uint32_t tableSize = 1;    // MSI-X: table entries (1-2048)
+    uint32_t tableBar = 0;     // MSI-X: BAR index (0-5) and 8-aligned offset of the table
+    uint32_t tableOffset = 0;
+    uint32_t pbaBar = 0;       // MSI-X: ... and of the pending-bit array
+    uint32_t pbaOffset = 0x800;
+    PciePort port = PciePort::Endpoint;  // PCI Express: device/port type
+    // PCI Express: capability version 2 (0x3C bytes) or 1 (0x14 bytes for an
+    // endpoint, 0x24 with the slot and root registers of a port).
+    uint32_t version = 2;
+};
+
+// A capability of the extended list (from 0x100): its header, then
+// plain storage.
+struct ExtendedCapabilitySpec {
+    uint16_t id = 0x0001;
+    uint8_t version = 1;
+    uint32_t length = 8;   // bytes, the 4-byte header included
+    uint32_t offset = 0;   // 0: after the previous one (the first at 0x100); 4-aligned
+};
+
+// The hot-plug slot of a PCI Express bridge (downstream or root port):
+// the slot registers of its PCI Express capability. Writing 1 to the power
+// controller control bit (slot control bit 10) powers the slot off: the
+// functions on the bridge's buses then read as absent, and when power
+// returns their configuration spaces and device models are as at reset.
+struct HotPlugSlotSpec {
+    bool present = false;         // the bridge has a slot
+    bool powerController = true;  // slot capabilities bit 1
+    bool powerIndicator = true;   // bit 4
+    bool hotPlugCapable = true;   // bit 6
+    uint32_t number = 0;          // physical slot number, bits 31-19 (0-8191)
+    bool cardPresent = true;      // slot status bit 6 (presence detect state)
+    bool stuck = false;           // the power controller ignores its control bit
+};
+
+enum class Choice : uint8_t { Auto, Yes, No };
+
+// kAuto for DeviceSpec::command: enable what the BARs decode (memory,
+// I/O), as the firmware leaves a configured function.
+constexpr uint32_t kAuto = 0xFFFFFFFFu;
 
 struct DeviceSpec {
     std::string slot = "0000:01:00.0";  // SSSS:BB:DD.F
@@ -49,6 +129,57 @@ struct DeviceSpec {
     uint32_t flashBytes = 65536;
     std::string busInfo;       // ethtool bus information; empty: the slot
     bool interfaceUp = true;   // interface flags at start: up and running
+    bool interfaceFlagsFail = false;  // SIOCGIFFLAGS on its interface fails (EOPNOTSUPP)
+
+    // ---- configuration space ----
+    uint32_t classCode = 0x020000;  // base class << 16 | subclass << 8 | programming interface
+    // Header type bit 7. Auto: set when other functions share the device.
+    Choice multiFunction = Choice::Auto;
+    uint32_t command = kAuto;       // command register at reset (16 bits) or kAuto
+    uint8_t interruptLine = 10;
+    uint8_t interruptPin = 1;       // INTA
+    // The gigabit adapter's layout: registers (128 KB), the flash window
+    // (128 KB), the I/O window (32 bytes), at addresses the host assigns.
+    // A bridge (class 0x0604) has BARs 0 and 1 only: entries 2-5 are not used.
+    std::array<BarSpec, 6> bars = {{{0, 0x20000}, {0, 0x20000}, {1, 32}, {}, {}, {}}};
+    std::vector<CapabilitySpec> capabilities;
+    std::vector<ExtendedCapabilitySpec> extendedCapabilities;
+    std::vector<ByteRun> configBytes;  // laid over the built space last (offset, bytes)
+    uint8_t secondaryBus = 0;     // bridges: bytes 0x19 and 0x1A
+    uint8_t subordinateBus = 0;   // 0: the secondary bus
+    HotPlugSlotSpec hotPlugSlot;  // bridges; adds a PCI Express capability when none is listed
+    // Register access through configuration space: writing 0x80000000 |
+    // offset to dword 38 (0x98) makes dword 39 (0x9C) the register at that
+    // offset of the first memory BAR; a value without bit 31 turns it off.
+    bool configWindow = false;
+    // Fault knobs: the driver's requests on this dword (0x802 fns 3-6) or
+    // byte (0x804 fns 12, 13) answer a failure result; -1 for none.
+    int failConfigDword = -1;
+    int failConfigByte = -1;
+
+    // ---- the driver's view ----
+    bool inUse = false;          // in-use mark set at start: another program holds the function
+    bool markRefused = false;    // 0x804/2 will not set the mark
+    uint32_t regionsResult = 0;  // 0x804/3 answers this result; 0 grants the regions
+
+    // Device model of the function's registers: "" chooses by vendor and
+    // device (plain storage when no model claims them); "plain" is plain
+    // 32-bit storage over each BAR.
+    std::string model;
+};
+
+// Firmware tables in physical memory; each is there only when asked for.
+struct FirmwareSpec {
+    bool acpi = false;         // "RSD PTR " at 0xF6A40 and its "RSDT" (at 0x7FEF0000)
+    uint64_t mcfgBase = 0;     // an "MCFG" table with this base in the RSDT; 0: none
+    bool asf = false;          // an "ASF!" table in the RSDT
+    bool smbios = false;       // "_SM_" entry point at 0xF6A60 and its structure table
+    bool pir = false;          // "$PIR" interrupt routing table at 0xFDF30
+    bool ibft = false;         // iSCSI boot firmware table
+    std::string ibftOem = "KAVEX";   // its OEM identifier (at most 6 characters)
+    uint32_t ibftAddress = 0xE9000;  // 16-aligned, from 0xA0000, its 470 bytes below 1 MB
+    std::string ibftNic1;      // slots of the boot NICs, "" for none
+    std::string ibftNic2;
 };
 
 struct DriverSpec {
@@ -78,11 +209,32 @@ struct HostSpec {
     bool socketFails = false;    // socket() fails (EMFILE)
     bool setitimerFails = false; // setitimer() fails (EINVAL)
     bool clockFails = false;     // the monotonic clock cannot be read
+    FirmwareSpec firmware;
+    std::vector<ByteRun> physicalMemory;  // bytes placed in physical memory at start (over the firmware)
+    uint64_t mcfgWindow = 0;     // memory-mapped configuration window (segment 0, 256 MB) at this base; 0: none
+    uint64_t mapLimit = 0;       // mappings longer than this fail (0x801/25, 57 and /dev/mem); 0: none
+    bool traceAbsentConfig = false;  // trace the configuration requests on absent functions too
 };
 
 struct InterfaceState {
     std::string name;
     uint32_t flags = 0;  // IFF_UP 0x1, IFF_RUNNING 0x40, ...
+};
+
+struct DeviceState {
+    std::string slot;
+    bool powered = true;        // false while a hot-plug slot above it is powered off
+    bool inUse = false;         // the in-use mark of its location
+    uint32_t regionsHeld = 0;   // region requests granted and not released
+    uint16_t command = 0;       // the live command register
+    std::array<uint32_t, 6> bars = {};  // the live BAR registers
+};
+
+// A DMA block the driver handed out.
+struct DmaBlockState {
+    uint64_t kernelAddress = 0;
+    uint64_t physical = 0;
+    uint32_t size = 0;
 };
 
 // Snapshot of the live state for assertions.
@@ -92,9 +244,15 @@ struct HostState {
     uint32_t nodeMajor = 0;
     uint32_t referenceCount = 0;
     uint64_t clockNs = 0;
-    uint32_t refusedRequests = 0;
+    uint32_t refusedRequests = 0;   // malformed request blocks
+    uint32_t refusedAddresses = 0;  // well-formed requests naming memory the driver never issued
     uint32_t nodeMode = 0;  // permission bits of /dev/oxa
     std::vector<InterfaceState> interfaces;
+    std::vector<DeviceState> devices;      // in host.json order
+    std::vector<std::string> marks;        // locations marked in use ("SSSS:BB:DD.F")
+    std::vector<DmaBlockState> dmaBlocks;  // in physical order
+    uint32_t mappings = 0;           // live mappings of 0x801/25, 57
+    uint32_t interruptContexts = 0;  // kernel contexts registered with 0x803/1
 };
 
 // Makes (or remakes) a host in dir: writes host.json from spec and the
@@ -117,5 +275,30 @@ std::string Describe(const std::string& dir);
 // dir, as if it had just started with OXA_SIM_HOST=dir (descriptors, mappings
 // and the interval timer of an earlier attachment are forgotten).
 void AttachProcess(const std::string& dir);
+
+// ---- the hardware, as a test sees it ----
+// These read the files of the host; they do not attach the process.
+
+// The live 4,096 configuration bytes of a function (as stored: a function
+// behind a powered-off slot still shows them).
+bool ReadConfigSpace(const std::string& dir, const std::string& slot, std::vector<uint8_t>* bytes);
+// Driver requests answered so far (refused blocks are not counted).
+uint64_t RequestCount(const std::string& dir, uint32_t request, uint32_t function);
+// Bytes of physical memory (low memory, firmware areas, DMA blocks).
+bool ReadPhysicalMemory(const std::string& dir, uint64_t address, uint32_t length, std::vector<uint8_t>* bytes);
+bool WritePhysicalMemory(const std::string& dir, uint64_t address, const std::vector<uint8_t>& bytes);
+
+// These go through the function's device model, with its side effects, as
+// the hardware would see the access; they attach the calling process to
+// dir when it is attached elsewhere (or not at all).
+//   bar: BAR index; offset: from the window's start; width 1, 2 or 4.
+bool ReadRegister(const std::string& dir, const std::string& slot, uint32_t bar, uint32_t offset, uint32_t width,
+                  uint32_t* value);
+bool WriteRegister(const std::string& dir, const std::string& slot, uint32_t bar, uint32_t offset, uint32_t width,
+                   uint32_t value);
+// The function raises its interrupt: the flag byte of every kernel context
+// registered for it becomes 1. Returns how many were flagged, -1 for an
+// unknown slot.
+int RaiseInterrupt(const std::string& dir, const std::string& slot);
 
 }  // namespace simhost

@@ -5,10 +5,14 @@
 #include "devicegen_i.h"
 #include "oxacodes.h"
 #include "oxadebug.h"
+#include "oxaioctllib.h"
 #include "oxamodules.h"
+#include "oxaoffload.h"
 #include "oxaos.h"
 #include "pci_i.h"
+#include "strings.h"
 
+#include <cstdio>
 #include <cstring>
 
 OXA_ADAPTER_HANDLE Global_OxaAdapters[OXA_MAX_ADAPTERS];
@@ -183,6 +187,53 @@ OXA_STATUS OxaWritePhyRegister16Ex(OXA_ADAPTER_HANDLE Adapter, u32 Page, u32 Reg
     return status;
 }
 
+// ---- EEPROM words in the driver log ----
+//
+// The iSCSI boot block keeps the CHAP secrets in EEPROM words, and the
+// driver log is readable long after the run. Words of the block are
+// therefore logged by index only. Which words those are is decided
+// conservatively: every word from where the block pointer points, for the
+// size of the largest block (four port parts); the default block at word
+// 0x400 always, since boot software writes a block there before it sets
+// the pointer; and, when the pointer word cannot be read, every word.
+
+#define OXA_ISCSI_POINTER_WORD 0x3Du          // gigabit adapters
+#define OXA_ISCSI_POINTER_WORD_MODULE3 0x17u  // 10-gigabit adapters of module 3
+#define OXA_ISCSI_POINTER_MINIMUM 0x40u       // a pointer below this, or 0xFFFF, points nowhere
+#define OXA_ISCSI_DEFAULT_BLOCK 0x400u
+#define OXA_ISCSI_BLOCK_WORDS 1356u           // 2712 bytes: four port parts
+#define OXA_MODULE_OF(macType) ((macType) >> 16)
+
+static BOOLEAN _OxaIsWordInBlock(u32 word, u32 start) {
+    return word >= start && word - start < OXA_ISCSI_BLOCK_WORDS;
+}
+
+// TRUE when the word's value must not reach the log.
+static BOOLEAN _OxaIsEepromWordSecret(OXA_ADAPTER_HANDLE adapter, u32 word) {
+    if (_OxaIsWordInBlock(word, OXA_ISCSI_DEFAULT_BLOCK)) {
+        return TRUE;
+    }
+    const u32 pointerWord =
+        OXA_MODULE_OF(adapter->MacType) == 3 ? OXA_ISCSI_POINTER_WORD_MODULE3 : OXA_ISCSI_POINTER_WORD;
+    if (word == pointerWord) {
+        return FALSE;
+    }
+    // The module's own read, so that looking does not log again.
+    u16 pointer = 0xFFFF;
+    if (adapter->Functions.ReadEeprom16 == NULL ||
+        adapter->Functions.ReadEeprom16(adapter, pointerWord, &pointer) != OXA_SUCCESS) {
+        return TRUE;
+    }
+    if (pointer < OXA_ISCSI_POINTER_MINIMUM || pointer == 0xFFFF) {
+        return FALSE;
+    }
+    return _OxaIsWordInBlock(word, pointer);
+}
+
+static BOOLEAN _OxaIsEepromLogged(void) {
+    return (OxaGetCurrentDebugPrintMask() & OXA_DEBUG_EEPROM) != 0;
+}
+
 OXA_STATUS OxaReadEeprom16(OXA_ADAPTER_HANDLE Adapter, u32 Word, u16* Value) {
     if (!OXA_HANDLE_IS_VALID(Adapter)) {
         return OXA_STATUS_INVALID_HANDLE();
@@ -192,11 +243,16 @@ OXA_STATUS OxaReadEeprom16(OXA_ADAPTER_HANDLE Adapter, u32 Word, u16* Value) {
         status = Adapter->Functions.ReadEeprom16 != NULL ? Adapter->Functions.ReadEeprom16(Adapter, Word, Value)
                                                          : OXA_STATUS_NOT_IMPLEMENTED();
     }
-    if (status == OXA_SUCCESS) {
-        OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Read 0x%04x from word 0x%04x\n", *Value, Word);
-    } else {
+    if (!_OxaIsEepromLogged()) {
+        return status;
+    }
+    if (status != OXA_SUCCESS) {
         OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Read from word %d failed code %08x %s", Word, status,
                             _OxaStatusText(status));
+    } else if (_OxaIsEepromWordSecret(Adapter, Word)) {
+        OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Read word 0x%04x of the iSCSI boot block\n", Word);
+    } else {
+        OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Read 0x%04x from word 0x%04x\n", *Value, Word);
     }
     return status;
 }
@@ -208,11 +264,16 @@ OXA_STATUS OxaWriteEeprom16(OXA_ADAPTER_HANDLE Adapter, u32 Word, u16 Value) {
     const OXA_STATUS status = Adapter->Functions.WriteEeprom16 != NULL
                                   ? Adapter->Functions.WriteEeprom16(Adapter, Word, Value)
                                   : OXA_STATUS_NOT_IMPLEMENTED();
-    if (status == OXA_SUCCESS) {
-        OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Wrote 0x%04x to word %d\n", Value, Word);
-    } else {
+    if (!_OxaIsEepromLogged()) {
+        return status;
+    }
+    if (status != OXA_SUCCESS) {
         OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Write to word %d failed code %08x %s", Word, status,
                             _OxaStatusText(status));
+    } else if (_OxaIsEepromWordSecret(Adapter, Word)) {
+        OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Wrote word %d of the iSCSI boot block\n", Word);
+    } else {
+        OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Wrote 0x%04x to word %d\n", Value, Word);
     }
     return status;
 }
@@ -345,6 +406,703 @@ OXA_STATUS OxaGetNoOfPoolqPoolsSupported(OXA_ADAPTER_HANDLE Adapter, u32* Pools,
         return 0;
     }
     return Adapter->Functions.GetNoOfPoolqPoolsSupported(Adapter, Pools, QueuesPerPool, Flag);
+}
+
+// ---- Start, units and resets ----
+
+// The user's callback of an event, when one is registered.
+static void _OxaCallEventCallback(OXA_ADAPTER_HANDLE adapter, u32 event, const char* text) {
+    const _OXA_EVENT_CALLBACK_ENTRY& entry = adapter->EventCallbacks[event];
+    if (entry.Callback != NULL) {
+        OxaMaskedDebugPrint(OXA_DEBUG_SDK_FUNCTION | OXA_DEBUG_RESET, "%s", text);
+        entry.Callback(entry.Context);
+    }
+}
+
+static const char Global_StartCallbackText[] = "Calling user-registered start event callback.\n";
+
+// A start or a unit switch that succeeds runs the event's callback.
+#define OXA_STARTING_DISPATCHER(Pub, Name, Event, Params, Args)           \
+    OXA_STATUS Pub Params {                                               \
+        if (!OXA_HANDLE_IS_VALID(Adapter)) {                              \
+            return OXA_STATUS_INVALID_HANDLE();                           \
+        }                                                                 \
+        if (Adapter->Functions.Name == NULL) {                            \
+            return OXA_STATUS_NOT_IMPLEMENTED();                          \
+        }                                                                 \
+        const OXA_STATUS status = Adapter->Functions.Name Args;           \
+        if (status == OXA_SUCCESS) {                                      \
+            _OxaCallEventCallback(Adapter, Event, Global_StartCallbackText); \
+        }                                                                 \
+        return status;                                                    \
+    }
+
+OXA_STARTING_DISPATCHER(OxaStartAdapter, StartAdapter, OXA_EVENT_START, (OXA_ADAPTER_HANDLE Adapter), (Adapter))
+OXA_STARTING_DISPATCHER(OxaSetTransmitUnit, SetTransmitUnit, OXA_EVENT_TRANSMIT_UNIT,
+                        (OXA_ADAPTER_HANDLE Adapter, u8 On), (Adapter, On))
+OXA_STARTING_DISPATCHER(OxaSetReceiveUnit, SetReceiveUnit, OXA_EVENT_RECEIVE_UNIT, (OXA_ADAPTER_HANDLE Adapter, u8 On),
+                        (Adapter, On))
+
+OXA_STATUS OxaResetAdapter(OXA_ADAPTER_HANDLE Adapter) {
+    OxaMaskedDebugPrint(OXA_DEBUG_SDK_FUNCTION | OXA_DEBUG_RESET, "Entering OxaResetAdapter\n");
+    OXA_STATUS status = OXA_STATUS_INVALID_HANDLE();
+    if (OXA_HANDLE_IS_VALID(Adapter)) {
+        status = Adapter->Functions.ResetAdapter != NULL ? Adapter->Functions.ResetAdapter(Adapter)
+                                                         : OXA_STATUS_NOT_IMPLEMENTED();
+        if (status == OXA_SUCCESS) {
+            _OxaCallEventCallback(Adapter, OXA_EVENT_RESET, "Calling user-registered reset event callback.\n");
+        }
+        // The hardware settles after a reset attempt, whether it succeeded or not.
+        OxaDelayMilliseconds(Adapter->ResetDelay);
+    }
+    OxaMaskedDebugPrint(OXA_DEBUG_SDK_FUNCTION | OXA_DEBUG_RESET, "OxaResetAdapter completed\n");
+    return status;
+}
+
+OXA_STATUS OxaResetPhy(OXA_ADAPTER_HANDLE Adapter) {
+    OxaMaskedDebugPrint(OXA_DEBUG_SDK_FUNCTION | OXA_DEBUG_RESET, "Entering OxaResetPhy\n");
+    if (!OXA_HANDLE_IS_VALID(Adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    const OXA_STATUS status =
+        Adapter->Functions.ResetPhy != NULL ? Adapter->Functions.ResetPhy(Adapter) : OXA_STATUS_NOT_IMPLEMENTED();
+    if (status != OXA_SUCCESS) {
+        return status;
+    }
+    OxaDelayMilliseconds(Adapter->ResetDelay);
+    OxaMaskedDebugPrint(OXA_DEBUG_SDK_FUNCTION | OXA_DEBUG_RESET, "OxaResetPhy completed\n");
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS OxaResetLink(OXA_ADAPTER_HANDLE Adapter, OXA_LINK_SETTINGS* Settings, OXA_LINK_STATE* State) {
+    OxaMaskedDebugPrint(OXA_DEBUG_SDK_FUNCTION | OXA_DEBUG_LINK_RESET, "Entering OxaResetLink\n");
+    if (!OXA_HANDLE_IS_VALID(Adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    const OXA_STATUS status = Adapter->Functions.ResetLink != NULL
+                                  ? Adapter->Functions.ResetLink(Adapter, Settings, State)
+                                  : OXA_STATUS_NOT_IMPLEMENTED();
+    if (Adapter->ResetDelay != 0) {
+        OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "Delaying %d milliseconds requested by OxaSetResetDelay\n",
+                            Adapter->ResetDelay);
+        OxaDelayMilliseconds(Adapter->ResetDelay);
+    }
+    return status;
+}
+
+OXA_STATUS OxaSetResetDelay(OXA_ADAPTER_HANDLE adapter, u32 milliseconds) {
+    if (!OXA_HANDLE_IS_VALID(adapter)) {
+        return OXA_INVALID_PARAMETER;
+    }
+    adapter->ResetDelay = milliseconds;
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS OxaRegisterEventCallback(OXA_ADAPTER_HANDLE adapter, OXA_EVENT_CALLBACK callback, u32 event,
+                                    void* context) {
+    if (!OXA_HANDLE_IS_VALID(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (callback == NULL || event >= OXA_EVENT_COUNT) {
+        return OXA_INVALID_PARAMETER;
+    }
+    adapter->EventCallbacks[event].Callback = callback;
+    adapter->EventCallbacks[event].Context = context;
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS OxaUnregisterEventCallback(OXA_ADAPTER_HANDLE adapter, u32 event) {
+    if (!OXA_HANDLE_IS_VALID(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (event >= OXA_EVENT_COUNT) {
+        return OXA_INVALID_PARAMETER;
+    }
+    adapter->EventCallbacks[event].Callback = NULL;
+    adapter->EventCallbacks[event].Context = NULL;
+    return OXA_SUCCESS;
+}
+
+// ---- What the core does when a module leaves a slot empty ----
+//
+// Only "Not Implemented" counts as empty: any other answer of a filled
+// slot, success or failure, is the module's and is returned unchanged.
+
+// The slot's answer, "Not Implemented" when it is empty.
+#define OXA_SLOT_ANSWER(Adapter, Name, Args) \
+    ((Adapter)->Functions.Name != NULL ? (Adapter)->Functions.Name Args : OXA_STATUS_NOT_IMPLEMENTED())
+
+OXA_STATUS OxaGetFlashChipId(OXA_ADAPTER_HANDLE Adapter, u16* ChipId) {
+    if (!OXA_HANDLE_IS_VALID(Adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (ChipId == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    const OXA_STATUS status = OXA_SLOT_ANSWER(Adapter, GetFlashChipId, (Adapter, ChipId));
+    if (status != OXA_STATUS_NOT_IMPLEMENTED()) {
+        return status;
+    }
+    *ChipId = Adapter->FlashInfo.ChipId;
+    return _OxaLookupFlashChipIdAndStatus(Adapter->FlashInfo.ChipId, NULL);
+}
+
+OXA_STATUS OxaGetFlashSize(OXA_ADAPTER_HANDLE Adapter, u32* Size) {
+    if (!OXA_HANDLE_IS_VALID(Adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (Size == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    const OXA_STATUS status = OXA_SLOT_ANSWER(Adapter, GetFlashSize, (Adapter, Size));
+    if (status != OXA_STATUS_NOT_IMPLEMENTED()) {
+        return status;
+    }
+    *Size = Adapter->FlashInfo.Size;
+    return _OxaLookupFlashChipIdAndStatus(Adapter->FlashInfo.ChipId, NULL);
+}
+
+OXA_STATUS OxaGetFlashInfoStructure(OXA_ADAPTER_HANDLE Adapter, OXA_FLASH_INFO* Info) {
+    if (!OXA_HANDLE_IS_VALID(Adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (Info == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    const OXA_STATUS status = OXA_SLOT_ANSWER(Adapter, GetFlashInfoStructure, (Adapter, Info));
+    if (status != OXA_STATUS_NOT_IMPLEMENTED()) {
+        return status;
+    }
+    *Info = Adapter->FlashInfo;
+    return OXA_SUCCESS;
+}
+
+// The part number is kept in EEPROM words 8 (high half) and 9.
+#define OXA_EEPROM_PART_NUMBER_HIGH 8u
+#define OXA_EEPROM_PART_NUMBER_LOW 9u
+
+OXA_STATUS OxaReadPartNumber(OXA_ADAPTER_HANDLE Adapter, u32* PartNumber) {
+    if (!OXA_HANDLE_IS_VALID(Adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (PartNumber == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    const OXA_STATUS status = OXA_SLOT_ANSWER(Adapter, ReadPartNumber, (Adapter, PartNumber));
+    if (status != OXA_STATUS_NOT_IMPLEMENTED()) {
+        return status;
+    }
+    u16 high = 0;
+    u16 low = 0;
+    const OXA_STATUS first = OxaReadEeprom16(Adapter, OXA_EEPROM_PART_NUMBER_HIGH, &high);
+    OxaReadEeprom16(Adapter, OXA_EEPROM_PART_NUMBER_LOW, &low);
+    *PartNumber = static_cast<u32>(high) << 16 | low;
+    return first;
+}
+
+// The MAC address of index 0 lives in EEPROM words 0 to 2, each word two
+// bytes of the address, low byte first.
+#define OXA_EEPROM_MAC_ADDRESS_WORDS 3u
+
+OXA_STATUS OxaReadMacAddressFromEeprom(OXA_ADAPTER_HANDLE Adapter, u32 Index, u8* Address) {
+    if (!OXA_HANDLE_IS_VALID(Adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (Address == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    OXA_STATUS status = OXA_SLOT_ANSWER(Adapter, ReadMacAddressFromEeprom, (Adapter, Index, Address));
+    if (status != OXA_STATUS_NOT_IMPLEMENTED() || Index != 0) {
+        return status;
+    }
+    for (u32 word = 0; word < OXA_EEPROM_MAC_ADDRESS_WORDS; word++) {
+        u16 value = 0;
+        status = OxaReadEeprom16(Adapter, word, &value);
+        Address[2 * word] = static_cast<u8>(value & 0xFF);
+        Address[2 * word + 1] = static_cast<u8>(value >> 8);
+    }
+    return status;
+}
+
+OXA_STATUS OxaWriteMacAddressToEeprom(OXA_ADAPTER_HANDLE Adapter, u32 Index, const u8* Address) {
+    if (!OXA_HANDLE_IS_VALID(Adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (Address == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    OXA_STATUS status = OXA_SLOT_ANSWER(Adapter, WriteMacAddressToEeprom, (Adapter, Index, Address));
+    if (status != OXA_STATUS_NOT_IMPLEMENTED() || Index != 0) {
+        return status;
+    }
+    for (u32 word = 0; word < OXA_EEPROM_MAC_ADDRESS_WORDS; word++) {
+        status = OxaWriteEeprom16(Adapter, word, static_cast<u16>(Address[2 * word + 1] << 8 | Address[2 * word]));
+    }
+    return status;
+}
+
+OXA_STATUS OxaEraseEepromImage(OXA_ADAPTER_HANDLE Adapter) {
+    if (!OXA_HANDLE_IS_VALID(Adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    OXA_STATUS status = OXA_SLOT_ANSWER(Adapter, EraseEepromImage, (Adapter));
+    if (status != OXA_STATUS_NOT_IMPLEMENTED()) {
+        return status;
+    }
+    u32 words = 0;
+    if (OxaGetEepromSize(Adapter, &words) != OXA_SUCCESS) {
+        words = 0;
+    }
+    if (words == 0) {
+        return OXA_STATUS_NOT_IMPLEMENTED();
+    }
+    OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Erasing EEPROM generically\n");
+    for (u32 word = 0; word < words; word++) {
+        status = OxaWriteEeprom16(Adapter, word, 0xFFFF);
+    }
+    return status;
+}
+
+OXA_STATUS OxaBlinkAdapterLed(OXA_ADAPTER_HANDLE Adapter, u32 Seconds, u32 IntervalMs) {
+    if (!OXA_HANDLE_IS_VALID(Adapter)) {
+        return OXA_INVALID_PARAMETER;
+    }
+    OXA_STATUS status = OXA_SLOT_ANSWER(Adapter, BlinkAdapterLed, (Adapter, Seconds, IntervalMs));
+    if (status != OXA_STATUS_NOT_IMPLEMENTED()) {
+        return status;
+    }
+    if (Seconds != 0 && IntervalMs != 0) {
+        // Off first, then on, each toggle followed by the interval, until
+        // the waits cover the time asked for.
+        const u64 total = static_cast<u64>(Seconds) * 1000u;
+        u8 on = 0;
+        for (u64 waited = 0; waited < total; waited += IntervalMs) {
+            OxaToggleAdapterLed(Adapter, on);
+            OxaDelayMilliseconds(IntervalMs);
+            on ^= 1;
+        }
+        status = OXA_SUCCESS;
+    }
+    OxaToggleAdapterLed(Adapter, 0);
+    return status;
+}
+
+u32 OxaGetLanPort(OXA_ADAPTER_HANDLE Adapter) {
+    if (!OXA_HANDLE_IS_VALID(Adapter)) {
+        return 0;
+    }
+    if (Adapter->Functions.GetLanPort != NULL) {
+        return Adapter->Functions.GetLanPort(Adapter);
+    }
+    return OXA_LOCATION_FUNCTION(Adapter->Location);
+}
+
+// Adapters with one queue accept queue 0 without a slot of their own.
+#define OXA_QUEUE_SELECTOR(Pub, Name)                                                    \
+    OXA_STATUS Pub(OXA_ADAPTER_HANDLE Adapter, u32 Queue) {                              \
+        if (!OXA_HANDLE_IS_VALID(Adapter)) {                                             \
+            return OXA_STATUS_INVALID_HANDLE();                                          \
+        }                                                                                \
+        const OXA_STATUS status = OXA_SLOT_ANSWER(Adapter, Name, (Adapter, Queue));      \
+        return (status == OXA_STATUS_NOT_IMPLEMENTED() && Queue == 0) ? OXA_SUCCESS : status; \
+    }
+
+OXA_QUEUE_SELECTOR(OxaSetCurrentTxQueue, SetCurrentTxQueue)
+OXA_QUEUE_SELECTOR(OxaSetCurrentRxQueue, SetCurrentRxQueue)
+
+// Queue 0 of an adapter without per-queue records is its one queue.
+#define OXA_QUEUE_CONTROL_STRUCTURE(Pub, Name, Whole)                                           \
+    OXA_STATUS Pub(OXA_ADAPTER_HANDLE Adapter, u32 Queue, void* Record) {                       \
+        if (!OXA_HANDLE_IS_VALID(Adapter)) {                                                    \
+            return OXA_STATUS_INVALID_HANDLE();                                                 \
+        }                                                                                       \
+        if (Record == NULL) {                                                                   \
+            return OXA_INVALID_PARAMETER;                                                       \
+        }                                                                                       \
+        const OXA_STATUS status = OXA_SLOT_ANSWER(Adapter, Name, (Adapter, Queue, Record));     \
+        if (status == OXA_STATUS_NOT_IMPLEMENTED() && Queue == 0) {                             \
+            return Whole(Adapter, Record);                                                      \
+        }                                                                                       \
+        return status;                                                                          \
+    }
+
+OXA_QUEUE_CONTROL_STRUCTURE(OxaGetTxControlStructureForQueue, GetTxControlStructureForQueue, OxaGetTxControlStructure)
+OXA_QUEUE_CONTROL_STRUCTURE(OxaGetRxControlStructureForQueue, GetRxControlStructureForQueue, OxaGetRxControlStructure)
+
+// ---- Link modes ----
+
+_OXA_LINK_MODE_ENTRY Global_LinkModeStruct[OXA_LINK_MODE_ROWS];
+
+#define OXA_LINK_MODE_NAME_ROW(code, symbol, name) {code, name},
+static const struct {
+    u32 Code;
+    const char* Name;
+} Global_KnownLinkModes[] = {OXA_LINK_MODE_TABLE(OXA_LINK_MODE_NAME_ROW)};
+#undef OXA_LINK_MODE_NAME_ROW
+
+u32 _OxaMakeLinkMode(u32 code, const char* name) {
+    _OXA_LINK_MODE_ENTRY* free = NULL;
+    for (_OXA_LINK_MODE_ENTRY& row : Global_LinkModeStruct) {
+        if (row.InUse == 1 && row.Code == code) {
+            return code;
+        }
+        if (row.InUse == 0 && free == NULL) {
+            free = &row;
+        }
+    }
+    if (free == NULL) {
+        return code;
+    }
+    free->InUse = 1;
+    free->Code = code;
+    snprintf(free->Name, sizeof(free->Name), "%s", name != NULL ? name : "");
+    return code;
+}
+
+u32 _OxaMakeKnownLinkMode(u32 code) {
+    for (const auto& known : Global_KnownLinkModes) {
+        if (known.Code == code) {
+            return _OxaMakeLinkMode(code, known.Name);
+        }
+    }
+    return code;
+}
+
+const char* OxaGetLinkModeString(u32 code) {
+    for (const _OXA_LINK_MODE_ENTRY& row : Global_LinkModeStruct) {
+        if (row.InUse != 1) {
+            break;
+        }
+        if (row.Code == code) {
+            return row.Name;
+        }
+    }
+    return NULL;
+}
+
+u32 OxaGetLinkMode(OXA_ADAPTER_HANDLE Adapter) {
+    _OxaMakeKnownLinkMode(OXA_LINK_MODE_UNKNOWN);
+    if (!OXA_HANDLE_IS_VALID(Adapter)) {
+        return OXA_LINK_MODE_UNKNOWN;
+    }
+    const u32 mode = Adapter->Functions.GetLinkMode != NULL ? Adapter->Functions.GetLinkMode(Adapter) : 0;
+    if (mode != 0) {
+        return mode;
+    }
+    switch (OxaGetMediaType(Adapter)) {
+        case OXA_MEDIA_COPPER:
+            return _OxaMakeKnownLinkMode(OXA_LINK_MODE_COPPER);
+        case OXA_MEDIA_FIBER:
+            return _OxaMakeKnownLinkMode(OXA_LINK_MODE_FIBER);
+        case OXA_MEDIA_SERDES:
+            return _OxaMakeKnownLinkMode(OXA_LINK_MODE_SERDES);
+        default:
+            return OXA_LINK_MODE_UNKNOWN;
+    }
+}
+
+OXA_STATUS OxaGetSupportedLinkModes(OXA_ADAPTER_HANDLE Adapter, u32* List, u32* Count) {
+    if (Count == NULL) {
+        return OXA_STATUS_NOT_ENOUGH_SPACE();
+    }
+    if (!OXA_HANDLE_IS_VALID(Adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    const u32 capacity = *Count;
+    *Count = 0;
+    u32 modes[OXA_LINK_MODE_ROWS];
+    memset(modes, 0, sizeof(modes));
+    const OXA_STATUS status = OXA_SLOT_ANSWER(Adapter, GetSupportedLinkModes, (Adapter, modes, Count));
+    // The module's list holds at most OXA_LINK_MODE_ROWS codes; a count
+    // beyond that is not copied from it.
+    if (*Count == capacity && List != NULL && capacity <= OXA_LINK_MODE_ROWS) {
+        memcpy(List, modes, capacity * sizeof(u32));
+        return status;
+    }
+    return OXA_STATUS_NOT_ENOUGH_SPACE();
+}
+
+OXA_STATUS OxaSetLinkMode(OXA_ADAPTER_HANDLE Adapter, u32 Code) {
+    if (!OXA_HANDLE_IS_VALID(Adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (OxaGetLinkMode(Adapter) == Code) {
+        return OXA_SUCCESS;
+    }
+    u32 count = 0;
+    OxaGetSupportedLinkModes(Adapter, NULL, &count);
+    if (count > OXA_LINK_MODE_ROWS) {
+        return OXA_STATUS_NOT_ENOUGH_SPACE();
+    }
+    u32 modes[OXA_LINK_MODE_ROWS];
+    memset(modes, 0, sizeof(modes));
+    const OXA_STATUS fetched = OxaGetSupportedLinkModes(Adapter, modes, &count);
+    if (count == 0 || fetched != OXA_SUCCESS) {
+        return fetched;
+    }
+    for (u32 i = 0; i < count; i++) {
+        if (modes[i] == Code) {
+            return OXA_SLOT_ANSWER(Adapter, SetLinkMode, (Adapter, Code));
+        }
+    }
+    return fetched;
+}
+
+// ---- Offload capability and mode ----
+
+u32 OxaGetOffloadCapabilities(OXA_ADAPTER_HANDLE adapter) {
+    return OXA_HANDLE_IS_VALID(adapter) ? adapter->OffloadCapabilities : 0;
+}
+
+u32 OxaGetOffloadMode(OXA_ADAPTER_HANDLE adapter) {
+    return OXA_HANDLE_IS_VALID(adapter) ? adapter->OffloadMode : 0;
+}
+
+BOOLEAN OxaIsOffloadCapable(OXA_ADAPTER_HANDLE adapter, u32 bits) {
+    return (OXA_HANDLE_IS_VALID(adapter) && (adapter->OffloadCapabilities & bits) == bits) ? TRUE : FALSE;
+}
+
+BOOLEAN OxaIsOffloadEnabled(OXA_ADAPTER_HANDLE adapter, u32 bits) {
+    return (OXA_HANDLE_IS_VALID(adapter) && (adapter->OffloadMode & bits) == bits) ? TRUE : FALSE;
+}
+
+OXA_STATUS OxaSetOffloadMode(OXA_ADAPTER_HANDLE Adapter, u32 Mode) {
+    if (!OXA_HANDLE_IS_VALID(Adapter)) {
+        return OXA_INVALID_PARAMETER;
+    }
+    if ((Mode == 0 && Adapter->OffloadCapabilities == 0) || Mode == Adapter->OffloadMode) {
+        return OXA_SUCCESS;
+    }
+    if ((Mode & ~Adapter->OffloadCapabilities) != 0) {
+        return OXA_INVALID_PARAMETER;
+    }
+    const OXA_STATUS status = OXA_SLOT_ANSWER(Adapter, SetOffloadMode, (Adapter, Mode));
+    Adapter->OffloadMode = status == OXA_SUCCESS ? Mode : 0;
+    return status;
+}
+
+// The offload mode bit of the data-center arbiter.
+#define OXA_OFFLOAD_DCE_ARBITER 0x100000u
+
+OXA_STATUS OxaSetHwDceArbiterConfiguration(OXA_ADAPTER_HANDLE Adapter, u8 Enable, void* Configuration) {
+    if (!OXA_HANDLE_IS_VALID(Adapter) || Configuration == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    const OXA_STATUS status = OXA_SLOT_ANSWER(Adapter, SetHwDceArbiterConfiguration, (Adapter, Enable, Configuration));
+    if (status == OXA_SUCCESS) {
+        OxaSetOffloadMode(Adapter, Enable == 1 ? OXA_OFFLOAD_DCE_ARBITER : 0);
+    }
+    return status;
+}
+
+// ---- Accessors ----
+
+OXA_MAC_TYPE OxaGetMacType(OXA_ADAPTER_HANDLE adapter) {
+    return OXA_HANDLE_IS_VALID(adapter) ? adapter->MacType : 0;
+}
+
+void* OxaGetAdapterInterface(OXA_ADAPTER_HANDLE adapter) {
+    return OXA_HANDLE_IS_VALID(adapter) ? adapter->ModulePrivate : NULL;
+}
+
+OXA_STATUS OxaGetAdapterLocation(OXA_ADAPTER_HANDLE adapter, OXA_DEVICE_LOCATION* location) {
+    if (!OXA_HANDLE_IS_VALID(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (location == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    *location = adapter->Location;
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS OxaGetVendorInformation(OXA_ADAPTER_HANDLE adapter, OXA_ADAPTER_VENDOR_INFO* info) {
+    if (!OXA_HANDLE_IS_VALID(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (info == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    *info = adapter->VendorInfo;
+    return OXA_SUCCESS;
+}
+
+OXA_EEPROM_INFO* OxaGetEepromInfo(OXA_ADAPTER_HANDLE adapter) {
+    if (!OXA_HANDLE_IS_VALID(adapter)) {
+        return NULL;
+    }
+    // Modules fill the record when the size is first asked for.
+    if (adapter->EepromInfo.Size == 0) {
+        u32 words = 0;
+        OxaGetEepromSize(adapter, &words);
+    }
+    return &adapter->EepromInfo;
+}
+
+OXA_STATUS OxaGetPhyVendor(OXA_ADAPTER_HANDLE adapter, u16* vendor) {
+    if (!OXA_HANDLE_IS_VALID(adapter) || vendor == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    u32 id = 0;
+    *vendor = OxaGetPhyId(adapter, &id) == OXA_SUCCESS ? static_cast<u16>(id >> 16) : 0;
+    return OXA_SUCCESS;
+}
+
+u32 OxaGetCurrentResourceMethod(OXA_ADAPTER_HANDLE adapter, u8 direction) {
+    if (!OXA_HANDLE_IS_VALID(adapter)) {
+        return 0;
+    }
+    return direction == 1 ? adapter->TxResourceMethod : adapter->RxResourceMethod;
+}
+
+_OXA_TRANSMIT_POOL* OxaGetGenericTxControlPointer(OXA_ADAPTER_HANDLE adapter) {
+    return OXA_HANDLE_IS_VALID(adapter) ? &adapter->TransmitPool : NULL;
+}
+
+_OXA_TRANSMIT_BUFFER* OxaGetTxBuffer(OXA_ADAPTER_HANDLE adapter, u32 index) {
+    if (!OXA_HANDLE_IS_VALID(adapter) || adapter->TransmitPool.Entries == NULL ||
+        index >= adapter->TransmitPool.Count) {
+        return NULL;
+    }
+    return &adapter->TransmitPool.Entries[index];
+}
+
+OXA_STATUS OxaGetOxaInitFlags(OXA_ADAPTER_HANDLE adapter, u32* flags) {
+    if (!OXA_HANDLE_IS_VALID(adapter) || flags == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    *flags = adapter->InitFlags;
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS OxaUpdateEepromChecksumAndCrc(OXA_ADAPTER_HANDLE adapter) {
+    OxaUpdateManageabilityCrcs(adapter, NULL, 0);
+    return OxaUpdateEepromChecksum(adapter);
+}
+
+OXA_STATUS OxaMarkAdapterNotInUse(OXA_ADAPTER_HANDLE adapter) {
+    if (!OXA_HANDLE_IS_VALID(adapter)) {
+        OxaDebugPrint("Invalid Adapter Handle - Couldnt mark adapter\n");
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    const _OXA_LOCATION_WORDS w = OxaLocationWords(&adapter->Location);
+    if (_OxaMarkAdapterInUse(w.Word[0], w.Word[1], w.Word[2], w.Word[3], FALSE)) {
+        return OXA_SUCCESS;
+    }
+    return OXA_STATUS_ADAPTER_IN_USE();
+}
+
+// ---- Interrupts ----
+
+BOOLEAN OxaHasInterruptOccurred(OXA_ADAPTER_HANDLE adapter) {
+    return OXA_HANDLE_IS_VALID(adapter) ? _OxaHasInterruptOccurredOs(adapter) : FALSE;
+}
+
+OXA_STATUS OxaInitializeInterrupts(OXA_ADAPTER_HANDLE adapter) {
+    return OXA_HANDLE_IS_VALID(adapter) ? _OxaInitializeInterruptsOs(adapter) : OXA_INVALID_PARAMETER;
+}
+
+OXA_STATUS OxaUninitializeInterrupts(OXA_ADAPTER_HANDLE adapter) {
+    return OXA_HANDLE_IS_VALID(adapter) ? _OxaUninitializeInterruptsOs(adapter) : OXA_INVALID_PARAMETER;
+}
+
+// ---- Devices without a handle ----
+
+BOOLEAN OxaIsSupportedDeviceLocation(const OXA_DEVICE_LOCATION* location) {
+    return location != NULL ? OxaDoesAnyModuleSupportDevice(location, NULL) : FALSE;
+}
+
+i32 OxaGetDeviceFamily(const OXA_DEVICE_LOCATION* location) {
+    u32 module = 0;
+    if (location == NULL || !OxaDoesAnyModuleSupportDevice(location, &module)) {
+        return -1;
+    }
+    return static_cast<i32>(module);
+}
+
+BOOLEAN OxaIsSupportedDevice(const PCI_DEVICE* device) {
+    OXA_DEVICE_LOCATION location;
+    if (device == NULL || OxaGetDeviceLocationFromPciDevice(device, &location) != OXA_SUCCESS) {
+        return FALSE;
+    }
+    return OxaIsSupportedDeviceLocation(&location);
+}
+
+// Command register bits.
+#define OXA_PCI_COMMAND_IO 0x1u
+#define OXA_PCI_COMMAND_MEMORY 0x2u
+#define OXA_PCI_COMMAND_BUS_MASTER 0x4u
+#define OXA_PCI_COMMAND_DWORD 1u
+
+OXA_STATUS OxaSetUpCommandRegister(const OXA_DEVICE_LOCATION* location, u8 ioEnable) {
+    if (location == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    const _OXA_LOCATION_WORDS w = OxaLocationWords(location);
+    u32 command = 0;
+    // A command register that cannot be read is not rewritten from a guess.
+    const OXA_STATUS status =
+        OxaReadPciConfigVariable(w.Word[0], w.Word[1], w.Word[2], w.Word[3], OXA_PCI_COMMAND_DWORD, 0x3, &command);
+    if (status != OXA_SUCCESS) {
+        return status;
+    }
+    u32 wanted = command | OXA_PCI_COMMAND_MEMORY | OXA_PCI_COMMAND_BUS_MASTER;
+    if (ioEnable == 1) {
+        wanted |= OXA_PCI_COMMAND_IO;
+    }
+    if (wanted != command) {
+        OxaMaskedDebugPrint(OXA_DEBUG_BUS_SCAN | OXA_DEBUG_INITIALIZATION, "Updating PCI command register to %04X.\n",
+                            wanted);
+        OxaWritePciConfigVariable(w.Word[0], w.Word[1], w.Word[2], w.Word[3], OXA_PCI_COMMAND_DWORD, 0x3, wanted);
+    }
+    return OXA_SUCCESS;
+}
+
+BOOLEAN OxaIsEmbeddedDevice(const PCI_DEVICE* device) {
+    static const u16 embedded[] = {0x1014, 0x1078, 0x1209, 0x2459, 0x245D};
+    if (device == NULL) {
+        return FALSE;
+    }
+    for (u16 id : embedded) {
+        if (device->DeviceId == id) {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+OXA_STATUS OxaModifyPciDeviceStructure(PCI_DEVICE* device, const OXA_ADAPTER_VENDOR_INFO* info) {
+    if (device == NULL || info == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    if (info->VendorId != 0xFFFF) {
+        device->VendorId = info->VendorId;
+    }
+    if (info->DeviceId != 0xFFFF) {
+        device->DeviceId = info->DeviceId;
+    }
+    if (info->SubsystemVendorId != 0xFFFF) {
+        device->SubsystemVendorId = info->SubsystemVendorId;
+    }
+    if (info->SubsystemId != 0xFFFF) {
+        device->SubsystemId = info->SubsystemId;
+    }
+    if (info->RevisionId != 0xFF) {
+        device->RevisionId = info->RevisionId;
+    }
+    return OXA_SUCCESS;
+}
+
+BOOLEAN OxaIsAsfDevice(OXA_ADAPTER_HANDLE) {
+    return FALSE;
+}
+
+OXA_STATUS OxaGetMultipleReceiveQueueConfig(OXA_ADAPTER_HANDLE, void*) {
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS OxaConfigureMultipleReceiveQueues(OXA_ADAPTER_HANDLE, void*) {
+    return OXA_SUCCESS;
 }
 
 // ---- Words the caller keeps in the adapter ----
@@ -523,6 +1281,7 @@ OXA_STATUS OxaInitializeAdapter(u32 location0, u32 location1, u32 location2, u32
     }
 
     OxaFreeSpinLock(&adapter->AdapterLock);
+    _OxaFreeOffloadParams(adapter);
     _OxaFreeAdapterStructure(adapter);
     // The caller is not left holding the freed structure.
     *handle = NULL;
@@ -542,6 +1301,8 @@ OXA_STATUS OxaReleaseAdapter(OXA_ADAPTER_HANDLE Adapter) {
     OxaMaskedDebugPrint(OXA_DEBUG_RELEASE, "Starting _OxaReleaseAdapterOs\n");
     _OxaReleaseAdapterOs(Adapter);
     OxaFreeSpinLock(&Adapter->AdapterLock);
+    // What the parameter records still own goes back with the adapter.
+    _OxaFreeOffloadParams(Adapter);
     _OxaFreeAdapterStructure(Adapter);
     return OXA_SUCCESS;
 }

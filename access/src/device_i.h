@@ -6,6 +6,7 @@
 #include "oxaadapter.h"
 #include "oxadevice.h"
 #include "oxatypes.h"
+#include "pci_i.h"
 
 // ---- Handle table ----
 
@@ -55,6 +56,130 @@ OXA_SLOT_EXTRA_TABLE(OXA_DECLARE_DISPATCHER)
 OXA_STATUS OxaSetAdapterAppContext(OXA_ADAPTER_HANDLE adapter, u32 context);
 u32 OxaGetAdapterAppContext(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS OxaSetSkipFifoPartitionOnReset(OXA_ADAPTER_HANDLE adapter, u8 skip);
+
+// ---- Start, resets and event callbacks ----
+
+// Milliseconds waited after every reset of the adapter, its PHY or its
+// link (0 after open). 1 for a handle that is not open.
+OXA_STATUS OxaSetResetDelay(OXA_ADAPTER_HANDLE adapter, u32 milliseconds);
+// The callback runs, with context, after each successful reset (event 0),
+// start (1), transmit-unit (2) or receive-unit (3) set-up. 1 for a NULL
+// callback or an event above 3.
+OXA_STATUS OxaRegisterEventCallback(OXA_ADAPTER_HANDLE adapter, OXA_EVENT_CALLBACK callback, u32 event,
+                                    void* context);
+OXA_STATUS OxaUnregisterEventCallback(OXA_ADAPTER_HANDLE adapter, u32 event);
+
+// ---- Link modes ----
+//
+// The process-wide registry of link-mode codes and their names: the core
+// registers the ones it derives from the media type, modules and the
+// diagnostics the rest.
+
+// code, symbol, name
+#define OXA_LINK_MODE_TABLE(M)                                   \
+    M(0, UNKNOWN, "Unknown")                                     \
+    M(1, FIBER, "Fiber")                                         \
+    M(2, COPPER, "Copper")                                       \
+    M(3, SGMII, "SGMII")                                         \
+    M(4, SERDES, "SerDes")                                       \
+    M(5, KX_1000, "1000BASE-KX")                                 \
+    M(6, XAUI_10G, "XAUI 10gb No AN")                            \
+    M(7, CX4_10G, "CX4 10gb No AN")                              \
+    M(8, KX_KX4, "KX/KX4 1gb/10gb")                              \
+    M(9, KX_KX4_AN, "KX/KX4 1g/10g with Clause 37 1gb AN ")      \
+    M(10, BX_1G, "BX 1gb")                                       \
+    M(11, BX_1G_AN, "BX 1gb with Clause 37 AN")                  \
+    M(12, KX4_10G, "KX4 10gb No AN")                             \
+    M(13, KX_1G, "KX 1gb")                                       \
+    M(14, SFI_1G, "SFI 1gb")                                     \
+    M(15, SFI_1G_AN, "SFI 1gb with Clause 37 AN")                \
+    M(16, SFI_10G, "SFI 10gb Serial No Backplane AN")            \
+    M(17, KR_10G, "KR 10gb Serial No Backplane AN")              \
+    M(18, XFI_10G, "XFI 10gb Serial No Backplane AN")            \
+    M(19, KR_KX4_KX, "KR/KX4/KX 1gb/10gb No 1gb AN")             \
+    M(20, KR_KX4_KX_AN, "KR/KX4/KX with Clause 37 1gb AN")       \
+    M(21, KR_KX4_KX_SGMII, "KR/KX4/KX/SGMII 100mb/1gb/10gb")     \
+    M(22, SGMII_KX, "SGMII KX 100mb/1gb")                        \
+    M(23, SGMII_SFI, "SGMII SFI 100mb/1gb")                      \
+    M(24, KX_BX, "KX/BX 1gb")                                    \
+    M(25, KX_BX_AN, "KX/BX 1gb with Clause 37 AN")
+
+#define OXA_LINK_MODE_CODE(code, symbol, name) OXA_LINK_MODE_##symbol = code,
+enum { OXA_LINK_MODE_TABLE(OXA_LINK_MODE_CODE) };
+#undef OXA_LINK_MODE_CODE
+
+#define OXA_LINK_MODE_ROWS 128
+#define OXA_LINK_MODE_NAME_SIZE 128
+
+struct _OXA_LINK_MODE_ENTRY {
+    u8 InUse;  // 1 used
+    u32 Code;
+    char Name[OXA_LINK_MODE_NAME_SIZE];
+};
+extern _OXA_LINK_MODE_ENTRY Global_LinkModeStruct[OXA_LINK_MODE_ROWS];
+
+// Registers the pair (a code already there keeps its first name; a full
+// registry leaves the code unnamed) and returns the code.
+u32 _OxaMakeLinkMode(u32 code, const char* name);
+// The same with the name of OXA_LINK_MODE_TABLE.
+u32 _OxaMakeKnownLinkMode(u32 code);
+// The registered name of the code, or NULL.
+const char* OxaGetLinkModeString(u32 code);
+
+// ---- Offload capability and mode ----
+
+// The capability mask the module set, and the mode in force; 0 for a
+// handle that is not open.
+u32 OxaGetOffloadCapabilities(OXA_ADAPTER_HANDLE adapter);
+u32 OxaGetOffloadMode(OXA_ADAPTER_HANDLE adapter);
+// TRUE when every bit asked for is in the mask, or in the mode.
+BOOLEAN OxaIsOffloadCapable(OXA_ADAPTER_HANDLE adapter, u32 bits);
+BOOLEAN OxaIsOffloadEnabled(OXA_ADAPTER_HANDLE adapter, u32 bits);
+
+// ---- What the adapter structure holds ----
+
+OXA_MAC_TYPE OxaGetMacType(OXA_ADAPTER_HANDLE adapter);
+// The module's private block.
+void* OxaGetAdapterInterface(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS OxaGetAdapterLocation(OXA_ADAPTER_HANDLE adapter, OXA_DEVICE_LOCATION* location);
+OXA_STATUS OxaGetVendorInformation(OXA_ADAPTER_HANDLE adapter, OXA_ADAPTER_VENDOR_INFO* info);
+// The adapter's EEPROM record, filled by the module on first use.
+OXA_EEPROM_INFO* OxaGetEepromInfo(OXA_ADAPTER_HANDLE adapter);
+// The upper half of the PHY identifier (0 when it cannot be read).
+OXA_STATUS OxaGetPhyVendor(OXA_ADAPTER_HANDLE adapter, u16* vendor);
+// The transmit method for direction 1, else the receive method.
+u32 OxaGetCurrentResourceMethod(OXA_ADAPTER_HANDLE adapter, u8 direction);
+_OXA_TRANSMIT_POOL* OxaGetGenericTxControlPointer(OXA_ADAPTER_HANDLE adapter);
+// Entry index of the transmit-buffer pool, NULL outside it.
+_OXA_TRANSMIT_BUFFER* OxaGetTxBuffer(OXA_ADAPTER_HANDLE adapter, u32 index);
+// The flags the adapter was opened with.
+OXA_STATUS OxaGetOxaInitFlags(OXA_ADAPTER_HANDLE adapter, u32* flags);
+// Rewrites the manageability CRCs (whatever that answers), then the
+// checksum, whose status is returned.
+OXA_STATUS OxaUpdateEepromChecksumAndCrc(OXA_ADAPTER_HANDLE adapter);
+// Clears the adapter's in-use mark in the driver.
+OXA_STATUS OxaMarkAdapterNotInUse(OXA_ADAPTER_HANDLE adapter);
+
+BOOLEAN OxaHasInterruptOccurred(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS OxaInitializeInterrupts(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS OxaUninitializeInterrupts(OXA_ADAPTER_HANDLE adapter);
+
+// ---- Devices without a handle ----
+
+BOOLEAN OxaIsSupportedDeviceLocation(const OXA_DEVICE_LOCATION* location);
+// The first module (0-9) that supports the device; -1 for none.
+i32 OxaGetDeviceFamily(const OXA_DEVICE_LOCATION* location);
+BOOLEAN OxaIsSupportedDevice(const PCI_DEVICE* device);
+// Turns memory space and bus mastering on in the command register, and I/O
+// space with ioEnable 1; writes it only when that changes it.
+OXA_STATUS OxaSetUpCommandRegister(const OXA_DEVICE_LOCATION* location, u8 ioEnable);
+BOOLEAN OxaIsEmbeddedDevice(const PCI_DEVICE* device);
+// Lays the identifiers of info over the image, except those given as
+// 0xFFFF (0xFF for the revision).
+OXA_STATUS OxaModifyPciDeviceStructure(PCI_DEVICE* device, const OXA_ADAPTER_VENDOR_INFO* info);
+BOOLEAN OxaIsAsfDevice(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS OxaGetMultipleReceiveQueueConfig(OXA_ADAPTER_HANDLE adapter, void* config);
+OXA_STATUS OxaConfigureMultipleReceiveQueues(OXA_ADAPTER_HANDLE adapter, void* config);
 
 // ---- Operating-system side (linux/library/linuxdevice_i.cpp) ----
 

@@ -165,12 +165,14 @@ static_assert(sizeof(_OXA_ULT_DATA) == 32, "traceability record is eight words")
 // Offload and timesync test parameters: the core stores them, the modules
 // read them when they set up the hardware. The parameter code reads and
 // writes the bytes behind the first pointer by the offsets it defines.
+#define OXA_IPSEC_SA_BYTES 56
 struct _OXA_IPSEC_PARAMS {
     void* SaTable;  // adapter-owned table of 56-byte security associations
     u16 SaCount;
-    u8 Option0;
-    u8 CurrentSa;  // index of the current security association
-    u8 Options[4];
+    u8 CurrentSa;        // index of the current security association
+    u8 Enable[3];        // security control bits 0, 1 and 2
+    u8 NoProgramming;    // 1: the module leaves the SA tables as they are
+    u8 Pad;
 };
 
 #define OXA_TUPLE_PARAMS_SIZE 228
@@ -198,8 +200,8 @@ struct _OXA_MACSEC_PARAMS {
 };
 
 #pragma pack(push, 4)
-// A time value: count × 1000^-exponent of a unit; one exponent step is a
-// factor of 1000.
+// A time value: count × 1000^exponent of a unit. One exponent step is a
+// factor of 1000: the same count with exponent e + 1 is 1000 times coarser.
 struct _OXA_TIMESYNC_TIME {
     u64 Count;
     u32 Exponent;
@@ -244,7 +246,8 @@ struct _OXA_PCI_REGISTER_PATH {
 //   RSVD  a reserved slot
 //
 // Results: R_H "Adapter handle is invalid", R_N "Not Implemented", R_F the
-// core's own fallback (plain dispatch: "Not Implemented" until it exists),
+// core's own fallback or rule for the empty slot (its result depends on
+// the arguments; plain dispatch would give "Not Implemented"),
 // R_0, R_1, R_M1 (-1), R_FFFF, R_NO (FALSE), R_N8 (the low byte of
 // "Not Implemented", which callers read as TRUE), R_NULL, R_NA (none).
 //
@@ -279,10 +282,10 @@ typedef OXA_ADAPTER_HANDLE OXA_AH;
 #define OXA_SLOT_TABLE(S) \
 S(0, InitializeAdapter, NONE, OXA_STATUS, _, (u32 Location0, u32 Location1, u32 Location2, u32 Location3, OXA_DEVICE* Device, OXA_ADAPTER_HANDLE* Handle, u32 Flags), (), R_NA, R_NA, OXA_NOCHECK) \
 S(1, ReleaseAdapter, HAND, OXA_STATUS, OxaReleaseAdapter, (OXA_AH Adapter), (Adapter), R_H, R_F, OXA_NOCHECK) \
-S(2, StartAdapter, NEXT, OXA_STATUS, OxaStartAdapter, (OXA_AH Adapter), (Adapter), R_H, R_N, OXA_NOCHECK) \
+S(2, StartAdapter, HAND, OXA_STATUS, OxaStartAdapter, (OXA_AH Adapter), (Adapter), R_H, R_N, OXA_NOCHECK) \
 S(3, StopAdapter, GEN, OXA_STATUS, OxaStopAdapter, (OXA_AH Adapter), (Adapter), R_H, R_N, OXA_NOCHECK) \
-S(4, ResetAdapter, NEXT, OXA_STATUS, OxaResetAdapter, (OXA_AH Adapter), (Adapter), R_H, R_N, OXA_NOCHECK) \
-S(5, ResetPhy, NEXT, OXA_STATUS, OxaResetPhy, (OXA_AH Adapter), (Adapter), R_H, R_N, OXA_NOCHECK) \
+S(4, ResetAdapter, HAND, OXA_STATUS, OxaResetAdapter, (OXA_AH Adapter), (Adapter), R_H, R_N, OXA_NOCHECK) \
+S(5, ResetPhy, HAND, OXA_STATUS, OxaResetPhy, (OXA_AH Adapter), (Adapter), R_H, R_N, OXA_NOCHECK) \
 S(6, SetIoMode, GEN, OXA_STATUS, OxaSetIoMode, (OXA_AH Adapter, u32 IoMode, u32 FlashMode), (Adapter, IoMode, FlashMode), R_H, R_N, OXA_NOCHECK) \
 S(7, ToggleAdapterLed, GEN, OXA_STATUS, OxaToggleAdapterLed, (OXA_AH Adapter, u8 On), (Adapter, On), R_H, R_N, OXA_NOCHECK) \
 S(8, GetRegisterSetAddress, GEN, OXA_UPTR, OxaGetRegisterSetAddress, (OXA_AH Adapter, u64* PhysicalAddress), (Adapter, PhysicalAddress), R_NULL, R_NULL, OXA_NOCHECK) \
@@ -317,8 +320,8 @@ S(36, FreeReceiveResources, GEN, OXA_STATUS, OxaFreeReceiveResources, (OXA_AH Ad
 S(37, ReleaseReceiveResourcesPerQueue, GEN, OXA_STATUS, OxaReleaseReceiveResourcesPerQueue, (OXA_AH Adapter, u32 Queue), (Adapter, Queue), R_H, R_N, OXA_NOCHECK) \
 S(38, MoveAndSetupRxResourcesToQueue, GEN, OXA_STATUS, OxaMoveAndSetupRxResourcesToQueue, (OXA_AH Adapter, u32 NewQueue, u32 OldQueue), (Adapter, NewQueue, OldQueue), R_H, R_N, OXA_NOCHECK) \
 S(39, DisableRxQueue, GEN, OXA_STATUS, OxaDisableRxQueue, (OXA_AH Adapter, u32 Queue), (Adapter, Queue), R_H, R_N, OXA_NOCHECK) \
-S(40, SetTransmitUnit, NEXT, OXA_STATUS, OxaSetTransmitUnit, (OXA_AH Adapter, u8 On), (Adapter, On), R_H, R_N, OXA_NOCHECK) \
-S(41, SetReceiveUnit, NEXT, OXA_STATUS, OxaSetReceiveUnit, (OXA_AH Adapter, u8 On), (Adapter, On), R_H, R_N, OXA_NOCHECK) \
+S(40, SetTransmitUnit, HAND, OXA_STATUS, OxaSetTransmitUnit, (OXA_AH Adapter, u8 On), (Adapter, On), R_H, R_N, OXA_NOCHECK) \
+S(41, SetReceiveUnit, HAND, OXA_STATUS, OxaSetReceiveUnit, (OXA_AH Adapter, u8 On), (Adapter, On), R_H, R_N, OXA_NOCHECK) \
 S(42, SetInterrupts, GEN, OXA_STATUS, OxaSetInterrupts, (OXA_AH Adapter, u8 On), (Adapter, On), R_H, R_N, OXA_NOCHECK) \
 S(43, TransmitDataOnQueue, TXQ, OXA_STATUS, OxaTransmitDataOnQueue, (OXA_AH Adapter, u32 Queue, const void* Data, u32 Length, u32* Flags), (Adapter, Queue, Data, Length, Flags), R_H, R_N, OXA_NOCHECK) \
 S(44, TransmitDataOnQueueAndConfirm, TXQ, OXA_STATUS, OxaTransmitDataOnQueueAndConfirm, (OXA_AH Adapter, u32 Queue, const void* Data, u32 Length, u32 Timeout, u32* Flags), (Adapter, Queue, Data, Length, OXA_TIMEOUT(Timeout), Flags), R_H, R_N, OXA_NOCHECK) \
@@ -335,7 +338,7 @@ S(54, GetRxDescriptorType, GEN, u32, OxaGetRxDescriptorType, (OXA_AH Adapter), (
 S(55, GetTxDescriptorType, GEN, u32, OxaGetTxDescriptorType, (OXA_AH Adapter), (Adapter), R_0, R_0, OXA_NOCHECK) \
 S(56, SetResourceCalculationMethod, GEN, OXA_STATUS, OxaSetResourceCalculationMethod, (OXA_AH Adapter, u32 Method, u8 Transmit), (Adapter, Method, Transmit), R_0, R_N, OXA_NOCHECK) \
 S(57, GetSupportedResourceMethods, GEN, u32, OxaGetSupportedResourceMethods, (OXA_AH Adapter, u8 Transmit), (Adapter, Transmit), R_0, R_0, OXA_NOCHECK) \
-S(58, ResetLink, NEXT, OXA_STATUS, OxaResetLink, (OXA_AH Adapter, OXA_LINK_SETTINGS* Settings, OXA_LINK_STATE* State), (Adapter, Settings, State), R_H, R_N, OXA_NOCHECK) \
+S(58, ResetLink, HAND, OXA_STATUS, OxaResetLink, (OXA_AH Adapter, OXA_LINK_SETTINGS* Settings, OXA_LINK_STATE* State), (Adapter, Settings, State), R_H, R_N, OXA_NOCHECK) \
 S(59, GetLinkState, GEN, OXA_STATUS, OxaGetLinkState, (OXA_AH Adapter, OXA_LINK_STATE* State), (Adapter, State), R_H, R_N, OXA_CHECK(R_1, State == NULL)) \
 S(60, GetLinkSettings, GEN, OXA_STATUS, OxaGetLinkSettings, (OXA_AH Adapter, OXA_LINK_SETTINGS* Settings), (Adapter, Settings), R_H, R_N, OXA_CHECK(R_1, Settings == NULL)) \
 S(61, GetFlowControlPauseTime, GEN, OXA_STATUS, OxaGetFlowControlPauseTime, (OXA_AH Adapter, u32* PauseTime), (Adapter, PauseTime), R_H, R_N, OXA_CHECK(R_1, PauseTime == NULL)) \
@@ -358,14 +361,14 @@ S(77, WriteEepromImage, GEN, OXA_STATUS, OxaWriteEepromImage, (OXA_AH Adapter, u
 S(78, WriteSharedEepromImage, GEN, OXA_STATUS, OxaWriteSharedEepromImage, (OXA_AH Adapter, u16* Image, u32 ImageWords, u8 KeepImageMac, u8 KeepImagePointers, u16* PreviousImage), (Adapter, Image, ImageWords, KeepImageMac, KeepImagePointers, PreviousImage), R_H, R_N, OXA_CHECK(R_1, Image == NULL)) \
 S(79, WriteEepromImageToBuffer, GEN, OXA_STATUS, OxaWriteEepromImageToBuffer, (OXA_AH Adapter, u16* Image, u32 ImageWords, u8 WithFirstWords, u16* Buffer, u32 BufferWords), (Adapter, Image, ImageWords, WithFirstWords, Buffer, BufferWords), R_H, R_N, OXA_CHECK(R_1, Image == NULL)) \
 S(80, ManuallyDetectEeprom, GEN, OXA_STATUS, OxaManuallyDetectEeprom, (OXA_AH Adapter), (Adapter), R_H, R_N, OXA_NOCHECK) \
-S(81, EraseEepromImage, NEXT, OXA_STATUS, OxaEraseEepromImage, (OXA_AH Adapter), (Adapter), R_H, R_F, OXA_NOCHECK) \
-S(82, ReadPartNumber, NEXT, OXA_STATUS, OxaReadPartNumber, (OXA_AH Adapter, u32* PartNumber), (Adapter, PartNumber), R_H, R_F, OXA_CHECK(R_1, PartNumber == NULL)) \
+S(81, EraseEepromImage, HAND, OXA_STATUS, OxaEraseEepromImage, (OXA_AH Adapter), (Adapter), R_H, R_F, OXA_NOCHECK) \
+S(82, ReadPartNumber, HAND, OXA_STATUS, OxaReadPartNumber, (OXA_AH Adapter, u32* PartNumber), (Adapter, PartNumber), R_H, R_F, OXA_CHECK(R_1, PartNumber == NULL)) \
 S(83, ReadPartNumberString, GEN, OXA_STATUS, OxaReadPartNumberString, (OXA_AH Adapter, char* Buffer, u32* Size), (Adapter, Buffer, Size), R_H, R_N, OXA_CHECK(R_1, Buffer == NULL)) \
 S(84, GetFlashAddress, GEN, OXA_STATUS, OxaGetFlashAddress, (OXA_AH Adapter, OXA_UPTR* MappedAddress, u64* PhysicalAddress), (Adapter, MappedAddress, PhysicalAddress), R_H, R_N, OXA_NOCHECK) \
-S(85, GetFlashSize, NEXT, OXA_STATUS, OxaGetFlashSize, (OXA_AH Adapter, u32* Size), (Adapter, Size), R_H, R_F, OXA_CHECK(R_1, Size == NULL)) \
-S(86, GetFlashChipId, NEXT, OXA_STATUS, OxaGetFlashChipId, (OXA_AH Adapter, u16* ChipId), (Adapter, ChipId), R_H, R_F, OXA_CHECK(R_1, ChipId == NULL)) \
+S(85, GetFlashSize, HAND, OXA_STATUS, OxaGetFlashSize, (OXA_AH Adapter, u32* Size), (Adapter, Size), R_H, R_F, OXA_CHECK(R_1, Size == NULL)) \
+S(86, GetFlashChipId, HAND, OXA_STATUS, OxaGetFlashChipId, (OXA_AH Adapter, u16* ChipId), (Adapter, ChipId), R_H, R_F, OXA_CHECK(R_1, ChipId == NULL)) \
 S(87, GetFlashChipIdString, HAND, OXA_STATUS, OxaGetFlashChipIdString, (OXA_AH Adapter, char* Buffer, u32* Size), (Adapter, Buffer, Size), R_H, R_F, OXA_NOCHECK) \
-S(88, GetFlashInfoStructure, NEXT, OXA_STATUS, OxaGetFlashInfoStructure, (OXA_AH Adapter, OXA_FLASH_INFO* Info), (Adapter, Info), R_H, R_F, OXA_CHECK(R_1, Info == NULL)) \
+S(88, GetFlashInfoStructure, HAND, OXA_STATUS, OxaGetFlashInfoStructure, (OXA_AH Adapter, OXA_FLASH_INFO* Info), (Adapter, Info), R_H, R_F, OXA_CHECK(R_1, Info == NULL)) \
 S(89, ReadFlash32, GEN, OXA_STATUS, OxaReadFlash32, (OXA_AH Adapter, u32 Offset, u32* Value), (Adapter, Offset, Value), R_H, R_N, OXA_CHECK(R_1, Value == NULL)) \
 S(90, ReadFlash16, GEN, OXA_STATUS, OxaReadFlash16, (OXA_AH Adapter, u32 Offset, u16* Value), (Adapter, Offset, Value), R_H, R_N, OXA_CHECK(R_1, Value == NULL)) \
 S(91, ReadFlash8, GEN, OXA_STATUS, OxaReadFlash8, (OXA_AH Adapter, u32 Offset, u8* Value), (Adapter, Offset, Value), R_H, R_N, OXA_CHECK(R_1, Value == NULL)) \
@@ -392,18 +395,18 @@ S(111, GetHwStatFailures, GEN, u32, OxaGetHwStatFailures, (OXA_AH Adapter), (Ada
 S(112, IsDeviceDriverLoaded, GEN, BOOLEAN, OxaIsDeviceDriverLoaded, (OXA_AH Adapter), (Adapter), R_NO, R_NO, OXA_NOCHECK) \
 S(113, UnloadDeviceDriver, GEN, OXA_STATUS, OxaUnloadDeviceDriver, (OXA_AH Adapter), (Adapter), R_H, R_N, OXA_NOCHECK) \
 S(114, ReloadDeviceDriver, GEN, OXA_STATUS, OxaReloadDeviceDriver, (OXA_AH Adapter), (Adapter), R_H, R_N, OXA_NOCHECK) \
-S(115, GetLanPort, NEXT, u32, OxaGetLanPort, (OXA_AH Adapter), (Adapter), R_0, R_F, OXA_NOCHECK) \
+S(115, GetLanPort, HAND, u32, OxaGetLanPort, (OXA_AH Adapter), (Adapter), R_0, R_F, OXA_NOCHECK) \
 S(116, GetMediaType, GEN, OXA_MEDIA_TYPE, OxaGetMediaType, (OXA_AH Adapter), (Adapter), R_FFFF, R_FFFF, OXA_NOCHECK) \
 S(117, GetSupportedPhysicalLayerType, GEN, OXA_STATUS, OxaGetSupportedPhysicalLayerType, (OXA_AH Adapter, u32* LayerMask), (Adapter, LayerMask), R_1, R_N, OXA_NOCHECK) \
 S(118, GetRxControlStructure, GEN, OXA_STATUS, OxaGetRxControlStructure, (OXA_AH Adapter, void* Record), (Adapter, Record), R_H, R_N, OXA_CHECK(R_1, Record == NULL)) \
-S(119, GetRxControlStructureForQueue, NEXT, OXA_STATUS, OxaGetRxControlStructureForQueue, (OXA_AH Adapter, u32 Queue, void* Record), (Adapter, Queue, Record), R_H, R_F, OXA_CHECK(R_1, Record == NULL)) \
+S(119, GetRxControlStructureForQueue, HAND, OXA_STATUS, OxaGetRxControlStructureForQueue, (OXA_AH Adapter, u32 Queue, void* Record), (Adapter, Queue, Record), R_H, R_F, OXA_CHECK(R_1, Record == NULL)) \
 S(120, GetTxControlStructure, GEN, OXA_STATUS, OxaGetTxControlStructure, (OXA_AH Adapter, void* Record), (Adapter, Record), R_H, R_N, OXA_CHECK(R_1, Record == NULL)) \
-S(121, GetTxControlStructureForQueue, NEXT, OXA_STATUS, OxaGetTxControlStructureForQueue, (OXA_AH Adapter, u32 Queue, void* Record), (Adapter, Queue, Record), R_H, R_F, OXA_CHECK(R_1, Record == NULL)) \
+S(121, GetTxControlStructureForQueue, HAND, OXA_STATUS, OxaGetTxControlStructureForQueue, (OXA_AH Adapter, u32 Queue, void* Record), (Adapter, Queue, Record), R_H, R_F, OXA_CHECK(R_1, Record == NULL)) \
 S(122, GetCurrentTxHwBuffer, GEN, OXA_UPTR, OxaGetCurrentTxHwBuffer, (OXA_AH Adapter, u32 Queue), (Adapter, Queue), R_0, R_0, OXA_NOCHECK) \
 S(123, GetCurrentRxHwBuffer, GEN, OXA_UPTR, OxaGetCurrentRxHwBuffer, (OXA_AH Adapter, u32 Queue), (Adapter, Queue), R_0, R_0, OXA_NOCHECK) \
 S(124, GiveCurrentRxResourceBackToHw, GEN, OXA_STATUS, OxaGiveCurrentRxResourceBackToHw, (OXA_AH Adapter, u32 Queue), (Adapter, Queue), R_1, R_N, OXA_NOCHECK) \
-S(125, SetCurrentTxQueue, NEXT, OXA_STATUS, OxaSetCurrentTxQueue, (OXA_AH Adapter, u32 Queue), (Adapter, Queue), R_H, R_F, OXA_NOCHECK) \
-S(126, SetCurrentRxQueue, NEXT, OXA_STATUS, OxaSetCurrentRxQueue, (OXA_AH Adapter, u32 Queue), (Adapter, Queue), R_H, R_F, OXA_NOCHECK) \
+S(125, SetCurrentTxQueue, HAND, OXA_STATUS, OxaSetCurrentTxQueue, (OXA_AH Adapter, u32 Queue), (Adapter, Queue), R_H, R_F, OXA_NOCHECK) \
+S(126, SetCurrentRxQueue, HAND, OXA_STATUS, OxaSetCurrentRxQueue, (OXA_AH Adapter, u32 Queue), (Adapter, Queue), R_H, R_F, OXA_NOCHECK) \
 S(127, EnableTxRoundRobinQueue, GEN, OXA_STATUS, OxaEnableTxRoundRobinQueue, (OXA_AH Adapter, u8 Enable), (Adapter, Enable), R_H, R_N, OXA_NOCHECK) \
 S(128, GetCurrentTxQueue, GEN, u32, OxaGetCurrentTxQueue, (OXA_AH Adapter), (Adapter), R_0, R_0, OXA_NOCHECK) \
 S(129, GetCurrentRxQueue, GEN, u32, OxaGetCurrentRxQueue, (OXA_AH Adapter), (Adapter), R_0, R_0, OXA_NOCHECK) \
@@ -413,7 +416,7 @@ S(132, GetFilterCount, GEN, u32, OxaGetFilterCount, (OXA_AH Adapter, u32 Kind), 
 S(133, IsQueueEnabled, GEN, BOOLEAN, OxaIsQueueEnabled, (OXA_AH Adapter, u32 Queue, u8 Transmit), (Adapter, Queue, Transmit), R_NO, R_NO, OXA_NOCHECK) \
 S(134, GetTxResourceAllocationAmount, GEN, OXA_STATUS, OxaGetTxResourceAllocationAmount, (OXA_AH Adapter, u32* Count), (Adapter, Count), R_H, R_N, OXA_CHECK(R_H, Count == NULL)) \
 S(135, GetRxResourceAllocationAmount, GEN, OXA_STATUS, OxaGetRxResourceAllocationAmount, (OXA_AH Adapter, u32* Count), (Adapter, Count), R_H, R_N, OXA_CHECK(R_H, Count == NULL)) \
-S(136, BlinkAdapterLed, NEXT, OXA_STATUS, OxaBlinkAdapterLed, (OXA_AH Adapter, u32 Seconds, u32 IntervalMs), (Adapter, Seconds, IntervalMs), R_1, R_F, OXA_NOCHECK) \
+S(136, BlinkAdapterLed, HAND, OXA_STATUS, OxaBlinkAdapterLed, (OXA_AH Adapter, u32 Seconds, u32 IntervalMs), (Adapter, Seconds, IntervalMs), R_1, R_F, OXA_NOCHECK) \
 S(137, LoadPackets, HAND, OXA_STATUS, OxaLoadPackets, (OXA_AH Adapter, u32 Queue, const void* Data, u32 TotalSize, u32 PacketSize, u32* Count), (Adapter, Queue, Data, TotalSize, PacketSize, Count), R_1, R_N, OXA_NOCHECK) \
 S(138, LoadBlastPacket, GEN, OXA_STATUS, OxaLoadBlastPacket, (OXA_AH Adapter, const void* Frame, u32 Length), (Adapter, Frame, Length), R_1, R_N, OXA_NOCHECK) \
 S(139, TransmitPackets, TXQ, OXA_STATUS, OxaTransmitPackets, (OXA_AH Adapter, u32 Queue, const void* Data, u32 TotalSize, u32 PacketSize, u32* Count), (Adapter, Queue, Data, TotalSize, PacketSize, Count), R_1, R_N, OXA_CHECK(R_1, Count == NULL)) \
@@ -438,11 +441,11 @@ S(157, GetMsiXCapabilities, HAND, OXA_STATUS, OxaGetMsiXCapabilities, (OXA_AH Ad
 S(158, GetMsiCapabilities, HAND, OXA_STATUS, OxaGetMsiCapabilities, (OXA_AH Adapter, u32* Offset, u8* Present), (Adapter, Offset, Present), R_H, R_F, OXA_NOCHECK) \
 S(159, GetUltData, HAND, OXA_STATUS, OxaGetUltData, (OXA_AH Adapter, OXA_ULT_DATA* Data), (Adapter, Data), R_1, R_N, OXA_CHECK(R_1, Data == NULL)) \
 S(160, InitializeOffloadCapabilities, GEN, OXA_STATUS, OxaInitializeOffloadCapabilities, (OXA_AH Adapter), (Adapter), R_1, R_N, OXA_NOCHECK) \
-S(161, SetOffloadMode, NEXT, OXA_STATUS, OxaSetOffloadMode, (OXA_AH Adapter, u32 Mode), (Adapter, Mode), R_1, R_N, OXA_NOCHECK) \
+S(161, SetOffloadMode, HAND, OXA_STATUS, OxaSetOffloadMode, (OXA_AH Adapter, u32 Mode), (Adapter, Mode), R_1, R_F, OXA_NOCHECK) \
 S(162, IsVlanIdEnabled, GEN, BOOLEAN, OxaIsVlanIdEnabled, (OXA_AH Adapter, u32 VlanId), (Adapter, VlanId), R_NO, R_NO, OXA_NOCHECK) \
 S(163, SetupVlanFiltering, GEN, OXA_STATUS, OxaSetupVlanFiltering, (OXA_AH Adapter, u8 Enable), (Adapter, Enable), R_1, R_N, OXA_NOCHECK) \
 S(164, SetHwMacAddressPacketClassification, GEN, OXA_STATUS, OxaSetHwMacAddressPacketClassification, (OXA_AH Adapter, u8 Enable), (Adapter, Enable), R_1, R_N, OXA_NOCHECK) \
-S(165, SetHwDceArbiterConfiguration, NEXT, OXA_STATUS, OxaSetHwDceArbiterConfiguration, (OXA_AH Adapter, u8 Enable, void* Configuration), (Adapter, Enable, Configuration), R_1, R_N, OXA_CHECK(R_1, Configuration == NULL)) \
+S(165, SetHwDceArbiterConfiguration, HAND, OXA_STATUS, OxaSetHwDceArbiterConfiguration, (OXA_AH Adapter, u8 Enable, void* Configuration), (Adapter, Enable, Configuration), R_1, R_N, OXA_CHECK(R_1, Configuration == NULL)) \
 S(166, GetAdapterMsiXInterruptMask, GEN, u32, OxaGetAdapterMsiXInterruptMask, (OXA_AH Adapter), (Adapter), R_0, R_N, OXA_NOCHECK) \
 S(167, GetNumberOfRarEntries, GEN, u32, OxaGetNumberOfRarEntries, (OXA_AH Adapter), (Adapter), R_0, R_0, OXA_NOCHECK) \
 S(168, IsKrysealCapable, NONE, BOOLEAN, _, (OXA_AH Adapter), (), R_NA, R_NA, OXA_NOCHECK) \
@@ -473,12 +476,12 @@ S(192, GetRssHwSpecs, GEN, OXA_STATUS, _OxaGetRssHwSpecs, (OXA_AH Adapter, u32* 
 S(193, ConfigureRssForTest, GEN, OXA_STATUS, _OxaConfigureRssForTest, (OXA_AH Adapter, u8 Enable), (Adapter, Enable), R_H, R_N, OXA_NOCHECK) \
 S(194, GetQueueFromRDTable, GEN, u32, _OxaGetQueueFromRDTable, (OXA_AH Adapter, u32 Entry), (Adapter, Entry), R_0, R_0, OXA_NOCHECK) \
 S(195, CheckMacAdrForQueue, GEN, BOOLEAN, OxaCheckMacAdrForQueue, (OXA_AH Adapter, const u8* Frame, u32 Queue), (Adapter, Frame, Queue), R_NO, R_NO, OXA_NOCHECK) \
-S(196, GetLinkMode, NEXT, u32, OxaGetLinkMode, (OXA_AH Adapter), (Adapter), R_0, R_F, OXA_NOCHECK) \
-S(197, SetLinkMode, NEXT, OXA_STATUS, OxaSetLinkMode, (OXA_AH Adapter, u32 Code), (Adapter, Code), R_H, R_N, OXA_NOCHECK) \
-S(198, GetSupportedLinkModes, NEXT, OXA_STATUS, OxaGetSupportedLinkModes, (OXA_AH Adapter, u32* List, u32* Count), (Adapter, List, Count), R_H, R_N, OXA_NOCHECK) \
+S(196, GetLinkMode, HAND, u32, OxaGetLinkMode, (OXA_AH Adapter), (Adapter), R_0, R_F, OXA_NOCHECK) \
+S(197, SetLinkMode, HAND, OXA_STATUS, OxaSetLinkMode, (OXA_AH Adapter, u32 Code), (Adapter, Code), R_H, R_F, OXA_NOCHECK) \
+S(198, GetSupportedLinkModes, HAND, OXA_STATUS, OxaGetSupportedLinkModes, (OXA_AH Adapter, u32* List, u32* Count), (Adapter, List, Count), R_H, R_F, OXA_NOCHECK) \
 S(199, EnableRxFcoeFiltering, GEN, OXA_STATUS, OxaEnableRxFcoeFiltering, (OXA_AH Adapter, u8 Enable), (Adapter, Enable), R_H, R_N, OXA_NOCHECK) \
-S(200, ReadMacAddressFromEeprom, NEXT, OXA_STATUS, OxaReadMacAddressFromEeprom, (OXA_AH Adapter, u32 Index, u8* Address), (Adapter, Index, Address), R_H, R_F, OXA_CHECK(R_1, Address == NULL)) \
-S(201, WriteMacAddressToEeprom, NEXT, OXA_STATUS, OxaWriteMacAddressToEeprom, (OXA_AH Adapter, u32 Index, const u8* Address), (Adapter, Index, Address), R_H, R_F, OXA_CHECK(R_1, Address == NULL)) \
+S(200, ReadMacAddressFromEeprom, HAND, OXA_STATUS, OxaReadMacAddressFromEeprom, (OXA_AH Adapter, u32 Index, u8* Address), (Adapter, Index, Address), R_H, R_F, OXA_CHECK(R_1, Address == NULL)) \
+S(201, WriteMacAddressToEeprom, HAND, OXA_STATUS, OxaWriteMacAddressToEeprom, (OXA_AH Adapter, u32 Index, const u8* Address), (Adapter, Index, Address), R_H, R_F, OXA_CHECK(R_1, Address == NULL)) \
 S(202, WriteIndexedMacRegister32, GEN, OXA_STATUS, OxaWriteIndexedMacRegister32, (OXA_AH Adapter, u32 Register, u32 Value), (Adapter, Register, Value), R_1, R_N, OXA_NOCHECK) \
 S(203, ReadIndexedMacRegister32, GEN, OXA_STATUS, OxaReadIndexedMacRegister32, (OXA_AH Adapter, u32 Register, u32* Value), (Adapter, Register, Value), R_1, R_N, OXA_CHECK(R_1, Value == NULL)) \
 S(204, GetEepromVersion, GEN, OXA_STATUS, OxaGetEepromVersion, (OXA_AH Adapter, char* Text), (Adapter, Text), R_H, R_N, OXA_NOCHECK) \

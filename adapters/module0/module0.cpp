@@ -1,10 +1,47 @@
-// Registry entry points of adapter module 0, the gigabit family. Until the
-// family is built the module claims no device.
+// Registry entry points of adapter module 0, the Varo gigabit family.
 #include "access/src/oxamodules.h"
+#include "adapters/module0/varo_i.h"
 
-BOOLEAN OxaIsVyr1000Device(const PCI_DEVICE*) {
-    return FALSE;
+BOOLEAN OxaIsActiveModule0(void) {
+    return TRUE;
 }
 
-// Virtual functions of its own come with the family.
-OXA_DEFINE_UNBUILT_MODULE(0, OxaIsVyr1000Device, OXA_STATUS_MODULE_UNSUPPORTED())
+u32 OxaGetValidityCodeModule0(void) {
+    return OXA_MODULE0_VALIDITY;
+}
+
+BOOLEAN OxaIsSupportedDeviceModule0(const OXA_DEVICE_LOCATION* location) {
+    return _OxaModuleClaimsDevice(location, OxaIsVyr1000Device);
+}
+
+OXA_STATUS OxaInitializeAdapterModule0(u32 location0, u32 location1, u32 location2, u32 location3,
+                                       OXA_DEVICE* device, OXA_ADAPTER_HANDLE* handle, u32 flags) {
+    const OXA_DEVICE_LOCATION location = OxaLocationFromWords(location0, location1, location2, location3);
+    if (!OxaIsSupportedDeviceModule0(&location)) {
+        return OXA_STATUS_MODULE_UNSUPPORTED();
+    }
+    // The family's virtual functions are opened by code of their own,
+    // which is not in this build.
+    if (location.Marker == OXA_DEVICE_MARKER && location.IsVirtual == 1) {
+        return OXA_STATUS_NOT_IMPLEMENTED();
+    }
+    return OxaVaroInitializeAdapter(location0, location1, location2, location3, device, handle, flags);
+}
+
+OXA_STATUS OxaGetDeviceBrandingStringModule0(const OXA_DEVICE_LOCATION* location, char* name, u32* size) {
+    (void)name;
+    (void)size;
+    if (!OxaIsSupportedDeviceModule0(location)) {
+        return OXA_STATUS_MODULE_UNSUPPORTED();
+    }
+    // The family's branding table is not in this build.
+    return OXA_STATUS_NOT_IMPLEMENTED();
+}
+
+OXA_STATUS OxaModuleGetDeviceInformationModule0(u32, u32, u32, u32, OXA_DEVICE*) {
+    return OXA_STATUS_MODULE_UNSUPPORTED();
+}
+
+OXA_STATUS OxaModuleScanForVirtualDevicesModule0(OXA_DEVICE_LOCATION*, u32*) {
+    return OXA_SUCCESS;
+}

@@ -9,6 +9,7 @@
 #include "shared/lumo/lumo_nvm.h"
 #include "shared/lumo/lumo_osdep.h"
 #include "shared/lumo/lumo_phy.h"
+#include "shared/lumo/lumo_zqj.h"
 
 // ---- Device identifiers ----
 
@@ -82,7 +83,7 @@ static const struct {
     {lumo_zqd, lumo_zqe, nullptr},              // zqd, zqe
     {lumo_zqa, lumo_zqg_8, nullptr},            // zqa, zqf, zqg
     {lumo_zqb_9, lumo_zqh_12, nullptr},         // zqb, zqh
-    {lumo_zqj, lumo_zqv, nullptr},              // zqj, zqk, zql, zqm, zqv
+    {lumo_zqj, lumo_zqv, lumo_init_function_pointers_zqj},  // zqj, zqk, zql, zqm, zqv
     {lumo_zqwlan, lumo_zqwlan, nullptr},        // zqwlan
     {lumo_vrb1lan, lumo_qshblan, nullptr},      // integrated LAN
     {lumo_zqn, lumo_zqx, nullptr},              // zqn, zqp, zqu, zqx

@@ -280,6 +280,7 @@ struct lumo_mac_info {
     u8 serdes_has_link;
     u8 tx_pkt_filtering;
     u8 fpga_part;
+    u32 serdes_link_state;  // internal serdes link state machine (zqj family): 0 down ... 3 forced up
 };
 
 struct lumo_fc_info {
@@ -360,8 +361,15 @@ struct lumo_dev_spec_vf {
     u32 v2p_mailbox;  // read-to-clear bits of the VF mailbox register seen so far
 };
 
+// zqj family (MAC types 13 to 17).
+struct lumo_dev_spec_zqj {
+    bool laa_is_present;     // type 13: the last receive-address entry holds the station address
+    u32 smbi_timeout_count;  // how often SWSM bit 0 was found stuck
+};
+
 union lumo_dev_spec {
     lumo_dev_spec_vf vf;
+    lumo_dev_spec_zqj zqj;
 };
 
 #define LUMO_MNG_COOKIE_SIZE 16

@@ -2,6 +2,7 @@
 // command header and the enable check the MAC table's defaults use.
 #include "shared/lumo/lumo_manage.h"
 
+#include "shared/lumo/lumo_api.h"
 #include "shared/lumo/lumo_osdep.h"
 #include "shared/lumo/lumo_regs.h"
 
@@ -103,4 +104,161 @@ s32 lumo_mng_write_cmd_header_generic(lumo_hw* hw, lumo_host_mng_command_header*
         lumo_write_flush(hw);
     }
     return LUMO_SUCCESS;
+}
+
+// ---- Firmware mode, commands, cookie, pass-through ----
+
+#define LUMO_FWSM_MODE_MASK 0x0000000Eu
+#define LUMO_FWSM_MODE_SHIFT 1
+#define LUMO_MNG_IAMT_MODE 0x3
+#define LUMO_MNG_PASS_THRU_MODE 0x2
+#define LUMO_FACTPS 0x05B30
+#define LUMO_FACTPS_MNGCG 0x20000000u
+#define LUMO_MANC 0x05820
+#define LUMO_MANC_SMBUS_EN 0x00000001u
+#define LUMO_MANC_ASF_EN 0x00000002u
+#define LUMO_MANC_RCV_TCO_EN 0x00020000u
+#define LUMO_HI_MAX_BLOCK_BYTE_LENGTH 1792
+#define LUMO_HI_COMMAND_TIMEOUT 500  // 1 ms apart
+#define LUMO_MNG_DHCP_COMMAND_OFFSET 8
+#define LUMO_MNG_DHCP_TX_PAYLOAD_CMD 0x40
+#define LUMO_MNG_DHCP_COOKIE_OFFSET 0x6F0  // in host-interface RAM, bytes
+#define LUMO_MNG_DHCP_COOKIE_LENGTH 16
+#define LUMO_MNG_DHCP_COOKIE_STATUS_PARSING 0x01
+#define LUMO_IAMT_SIGNATURE 0x4B4C4F57u  // "WOLK", little-endian
+
+static u32 lumo_fwsm_mode(lumo_hw* hw) {
+    return (lumo_read_reg(hw, LUMO_FWSM) & LUMO_FWSM_MODE_MASK) >> LUMO_FWSM_MODE_SHIFT;
+}
+
+bool lumo_check_mng_mode_generic(lumo_hw* hw) {
+    LUMO_DEBUG_FUNC();
+    return lumo_fwsm_mode(hw) == LUMO_MNG_IAMT_MODE;
+}
+
+s32 lumo_host_interface_command(lumo_hw* hw, u32* buffer, u32 length) {
+    LUMO_DEBUG_FUNC();
+    if (!hw->mac.arc_subsystem_valid) {
+        LUMO_DEBUG_OUT("%s: Hardware doesn't support host interface command.\n");
+        return LUMO_SUCCESS;
+    }
+    if (!hw->mac.asf_firmware_present) {
+        LUMO_DEBUG_OUT("%s: Firmware is not present.\n");
+        return LUMO_SUCCESS;
+    }
+    if (buffer == nullptr || length == 0 || (length & 3) != 0 || length > LUMO_HI_MAX_BLOCK_BYTE_LENGTH) {
+        LUMO_DEBUG_OUT("%s: Buffer length failure.\n");
+        return LUMO_ERR_HOST_INTERFACE;
+    }
+    const u32 hicr = lumo_read_reg(hw, LUMO_HICR);
+    if ((hicr & LUMO_HICR_EN) == 0) {
+        LUMO_DEBUG_OUT("%s: LUMO_HOST_EN bit disabled.\n");
+        return LUMO_ERR_HOST_INTERFACE;
+    }
+    const u32 dwords = length >> 2;
+    for (u32 i = 0; i < dwords; i++) {
+        lumo_write_reg_array(hw, LUMO_HOST_IF, i, buffer[i]);
+    }
+    lumo_write_reg(hw, LUMO_HICR, hicr | LUMO_HICR_C);
+
+    u32 status = hicr | LUMO_HICR_C;
+    for (u32 i = 0; i < LUMO_HI_COMMAND_TIMEOUT; i++) {
+        status = lumo_read_reg(hw, LUMO_HICR);
+        if ((status & LUMO_HICR_C) == 0) {
+            break;
+        }
+        lumo_msec_delay(1);
+    }
+    if ((status & LUMO_HICR_C) != 0 || (status & LUMO_HICR_SV) == 0) {
+        LUMO_DEBUG_OUT("%s: Command has failed with no status valid.\n");
+        return LUMO_ERR_HOST_INTERFACE;
+    }
+    for (u32 i = 0; i < dwords; i++) {
+        buffer[i] = lumo_read_reg_array(hw, LUMO_HOST_IF, i);
+    }
+    return LUMO_SUCCESS;
+}
+
+s32 lumo_mng_write_dhcp_info_generic(lumo_hw* hw, u8* buffer, u16 length) {
+    LUMO_DEBUG_FUNC();
+    lumo_host_mng_command_header hdr = {};
+    hdr.command_id = LUMO_MNG_DHCP_TX_PAYLOAD_CMD;
+    hdr.command_length = length;
+
+    s32 ret_val = lumo_mng_enable_host_if(hw);
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    ret_val = lumo_mng_host_if_write(hw, buffer, length, LUMO_MNG_DHCP_COMMAND_OFFSET, &hdr.checksum);
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    ret_val = lumo_mng_write_cmd_header(hw, &hdr);
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    lumo_write_reg(hw, LUMO_HICR, lumo_read_reg(hw, LUMO_HICR) | LUMO_HICR_C);
+    return LUMO_SUCCESS;
+}
+
+s32 lumo_mng_write_dhcp_info(lumo_hw* hw, u8* buffer, u16 length) {
+    return lumo_mng_write_dhcp_info_generic(hw, buffer, length);
+}
+
+bool lumo_enable_tx_pkt_filtering_generic(lumo_hw* hw) {
+    LUMO_DEBUG_FUNC();
+    hw->mac.tx_pkt_filtering = 1;
+    if (!lumo_check_mng_mode(hw)) {
+        hw->mac.tx_pkt_filtering = 0;
+        return false;
+    }
+    if (lumo_mng_enable_host_if(hw) != LUMO_SUCCESS) {
+        hw->mac.tx_pkt_filtering = 0;
+        return false;
+    }
+    for (u32 i = 0; i < LUMO_MNG_DHCP_COOKIE_LENGTH / 4; i++) {
+        const u32 data = lumo_read_reg_array(hw, LUMO_HOST_IF, (LUMO_MNG_DHCP_COOKIE_OFFSET >> 2) + i);
+        for (u32 j = 0; j < 4; j++) {
+            hw->mng_cookie[i * 4 + j] = static_cast<u8>(data >> (j * 8));
+        }
+    }
+    const u8 stored = hw->mng_cookie[15];
+    hw->mng_cookie[15] = 0;
+    const u8 computed = lumo_calculate_checksum(hw->mng_cookie, LUMO_MNG_DHCP_COOKIE_LENGTH);
+    hw->mng_cookie[15] = stored;
+    const u32 signature = static_cast<u32>(hw->mng_cookie[0]) | (static_cast<u32>(hw->mng_cookie[1]) << 8) |
+                          (static_cast<u32>(hw->mng_cookie[2]) << 16) | (static_cast<u32>(hw->mng_cookie[3]) << 24);
+    // A cookie that cannot be trusted: assume the firmware filters.
+    if (stored == computed && signature == LUMO_IAMT_SIGNATURE) {
+        if ((hw->mng_cookie[4] & LUMO_MNG_DHCP_COOKIE_STATUS_PARSING) == 0) {
+            hw->mac.tx_pkt_filtering = 0;
+        }
+    }
+    return hw->mac.tx_pkt_filtering != 0;
+}
+
+bool lumo_enable_tx_pkt_filtering(lumo_hw* hw) {
+    return lumo_enable_tx_pkt_filtering_generic(hw);
+}
+
+bool lumo_enable_mng_pass_thru(lumo_hw* hw) {
+    LUMO_DEBUG_FUNC();
+    if (!hw->mac.asf_firmware_present) {
+        return false;
+    }
+    const u32 manc = lumo_read_reg(hw, LUMO_MANC);
+    if ((manc & LUMO_MANC_RCV_TCO_EN) == 0) {
+        return false;
+    }
+    if (hw->mac.has_fwsm) {
+        const u32 factps = lumo_read_reg(hw, LUMO_FACTPS);
+        return (factps & LUMO_FACTPS_MNGCG) == 0 && lumo_fwsm_mode(hw) == LUMO_MNG_PASS_THRU_MODE;
+    }
+    if (hw->mac.type == lumo_zqm || hw->mac.type == lumo_zqv) {
+        u16 data = 0;
+        (void)lumo_read_nvm(hw, 0x000F, 1, &data);
+        const u32 factps = lumo_read_reg(hw, LUMO_FACTPS);
+        return (factps & LUMO_FACTPS_MNGCG) == 0 && (data & 0x6000) == 0x4000;
+    }
+    return (manc & (LUMO_MANC_SMBUS_EN | LUMO_MANC_ASF_EN)) == LUMO_MANC_SMBUS_EN;
 }

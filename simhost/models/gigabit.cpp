@@ -279,6 +279,10 @@ void GigabitController::Reset() {
     state_->eerdBusy = 0;
     Reg(kGbLedctl) = config_.ledctlDefault;
     Reg(kGbEemngctl) = kGbEemngctlCfgDone0 << config_.function;
+    // The firmware owns the enable bit; a command it was working on is lost.
+    Reg(kGbHicr) = config_.hostInterface ? kGbHicrEnable : 0;
+    state_->hostIfBusy = 0;
+    state_->flashHandshake = 0;
     LoadFromNvm();
     ++state_->resets;
 }
@@ -286,6 +290,12 @@ void GigabitController::Reset() {
 void GigabitController::LoadFromNvm() {
     if (eeprom_ == nullptr) {
         return;
+    }
+    // The shadow starts as the flash holds it: writes not committed are lost.
+    if (config_.flashBehindMac && !state_->commitBusy) {
+        for (u32 i = 0; i < kGbFlashShadowWords; ++i) {
+            state_->shadow[i] = eeprom_->Word(i);
+        }
     }
     u8 address[6];
     for (u32 i = 0; i < 3; ++i) {
@@ -310,9 +320,33 @@ void GigabitController::Count(u32 offset, u32 events) {
     Reg(offset) += events;
 }
 
+// The commit programs the backing part with every word of the shadow.
+void GigabitController::FinishCommit() {
+    if (!state_->commitBusy || state_->faults.commitNeverCompletes || Now() < state_->commitDoneNs) {
+        return;
+    }
+    if (eeprom_ != nullptr) {
+        const u32 words = std::min<u32>(kGbFlashShadowWords, eeprom_->Geometry().words);
+        for (u32 i = 0; i < words; ++i) {
+            if (eeprom_->Word(i) != state_->shadow[i]) {
+                eeprom_->SetWord(i, state_->shadow[i]);
+            }
+        }
+        eeprom_->Trace(Format("flash commit words=%u", words));
+    }
+    state_->commitBusy = 0;
+    state_->eecd &= ~kGbEecdFlashUpdate;
+    ++state_->commits;
+}
+
 u32 GigabitController::ReadEecd() {
-    const u32 readOnly = kGbEecdDo | kGbEecdGnt | kGbEecdAutoReadDone | config_.eecdStraps;
-    u32 value = (state_->eecd & ~readOnly) | config_.eecdStraps;
+    const u32 flashStraps = config_.flashBehindMac ? kGbEecdFlashKind : 0;
+    const u32 readOnly = kGbEecdDo | kGbEecdGnt | kGbEecdAutoReadDone | config_.eecdStraps | flashStraps;
+    FinishCommit();
+    u32 value = (state_->eecd & ~readOnly) | config_.eecdStraps | flashStraps;
+    if (state_->commitBusy) {
+        value |= kGbEecdFlashUpdate;
+    }
     if (eeprom_ != nullptr && eeprom_->DataOut()) {
         value |= kGbEecdDo;
     }
@@ -329,6 +363,20 @@ u32 GigabitController::ReadEecd() {
 }
 
 void GigabitController::WriteEecd(u32 value) {
+    if (config_.flashBehindMac) {
+        // Bit 19 starts a commit; while one runs it reads set whatever is written.
+        FinishCommit();
+        if ((value & kGbEecdFlashUpdate) && !state_->commitBusy) {
+            state_->commitBusy = 1;
+            state_->commitDoneNs = Now() + static_cast<u64>(config_.commitMs) * 1000000u;
+        }
+        state_->eecd = value & ~kGbEecdFlashUpdate;
+        if (state_->commitBusy) {
+            state_->eecd |= kGbEecdFlashUpdate;
+        }
+        // The part's pins belong to the controller.
+        return;
+    }
     state_->eecd = value;
     if (eeprom_ == nullptr) {
         return;
@@ -355,20 +403,26 @@ u32 GigabitController::Read32(u32 offset) {
         if ((Reg(kGbCtrl) & kGbCtrlMasterDisable) == 0 || state_->faults.masterRequestsStuck) {
             status |= kGbStatusMasterEnable;
         }
+        if (state_->linkUp) {
+            status |= kGbStatusLinkUp;
+        }
         return status;
     }
     case kGbEecd:
         return ReadEecd();
     case kGbEerd:
         if (config_.hasEerd && state_->eerdBusy && !state_->faults.eerdNeverCompletes && Now() >= state_->eerdDoneNs) {
-            const u16 word = eeprom_ != nullptr ? eeprom_->Word(state_->eerdWord) : 0xFFFF;
+            u16 word = eeprom_ != nullptr ? eeprom_->Word(state_->eerdWord) : 0xFFFF;
+            if (config_.flashBehindMac) {
+                word = state_->shadow[state_->eerdWord % kGbFlashShadowWords];
+            }
             Reg(kGbEerd) = (static_cast<u32>(word) << 16) | (state_->eerdWord << 2) | kGbNvmDone;
             state_->eerdBusy = 0;
         }
         return Reg(kGbEerd);
     case kGbEewr:
         if (config_.hasEerd) {
-            const bool busy = eeprom_ != nullptr && eeprom_->Array().Busy();
+            const bool busy = !config_.flashBehindMac && eeprom_ != nullptr && eeprom_->Array().Busy();
             return (Reg(kGbEewr) & ~kGbNvmDone) | (busy ? 0 : kGbNvmDone);
         }
         return Reg(kGbEewr);
@@ -381,6 +435,11 @@ u32 GigabitController::Read32(u32 offset) {
         return Reg(kGbSwsm) | (state_->faults.firmwareHoldsSmbi ? kGbSwsmSmbi : 0);
     case kGbSwFwSync:
         return (Reg(kGbSwFwSync) & 0xFFFF) | (state_->faults.firmwareSyncBits & 0xFFFF0000u);
+    case kGbRxcw:
+        return state_->rxcw;
+    case kGbHicr:
+        RunFirmware();
+        return Reg(kGbHicr);
     default:
         break;
     }
@@ -418,6 +477,11 @@ void GigabitController::Write32(u32 offset, u32 value) {
         return;
     case kGbEewr:
         Reg(kGbEewr) = value & ~kGbNvmDone;
+        if (config_.hasEerd && config_.flashBehindMac && (value & kGbNvmStart)) {
+            const u32 word = (value >> 2) & 0x3FFF;
+            state_->shadow[word % kGbFlashShadowWords] = static_cast<u16>(value >> 16);
+            return;
+        }
         if (config_.hasEerd && (value & kGbNvmStart) && eeprom_ != nullptr) {
             const u32 word = (value >> 2) & 0x3FFF;
             const u16 data = static_cast<u16>(value >> 16);
@@ -446,6 +510,32 @@ void GigabitController::Write32(u32 offset, u32 value) {
     case kGbSwFwSync:
         Reg(kGbSwFwSync) = value & 0xFFFF;
         return;
+    case kGbExtcnfCtrl:
+        Reg(kGbExtcnfCtrl) = state_->faults.firmwareHoldsMdio ? (value & ~kGbExtcnfSwFlag) : value;
+        return;
+    case kGbRxcw:
+        return;
+    case kGbHicr: {
+        // Bits 6 and 7 tell the firmware a flash commit is coming.
+        if (value == 0x40) {
+            state_->flashHandshake = 1;
+        } else if (value == 0x80 && state_->flashHandshake == 1) {
+            state_->flashHandshake = 2;
+        }
+        if (!config_.hostInterface) {
+            break;  // no firmware: plain storage
+        }
+        RunFirmware();
+        const u32 enable = Reg(kGbHicr) & kGbHicrEnable;
+        u32 hicr = (value & ~kGbHicrEnable) | enable;
+        if ((value & kGbHicrCommand) && enable && !state_->hostIfBusy) {
+            hicr &= ~kGbHicrStatusValid;
+            state_->hostIfBusy = 1;
+            state_->hostIfDoneNs = Now() + static_cast<u64>(config_.firmwareReplyMs) * 1000000u;
+        }
+        Reg(kGbHicr) = hicr;
+        return;
+    }
     default:
         break;
     }
@@ -453,6 +543,43 @@ void GigabitController::Write32(u32 offset, u32 value) {
         return;
     }
     Reg(offset) = value;
+}
+
+// The firmware stand-in: once its time is up it checks the command (header
+// and payload bytes add up to 0), answers in byte 2 of the header (1 taken,
+// 2 bad checksum) with the header's checksum made good again, and hands the
+// interface back.
+void GigabitController::RunFirmware() {
+    if (!state_->hostIfBusy || state_->faults.firmwareSilent || Now() < state_->hostIfDoneNs) {
+        return;
+    }
+    u8 ram[0x700];
+    for (u32 i = 0; i < sizeof(ram) / 4; ++i) {
+        const u32 dword = Reg(kGbHostIf + 4 * i);
+        for (u32 j = 0; j < 4; ++j) {
+            ram[4 * i + j] = static_cast<u8>(dword >> (8 * j));
+        }
+    }
+    const u32 length = std::min<u32>(8u + (ram[6] | (static_cast<u32>(ram[7]) << 8)), sizeof(ram));
+    u8 sum = 0;
+    for (u32 i = 0; i < length; ++i) {
+        sum = static_cast<u8>(sum + ram[i]);
+    }
+    const u8 reply = sum == 0 ? kGbHostIfReplyOk : kGbHostIfReplyBadChecksum;
+    ram[1] = static_cast<u8>(ram[1] + ram[2] - reply);  // keeps the byte sum unchanged
+    ram[2] = reply;
+    Reg(kGbHostIf) = static_cast<u32>(ram[0]) | (static_cast<u32>(ram[1]) << 8) | (static_cast<u32>(ram[2]) << 16) |
+                     (static_cast<u32>(ram[3]) << 24);
+    if (eeprom_ != nullptr) {
+        eeprom_->Trace(Format("hostif command=0x%02X length=%u reply=0x%02X", ram[0], length - 8, reply));
+    }
+    state_->hostIfBusy = 0;
+    ++state_->hostIfCommands;
+    u32 hicr = Reg(kGbHicr) & ~kGbHicrCommand;
+    if (!state_->faults.firmwareNoStatus) {
+        hicr |= kGbHicrStatusValid;
+    }
+    Reg(kGbHicr) = hicr;
 }
 
 // ---- Family defaults ----

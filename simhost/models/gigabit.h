@@ -18,6 +18,15 @@
 //     (the second port: bit 0 flipped);
 //   - STATUS (0x0008): function number, bus mode, master requests pending;
 //   - SWSM (0x5B50), SW_FW_SYNC (0x5B5C): storage the firmware can hold;
+//   - EXTCNF_CTRL (0x0F00) bit 5: the MDIO flag, which the firmware can hold;
+//   - a flash behind the MAC (EECD bits 15-16 both set): EERD and EEWR work
+//     on the controller's shadow of the NVM; EECD bit 19 commits the shadow
+//     to the backing part and clears itself when the commit is done;
+//   - HICR (0x8F00) and the host-interface RAM (0x8800-0x8EFF): a small
+//     management firmware takes a command when the host sets bit 1, answers
+//     in the RAM, clears bit 1 and sets bit 2 (status valid);
+//   - RXCW (0x0180): what the serdes receives from its partner, and STATUS
+//     bit 1 (link up), both set by the test as the partner's state;
 //   - statistics (0x4000-0x40FF) and ICR: cleared when read;
 //   - everything else (LEDCTL, the multicast, VLAN and address tables ...)
 //     plain 32-bit storage.
@@ -58,6 +67,14 @@ constexpr u32 kGbRa = 0x5400;
 constexpr u32 kGbVfta = 0x5600;
 constexpr u32 kGbSwsm = 0x5B50;
 constexpr u32 kGbSwFwSync = 0x5B5C;
+constexpr u32 kGbTxcw = 0x0178;
+constexpr u32 kGbRxcw = 0x0180;
+constexpr u32 kGbExtcnfCtrl = 0x0F00;
+constexpr u32 kGbFlop = 0x103C;
+constexpr u32 kGbSwsm2 = 0x5B58;
+constexpr u32 kGbHostIf = 0x8800;     // host-interface RAM, up to 0x8EFF
+constexpr u32 kGbHostIfCookie = 0x8EF0;
+constexpr u32 kGbHicr = 0x8F00;
 constexpr u32 kGbRegisterWindow = 0x20000;  // 128 KB
 // The oldest controller keeps the address, multicast and VLAN tables here.
 constexpr u32 kGbLegacyRa = 0x0040;
@@ -83,6 +100,17 @@ constexpr u32 kGbRahValid = 0x80000000;
 constexpr u32 kGbSwsmSmbi = 0x1;
 constexpr u32 kGbSwsmSwesmbi = 0x2;
 constexpr u32 kGbEemngctlCfgDone0 = 0x00040000;  // bit 18 + function
+constexpr u32 kGbStatusLinkUp = 0x2;
+constexpr u32 kGbEecdFlashKind = 0x00018000;   // bits 15-16: a flash behind the MAC
+constexpr u32 kGbEecdFlashUpdate = 0x00080000; // commit: start, in progress
+constexpr u32 kGbExtcnfSwFlag = 0x20;
+constexpr u32 kGbHicrEnable = 0x1;             // firmware-owned
+constexpr u32 kGbHicrCommand = 0x2;
+constexpr u32 kGbHicrStatusValid = 0x4;
+constexpr u32 kGbFlashShadowWords = 2048;
+// The firmware's answer in byte 2 of the command header.
+constexpr u8 kGbHostIfReplyOk = 0x01;
+constexpr u8 kGbHostIfReplyBadChecksum = 0x02;
 
 enum class EepromKind : u32 { None = 0, Microwire = 1, Spi = 2 };
 
@@ -157,6 +185,10 @@ struct GigabitConfig {
     bool hasEerd = true;         // the EEPROM read and write registers exist
     u32 eerdUs = 2;              // time the read engine takes for a word
     u32 ledctlDefault = 0;
+    bool flashBehindMac = false;  // the NVM is a flash the controller shadows (EECD straps 15-16)
+    u32 commitMs = 5;             // time a commit of the shadow takes
+    bool hostInterface = false;   // management firmware with its host interface (HICR bit 0)
+    u32 firmwareReplyMs = 2;      // time the firmware takes for a command
 };
 
 // Knobs a test turns to reach the error paths.
@@ -166,8 +198,12 @@ struct GigabitFaults {
     u8 refuseSwesmbi;        // SWSM bit 1 cannot be taken
     u8 eerdNeverCompletes;   // the read engine never sets its done bit
     u8 masterRequestsStuck;  // STATUS bit 19 stays set
-    u8 Pad0[3];
+    u8 firmwareHoldsMdio;    // EXTCNF_CTRL bit 5 cannot be taken
+    u8 commitNeverCompletes; // EECD bit 19 stays set once a commit started
+    u8 firmwareSilent;       // the firmware never takes a command (HICR bit 1 stays set)
     u32 firmwareSyncBits;    // SW_FW_SYNC bits the firmware holds (upper half)
+    u8 firmwareNoStatus;     // the firmware takes a command but reports no valid status
+    u8 Pad0[3];
 };
 
 // The live state of one function: fixed-width fields only, so that it can
@@ -184,6 +220,20 @@ struct GigabitState {
     u32 ioAddress;    // the I/O window's address register
     u32 Pad0;
     GigabitFaults faults;
+    // The flash behind the MAC: the shadow, a running commit.
+    u16 shadow[kGbFlashShadowWords];
+    u32 commitBusy;
+    u32 commits;        // completed commits
+    u64 commitDoneNs;
+    // The firmware: a command it is working on.
+    u32 hostIfBusy;
+    u32 hostIfCommands; // commands answered
+    u64 hostIfDoneNs;
+    u32 flashHandshake; // HICR writes of 0x40 then 0x80 before a commit: 1 after 0x40, 2 after 0x80
+    // The serdes partner: RXCW as received, link up in STATUS.
+    u32 rxcw;
+    u32 linkUp;
+    u32 Pad1;
 };
 
 // One function of the controller.
@@ -218,6 +268,8 @@ private:
     void LoadFromNvm();
     u32 ReadEecd();
     void WriteEecd(u32 value);
+    void RunFirmware();
+    void FinishCommit();
     u64 Now() const { return time_ ? time_() : 0; }
 
     GigabitConfig config_;

@@ -22,6 +22,7 @@ namespace adaptertest {
 inline simhost::DeviceSpec Device(const std::string& slot, const std::string& interface, bool up = true) {
     simhost::DeviceSpec device;
     device.slot = slot;
+    device.vendor = 0x1234;  // another maker's part: only the test module claims it
     device.interface = interface;
     device.interfaceUp = up;
     return device;

@@ -373,13 +373,17 @@ TEST_F(IoctlTest, FillDeviceResourceRefreshesRecordAndLogs) {
     const std::string log = DriverLog();
     EXPECT_NE(log.find("The Status from the ioctl returned  0"), std::string::npos) << log;
     EXPECT_NE(log.find("The Ioresource returned "), std::string::npos) << log;
-    ASSERT_LT(record.ResourceCount, static_cast<u32>(OXA_DEVICE_RESOURCE_COUNT));
+    // The record is packed: its fields are copied out before the checks take references to them.
+    const u32 count = record.ResourceCount;
+    const u64 staleBase = stale.Base;
+    ASSERT_LT(count, static_cast<u32>(OXA_DEVICE_RESOURCE_COUNT));
     EXPECT_NE(log.find("The PCi BAR resource count and the system resource count do not match"), std::string::npos);
-    for (u32 i = 0; i < record.ResourceCount; i++) {
-        const _OXA_DEVICE_RESOURCE& r = record.Resources[i];
-        EXPECT_NE(r.Base, 0u) << i;
-        EXPECT_NE(r.Base, stale.Base) << i;
-        EXPECT_TRUE(r.Type == OXA_RESOURCE_TYPE_IO || r.Type == OXA_RESOURCE_TYPE_MEMORY) << i;
+    for (u32 i = 0; i < count; i++) {
+        const u64 base = record.Resources[i].Base;
+        const u32 type = record.Resources[i].Type;
+        EXPECT_NE(base, 0u) << i;
+        EXPECT_NE(base, staleBase) << i;
+        EXPECT_TRUE(type == OXA_RESOURCE_TYPE_IO || type == OXA_RESOURCE_TYPE_MEMORY) << i;
     }
 }
 

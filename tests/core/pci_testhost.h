@@ -2,25 +2,19 @@
 // functions with their configuration space, firmware tables in physical
 // memory and the driver's fault knobs, on a simulated host.
 //
-// WAITING FOR THE SIMULATED HOST: the tests that include this header
-// (tests/core/pci_*_test.cpp.wip, device_*_test.cpp.wip,
-// bios_*_test.cpp.wip) need the host's configuration-space and
-// physical-memory models, which are not built yet. This header is written
-// against the API those models are asked to offer (the simhost:: names
-// below marked "needed"); once they exist and match, rename the test files
-// to .cpp.
-//
-// Needed from simhost (simhost.h):
-//   DeviceSpec::multiFunction      header type bit 7 of the function
-//   DeviceSpec::baseClass, subClass, interruptLine
-//   DeviceSpec::bars[6]            what the six BAR registers read
-//   DeviceSpec::configBytes        (offset, bytes) laid over the built 4 KB space
-//   DeviceSpec::failConfigDword    dword whose 0x802/4, 0x802/5 requests answer a failure result
+// From simhost (simhost.h):
+//   DeviceSpec::multiFunction      header type bit 7 (Choice::Yes / No; Auto: when functions share the device)
+//   DeviceSpec::classCode          base class << 16 | subclass << 8 | programming interface
+//   DeviceSpec::interruptLine
+//   DeviceSpec::bars[6]            {value, size}: what each BAR register reads at reset (size 0: from the
+//                                  base's alignment, at most 128 KB / 32 bytes; value and size 0: none)
+//   DeviceSpec::configBytes        {offset, bytes} laid over the built 4 KB space
+//   DeviceSpec::failConfigDword    dword whose 0x802/3-6 requests answer a failure result
 //   DeviceSpec::failConfigByte     byte whose 0x804/12, 0x804/13 requests answer a failure result
-//   HostSpec::physicalMemory       (address, bytes) placed in physical memory below 1 MB
+//   HostSpec::physicalMemory       {address, bytes} placed in physical memory
 //   HostSpec::mcfgWindow           base of a mappable 256 MB configuration window that
 //                                  aliases the functions' configuration spaces (0: none)
-//   HostSpec::mapLimit             mappings (0x801/25) longer than this are refused (0: none)
+//   HostSpec::mapLimit             mappings (0x801/25, 57 and /dev/mem) longer than this fail (0: none)
 //   ReadConfigSpace(dir, slot, bytes*)   the live 4,096 bytes of a function
 //   RequestCount(dir, request, function) driver requests answered so far
 #pragma once
@@ -118,14 +112,15 @@ protected:
             d.subsystemVendor = f.subsystemVendor;
             d.subsystem = f.subsystem;
             d.revision = f.revision;
-            d.baseClass = f.baseClass;
-            d.subClass = f.subClass;
+            d.classCode = static_cast<u32>(f.baseClass) << 16 | static_cast<u32>(f.subClass) << 8;
             d.interruptLine = f.interruptLine;
-            d.multiFunction = f.multiFunction;
+            d.multiFunction = f.multiFunction ? simhost::Choice::Yes : simhost::Choice::No;
             for (int i = 0; i < 6; i++) {
-                d.bars[i] = f.bars[i];
+                d.bars[i] = {f.bars[i], 0};
             }
-            d.configBytes = f.bytes;
+            for (const auto& [offset, bytes] : f.bytes) {
+                d.configBytes.push_back({offset, bytes});
+            }
             d.failConfigDword = f.failDword;
             d.failConfigByte = f.failByte;
             spec.devices.push_back(d);

@@ -150,14 +150,16 @@ TEST_F(DriverProtocolTest, NoBlockIsRefused) {
     EXPECT_EQ(State().refusedRequests, 1u);
 }
 
-// Every well-formed block of a function whose model comes later: ENOTTY,
-// untouched, and not counted as refused. This also proves that the checks
-// accept what oxaioctl.h lays out, with the presets the library sends.
-TEST_F(DriverProtocolTest, WellFormedRequestsWithoutModelFailWithoutRefusal) {
+// Every well-formed block as the library lays it out, with its presets and
+// zeros elsewhere, is accepted: none is refused. A zero kernel address is
+// none the driver issued, so the requests that act on one fail with EFAULT
+// (and count as refused addresses); the others are answered.
+TEST_F(DriverProtocolTest, WellFormedRequestsAreAccepted) {
     struct Case {
         unsigned long request;
         u32 function;
         std::function<void(RawBlock*, u32)> build;
+        int error;  // errno of the answer, 0 for success
     };
     auto zero = [](auto tag) {
         return [](RawBlock* raw, u32 fn) {
@@ -213,54 +215,60 @@ TEST_F(DriverProtocolTest, WellFormedRequestsWithoutModelFailWithoutRefusal) {
         memcpy(raw->bytes, &block, sizeof(block));
     };
     const Case cases[] = {
-        {OXA_IOCTL_OS_SERVICES, OXA_FN_READ_PORT8, zero(PortRead())},
-        {OXA_IOCTL_OS_SERVICES, OXA_FN_READ_PORT32, zero(PortRead())},
-        {OXA_IOCTL_OS_SERVICES, OXA_FN_WRITE_PORT16, zero(PortWrite())},
-        {OXA_IOCTL_OS_SERVICES, OXA_FN_READ_REGISTER32, zero(RegRead())},
-        {OXA_IOCTL_OS_SERVICES, OXA_FN_WRITE_REGISTER32, zero(RegWrite())},
-        {OXA_IOCTL_OS_SERVICES, OXA_FN_MMAP_ADDRESS, presetOne(Mmap())},
-        {OXA_IOCTL_OS_SERVICES, OXA_FN_UNMAP_ADDRESS, presetOne(Mmap())},
-        {OXA_IOCTL_OS_SERVICES, OXA_FN_GET_PHYSICAL_ADDRESS, zero(Phys())},
-        {OXA_IOCTL_OS_SERVICES, OXA_FN_GET_PHYSICAL_ADDRESS_EX, zero(Phys())},
-        {OXA_IOCTL_OS_SERVICES, OXA_FN_ALLOCATE_NONPAGED, zero(Alloc())},
-        {OXA_IOCTL_OS_SERVICES, OXA_FN_ALLOCATE_NONPAGED_EX, extra(Alloc())},
-        {OXA_IOCTL_OS_SERVICES, OXA_FN_FREE_NONPAGED, zero(Free())},
-        {OXA_IOCTL_OS_SERVICES, OXA_FN_FREE_NONPAGED_EX, extra(Free())},
-        {OXA_IOCTL_OS_SERVICES, OXA_FN_ATOMIC_INCREMENT, zero(Atomic())},
-        {OXA_IOCTL_OS_SERVICES, OXA_FN_ATOMIC_TEST_SET, zero(TestSet())},
-        {OXA_IOCTL_OS_SERVICES, OXA_FN_KMEMSET, zero(Memset())},
-        {OXA_IOCTL_OS_SERVICES, OXA_FN_KTOU_MEMCPY, zero(Memcpy())},
-        {OXA_IOCTL_OS_SERVICES, OXA_FN_UTOK_MEMCPY, zero(Memcpy())},
-        {OXA_IOCTL_PCI_CONFIG, OXA_FN_PCI_DEVICE_COUNT, zero(Count())},
-        {OXA_IOCTL_PCI_CONFIG, OXA_FN_PCI_DEVICE_LIST, deviceList},
-        {OXA_IOCTL_PCI_CONFIG, OXA_FN_PCI_FILL_CONFIG, zero(FillConfig())},
-        {OXA_IOCTL_PCI_CONFIG, OXA_FN_PCI_READ_CONFIG32, zero(Config32())},
-        {OXA_IOCTL_PCI_CONFIG, OXA_FN_PCI_WRITE_CONFIG32, zero(Config32())},
-        {OXA_IOCTL_PCI_CONFIG, OXA_FN_PCI_WRITE_CONFIG_VARIABLE, zero(ConfigVar())},
-        {OXA_IOCTL_INTERRUPTS, OXA_FN_INITIALIZE_INTERRUPTS, interrupt},
-        {OXA_IOCTL_INTERRUPTS, OXA_FN_UNINITIALIZE_INTERRUPTS, interrupt},
-        {OXA_IOCTL_DRIVER, OXA_FN_IS_ADAPTER_IN_USE, zero(InUse())},
-        {OXA_IOCTL_DRIVER, OXA_FN_MARK_ADAPTER_IN_USE, zero(InUse())},
-        {OXA_IOCTL_DRIVER, OXA_FN_REQUEST_REGIONS, presetOne(Regions())},
-        {OXA_IOCTL_DRIVER, OXA_FN_RELEASE_REGIONS, presetOne(Regions())},
-        {OXA_IOCTL_DRIVER, OXA_FN_FILL_DEVICE_RESOURCES, presetOne(Resources())},
-        {OXA_IOCTL_DRIVER, OXA_FN_ALLOCATE_NONPAGED_PCI, zero(AllocPci())},
-        {OXA_IOCTL_DRIVER, OXA_FN_FREE_NONPAGED_PCI, zero(FreePci())},
-        {OXA_IOCTL_DRIVER, OXA_FN_READ_PCIEX_BYTE, zero(PciEx())},
-        {OXA_IOCTL_DRIVER, OXA_FN_WRITE_PCIEX_BYTE, zero(PciEx())},
+        {OXA_IOCTL_OS_SERVICES, OXA_FN_READ_PORT8, zero(PortRead()), 0},
+        {OXA_IOCTL_OS_SERVICES, OXA_FN_READ_PORT32, zero(PortRead()), 0},
+        {OXA_IOCTL_OS_SERVICES, OXA_FN_WRITE_PORT16, zero(PortWrite()), 0},
+        {OXA_IOCTL_OS_SERVICES, OXA_FN_READ_REGISTER32, zero(RegRead()), EFAULT},
+        {OXA_IOCTL_OS_SERVICES, OXA_FN_WRITE_REGISTER32, zero(RegWrite()), EFAULT},
+        {OXA_IOCTL_OS_SERVICES, OXA_FN_MMAP_ADDRESS, presetOne(Mmap()), 0},
+        {OXA_IOCTL_OS_SERVICES, OXA_FN_UNMAP_ADDRESS, presetOne(Mmap()), EFAULT},
+        {OXA_IOCTL_OS_SERVICES, OXA_FN_GET_PHYSICAL_ADDRESS, zero(Phys()), 0},
+        {OXA_IOCTL_OS_SERVICES, OXA_FN_GET_PHYSICAL_ADDRESS_EX, zero(Phys()), 0},
+        {OXA_IOCTL_OS_SERVICES, OXA_FN_ALLOCATE_NONPAGED, zero(Alloc()), 0},
+        {OXA_IOCTL_OS_SERVICES, OXA_FN_ALLOCATE_NONPAGED_EX, extra(Alloc()), 0},
+        {OXA_IOCTL_OS_SERVICES, OXA_FN_FREE_NONPAGED, zero(Free()), EFAULT},
+        {OXA_IOCTL_OS_SERVICES, OXA_FN_FREE_NONPAGED_EX, extra(Free()), EFAULT},
+        {OXA_IOCTL_OS_SERVICES, OXA_FN_ATOMIC_INCREMENT, zero(Atomic()), EFAULT},
+        {OXA_IOCTL_OS_SERVICES, OXA_FN_ATOMIC_TEST_SET, zero(TestSet()), EFAULT},
+        {OXA_IOCTL_OS_SERVICES, OXA_FN_KMEMSET, zero(Memset()), 0},
+        {OXA_IOCTL_OS_SERVICES, OXA_FN_KTOU_MEMCPY, zero(Memcpy()), 0},
+        {OXA_IOCTL_OS_SERVICES, OXA_FN_UTOK_MEMCPY, zero(Memcpy()), 0},
+        {OXA_IOCTL_PCI_CONFIG, OXA_FN_PCI_DEVICE_COUNT, zero(Count()), 0},
+        {OXA_IOCTL_PCI_CONFIG, OXA_FN_PCI_DEVICE_LIST, deviceList, 0},
+        {OXA_IOCTL_PCI_CONFIG, OXA_FN_PCI_FILL_CONFIG, zero(FillConfig()), 0},
+        {OXA_IOCTL_PCI_CONFIG, OXA_FN_PCI_READ_CONFIG32, zero(Config32()), 0},
+        {OXA_IOCTL_PCI_CONFIG, OXA_FN_PCI_WRITE_CONFIG32, zero(Config32()), 0},
+        {OXA_IOCTL_PCI_CONFIG, OXA_FN_PCI_WRITE_CONFIG_VARIABLE, zero(ConfigVar()), 0},
+        {OXA_IOCTL_INTERRUPTS, OXA_FN_INITIALIZE_INTERRUPTS, interrupt, EFAULT},
+        {OXA_IOCTL_INTERRUPTS, OXA_FN_UNINITIALIZE_INTERRUPTS, interrupt, EFAULT},
+        {OXA_IOCTL_DRIVER, OXA_FN_IS_ADAPTER_IN_USE, zero(InUse()), 0},
+        {OXA_IOCTL_DRIVER, OXA_FN_MARK_ADAPTER_IN_USE, zero(InUse()), 0},
+        {OXA_IOCTL_DRIVER, OXA_FN_REQUEST_REGIONS, presetOne(Regions()), 0},
+        {OXA_IOCTL_DRIVER, OXA_FN_RELEASE_REGIONS, presetOne(Regions()), 0},
+        {OXA_IOCTL_DRIVER, OXA_FN_FILL_DEVICE_RESOURCES, presetOne(Resources()), 0},
+        {OXA_IOCTL_DRIVER, OXA_FN_ALLOCATE_NONPAGED_PCI, zero(AllocPci()), 0},
+        {OXA_IOCTL_DRIVER, OXA_FN_FREE_NONPAGED_PCI, zero(FreePci()), EFAULT},
+        {OXA_IOCTL_DRIVER, OXA_FN_READ_PCIEX_BYTE, zero(PciEx()), 0},
+        {OXA_IOCTL_DRIVER, OXA_FN_WRITE_PCIEX_BYTE, zero(PciEx()), 0},
     };
     const int fd = MakeHostAndOpenDriver();
+    u32 efaults = 0;
     for (const Case& c : cases) {
         RawBlock block;
         memset(&block, 0, sizeof(block));
         c.build(&block, c.function);
-        const RawBlock before = block;
         errno = 0;
-        EXPECT_EQ(OxaPlatIoctl(fd, c.request, block.bytes), -1) << std::hex << c.request << "/" << std::dec << c.function;
-        EXPECT_EQ(errno, ENOTTY) << std::hex << c.request << "/" << std::dec << c.function << ": " << LastTrace();
-        EXPECT_EQ(memcmp(&before, &block, sizeof(block)), 0);
+        const std::string what = std::to_string(c.request) + "/" + std::to_string(c.function) + ": ";
+        EXPECT_EQ(OxaPlatIoctl(fd, c.request, block.bytes), c.error == 0 ? 0 : -1) << what << LastTrace();
+        EXPECT_EQ(errno, c.error) << what << LastTrace();
+        EXPECT_EQ(LastTrace().rfind("ioctl ", 0), 0u) << what << LastTrace();
+        if (c.error == EFAULT) {
+            efaults++;
+            EXPECT_NE(LastTrace().find(" refused=unissued rc=-1 errno=EFAULT"), std::string::npos) << LastTrace();
+        }
     }
     EXPECT_EQ(State().refusedRequests, 0u);
+    EXPECT_EQ(State().refusedAddresses, efaults);
 }
 
 TEST_F(DriverProtocolTest, UserCountFollowsRequests) {

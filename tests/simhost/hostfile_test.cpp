@@ -56,6 +56,31 @@ TEST_F(HostFileTest, SpecSurvivesTheFile) {
     spec.devices[1].flashChip = "0x1F45";
     spec.devices[1].flashBytes = 4096;
     spec.devices[1].busInfo = "01:00.1";
+    // The machine's configuration, firmware and knobs.
+    simhost::HostSpec hotplug;
+    ASSERT_TRUE(simhost::PresetSpec("hotplug", &hotplug));
+    spec.devices.push_back(hotplug.devices[2]);
+    spec.devices[2].hotPlugSlot.stuck = true;
+    spec.devices[0].multiFunction = simhost::Choice::No;
+    spec.devices[0].command = 0x0106;
+    spec.devices[0].configWindow = true;
+    spec.devices[0].configBytes = {{0x40, {0xDE, 0xAD}}};
+    spec.devices[0].failConfigDword = 7;
+    spec.devices[0].inUse = true;
+    spec.devices[0].regionsResult = 0xFFFFFFF0u;
+    spec.devices[0].capabilities[1].vectors = 8;
+    spec.devices[1].capabilities.back().port = simhost::PciePort::Endpoint;
+    simhost::CapabilitySpec msix;
+    msix.kind = simhost::CapabilityKind::MsiX;
+    msix.tableBar = 3;
+    spec.devices[1].capabilities.push_back(msix);
+    spec.devices[1].bars[3] = {0xC000000C, 0x4000};
+    spec.devices[1].bars[4] = {0x00000010, 0};
+    spec.firmware.ibft = true;
+    spec.firmware.ibftNic1 = "0000:01:00.1";
+    spec.physicalMemory = {{0x9F000, {1, 2, 3}}};
+    spec.mapLimit = 0x18000;
+    spec.traceAbsentConfig = true;
     std::string error;
     ASSERT_TRUE(simhost::CreateHost(dir_, spec, &error)) << error;
     simhost::HostSpec back;
@@ -63,12 +88,98 @@ TEST_F(HostFileTest, SpecSurvivesTheFile) {
     EXPECT_EQ(simhost::SpecToJson(back), simhost::SpecToJson(spec));
     EXPECT_NE(ReadFile(dir_ + "/host.json").find("\"revision\": \"0xA1\""), std::string::npos);
     EXPECT_NE(ReadFile(dir_ + "/host.json").find("\"node\": \"present\""), std::string::npos);
+    EXPECT_NE(ReadFile(dir_ + "/host.json").find("\"bytes\": \"dead\""), std::string::npos);
     // Chip images made erased: one EEPROM for both functions, the flash.
     EXPECT_EQ(ReadFile(dir_ + "/eeprom-01-00.bin"), std::string(512, '\xFF'));
     EXPECT_EQ(ReadFile(dir_ + "/flash-01.bin"), std::string(4096, '\xFF'));
     const simhost::HostState state = State();
     EXPECT_TRUE(state.nodePresent);
     EXPECT_EQ(state.nodeMajor, 251u);
+}
+
+TEST_F(HostFileTest, MachineKeysReadFromTheFile) {
+    const char* const json = R"({
+  "mcfg_window": "0xE0000000",
+  "firmware": {"acpi": true, "mcfg_base": "0xE0000000", "ibft": true, "ibft_oem": "OTHERS"},
+  "physical_memory": [{"address": "0xE1000", "bytes": "52 53 44 54"}],
+  "devices": [
+    {"slot": "0000:00:1c.0", "vendor": "0x8086", "device": "0x3A40", "class": "0x060400", "bars": [],
+     "secondary_bus": 2, "hot_plug_slot": {"present": true, "number": 5}},
+    {"slot": "0000:02:00.0", "vendor": "0x8086", "device": "0x10D3", "multi_function": true,
+     "bars": [{"value": "0xF7C00000", "size": "0x20000"}, {}, {"value": "0x0000E001"}],
+     "capabilities": [{"id": "msix", "table_size": 5, "table_bar": 0, "table_offset": "0xE000"}, {"id": "pcie"}],
+     "extended_capabilities": [{"id": "0x0001", "length": 72}],
+     "config_bytes": [{"offset": "0xF0", "bytes": "78563412"}],
+     "interrupt_line": 11, "fail_config_byte": 256, "model": "plain"}
+  ]
+})";
+    std::string error;
+    ASSERT_TRUE(InitFrom(json, &error)) << error;
+    simhost::HostSpec spec;
+    ASSERT_TRUE(simhost::LoadSpec(dir_, &spec, &error)) << error;
+    ASSERT_EQ(spec.devices.size(), 2u);
+    const simhost::DeviceSpec& bridge = spec.devices[0];
+    EXPECT_EQ(bridge.classCode, 0x060400u);
+    EXPECT_EQ(bridge.bars[0].size, 0u) << "an empty list: no BARs";
+    EXPECT_TRUE(bridge.hotPlugSlot.present);
+    EXPECT_EQ(bridge.hotPlugSlot.number, 5u);
+    const simhost::DeviceSpec& adapter = spec.devices[1];
+    EXPECT_EQ(adapter.multiFunction, simhost::Choice::Yes);
+    EXPECT_EQ(adapter.bars[0].value, 0xF7C00000u);
+    EXPECT_EQ(adapter.bars[1].size, 0u);
+    EXPECT_EQ(adapter.bars[2].value, 0xE001u);
+    ASSERT_EQ(adapter.capabilities.size(), 2u);
+    EXPECT_EQ(adapter.capabilities[0].kind, simhost::CapabilityKind::MsiX);
+    EXPECT_EQ(adapter.capabilities[0].tableOffset, 0xE000u);
+    EXPECT_EQ(adapter.configBytes[0].bytes, (std::vector<u8>{0x78, 0x56, 0x34, 0x12}));
+    EXPECT_EQ(adapter.failConfigByte, 256);
+    EXPECT_EQ(spec.physicalMemory[0].bytes, (std::vector<u8>{'R', 'S', 'D', 'T'}));
+    EXPECT_EQ(spec.firmware.ibftOem, "OTHERS");
+    EXPECT_EQ(spec.mcfgWindow, 0xE0000000u);
+    std::vector<u8> config;
+    ASSERT_TRUE(simhost::ReadConfigSpace(dir_, "0000:02:00.0", &config));
+    EXPECT_EQ(config[0xF0], 0x78);
+    EXPECT_EQ(config[0x0E], 0x80);
+}
+
+TEST_F(HostFileTest, MachineMistakesAreRefused) {
+    const std::string device = R"({"slot": "0000:02:00.0", "vendor": "0x8086", "device": "0x10D3", )";
+    struct Case {
+        std::string json;
+        const char* message;
+    } cases[] = {
+        {R"({"devices": [)" + device + R"("bars": [{}, {}, {}, {}, {}, {}, {}]}]})",
+         "host.json: devices[0].bars (line 1 column 87): at most 6 entries"},
+        {R"({"devices": [)" + device + R"("bars": [{"value": "0xF7C00001", "size": "0x30"}]}]})",
+         "host.json: devices[0].bars[0] size 0x30 is not a power of two from 4 to 256 (I/O)"},
+        {R"({"devices": [)" + device + R"("bars": [{"value": "0xF7C10000", "size": "0x20000"}]}]})",
+         "host.json: devices[0].bars[0] base 0xF7C10000 is not aligned to its size 0x20000"},
+        {R"({"devices": [)" + device + R"("capabilities": [{"id": "agp"}]}]})",
+         "host.json: devices[0].capabilities[0].id (line 1 column 103): expected \"pm\", \"msi\", \"msix\" or \"pcie\""},
+        {R"({"devices": [)" + device + R"("config_bytes": [{"offset": "0xFFF", "bytes": "0102"}]}]})",
+         "host.json: devices[0].config_bytes at 0xFFF run past the 4096-byte space"},
+        {R"({"devices": [)" + device + R"("config_bytes": [{"offset": "0x40", "bytes": "0g"}]}]})",
+         "host.json: devices[0].config_bytes[0].bytes (line 1 column 124): expected a string of hex digit pairs like "
+         "\"52534420\""},
+        {R"({"devices": [)" + device + R"("hot_plug_slot": {"present": true}}]})",
+         "host.json: devices[0].hot_plug_slot belongs to a bridge (class 0x0604xx)"},
+        {R"({"devices": [)" + device + R"("model": "gizmo"}]})",
+         "host.json: devices[0].model \"gizmo\" is not known; models: plain"},
+        {R"({"devices": [)" + device + R"("bars": [], "config_window": true}]})",
+         "host.json: devices[0].config_window reaches the first memory BAR, and there is none"},
+        {R"({"firmware": {"mcfg_base": "0xE0000000"}})",
+         "host.json: firmware.mcfg_base and firmware.asf are tables of the ACPI root table: they need firmware.acpi"},
+        {R"({"mcfg_window": "0x10000000"})",
+         "host.json: mcfg_window 0x10000000 is not a 1 MB-aligned window of 256 MB clear of low memory, the DMA arena "
+         "and the firmware"},
+        {R"({"physical_memory": [{"address": "0x10000000", "bytes": "00"}]})",
+         "host.json: physical_memory[0] at 0x10000000 overlaps the DMA arena (0x10000000, 64 MB)"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(InitFrom(c.json, &error)) << c.json;
+        EXPECT_EQ(error, c.message) << c.json;
+    }
 }
 
 TEST_F(HostFileTest, ExistingChipImagesAreKept) {
@@ -85,7 +196,8 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
     } cases[] = {
         {R"({"relase": "2.6.32"})",
          "host.json: unknown key \"relase\" in the top level (line 1 column 2); known keys: machine, release, uid, "
-         "page_size, cpus, devmem_open_errno, socket_fails, setitimer_fails, clock_fails, devices, driver"},
+         "page_size, cpus, devmem_open_errno, socket_fails, setitimer_fails, clock_fails, mcfg_window, map_limit, "
+         "trace_absent_config, driver, firmware, devices, physical_memory"},
         {"{\n  \"driver\": {\"versoin\": \"1.1.1.0\"}\n}",
          "host.json: unknown key \"versoin\" in driver (line 2 column 14); known keys: version, loaded, major, "
          "proc_devices_line, proc_devices_name, insmod_fails, open_errno, reference_count, node, node_major"},
@@ -144,12 +256,26 @@ TEST_F(HostFileTest, ToolMakesAndShowsHosts) {
         "/proc/devices: no line for the driver\n"
         "node /dev/oxa: absent\n"
         "clock 1.000000000 s\n"
-        "refused requests 0\n"
+        "refused requests 0, refused addresses 0\n"
+        "firmware: ACPI (RSDT, MCFG base 0xE0000000), SMBIOS, $PIR; configuration window at 0xE0000000\n"
         "devices 2\n"
         "  0000:01:00.0 8086:105E subsystem 8086:115E revision 0x06 eeprom eeprom-01-00.bin flash - interface eth0 "
         "up (flags 0x1043)\n"
+        "    class 0x020000, header type 0x80, command 0x0003, interrupt line 16 pin 1, model plain\n"
+        "    bar0 memory32 0xFEBE0000, 128 KB\n"
+        "    bar1 memory32 0xFEBC0000, 128 KB\n"
+        "    bar2 i/o 0xEC00, 32 bytes\n"
+        "    capabilities pm at 0xC8, msi at 0xD0, pcie at 0xE0; extended 0x0001 at 0x100, 0x0003 at 0x140\n"
         "  0000:01:00.1 8086:105E subsystem 8086:115E revision 0x06 eeprom eeprom-01-00.bin flash - interface eth1 "
-        "up (flags 0x1043)\n";
+        "up (flags 0x1043)\n"
+        "    class 0x020000, header type 0x80, command 0x0003, interrupt line 17 pin 2, model plain\n"
+        "    bar0 memory32 0xFEBA0000, 128 KB\n"
+        "    bar1 memory32 0xFEB80000, 128 KB\n"
+        "    bar2 i/o 0xEC20, 32 bytes\n"
+        "    capabilities pm at 0xC8, msi at 0xD0, pcie at 0xE0; extended 0x0001 at 0x100, 0x0003 at 0x140\n"
+        "in-use marks: none\n"
+        "dma blocks 0\n"
+        "mappings 0, interrupt contexts 0\n";
     EXPECT_EQ(run.output, expected);
 
     run = RunTool({"init", host, "--preset", "x86_64"});
@@ -184,7 +310,7 @@ TEST_F(HostFileTest, ToolUsageErrors) {
         {{"frobnicate"}, 2, "simhost: unknown command frobnicate"},
         {{"init"}, 2, "simhost: init needs a directory"},
         {{"init", "/tmp/x", "--preset"}, 2, "simhost: unexpected argument --preset"},
-        {{"init", "/tmp/x", "--preset", "sparc"}, 2, "simhost: unknown preset \"sparc\"; presets: default, x86_64"},
+        {{"init", "/tmp/x", "--preset", "sparc"}, 2, "simhost: unknown preset \"sparc\"; presets: default, x86_64, hotplug"},
         {{"show"}, 2, "simhost: show needs a directory (or OXA_SIM_HOST)"},
         {{"show", "a", "b"}, 2, "simhost: show takes one directory"},
         {{"show", "/nonexistent"}, 1, "simhost: /nonexistent is not a simulated host (no usable state.bin)"},
@@ -200,7 +326,7 @@ TEST_F(HostFileTest, ToolUsageErrors) {
     }
     const ToolRun presets = RunTool({"presets"});
     EXPECT_EQ(presets.exitCode, 0);
-    EXPECT_EQ(presets.output, "default\nx86_64\n");
+    EXPECT_EQ(presets.output, "default\nx86_64\nhotplug\n");
 }
 
 }  // namespace

@@ -68,7 +68,9 @@ TEST_F(InterfaceTest, DriverInformationNamesTheSlot) {
     other.device = 0x5678;
     other.interface = "eth2";
     other.busInfo = "N/A";
+    other.bars = {};
     spec.devices.push_back(other);
+    spec.devices[1].busInfo = "01:00.1";  // without the segment, as some drivers report it
     MakeHost(spec);
     const int fd = Socket();
     EXPECT_EQ(LastTrace(), "socket fd=" + std::to_string(fd));
@@ -76,14 +78,27 @@ TEST_F(InterfaceTest, DriverInformationNamesTheSlot) {
         const char* name;
         const char* busInfo;
         int error;
-    } cases[] = {{"eth0", "0000:01:00.0", 0}, {"eth1", "0000:01:00.1", 0}, {"eth2", "N/A", 0}, {"eth3", "", ENODEV}};
+    } cases[] = {{"eth0", "0000:01:00.0", 0}, {"eth1", "01:00.1", 0}, {"eth2", "N/A", 0}, {"eth3", "", ENODEV}};
     for (const Case& c : cases) {
         int error = -1;
         EXPECT_EQ(BusInfo(fd, c.name, &error), c.busInfo) << c.name;
         EXPECT_EQ(error, c.error) << c.name;
     }
     EXPECT_EQ(LastTrace(), "netioctl SIOCETHTOOL eth3 rc=-1 errno=ENODEV");
-    EXPECT_EQ(Trace("netioctl ETHTOOL_GDRVINFO eth1")[0], "netioctl ETHTOOL_GDRVINFO eth1 bus_info=0000:01:00.1 rc=0");
+    EXPECT_EQ(Trace("netioctl ETHTOOL_GDRVINFO eth1")[0], "netioctl ETHTOOL_GDRVINFO eth1 bus_info=01:00.1 rc=0");
+}
+
+TEST_F(InterfaceTest, FlagsQueryCanFail) {
+    simhost::HostSpec spec = TwoPortHost();
+    spec.devices[0].interfaceFlagsFail = true;
+    MakeHost(spec);
+    const int fd = Socket();
+    EXPECT_EQ(Flags(fd, "eth0"), -EOPNOTSUPP);
+    EXPECT_EQ(LastTrace(), "netioctl SIOCGIFFLAGS eth0 rc=-1 errno=EOPNOTSUPP");
+    EXPECT_EQ(Flags(fd, "eth1"), 0x1043);
+    // The fallback still works: ifconfig changes the flags.
+    EXPECT_EQ(RunArgs({"ifconfig", "eth0", "down"}), 0);
+    EXPECT_EQ(StateFlags("eth0"), 0x1002u);
 }
 
 TEST_F(InterfaceTest, FlagsGoDownAndUpAndStayInTheHost) {

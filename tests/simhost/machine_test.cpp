@@ -257,9 +257,7 @@ TEST_F(MachineTest, DevMemOpensForRootUnlessTheKnobSaysOtherwise) {
         const int fd = OxaPlatOpen("/dev/mem", O_RDWR);
         if (c.expected == 0) {
             EXPECT_GE(fd, simhost::kFirstFd);
-            // Physical memory is not there yet: mapping fails, reads float high.
-            EXPECT_EQ(OxaPlatMmap(4096, 3, 1, fd, 0xF0000), MAP_FAILED);
-            EXPECT_EQ(errno, ENODEV);
+            // Where nothing is mapped, reads float high.
             EXPECT_EQ(OxaPlatMmioRead(0x1000, 4), 0xFFFFFFFFu);
             EXPECT_EQ(OxaPlatMmioRead(0x1000, 2), 0xFFFFu);
             EXPECT_EQ(OxaPlatClose(fd), 0);

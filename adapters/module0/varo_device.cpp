@@ -1,0 +1,417 @@
+// Module 0's statistics counters, the station address, the default link
+// settings, and the small device features: interrupt masking, the MSI-X
+// answers, the driver-loaded bit, wake-up, energy-efficient Ethernet, the
+// integrated LAN's indirect registers and the ULT data.
+#include "adapters/module0/varo_i.h"
+
+#include "access/src/device_i.h"
+#include "access/src/oxadebug.h"
+#include "access/src/oxaos.h"
+#include "shared/lumo/lumo_api.h"
+
+#include <cstring>
+
+// ---- Statistics ----
+//
+// The statistics registers clear when read, so every read is added to the
+// counter it feeds. A register pair (low, then high) is one 64-bit count.
+
+struct _OXA_VARO_STAT_ROW {
+    u8 counter;
+    u16 low;
+    u16 high;  // 0: a single 32-bit register
+};
+
+#define OXA_VARO_STAT(counter, low) {counter, low, 0}
+#define OXA_VARO_STAT_PAIR(counter, low, high) {counter, low, high}
+
+// In the order they are read; each group names the MAC types that have it.
+static const _OXA_VARO_STAT_ROW Global_VaroStatsCommonFirst[] = {
+    OXA_VARO_STAT(29, 0x4080), OXA_VARO_STAT(6, 0x4018),  OXA_VARO_STAT(7, 0x401C),  OXA_VARO_STAT(8, 0x4020),
+    OXA_VARO_STAT(9, 0x4028),  OXA_VARO_STAT(10, 0x4030), OXA_VARO_STAT(44, 0x40D8), OXA_VARO_STAT(45, 0x40DC),
+    OXA_VARO_STAT(46, 0x40E0), OXA_VARO_STAT(47, 0x40E4), OXA_VARO_STAT(48, 0x40E8), OXA_VARO_STAT(49, 0x40EC),
+    OXA_VARO_STAT(50, 0x40F0), OXA_VARO_STAT(51, 0x40F4), OXA_VARO_STAT(16, 0x404C), OXA_VARO_STAT(18, 0x4054),
+    OXA_VARO_STAT_PAIR(41, 0x40C8, 0x40CC), OXA_VARO_STAT_PAIR(31, 0x4090, 0x4094),
+};
+static const _OXA_VARO_STAT_ROW Global_VaroStatsType3First[] = {
+    OXA_VARO_STAT(11, 0x4034), OXA_VARO_STAT(52, 0x40F8), OXA_VARO_STAT(53, 0x40FC),
+};
+static const _OXA_VARO_STAT_ROW Global_VaroStatsCommonSecond[] = {
+    OXA_VARO_STAT(26, 0x4074), OXA_VARO_STAT(2, 0x4008),  OXA_VARO_STAT(12, 0x4038), OXA_VARO_STAT(4, 0x4010),
+    OXA_VARO_STAT(5, 0x4014),  OXA_VARO_STAT(14, 0x4040), OXA_VARO_STAT(15, 0x4048), OXA_VARO_STAT(17, 0x4050),
+    OXA_VARO_STAT(19, 0x4058), OXA_VARO_STAT(20, 0x405C), OXA_VARO_STAT(21, 0x4060), OXA_VARO_STAT(22, 0x4064),
+    OXA_VARO_STAT(23, 0x4068), OXA_VARO_STAT(24, 0x406C), OXA_VARO_STAT(25, 0x4070), OXA_VARO_STAT(27, 0x4078),
+    OXA_VARO_STAT(28, 0x407C), OXA_VARO_STAT(32, 0x40A0), OXA_VARO_STAT(33, 0x40A4), OXA_VARO_STAT(34, 0x40A8),
+    OXA_VARO_STAT(35, 0x40AC), OXA_VARO_STAT(36, 0x40B0), OXA_VARO_STAT_PAIR(30, 0x4088, 0x408C),
+    OXA_VARO_STAT_PAIR(40, 0x40C0, 0x40C4),
+};
+static const _OXA_VARO_STAT_ROW Global_VaroStatsType3Second[] = {
+    OXA_VARO_STAT(3, 0x400C),
+};
+static const _OXA_VARO_STAT_ROW Global_VaroStatsBelow60[] = {
+    OXA_VARO_STAT(13, 0x403C),
+};
+static const _OXA_VARO_STAT_ROW Global_VaroStatsFrom60[] = {
+    OXA_VARO_STAT(63, 0x402C), OXA_VARO_STAT(64, 0x403C), OXA_VARO_STAT(65, 0x4044), OXA_VARO_STAT(66, 0x40FC),
+    OXA_VARO_STAT(67, 0x4104), OXA_VARO_STAT(68, 0x4108), OXA_VARO_STAT(69, 0x410C), OXA_VARO_STAT(70, 0x4110),
+    OXA_VARO_STAT(71, 0x411C), OXA_VARO_STAT(72, 0x4118), OXA_VARO_STAT(73, 0x4124),
+    OXA_VARO_STAT_PAIR(74, 0x4128, 0x412C), OXA_VARO_STAT_PAIR(75, 0x4130, 0x4134), OXA_VARO_STAT(76, 0x4138),
+};
+static const _OXA_VARO_STAT_ROW Global_VaroStatsType7[] = {
+    OXA_VARO_STAT(37, 0x40B4), OXA_VARO_STAT(38, 0x40B8), OXA_VARO_STAT(39, 0x40BC),
+};
+
+template <size_t N>
+static void _OxaVaroAccumulate(OXA_ADAPTER_HANDLE adapter, const _OXA_VARO_STAT_ROW (&rows)[N]) {
+    u64* counters = OXA_VARO_INTERFACE(adapter)->Statistics;
+    for (const _OXA_VARO_STAT_ROW& row : rows) {
+        u64 value = _OxaVaroRead(adapter, row.low);
+        if (row.high != 0) {
+            value |= static_cast<u64>(_OxaVaroRead(adapter, row.high)) << 32;
+        }
+        counters[row.counter] += value;
+    }
+}
+
+OXA_STATUS OxaVaroUpdateTxRxStatistics(OXA_ADAPTER_HANDLE adapter, u8 transmit, u8 receive) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    u64* counters = OXA_VARO_INTERFACE(adapter)->Statistics;
+    if (transmit) {
+        counters[43] += _OxaVaroRead(adapter, 0x40D4);
+    }
+    if (receive) {
+        counters[42] += _OxaVaroRead(adapter, 0x40D0);
+    }
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS _OxaVaroGetHwStatFailures(OXA_ADAPTER_HANDLE adapter, u32* crcErrors, u32* alignmentErrors) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    u64* counters = OXA_VARO_INTERFACE(adapter)->Statistics;
+    counters[0] += _OxaVaroRead(adapter, 0x4000);
+    if (OXA_VARO_TYPE(adapter) >= 3) {
+        counters[1] += _OxaVaroRead(adapter, 0x4004);
+    }
+    if (crcErrors != NULL) {
+        *crcErrors = static_cast<u32>(counters[0]);
+    }
+    if (alignmentErrors != NULL) {
+        *alignmentErrors = static_cast<u32>(counters[1]);
+    }
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS OxaVaroGetAdapterStatistics(OXA_ADAPTER_HANDLE adapter, void* buffer, u32 size) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    const u32 type = OXA_VARO_TYPE(adapter);
+    OxaVaroUpdateTxRxStatistics(adapter, TRUE, TRUE);
+    _OxaVaroGetHwStatFailures(adapter, NULL, NULL);
+    _OxaVaroAccumulate(adapter, Global_VaroStatsCommonFirst);
+    if (type >= 3) {
+        _OxaVaroAccumulate(adapter, Global_VaroStatsType3First);
+    }
+    _OxaVaroAccumulate(adapter, Global_VaroStatsCommonSecond);
+    if (type >= 3) {
+        _OxaVaroAccumulate(adapter, Global_VaroStatsType3Second);
+        if (type < 60) {
+            _OxaVaroAccumulate(adapter, Global_VaroStatsBelow60);
+        } else {
+            _OxaVaroAccumulate(adapter, Global_VaroStatsFrom60);
+        }
+    }
+    if (type >= 7) {
+        _OxaVaroAccumulate(adapter, Global_VaroStatsType7);
+    }
+    if (buffer == NULL || size < OXA_VARO_STATISTICS_BYTES) {
+        return OXA_STATUS_NOT_ENOUGH_SPACE();
+    }
+    memcpy(buffer, OXA_VARO_INTERFACE(adapter)->Statistics, OXA_VARO_STATISTICS_BYTES);
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS OxaVaroClearAdapterStatistics(OXA_ADAPTER_HANDLE adapter) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    lumo_clear_hw_cntrs(OXA_VARO_HW(adapter));
+    memset(OXA_VARO_INTERFACE(adapter)->Statistics, 0, sizeof(OXA_VARO_INTERFACE(adapter)->Statistics));
+    return OXA_SUCCESS;
+}
+
+// ---- Link settings and the station address ----
+
+void _OxaVaroSetDefaultLinkSettings(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTINGS* settings) {
+    const BOOLEAN copper = OXA_VARO_HW(adapter)->phy.media_type == lumo_media_type_copper;
+    settings->Size = sizeof(OXA_LINK_SETTINGS);
+    settings->AutoNegEnabled = 1;
+    settings->AutoNegAdvertisedFlowControl = 0;
+    settings->LoopbackMode = 0xFFFF;
+    settings->WaitForAutoNeg = 0;
+    settings->AutoNegAdvertisedSpeedDuplex = copper ? 0x2Fu : 0x20u;
+    settings->ForcedSpeedDuplex = copper ? 0xFFFFu : 0x20u;
+}
+
+void _OxaVaroMapLinkSettingsToShared(const OXA_LINK_SETTINGS* settings, lumo_hw* hw) {
+    hw->mac.autoneg = static_cast<u8>(settings->AutoNegEnabled);
+    hw->phy.autoneg_advertised = static_cast<u16>(settings->AutoNegAdvertisedSpeedDuplex);
+    hw->fc.current_mode = settings->AutoNegAdvertisedFlowControl;
+    hw->mac.forced_speed_duplex = static_cast<u8>(settings->ForcedSpeedDuplex);
+    hw->phy.autoneg_wait_to_complete = static_cast<u8>(settings->WaitForAutoNeg);
+}
+
+OXA_STATUS OxaVaroReadAdapterMacAddress(OXA_ADAPTER_HANDLE adapter, u8* mac) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (mac == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    const u32 low = _OxaVaroRead(adapter, OXA_VARO_RAL0);
+    const u32 high = _OxaVaroRead(adapter, OXA_VARO_RAH0);
+    for (u32 i = 0; i < 4; i++) {
+        mac[i] = static_cast<u8>(low >> (8 * i));
+    }
+    mac[4] = static_cast<u8>(high);
+    mac[5] = static_cast<u8>(high >> 8);
+    lumo_hw* hw = OXA_VARO_HW(adapter);
+    memcpy(hw->mac.addr, mac, LUMO_ETH_ADDR_LEN);
+    memcpy(hw->mac.perm_addr, mac, LUMO_ETH_ADDR_LEN);
+    return OXA_SUCCESS;
+}
+
+// ---- Interrupts and MSI-X ----
+
+OXA_STATUS OxaVaroSetInterrupts(OXA_ADAPTER_HANDLE adapter, u8 enable) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    const u32 type = OXA_VARO_TYPE(adapter);
+    if (enable == 1) {
+        _OxaVaroWrite(adapter, OXA_VARO_IMS, 0xFFFFFFFFu);
+    } else if (enable == 0) {
+        if (type == OXA_VARO_MAC_ZQC) {
+            // Every cause but bit 3, which the oldest controller needs.
+            _OxaVaroWrite(adapter, OXA_VARO_IMC, 0xFFFFFFF7u);
+        } else {
+            _OxaVaroWrite(adapter, OXA_VARO_IMC, 0xFFFFFFFFu);
+            if (type == OXA_VARO_MAC_ZQN) {
+                _OxaVaroWrite(adapter, OXA_VARO_EIMC, 0xFFFFFFFFu);
+                _OxaVaroWrite(adapter, OXA_VARO_INTERRUPT_EXTRA, 0x000003FFu);
+            } else if (type == OXA_VARO_MAC_ZQM) {
+                _OxaVaroWrite(adapter, OXA_VARO_INTERRUPT_EXTRA, 0x0000001Fu);
+            } else if (type > 61) {
+                _OxaVaroWrite(adapter, OXA_VARO_EIMC, 0xFFFFFFFFu);
+                _OxaVaroWrite(adapter, OXA_VARO_INTERRUPT_EXTRA, 0x01FFFFFFu);
+            }
+        }
+    }
+    return OXA_SUCCESS;
+}
+
+u32 _OxaVaroGetMsixMemorySize(OXA_ADAPTER_HANDLE adapter) {
+    const u32 type = OXA_VARO_TYPE(adapter);
+    return (type == OXA_VARO_MAC_ZQM || type >= 60) ? OXA_VARO_MSIX_WINDOW : 0;
+}
+
+u32 _OxaVaroGetAdapterMsiXInterruptMask(OXA_ADAPTER_HANDLE adapter) {
+    const u32 type = OXA_VARO_TYPE(adapter);
+    if (type == OXA_VARO_MAC_ZQN) {
+        return 0xC0000F0Fu;
+    }
+    if (type == OXA_VARO_MAC_ZQM) {
+        return 0x0000001Fu;
+    }
+    return type >= 62 ? 0x01FFFFFFu : 0;
+}
+
+i32 _OxaVaroGetAdapterFamily(OXA_ADAPTER_HANDLE adapter) {
+    (void)adapter;
+    return 0;
+}
+
+// ---- Driver-loaded bit ----
+
+void _OxaVaroSetDriverLoadedBit(OXA_ADAPTER_HANDLE adapter, u8 on) {
+    u32 reg = OXA_VARO_CTRL_EXT;
+    u32 bit = OXA_VARO_CTRL_EXT_DRIVER_LOADED;
+    switch (OXA_VARO_TYPE(adapter)) {
+    case OXA_VARO_MAC_ZQC:
+    case OXA_VARO_MAC_ZQD:
+    case OXA_VARO_MAC_ZQE:
+    case OXA_VARO_MAC_ZQA:
+    case OXA_VARO_MAC_ZQFG:
+        return;  // no such bit
+    case OXA_VARO_MAC_ZQB:
+    case OXA_VARO_MAC_ZQH:
+        reg = OXA_VARO_MANC;
+        bit = OXA_VARO_MANC_DRIVER_LOADED;
+        break;
+    case OXA_VARO_MAC_ZQL:
+    case OXA_VARO_MAC_ZQM:
+        reg = OXA_VARO_SWSM;
+        bit = OXA_VARO_SWSM_DRIVER_LOADED;
+        break;
+    default:
+        break;
+    }
+    const u32 value = _OxaVaroRead(adapter, reg);
+    _OxaVaroWrite(adapter, reg, on == 1 ? (value | bit) : (value & ~bit));
+}
+
+// ---- Wake-up ----
+
+OXA_STATUS _OxaVaroSetWakeUpFilters(OXA_ADAPTER_HANDLE adapter, u32 mask) {
+    return adapter->Functions.WriteMacRegister32(adapter, OXA_VARO_WUFC, mask);
+}
+
+OXA_STATUS _OxaVaroClearWakeUpStatus(OXA_ADAPTER_HANDLE adapter) {
+    return adapter->Functions.WriteMacRegister32(adapter, OXA_VARO_WUS, 0xFFFFFFFFu);
+}
+
+OXA_STATUS _OxaVaroGetWakeUpStatus(OXA_ADAPTER_HANDLE adapter, u32* status) {
+    if (status == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    return adapter->Functions.ReadMacRegister32(adapter, OXA_VARO_WUS, status);
+}
+
+// ---- Energy-efficient Ethernet ----
+
+OXA_STATUS _OxaVaroForceEeeAutoNeg(OXA_ADAPTER_HANDLE adapter, u8 on) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    const u32 control = _OxaVaroRead(adapter, OXA_VARO_EEE_CONTROL);
+    if (on == 1) {
+        OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Forcing EEE autoneg\n");
+        _OxaVaroWrite(adapter, OXA_VARO_EEE_CONTROL, control | 0x10000000u);
+    } else {
+        OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Disabling EEE autoneg\n");
+        _OxaVaroWrite(adapter, OXA_VARO_EEE_CONTROL, control & ~0x10000000u);
+    }
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS _OxaVaroSetUpEeeParameters(OXA_ADAPTER_HANDLE adapter) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Setting the default values to the EEE Setup register\n");
+    (void)_OxaVaroRead(adapter, OXA_VARO_EEE_SETUP);
+    _OxaVaroWrite(adapter, OXA_VARO_EEE_SETUP, 0x0BC03C21u);
+    return OXA_SUCCESS;
+}
+
+BOOLEAN _OxaVaroOxaIsTxLpiOn(OXA_ADAPTER_HANDLE adapter) {
+    const BOOLEAN on = (_OxaVaroRead(adapter, OXA_VARO_EEE_CONTROL) & 0x80000000u) != 0;
+    OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Checking the LPI state, it is %s\n", on ? "ON" : "OFF");
+    return on;
+}
+
+// ---- Host interface ----
+
+u8 _OxaVaroUpdateHostInterfaceChecksum(const u8* buffer, u16 length) {
+    u8 sum = 0;
+    for (u16 i = 0; buffer != NULL && i < length; i++) {
+        sum = static_cast<u8>(sum + buffer[i]);
+    }
+    return static_cast<u8>(0u - sum);
+}
+
+// ---- Indirect registers of the integrated LAN ----
+
+#define OXA_VARO_CB_COMMAND 0x5B60u
+#define OXA_VARO_CB_ADDRESS 0x5B64u
+#define OXA_VARO_CB_READ_DATA 0x5B68u
+#define OXA_VARO_CB_WRITE_DATA 0x5B6Cu
+#define OXA_VARO_CB_DONE 0x4u
+
+static BOOLEAN _OxaVaroCircuitBreakerDone(OXA_ADAPTER_HANDLE adapter) {
+    for (u32 poll = 0; poll < 50; poll++) {
+        if (_OxaVaroRead(adapter, OXA_VARO_CB_COMMAND) & OXA_VARO_CB_DONE) {
+            return TRUE;
+        }
+        OxaDelayMicroseconds(2);
+    }
+    return FALSE;
+}
+
+OXA_STATUS _OxaWriteCircuitBreakerReg32(OXA_ADAPTER_HANDLE adapter, u32 reg, u32 value) {
+    if (!OXA_VARO_IS_INTEGRATED_LAN(OXA_VARO_TYPE(adapter))) {
+        return adapter->Functions.WriteMacRegister32(adapter, reg, value);
+    }
+    _OxaVaroWrite(adapter, OXA_VARO_CB_ADDRESS, reg);
+    _OxaVaroWrite(adapter, OXA_VARO_CB_WRITE_DATA, value);
+    _OxaVaroWrite(adapter, OXA_VARO_CB_COMMAND, 3);
+    return _OxaVaroCircuitBreakerDone(adapter) ? OXA_SUCCESS : OXA_STATUS_TIMEOUT();
+}
+
+OXA_STATUS _OxaReadCircuitBreakerReg32(OXA_ADAPTER_HANDLE adapter, u32 reg, u32* value) {
+    if (value == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    if (!OXA_VARO_IS_INTEGRATED_LAN(OXA_VARO_TYPE(adapter))) {
+        return adapter->Functions.ReadMacRegister32(adapter, reg, value);
+    }
+    _OxaVaroWrite(adapter, OXA_VARO_CB_ADDRESS, reg);
+    _OxaVaroWrite(adapter, OXA_VARO_CB_COMMAND, 1);
+    if (!_OxaVaroCircuitBreakerDone(adapter)) {
+        return OXA_STATUS_TIMEOUT();
+    }
+    *value = _OxaVaroRead(adapter, OXA_VARO_CB_READ_DATA);
+    return OXA_SUCCESS;
+}
+
+// ---- ULT data ----
+
+OXA_STATUS _OxaVaroGetUltData(OXA_ADAPTER_HANDLE adapter, OXA_ULT_DATA* data) {
+    if (OXA_VARO_TYPE(adapter) < 60 || data == NULL) {
+        return OXA_STATUS_NOT_IMPLEMENTED();
+    }
+    const u32 low = _OxaVaroRead(adapter, OXA_VARO_ULT_LOW);
+    const u32 high = _OxaVaroRead(adapter, OXA_VARO_ULT_HIGH);
+    const u64 v = (static_cast<u64>(high) << 32) | low;
+    if (v == 0) {
+        return OXA_STATUS_NOT_IMPLEMENTED();
+    }
+    data->RawLow = low;
+    data->RawHigh = high;
+    u32 bit = 0;
+    // The next `width` bits of V, bit-reversed within the field.
+    auto take = [&](u32 width) {
+        const u32 field = static_cast<u32>((v >> bit) & ((1ull << width) - 1));
+        bit += width;
+        return _OxaBitSwap(field, width);
+    };
+    data->Field1 = static_cast<u8>(take(2));
+    data->Field2 = static_cast<u8>(take(4));
+    data->Field3 = static_cast<u8>(take(6));
+    data->Field4 = static_cast<u16>(take(10));
+    const u32 piece = take(14);
+    data->Field5 = piece >> 4;
+    data->Field6 = static_cast<u8>(piece & 0xF);
+    // The record's seventh and ninth fields each carry a sign flag after
+    // them (bit 6 of the value); its last field is bit 50, not reversed.
+    data->Field7 = static_cast<u8>(take(7));
+    data->Field9 = static_cast<u8>(take(7));
+    data->Field11 = static_cast<u8>((v >> 50) & 1);
+    if (data->Field7 & 0x40) {
+        data->Field7 &= 0x3F;
+        data->Flag8 = 1;
+    }
+    if (data->Field9 & 0x40) {
+        data->Field9 &= 0x3F;
+        data->Flag10 = 1;
+    }
+    if (data->Field2 >= 6 && data->Field2 <= 12) {
+        data->Valid = 1;
+        return OXA_SUCCESS;
+    }
+    return OXA_STATUS_NOT_IMPLEMENTED();
+}

@@ -1,0 +1,423 @@
+// Module 0's register access (the memory window, the I/O window's address
+// and data ports, the configuration-space address and data dwords), the
+// windows mapped at open, and the operation-table filler that puts one
+// path or another into slots 9 and 12.
+#include "adapters/module0/varo_i.h"
+
+#include "access/src/device_i.h"
+#include "access/src/devicegen_i.h"
+#include "access/src/oxadebug.h"
+#include "access/src/oxaflash.h"
+#include "access/src/oxaos.h"
+
+#include <cstring>
+
+// ---- The oldest controller's layout ----
+
+static const struct {
+    u32 asked;
+    u32 used;
+} Global_ZqcRegisterMap[] = {
+    {0x05400, 0x00040}, {0x02820, 0x00108}, {0x02800, 0x00110}, {0x02804, 0x00114}, {0x02808, 0x00118},
+    {0x02810, 0x00120}, {0x02168, 0x00160}, {0x02160, 0x00168}, {0x05200, 0x00200}, {0x02818, 0x00128},
+    {0x02900, 0x00138}, {0x02904, 0x0013C}, {0x02908, 0x00140}, {0x02910, 0x00148}, {0x02918, 0x00150},
+    {0x03800, 0x00420}, {0x03804, 0x00424}, {0x03808, 0x00428}, {0x03810, 0x00430}, {0x03818, 0x00438},
+    {0x03820, 0x00440}, {0x05600, 0x00600}, {0x02410, 0x08000}, {0x02418, 0x08008}, {0x03410, 0x08010},
+    {0x03418, 0x08018},
+};
+
+u32 _OxaZqcTranslateMacRegister(u32 offset) {
+    for (const auto& row : Global_ZqcRegisterMap) {
+        if (row.asked == offset) {
+            return row.used;
+        }
+    }
+    return offset;
+}
+
+// The register window is 128 KB; the controllers below MAC type 6 decode
+// nothing between 0x5800 and 0xFFFF.
+static BOOLEAN _OxaVaroIsValidWindowOffset(u32 type, u32 offset) {
+    if (offset >= OXA_VARO_REGISTER_WINDOW) {
+        return FALSE;
+    }
+    return type >= 6 || offset < 0x5800 || offset >= 0x10000;
+}
+
+// ---- Memory window ----
+
+OXA_STATUS OxaVaroReadMacRegister32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32* value) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (value == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    const u32 type = OXA_VARO_TYPE(adapter);
+    if (type == OXA_VARO_MAC_ZQC) {
+        offset = _OxaZqcTranslateMacRegister(offset);
+    }
+    if (!_OxaVaroIsValidWindowOffset(type, offset)) {
+        return OXA_STATUS_INVALID_MAC_REGISTER();
+    }
+    // Without a window the offset alone would be taken as an address.
+    if (adapter->RegisterWindow == 0) {
+        return OXA_STATUS_NOT_MAPPED();
+    }
+    *value = OxaReadRegister32(adapter->RegisterWindow + offset);
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS OxaVaroWriteMacRegister32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    const u32 type = OXA_VARO_TYPE(adapter);
+    if (type == OXA_VARO_MAC_ZQC) {
+        offset = _OxaZqcTranslateMacRegister(offset);
+    }
+    if (!_OxaVaroIsValidWindowOffset(type, offset)) {
+        return OXA_STATUS_INVALID_MAC_REGISTER();
+    }
+    if (adapter->RegisterWindow == 0) {
+        return OXA_STATUS_NOT_MAPPED();
+    }
+    OxaWriteRegister32(adapter->RegisterWindow + offset, value);
+    return OXA_SUCCESS;
+}
+
+// ---- I/O window: the register's offset to the address port, the value
+// through the data port four bytes above it ----
+
+OXA_STATUS OxaVaroReadMacRegisterIo32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32* value) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (value == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    if (adapter->IoBase == 0) {
+        return OXA_STATUS_IO_FAILURE();
+    }
+    if (offset >= OXA_VARO_REGISTER_WINDOW) {
+        return OXA_STATUS_INVALID_MAC_REGISTER();
+    }
+    OxaWritePort32(adapter->IoBase, offset);
+    *value = OxaReadPort32(static_cast<u16>(adapter->IoBase + 4));
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS OxaVaroWriteMacRegisterIo32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (adapter->IoBase == 0) {
+        return OXA_STATUS_IO_FAILURE();
+    }
+    if (offset >= OXA_VARO_REGISTER_WINDOW) {
+        return OXA_STATUS_INVALID_MAC_REGISTER();
+    }
+    OxaWritePort32(adapter->IoBase, offset);
+    OxaWritePort32(static_cast<u16>(adapter->IoBase + 4), value);
+    return OXA_SUCCESS;
+}
+
+// ---- Configuration space: address dword 38, data dword 39 ----
+
+#define OXA_VARO_PCI_CSR_ADDRESS_DWORD 38u
+#define OXA_VARO_PCI_CSR_DATA_DWORD 39u
+#define OXA_VARO_PCI_CSR_ENABLE 0x80000000u
+
+static BOOLEAN _OxaVaroHasPciCsr(u32 type) {
+    return type >= 64 || type == OXA_VARO_MAC_QSHB;
+}
+
+OXA_STATUS _OxaVaroConfigurePciCsr(OXA_ADAPTER_HANDLE adapter) {
+    if (!_OxaVaroHasPciCsr(OXA_VARO_TYPE(adapter))) {
+        return OXA_STATUS_RESOURCE_UNAVAILABLE();
+    }
+    OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION,
+                        "Registers for access to the CSR via PCI I/O Configuration Space - configured\n");
+    // Configured once: the lock lives until the release disposes of it.
+    if (adapter->PciRegisterPath.EnableMask == 0) {
+        adapter->PciRegisterPath.AddressDword = OXA_VARO_PCI_CSR_ADDRESS_DWORD;
+        adapter->PciRegisterPath.DataDword = OXA_VARO_PCI_CSR_DATA_DWORD;
+        adapter->PciRegisterPath.EnableMask = OXA_VARO_PCI_CSR_ENABLE;
+        OxaInitializeSpinLock(&adapter->RegisterLock);
+    }
+    return OXA_SUCCESS;
+}
+
+BOOLEAN _OxaVaroIsPciCsrSupported(OXA_ADAPTER_HANDLE adapter) {
+    OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION,
+                        "Checking if the access to CSR via PCI I/O Configuration Space is allowed\n");
+    if (_OxaVaroConfigurePciCsr(adapter) == OXA_STATUS_RESOURCE_UNAVAILABLE()) {
+        OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "Access to CSR via I/O PCI is not supported for this device\n");
+        return FALSE;
+    }
+    u32 status = 0;
+    const OXA_STATUS result = adapter->Functions.ReadMacRegister32 != NULL
+                                  ? adapter->Functions.ReadMacRegister32(adapter, OXA_VARO_STATUS, &status)
+                                  : OXA_STATUS_NOT_IMPLEMENTED();
+    OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "CSR via PCI I/O: STATUS #%08X\n", status);
+    if (result == OXA_SUCCESS && status != 0 && status != 0xFFFFFFFFu) {
+        return TRUE;
+    }
+    OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "CSR via PCI I/O: STATUS RD error (#%08x)\n", status);
+    return FALSE;
+}
+
+// One access: under the register lock, the offset with the enable bit to
+// the address dword, the value through the data dword, the offset back
+// without the enable bit so that the window is closed between accesses.
+static OXA_STATUS _OxaVaroPciCsrAccess(OXA_ADAPTER_HANDLE adapter, u32 offset, u32* value, BOOLEAN write) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (value == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    const _OXA_PCI_REGISTER_PATH path = adapter->PciRegisterPath;
+    if (path.EnableMask == 0) {
+        return OXA_STATUS_RESOURCE_UNAVAILABLE();
+    }
+    if (offset >= OXA_VARO_REGISTER_WINDOW) {
+        return OXA_STATUS_INVALID_MAC_REGISTER();
+    }
+    const _OXA_LOCATION_WORDS w = OxaLocationWords(&adapter->Location);
+    OxaAcquireSpinLock(&adapter->RegisterLock);
+    OXA_STATUS status =
+        OxaWritePciConfig32(w.Word[0], w.Word[1], w.Word[2], w.Word[3], path.AddressDword, path.EnableMask | offset);
+    if (status == OXA_SUCCESS) {
+        status = write ? OxaWritePciConfig32(w.Word[0], w.Word[1], w.Word[2], w.Word[3], path.DataDword, *value)
+                       : OxaReadPciConfig32(w.Word[0], w.Word[1], w.Word[2], w.Word[3], path.DataDword, value);
+    }
+    (void)OxaWritePciConfig32(w.Word[0], w.Word[1], w.Word[2], w.Word[3], path.AddressDword, offset);
+    OxaReleaseSpinLock(&adapter->RegisterLock);
+    return status;
+}
+
+OXA_STATUS _OxaVaroReadMacRegister32Pci(OXA_ADAPTER_HANDLE adapter, u32 offset, u32* value) {
+    return _OxaVaroPciCsrAccess(adapter, offset, value, FALSE);
+}
+
+OXA_STATUS _OxaVaroWriteMacRegister32Pci(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value) {
+    return _OxaVaroPciCsrAccess(adapter, offset, &value, TRUE);
+}
+
+// ---- Windows ----
+
+OXA_STATUS _OxaVaroGetMemoryAddress(OXA_ADAPTER_HANDLE adapter, const OXA_DEVICE* device, OXA_UPTR* window,
+                                    u64* physical) {
+    (void)adapter;
+    const u64 base = OxaGetMemoryResource(device, 0, OXA_RESOURCE_TYPE_MEMORY);
+    *physical = base;
+    if (*window != 0 || base == 0) {
+        return OXA_SUCCESS;
+    }
+    OXA_UPTR length = OXA_VARO_REGISTER_WINDOW;
+    OXA_UPTR mapped = 0;
+    const OXA_STATUS status = OxaMmapAddress(&mapped, static_cast<u32>(base), static_cast<u32>(base >> 32), &length);
+    if (status == OXA_SUCCESS) {
+        *window = mapped;
+    }
+    return status;
+}
+
+OXA_STATUS _OxaVaroGetIoAddress(OXA_ADAPTER_HANDLE adapter, const OXA_DEVICE* device, u16* ioBase) {
+    (void)adapter;
+    *ioBase = static_cast<u16>(OxaGetMemoryResource(device, 0, OXA_RESOURCE_TYPE_IO));
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS _OxaVaroGetMsixAddress(OXA_ADAPTER_HANDLE adapter, const OXA_DEVICE* device) {
+    const u32 type = OXA_VARO_TYPE(adapter);
+    if (type < 60 && type != OXA_VARO_MAC_ZQM) {
+        return OXA_SUCCESS;
+    }
+    u64 base = OxaGetMemoryResource(device, 2, OXA_RESOURCE_TYPE_MEMORY);
+    if (base == 0) {
+        base = OxaGetMemoryResource(device, 1, OXA_RESOURCE_TYPE_MEMORY);
+    }
+    if (base == 0) {
+        return OXA_SUCCESS;
+    }
+    OXA_UPTR length = OXA_VARO_MSIX_WINDOW;
+    OXA_UPTR mapped = 0;
+    const OXA_STATUS status = OxaMmapAddress(&mapped, static_cast<u32>(base), static_cast<u32>(base >> 32), &length);
+    if (status == OXA_SUCCESS) {
+        adapter->MsixWindow = mapped;
+        adapter->MsixWindowPhysical = base;
+    }
+    return status;
+}
+
+OXA_UPTR OxaVaroGetRegisterSetAddress(OXA_ADAPTER_HANDLE adapter, u64* physical) {
+    if (physical != NULL) {
+        *physical = 0;
+    }
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return 0;
+    }
+    if (physical != NULL) {
+        *physical = adapter->RegisterWindowPhysical;
+    }
+    return adapter->RegisterWindow;
+}
+
+u16 OxaVaroGetRegisterSetIoAddress(OXA_ADAPTER_HANDLE adapter) {
+    return _OxaIsHandleValidFunc(adapter) ? adapter->IoBase : 0;
+}
+
+// Dwords past the 16 KB window are not the table's: nothing is accessed.
+OXA_STATUS _OxaVaroReadMsixMemory32(OXA_ADAPTER_HANDLE adapter, u32 index, u32* value) {
+    if (adapter->MsixWindow != 0 && value != NULL && index < OXA_VARO_MSIX_WINDOW / 4) {
+        *value = OxaReadRegister32(adapter->MsixWindow + index * 4);
+    }
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS _OxaVaroWriteMsixMemory32(OXA_ADAPTER_HANDLE adapter, u32 index, u32 value) {
+    if (adapter->MsixWindow != 0 && index < OXA_VARO_MSIX_WINDOW / 4) {
+        OxaWriteRegister32(adapter->MsixWindow + index * 4, value);
+    }
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS _OxaVaroSetIoMode(OXA_ADAPTER_HANDLE adapter, u32 ioMode, u32 flashMode) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    u32 flags = ioMode == 1 ? 2u : 0u;
+    if (flashMode == 1) {
+        flags |= OXA_INIT_FLASH_THROUGH_IO;
+    } else if (flashMode == 2) {
+        flags |= 0x4u;
+    }
+    _OxaVaroInitAdapterFunctions(adapter, flags);
+    return OXA_SUCCESS;
+}
+
+// ---- The operation table ----
+
+void _OxaVaroInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32 flags) {
+    OXA_ADAPTER_FUNCTIONS* f = &adapter->Functions;
+    const u32 type = OXA_VARO_TYPE(adapter);
+
+    // What every physical adapter of the module gets. Slots whose
+    // functions come with the module's other parts stay as they are (empty
+    // from the core's clearing at open).
+    f->InitializeAdapter = OxaVaroInitializeAdapter;
+    f->ReleaseAdapter = OxaVaroReleaseAdapter;
+    f->StartAdapter = OxaVaroStartAdapter;
+    f->StopAdapter = OxaVaroStopAdapter;
+    f->ResetAdapter = OxaVaroResetAdapter;
+    f->SetIoMode = _OxaVaroSetIoMode;
+    f->GetRegisterSetAddress = OxaVaroGetRegisterSetAddress;
+    f->GetRegisterSetIoAddress = OxaVaroGetRegisterSetIoAddress;
+    f->ReadMsixMemory32 = _OxaVaroReadMsixMemory32;
+    f->WriteMsixMemory32 = _OxaVaroWriteMsixMemory32;
+    f->GetMsixMemorySize = _OxaVaroGetMsixMemorySize;
+    f->SetTransmitUnit = OxaVaroSetTransmitUnit;
+    f->SetReceiveUnit = OxaVaroSetReceiveUnit;
+    f->SetInterrupts = OxaVaroSetInterrupts;
+    f->ReadAdapterMacAddress = OxaVaroReadAdapterMacAddress;
+    f->GetAdapterStatistics = OxaVaroGetAdapterStatistics;
+    f->ClearAdapterStatistics = OxaVaroClearAdapterStatistics;
+    f->UpdateTxRxStatistics = OxaVaroUpdateTxRxStatistics;
+    f->GetTxQueueCount = _OxaVaroGetTxQueueCount;
+    f->GetRxQueueCount = _OxaVaroGetRxQueueCount;
+    f->InitAdapterFunctions = _OxaVaroInitAdapterFunctions;
+    f->GetMaxPacketSize = _OxaVaroCalculateMaxPacketSize;
+    f->GetUltData = _OxaVaroGetUltData;
+    f->GetAdapterMsiXInterruptMask = _OxaVaroGetAdapterMsiXInterruptMask;
+    f->GetAdapterFamily = _OxaVaroGetAdapterFamily;
+
+    // Register access by the access mode.
+    f->ReadMacRegister32 = OxaVaroReadMacRegister32;
+    f->WriteMacRegister32 = OxaVaroWriteMacRegister32;
+    const u32 mode = flags & OXA_INIT_ACCESS_MODE_MASK;
+    if (mode == 1 && _OxaVaroHasPciCsr(type)) {
+        OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "Access to the CSR via PCI I/O Configuration Space - enabled\n");
+        f->ReadMacRegister32 = _OxaVaroReadMacRegister32Pci;
+        f->WriteMacRegister32 = _OxaVaroWriteMacRegister32Pci;
+        f->IsPciCsrSupported = _OxaVaroIsPciCsrSupported;
+    } else if (mode == 2) {
+        f->ReadMacRegister32 = OxaVaroReadMacRegisterIo32;
+        f->WriteMacRegister32 = OxaVaroWriteMacRegisterIo32;
+    }
+    f->ReadMacRegister16 = NULL;
+    f->ReadMacRegister8 = NULL;
+    f->WriteMacRegister16 = NULL;
+    f->WriteMacRegister8 = NULL;
+    f->GetFlashChipIdString = NULL;
+    f->GetFlashWritePercentage = NULL;
+
+    // Flash words through the flash window, or through the I/O window when
+    // asked (or on a zqe in PCI-X mode, whose window is not usable there);
+    // the I/O-window flash functions come with the flash code.
+    const BOOLEAN flashThroughIo =
+        (flags & OXA_INIT_FLASH_THROUGH_IO) != 0 || (type == OXA_VARO_MAC_ZQE && adapter->PcixMode != 0);
+    if (!flashThroughIo) {
+        f->ReadFlash32 = OxaMemReadFlash32;
+        f->ReadFlash16 = OxaMemReadFlash16;
+        f->ReadFlash8 = OxaMemReadFlash8;
+        f->WriteFlash32 = OxaMemWriteFlash32;
+        f->WriteFlash16 = OxaMemWriteFlash16;
+        f->WriteFlash8 = OxaMemWriteFlash8;
+    } else {
+        f->ReadFlash32 = NULL;
+        f->ReadFlash16 = NULL;
+        f->ReadFlash8 = NULL;
+        f->WriteFlash32 = NULL;
+        f->WriteFlash16 = NULL;
+        f->WriteFlash8 = NULL;
+    }
+
+    // Flash erase by family: the integrated LAN's and the register-set
+    // erase come with the flash code.
+    if (OXA_VARO_IS_INTEGRATED_LAN(type)) {
+        f->ReadFlash32 = NULL;
+        f->ReadFlash16 = NULL;
+        f->ReadFlash8 = NULL;
+        f->WriteFlash32 = NULL;
+        f->WriteFlash16 = NULL;
+        f->WriteFlash8 = NULL;
+        f->EraseFlashImage = NULL;
+        f->EraseFlashRegion = NULL;
+    } else if (type >= 60) {
+        f->EraseFlashImage = NULL;
+        f->EraseFlashRegion = _OxaSerialEraseFlashRegion;
+    } else if (type == OXA_VARO_MAC_ZQA || (type >= 11 && type <= 59)) {
+        f->EraseFlashImage = _OxaSerialEraseFlashImage;
+        f->EraseFlashRegion = _OxaSerialEraseFlashRegion;
+        if (type == OXA_VARO_MAC_ZQWLAN) {
+            f->WriteFlash32 = OxaSerialWriteFlash32;
+            f->WriteFlash16 = OxaSerialWriteFlash16;
+            f->WriteFlash8 = OxaSerialWriteFlash8;
+        }
+    } else {
+        f->EraseFlashImage = OxaGenericEraseFlashImage;
+        f->EraseFlashRegion = _OxaGenericEraseFlashRegion;
+    }
+    f->WriteFlashImage = OxaGenericWriteFlashImage;
+    if (type == OXA_VARO_MAC_ZQL || type == OXA_VARO_MAC_ZQM) {
+        // Their own image erase (and, for zqm, write) come with the flash code.
+        f->EraseFlashImage = NULL;
+        if (type == OXA_VARO_MAC_ZQM) {
+            f->WriteFlashImage = NULL;
+        }
+    }
+
+    // Energy-efficient Ethernet and wake-up on the newest generations.
+    if (type >= 64) {
+        f->SetWakeUpFilters = _OxaVaroSetWakeUpFilters;
+        f->ClearWakeUpStatus = _OxaVaroClearWakeUpStatus;
+        f->GetWakeUpStatus = _OxaVaroGetWakeUpStatus;
+    }
+    if (type > 64) {
+        f->ForceEeeAutoNeg = _OxaVaroForceEeeAutoNeg;
+        f->SetUpEeeParameters = _OxaVaroSetUpEeeParameters;
+        f->IsTxLpiOn = _OxaVaroOxaIsTxLpiOn;
+    }
+}

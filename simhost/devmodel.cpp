@@ -1,0 +1,216 @@
+// The device models of the host's functions: the table that chooses one
+// per function, the plain storage model, and the framework's checks around
+// every register access.
+#include "devmodel.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace simhost {
+
+namespace {
+
+// ---- plain storage ----
+
+// Each implemented BAR keeps this much of its window; the rest of a larger
+// window reads 0.
+constexpr u64 kPlainStoredPerBar = 256u * 1024u;
+
+u64 PlainStored(const FunctionInfo& info, u32 bar) {
+    return info.barSize[bar] < kPlainStoredPerBar ? info.barSize[bar] : kPlainStoredPerBar;
+}
+
+// Where a BAR's registers start in the record: the BARs' stores one after
+// the other.
+u64 PlainStart(const FunctionInfo& info, u32 bar) {
+    u64 start = 0;
+    for (u32 b = 0; b < bar; b++) {
+        start += PlainStored(info, b);
+    }
+    return start;
+}
+
+u32 PlainStateSize(const DeviceSpec&, const FunctionInfo& info) {
+    return static_cast<u32>(PlainStart(info, 6));
+}
+
+void PlainReset(ModelContext& m) {
+    memset(m.state, 0, m.stateSize);
+}
+
+u32 PlainRead(ModelContext& m, u32 bar, u64 offset, u32 width) {
+    if (offset + width > PlainStored(m.info, bar)) {
+        return 0;
+    }
+    u32 value = 0;
+    memcpy(&value, m.state + PlainStart(m.info, bar) + offset, width);  // little-endian, as the bus
+    return value;
+}
+
+void PlainWrite(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
+    if (offset + width <= PlainStored(m.info, bar)) {
+        memcpy(m.state + PlainStart(m.info, bar) + offset, &value, width);
+    }
+}
+
+// ---- the table ----
+
+struct NamedModel {
+    const char* name;
+    const DeviceModel* model;
+};
+
+const NamedModel Global_NamedModels[] = {
+    {"plain", &Global_PlainStorageModel},
+};
+
+// Models that claim a vendor and device. A family model adds its rows here.
+const DeviceModelRow Global_DeviceModels[] = {
+    {0, 0, nullptr},  // (no family model yet)
+};
+
+u32 AllOnes(u32 width) {
+    return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
+}
+
+ModelContext ContextOf(Machine& m, u32 device) {
+    const SimDeviceState& d = m.state->devices[device];
+    return ModelContext{m, device, m.spec->devices[device], m.functions[device], m.memory + d.modelOffset,
+                        d.modelSize};
+}
+
+// The access a model takes: its widths, its alignment, inside the window.
+bool Takes(const DeviceModel& model, const FunctionInfo& info, u32 bar, u64 offset, u32 width) {
+    return bar < 6 && (width == 1 || width == 2 || width == 4) && (model.accessWidths & (1u << width)) != 0 &&
+           (!model.alignedOnly || offset % width == 0) && offset + width <= info.barSize[bar];
+}
+
+}  // namespace
+
+const DeviceModel Global_PlainStorageModel = {
+    "plain", PlainStateSize, PlainReset, PlainRead, PlainWrite, nullptr, (1u << 1) | (1u << 2) | (1u << 4), true,
+};
+
+const DeviceModel* FindDeviceModel(const DeviceSpec& spec) {
+    if (!spec.model.empty()) {
+        for (const NamedModel& row : Global_NamedModels) {
+            if (spec.model == row.name) {
+                return row.model;
+            }
+        }
+        for (const DeviceModelRow& row : Global_DeviceModels) {
+            if (row.model != nullptr && spec.model == row.model->name) {
+                return row.model;
+            }
+        }
+        return nullptr;
+    }
+    for (const DeviceModelRow& row : Global_DeviceModels) {
+        if (row.model != nullptr && row.vendor == spec.vendor && row.device == spec.device) {
+            return row.model;
+        }
+    }
+    return &Global_PlainStorageModel;
+}
+
+std::vector<std::string> DeviceModelNames() {
+    std::vector<std::string> names;
+    for (const NamedModel& row : Global_NamedModels) {
+        names.push_back(row.name);
+    }
+    for (const DeviceModelRow& row : Global_DeviceModels) {
+        if (row.model != nullptr) {
+            bool known = false;
+            for (const std::string& n : names) {
+                known = known || n == row.model->name;
+            }
+            if (!known) {
+                names.push_back(row.model->name);
+            }
+        }
+    }
+    return names;
+}
+
+u64 ModelContext::NowNs() const {
+    return machine.state->clockNs;
+}
+
+int ModelContext::RaiseInterrupt() {
+    return RaiseDeviceInterrupt(machine, device);
+}
+
+u8* ModelContext::Config() {
+    return ConfigSlot(machine, device).live;
+}
+
+void ModelContext::Trace(const char* format, ...) {
+    if (!machine.traced) {
+        return;
+    }
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    simhost::Trace("model %s %s", SlotText(info.word).c_str(), text);
+}
+
+void ResetDeviceModel(Machine& m, u32 device) {
+    ModelContext c = ContextOf(m, device);
+    // Power-on: nothing survives but what the model's reset puts back.
+    memset(c.state, 0, c.stateSize);
+    c.info.model->reset(c);
+}
+
+u32 DeviceRead(Machine& m, u32 device, u32 bar, u64 offset, u32 width, bool peek) {
+    const DeviceModel& model = *m.functions[device].model;
+    if (!Takes(model, m.functions[device], bar, offset, width)) {
+        if (m.traced) {
+            Trace("mmio %s bar%u+0x%llx width=%u not taken by the %s model", SlotText(m.functions[device].word).c_str(),
+                  bar, static_cast<unsigned long long>(offset), width, model.name);
+        }
+        return AllOnes(width);
+    }
+    ModelContext c = ContextOf(m, device);
+    const u32 value = (peek && model.peek != nullptr ? model.peek : model.read)(c, bar, offset, width);
+    return value & AllOnes(width);
+}
+
+void DeviceWrite(Machine& m, u32 device, u32 bar, u64 offset, u32 width, u32 value) {
+    const DeviceModel& model = *m.functions[device].model;
+    if (!Takes(model, m.functions[device], bar, offset, width)) {
+        if (m.traced) {
+            Trace("mmio %s bar%u+0x%llx width=%u not taken by the %s model", SlotText(m.functions[device].word).c_str(),
+                  bar, static_cast<unsigned long long>(offset), width, model.name);
+        }
+        return;
+    }
+    ModelContext c = ContextOf(m, device);
+    model.write(c, bar, offset, width, value & AllOnes(width));
+}
+
+int RaiseDeviceInterrupt(Machine& m, u32 device) {
+    SimKernelTables& k = KernelTables(m);
+    const u8 line = ConfigSlot(m, device).live[0x3C];
+    int flagged = 0;
+    for (SimContext& c : k.contexts) {
+        if (!c.inUse || !(c.device == device || (c.device == kNoDevice && c.line == line))) {
+            continue;
+        }
+        // The driver's handler sets the flag byte of the context's
+        // interrupt state word.
+        u8* flag = PhysicalBytes(m, c.physical + 4, 1);
+        if (flag != nullptr) {
+            *flag = 1;
+            flagged++;
+        }
+    }
+    if (m.traced) {
+        Trace("interrupt %s contexts=%d", SlotText(m.functions[device].word).c_str(), flagged);
+    }
+    return flagged;
+}
+
+}  // namespace simhost

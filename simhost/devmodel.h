@@ -1,0 +1,102 @@
+// Device models: what answers a function's register windows.
+//
+// Each function of the host has one model, chosen by vendor and device (the
+// table in devmodel.cpp) or by the device's "model" key, plain 32-bit
+// storage over every BAR when no model claims it. A model is shaped like a
+// small hardware model: one state record, one read and one write function
+// switching on the register offset, the access sizes it takes declared once.
+//
+// The state record lives in the host's shared memory (memory.bin), so that
+// every process of the host, 32-bit or 64-bit, sees the same registers: it
+// has fixed-width fields only, no pointers, its padding spelled out. Work
+// that takes time on the hardware completes on the virtual clock: keep the
+// completion time in the record and let the status read compare it with
+// NowNs(), so that no process has to be running when it "happens".
+//
+// The framework checks before a model is called that the function is
+// present and powered, that its command register decodes the access (memory
+// or I/O enable) and that the access lies inside the window; accesses the
+// model does not take (a width missing from accessWidths, a misaligned
+// offset) read all ones and are dropped, with a trace line.
+#pragma once
+
+#include "hostimpl.h"
+
+namespace simhost {
+
+struct ModelContext;
+
+struct DeviceModel {
+    const char* name;
+    // Bytes of the state record for the function (at most 16 MB).
+    u32 (*stateSize)(const DeviceSpec& spec, const FunctionInfo& info);
+    // Power-on and every reset that returns the registers to their
+    // defaults: fills the record (it starts zeroed when the host is made).
+    void (*reset)(ModelContext& m);
+    // Register access. bar: the BAR index (the lower register of a 64-bit
+    // pair); offset: from the window's start; width 1, 2 or 4. A read
+    // returns the value in its low bits.
+    u32 (*read)(ModelContext& m, u32 bar, u64 offset, u32 width);
+    void (*write)(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value);
+    // A read without side effects for tests and `simhost show`; nullptr:
+    // read is free of side effects.
+    u32 (*peek)(ModelContext& m, u32 bar, u64 offset, u32 width);
+    u32 accessWidths;  // bit set per width it takes: 1 << 1, 1 << 2, 1 << 4
+    bool alignedOnly;  // the offset must be a multiple of the width
+};
+
+// What a model sees of its function and of the host, for one call.
+struct ModelContext {
+    Machine& machine;
+    u32 device;  // the function's index in the host
+    const DeviceSpec& spec;
+    const FunctionInfo& info;
+    u8* state;  // the record, stateSize bytes in shared memory
+    u32 stateSize;
+
+    template <typename RECORD>
+    RECORD& State() {
+        static_assert(sizeof(RECORD) > 0, "a state record");
+        return *reinterpret_cast<RECORD*>(state);
+    }
+    // Virtual time of the host, in nanoseconds.
+    u64 NowNs() const;
+    // The function's interrupt: flags every kernel context registered for it.
+    int RaiseInterrupt();
+    // The function's live configuration space (raw bytes).
+    u8* Config();
+    // Size of a BAR's window, 0 when the BAR is not implemented.
+    u64 BarSize(u32 bar) const { return bar < 6 ? info.barSize[bar] : 0; }
+    // The host directory (chip images named by the spec live there).
+    const std::string& HostDir() const { return machine.dir; }
+    // A trace line from the model (not while the host is being made).
+    void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+};
+
+// One row of the model table: vendor and device it claims.
+struct DeviceModelRow {
+    u16 vendor;
+    u16 device;
+    const DeviceModel* model;
+};
+
+// Plain storage: every BAR a register file of 32-bit registers (up to 256 KB
+// stored; beyond that reads 0 and writes are dropped), any width.
+extern const DeviceModel Global_PlainStorageModel;
+
+// The model of a function: the spec's "model" name, else the table's row for
+// its vendor and device, else plain storage. nullptr for an unknown name.
+const DeviceModel* FindDeviceModel(const DeviceSpec& spec);
+// Names the "model" key accepts.
+std::vector<std::string> DeviceModelNames();
+
+// ---- the framework's side (devmodel.cpp) ----
+
+// Power-on reset of a function's model.
+void ResetDeviceModel(Machine& m, u32 device);
+// Register access of a present, decoding function (the caller decoded it).
+u32 DeviceRead(Machine& m, u32 device, u32 bar, u64 offset, u32 width, bool peek = false);
+void DeviceWrite(Machine& m, u32 device, u32 bar, u64 offset, u32 width, u32 value);
+int RaiseDeviceInterrupt(Machine& m, u32 device);
+
+}  // namespace simhost

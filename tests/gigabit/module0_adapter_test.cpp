@@ -1,0 +1,486 @@
+// Adapter module 0: the device test and MAC types, the registry entry, the
+// open's refusals, the filler's choice of register path, the register
+// paths' range checks, and, on a simulated controller wired into the
+// register slots, the station address, the statistics and the release
+// sequences of the two programs' init flags.
+#include "adapters/module0/varo_i.h"
+
+#include "access/src/device_i.h"
+#include "access/src/oxaflash.h"
+#include "access/src/oxamodules.h"
+#include "access/src/oxaos.h"
+#include "tests/gigabit/gigabit_host.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gbtest::Access;
+using gbtest::EepromKind;
+using simhost::models::DefaultGeometry;
+
+const OXA_STATUS kInvalidHandle = 0xC86A2001u;
+const OXA_STATUS kInitFailed = 0xC86A2002u;
+const OXA_STATUS kInvalidRegister = 0xC86A2006u;
+const OXA_STATUS kUnavailable = 0xC86A2014u;
+const OXA_STATUS kUnsupported = 0xC86A201Fu;
+const OXA_STATUS kNotEnoughSpace = 0xC86A0002u;
+const OXA_STATUS kIoFailure = 0xC86A8002u;
+const OXA_STATUS kNotMapped = 0xC86A8005u;
+
+PCI_DEVICE Header(u16 vendor, u16 device) {
+    PCI_DEVICE header;
+    memset(&header, 0, sizeof(header));
+    header.VendorId = vendor;
+    header.DeviceId = device;
+    return header;
+}
+
+// ---- Device test and MAC types ----
+
+TEST(Module0Identity, EveryDeviceOfTheSharedCodeHasItsModuleCode) {
+    // lumo_mac_type -> the module's code, as the family's documentation
+    // lists it.
+    const u32 expected[] = {0, 1, 3, 6, 7, 8, 8, 8, 8, 11, 11, 13, 13, 20, 20, 30, 31, 31, 40,
+                            50, 51, 52, 53, 54, 60, 62, 64, 65, 63, 66};
+    ASSERT_EQ(sizeof(expected) / sizeof(expected[0]), static_cast<size_t>(lumo_num_macs));
+    for (u32 row = 0; row < Global_LumoDeviceTableRows; ++row) {
+        const lumo_device_row& device = Global_LumoDeviceTable[row];
+        const PCI_DEVICE header = Header(OXA_KAVEX_VENDOR_ID, device.device_id);
+        EXPECT_EQ(_OxaVaroGetMacIdFromPci(&header, NULL), expected[device.mac_type])
+            << std::hex << "device 0x" << device.device_id;
+        EXPECT_TRUE(OxaIsVyr1000Device(&header)) << std::hex << device.device_id;
+    }
+}
+
+TEST(Module0Identity, DeviceTestRefusesOtherVendorsUnknownDevicesAndNoHeader) {
+    const struct {
+        u16 vendor;
+        u16 device;
+        bool claimed;
+        u32 type;
+    } cases[] = {
+        {0x8086, 0x105E, true, 20},   // zqj copper
+        {0x8086, 0x10A7, true, 60},   // zqn
+        {0x8086, 0x1049, true, 50},   // first integrated LAN
+        {0x8086, 0x10BE, true, 51},   // looked up as 0x10F5
+        {0x8086, 0xFF20, true, 60},   // looked up as 0xF0E0
+        {0x8086, 0x1234, false, 0},   // not a gigabit device
+        {0x10EC, 0x105E, false, 20},  // another maker's part with a known identifier
+    };
+    for (const auto& c : cases) {
+        const PCI_DEVICE header = Header(c.vendor, c.device);
+        EXPECT_EQ(OxaIsVyr1000Device(&header) != FALSE, c.claimed) << std::hex << c.vendor << ":" << c.device;
+        EXPECT_EQ(_OxaVaroGetMacIdFromPci(&header, NULL), c.type) << std::hex << c.device;
+    }
+    EXPECT_FALSE(OxaIsVyr1000Device(NULL));
+
+    // With the caller's record the record keeps the shared code's type.
+    lumo_hw hw;
+    memset(&hw, 0, sizeof(hw));
+    const PCI_DEVICE alias = Header(0x8086, 0x10BE);
+    EXPECT_EQ(_OxaVaroGetMacIdFromPci(&alias, &hw), 51u);
+    EXPECT_EQ(hw.mac.type, static_cast<u32>(lumo_vrb2lan));
+    EXPECT_EQ(hw.device_id, 0x10F5);
+}
+
+TEST(Module0Identity, RegistryEntryCarriesTheCoresSignature) {
+    EXPECT_TRUE(OxaIsActiveModule0());
+    EXPECT_EQ(OxaGetValidityCodeModule0(), Global_DeviceValidityTable[0]);
+    EXPECT_NE(OxaGetValidityCodeModule0(), 0u);
+    EXPECT_FALSE(OxaIsSupportedDeviceModule0(NULL));
+}
+
+// ---- Adapters built by hand on a simulated host ----
+
+class Module0Test : public gbtest::GigabitTest {
+protected:
+    void SetUp() override {
+        GigabitTest::SetUp();
+        _OxaClearAdapterTable();
+    }
+    void TearDown() override {
+        for (OXA_ADAPTER_HANDLE adapter : adapters_) {
+            if (adapter->ModulePrivate != NULL) {
+                _OxaFreeMemory(adapter->ModulePrivate, __FILE__, __LINE__);
+                adapter->ModulePrivate = NULL;
+            }
+        }
+        _OxaClearAdapterTable();
+        GigabitTest::TearDown();
+    }
+    // A zero-filled adapter structure of the core's table, with the
+    // identity the core gives it at open.
+    OXA_ADAPTER_HANDLE NewAdapter(u16 deviceId, u32 bus = 1) {
+        OXA_ADAPTER_HANDLE adapter = NULL;
+        const u32 word = OxaMakeLocationWord(0, bus, 0, 0);
+        EXPECT_EQ(_OxaFindAvailableAdapterStructure(word, 0, 0, 0, &adapter), 0u);
+        adapter->VendorInfo.VendorId = 0x8086;
+        adapter->VendorInfo.DeviceId = deviceId;
+        adapter->Location = OxaLocationFromWords(word, 0, 0, 0);
+        adapters_.push_back(adapter);
+        return adapter;
+    }
+    // An adapter of the module as the open leaves it, with its private block.
+    OXA_ADAPTER_HANDLE ModuleAdapter(u16 deviceId, u32 flags) {
+        OXA_ADAPTER_HANDLE adapter = NewAdapter(deviceId);
+        adapter->InitFlags = flags;
+        adapter->ModulePrivate = _OxaAllocateMemory(sizeof(OXA_VARO_ADAPTER_INTERFACE), __FILE__, __LINE__);
+        EXPECT_TRUE(_OxaVaroSetMacIdFromPci(adapter));
+        _OxaVaroInitAdapterFunctions(adapter, flags);
+        return adapter;
+    }
+    OXA_DEVICE Record() {
+        OXA_DEVICE record;
+        memset(&record, 0, sizeof(record));
+        record.Marker = OXA_DEVICE_MARKER;
+        record.VendorId = 0x8086;
+        return record;
+    }
+
+    std::vector<OXA_ADAPTER_HANDLE> adapters_;
+};
+
+TEST_F(Module0Test, OpenRefusesBadArgumentsBeforeTakingAnything) {
+    OXA_ADAPTER_HANDLE adapter = NewAdapter(0x105E);
+    OXA_DEVICE record = Record();
+    OXA_ADAPTER_HANDLE empty = NULL;
+    EXPECT_EQ(OxaVaroInitializeAdapter(0, 0, 0, 0, &record, NULL, 0x68000000), 1u);
+    EXPECT_EQ(OxaVaroInitializeAdapter(0, 0, 0, 0, NULL, &adapter, 0x68000000), 1u);
+    EXPECT_EQ(OxaVaroInitializeAdapter(0, 0, 0, 0, &record, &empty, 0x68000000), kInvalidHandle);
+    EXPECT_EQ(OxaVaroInitializeAdapter(0, 0, 0, 0, &record, &adapter, 0x68000003), 1u);
+    EXPECT_EQ(adapter->ModulePrivate, nullptr) << "nothing allocated for refused arguments";
+}
+
+TEST_F(Module0Test, OpenFailsForDevicesThatAreNotTheFamilysAndForUnreachableRegisters) {
+    OXA_DEVICE record = Record();
+    // Not a gigabit device.
+    OXA_ADAPTER_HANDLE other = NewAdapter(0x1234);
+    EXPECT_EQ(OxaVaroInitializeAdapter(0, 0, 0, 0, &record, &other, 0x68000000), kInitFailed);
+    EXPECT_EQ(other->ModulePrivate, nullptr) << "the failed open gives its private block back";
+    // No register window and no configuration-space path on a zqj.
+    OXA_ADAPTER_HANDLE zqj = NewAdapter(0x105E);
+    EXPECT_EQ(OxaVaroInitializeAdapter(0, 0, 0, 0, &record, &zqj, 0x68000000), kInitFailed);
+    EXPECT_EQ(zqj->InitFlags & 3u, 1u) << "the open fell back to configuration space";
+    EXPECT_EQ(zqj->Functions.ReadMacRegister32, OxaVaroReadMacRegister32) << "mode 1 on a zqj keeps the window path";
+    EXPECT_EQ(zqj->ModulePrivate, nullptr);
+}
+
+TEST_F(Module0Test, RegistryRefusesLocationsItDoesNotClaim) {
+    OXA_ADAPTER_HANDLE adapter = NewAdapter(0x105E);
+    OXA_DEVICE record = Record();
+    // Nothing answers at this location, so the module claims nothing there.
+    const u32 word = OxaMakeLocationWord(0, 0x7F, 0x1F, 7);
+    EXPECT_EQ(OxaInitializeAdapterModule0(word, 0, 0, 0, &record, &adapter, 0x68000000), kUnsupported);
+    const OXA_DEVICE_LOCATION location = OxaLocationFromWords(word, 0, 0, 0);
+    char name[64];
+    u32 size = sizeof(name);
+    EXPECT_EQ(OxaGetDeviceBrandingStringModule0(&location, name, &size), kUnsupported);
+}
+
+// ---- The filler ----
+
+TEST_F(Module0Test, FillerPicksTheRegisterAndFlashPathsByTypeAndFlags) {
+    typedef OXA_STATUS (*Read)(OXA_ADAPTER_HANDLE, u32, u32*);
+    typedef OXA_STATUS (*Erase)(OXA_ADAPTER_HANDLE);
+    const struct {
+        u16 device;
+        u32 flags;
+        Read read;
+        bool pciCsrSlot;
+        bool memoryFlash;
+        Erase erase;
+    } cases[] = {
+        {0x105E, 0, OxaVaroReadMacRegister32, false, true, _OxaSerialEraseFlashImage},
+        {0x105E, 1, OxaVaroReadMacRegister32, false, true, _OxaSerialEraseFlashImage},  // mode 1 not on a zqj
+        {0x105E, 2, OxaVaroReadMacRegisterIo32, false, true, _OxaSerialEraseFlashImage},
+        {0x105E, 8, OxaVaroReadMacRegister32, false, false, _OxaSerialEraseFlashImage},  // flash through I/O
+        {0x1502, 1, _OxaVaroReadMacRegister32Pci, true, false, NULL},  // type 54: integrated flash
+        {0x1509, 1, _OxaVaroReadMacRegister32Pci, true, true, NULL},   // type 64: register-set erase
+        {0x1008, 0, OxaVaroReadMacRegister32, false, true, OxaGenericEraseFlashImage},  // type 6
+        {0x100E, 0, OxaVaroReadMacRegister32, false, true, _OxaSerialEraseFlashImage},  // type 7
+    };
+    for (const auto& c : cases) {
+        OXA_ADAPTER_HANDLE adapter = ModuleAdapter(c.device, c.flags);
+        const OXA_ADAPTER_FUNCTIONS& f = adapter->Functions;
+        SCOPED_TRACE(testing::Message() << std::hex << "device 0x" << c.device << " flags 0x" << c.flags);
+        EXPECT_EQ(f.ReadMacRegister32, c.read);
+        EXPECT_EQ(f.IsPciCsrSupported != NULL, c.pciCsrSlot);
+        EXPECT_EQ(f.ReadFlash32 == OxaMemReadFlash32, c.memoryFlash);
+        EXPECT_EQ(f.EraseFlashImage, c.erase);
+        EXPECT_EQ(f.ReadMacRegister16, nullptr);
+        EXPECT_EQ(f.WriteMacRegister8, nullptr);
+        EXPECT_EQ(f.InitAdapterFunctions, _OxaVaroInitAdapterFunctions);
+        EXPECT_EQ(f.ReleaseAdapter, OxaVaroReleaseAdapter);
+        EXPECT_EQ(f.GetAdapterFamily, _OxaVaroGetAdapterFamily);
+    }
+    // A zqe in PCI-X mode reads its flash through the I/O window.
+    OXA_ADAPTER_HANDLE zqe = ModuleAdapter(0x1008, 0);
+    zqe->PcixMode = 1;
+    _OxaVaroInitAdapterFunctions(zqe, 0);
+    EXPECT_NE(zqe->Functions.ReadFlash32, OxaMemReadFlash32);
+    // Energy-efficient Ethernet from type 65, wake-up from 64.
+    EXPECT_EQ(ModuleAdapter(0x1509, 0)->Functions.IsTxLpiOn, nullptr);
+    EXPECT_NE(ModuleAdapter(0x1509, 0)->Functions.GetWakeUpStatus, nullptr);
+    EXPECT_NE(ModuleAdapter(0x1521, 0)->Functions.IsTxLpiOn, nullptr);
+}
+
+TEST_F(Module0Test, IoModeSwitchRefillsTheRegisterSlots) {
+    OXA_ADAPTER_HANDLE adapter = ModuleAdapter(0x105E, 0x68000000);
+    EXPECT_EQ(OxaSetIoMode(adapter, 1, 0), 0u);
+    EXPECT_EQ(adapter->Functions.ReadMacRegister32, OxaVaroReadMacRegisterIo32);
+    EXPECT_EQ(adapter->Functions.WriteMacRegister32, OxaVaroWriteMacRegisterIo32);
+    EXPECT_EQ(adapter->InitFlags, 0x68000000u) << "the stored flags stay";
+    EXPECT_EQ(OxaSetIoMode(adapter, 2, 1), 0u);
+    EXPECT_EQ(adapter->Functions.ReadMacRegister32, OxaVaroReadMacRegister32);
+    EXPECT_NE(adapter->Functions.ReadFlash32, OxaMemReadFlash32) << "flash mode 1: through the I/O window";
+    EXPECT_EQ(_OxaVaroSetIoMode(reinterpret_cast<OXA_ADAPTER_HANDLE>(0x1000), 1, 0), kInvalidHandle);
+}
+
+// ---- Register paths without hardware behind them ----
+
+TEST_F(Module0Test, RegisterPathsCheckHandleOffsetAndWindowBeforeAnyAccess) {
+    OXA_ADAPTER_HANDLE zqd = ModuleAdapter(0x1001, 0);  // type 3
+    OXA_ADAPTER_HANDLE zqe = ModuleAdapter(0x1008, 0);  // type 6
+    OXA_ADAPTER_HANDLE bogus = reinterpret_cast<OXA_ADAPTER_HANDLE>(0x1000);
+    u32 value = 0;
+    const struct {
+        OXA_ADAPTER_HANDLE adapter;
+        u32 offset;
+        OXA_STATUS memory;
+    } cases[] = {
+        {zqd, 0x57FC, kNotMapped},  // in range: refused only for the missing window
+        {zqd, 0x5800, kInvalidRegister},
+        {zqd, 0xFFFC, kInvalidRegister},
+        {zqd, 0x10000, kNotMapped},
+        {zqd, 0x20000, kInvalidRegister},
+        {zqe, 0x5800, kNotMapped},
+        {zqe, 0x1FFFC, kNotMapped},
+        {zqe, 0x20000, kInvalidRegister},
+        {bogus, 0, kInvalidHandle},
+    };
+    simhost::ClearTrace(host_);
+    for (const auto& c : cases) {
+        EXPECT_EQ(OxaVaroReadMacRegister32(c.adapter, c.offset, &value), c.memory) << std::hex << c.offset;
+        EXPECT_EQ(OxaVaroWriteMacRegister32(c.adapter, c.offset, 1), c.memory) << std::hex << c.offset;
+    }
+    EXPECT_EQ(OxaVaroReadMacRegister32(zqe, 0, NULL), 1u);
+    // The I/O window: no base fails whatever the offset; with a base, the
+    // offset is checked against the window.
+    EXPECT_EQ(OxaVaroReadMacRegisterIo32(zqe, 0, &value), kIoFailure);
+    EXPECT_EQ(OxaVaroWriteMacRegisterIo32(zqe, 0x30000, 0), kIoFailure);
+    zqe->IoBase = 0xE000;
+    EXPECT_EQ(OxaVaroReadMacRegisterIo32(zqe, 0x20000, &value), kInvalidRegister);
+    EXPECT_EQ(OxaVaroWriteMacRegisterIo32(zqe, 0x20000, 0), kInvalidRegister);
+    EXPECT_EQ(OxaVaroReadMacRegisterIo32(zqe, 0, NULL), 1u);
+    EXPECT_EQ(OxaVaroReadMacRegisterIo32(bogus, 0, &value), kInvalidHandle);
+    EXPECT_TRUE(oxatest::TraceLines(host_, "ioctl 0x801/").empty()) << "a refused access reaches nothing";
+}
+
+TEST_F(Module0Test, ConfigurationSpacePathOnlyOnTheTypesThatHaveIt) {
+    OXA_ADAPTER_HANDLE zqj = ModuleAdapter(0x105E, 1);
+    EXPECT_EQ(_OxaVaroConfigurePciCsr(zqj), kUnavailable);
+    EXPECT_FALSE(_OxaVaroIsPciCsrSupported(zqj));
+    EXPECT_EQ(zqj->PciRegisterPath.EnableMask, 0u);
+
+    OXA_ADAPTER_HANDLE qsh = ModuleAdapter(0x1502, 1);  // type 54
+    u32 value = 0;
+    EXPECT_EQ(_OxaVaroReadMacRegister32Pci(qsh, 8, &value), kUnavailable) << "not configured yet";
+    EXPECT_EQ(_OxaVaroConfigurePciCsr(qsh), 0u);
+    EXPECT_EQ(qsh->PciRegisterPath.AddressDword, 38u);
+    EXPECT_EQ(qsh->PciRegisterPath.DataDword, 39u);
+    EXPECT_EQ(qsh->PciRegisterPath.EnableMask, 0x80000000u);
+    EXPECT_EQ(_OxaVaroReadMacRegister32Pci(qsh, 0x20000, &value), kInvalidRegister);
+    OxaFreeSpinLock(&qsh->RegisterLock);
+}
+
+TEST_F(Module0Test, OldestControllerLayoutAgreesWithTheSharedCodes) {
+    for (u32 offset = 0; offset < 0x6000; offset += 4) {
+        EXPECT_EQ(_OxaZqcTranslateMacRegister(offset), lumo_translate_register_zqc(offset)) << std::hex << offset;
+    }
+    EXPECT_EQ(_OxaZqcTranslateMacRegister(0x5400), 0x40u);
+}
+
+// ---- A simulated controller behind the register slots ----
+//
+// The simulated driver does not map registers yet; these tests put the
+// controller model behind slots 9 and 12 themselves, the way the window
+// path reaches it, so every access of the module and of the shared code
+// is seen by the model and logged.
+
+gbtest::Port* Global_SlotPort = nullptr;
+
+OXA_STATUS SlotRead(OXA_ADAPTER_HANDLE, u32 offset, u32* value) {
+    *value = gbtest::PortRead(Global_SlotPort, offset);
+    return 0;
+}
+OXA_STATUS SlotWrite(OXA_ADAPTER_HANDLE, u32 offset, u32 value) {
+    gbtest::PortWrite(Global_SlotPort, offset, value);
+    return 0;
+}
+
+class Module0ModelTest : public Module0Test {
+protected:
+    void SetUp() override {
+        Module0Test::SetUp();
+        MakeAdapter(0x105E, DefaultGeometry(EepromKind::Spi, 1024));
+        Global_SlotPort = &PortOf();
+        _OxaVaroInstallSharedCodeGlue();
+    }
+    void TearDown() override {
+        Global_SlotPort = nullptr;
+        Module0Test::TearDown();
+    }
+    // A zqj port opened with flags, its registers on the model.
+    OXA_ADAPTER_HANDLE Port(u32 flags) {
+        OXA_ADAPTER_HANDLE adapter = ModuleAdapter(0x105E, flags);
+        adapter->Functions.ReadMacRegister32 = SlotRead;
+        adapter->Functions.WriteMacRegister32 = SlotWrite;
+        lumo_hw* hw = OXA_VARO_HW(adapter);
+        hw->back = adapter;
+        hw->hw_addr = 0xFEB00000u;
+        lumo_setup_init_funcs(hw, (flags & OXA_INIT_FULL) != 0);
+        return adapter;
+    }
+    std::vector<Access> Writes() {
+        std::vector<Access> writes;
+        for (const Access& a : PortOf().accesses) {
+            if (a.write) {
+                writes.push_back(a);
+            }
+        }
+        return writes;
+    }
+    // Index of the first write to offset at or after `from` whose value
+    // matches under mask; -1 when none.
+    int FindWrite(const std::vector<Access>& writes, u32 offset, u32 mask, u32 value, int from = 0) {
+        for (size_t i = static_cast<size_t>(from); i < writes.size(); ++i) {
+            if (writes[i].offset == offset && (writes[i].value & mask) == value) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+};
+
+TEST_F(Module0ModelTest, StationAddressComesFromTheReceiveAddressRegisters) {
+    Program({0x1100, 0x3322, 0x5644});
+    Controller().PowerOn();
+    OXA_ADAPTER_HANDLE adapter = Port(0x68000000);
+    u8 mac[6] = {};
+    EXPECT_EQ(OxaReadAdapterMacAddress(adapter, mac), 0u);
+    const u8 expected[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x56};
+    EXPECT_EQ(memcmp(mac, expected, 6), 0);
+    EXPECT_EQ(memcmp(OXA_VARO_HW(adapter)->mac.perm_addr, expected, 6), 0);
+    EXPECT_EQ(OxaVaroReadAdapterMacAddress(adapter, NULL), 1u);
+}
+
+TEST_F(Module0ModelTest, StatisticsAccumulateOverClearOnReadRegisters) {
+    OXA_ADAPTER_HANDLE adapter = Port(0x68000000);
+    u64 counters[OXA_VARO_STATISTICS_COUNT] = {};
+    Controller().Count(0x4074, 5);  // good packets received
+    Controller().Count(0x4000, 2);  // CRC errors
+    Controller().Count(0x4088, 0x100);  // good octets received, low word
+    ASSERT_EQ(OxaGetAdapterStatistics(adapter, counters, sizeof(counters)), 0u);
+    EXPECT_EQ(counters[26], 5u);
+    EXPECT_EQ(counters[0], 2u);
+    EXPECT_EQ(counters[30], 0x100u);
+    // Nothing new: the registers were cleared by the first read.
+    ASSERT_EQ(OxaGetAdapterStatistics(adapter, counters, sizeof(counters)), 0u);
+    EXPECT_EQ(counters[26], 5u);
+    Controller().Count(0x4074, 3);
+    // Too small a buffer: the counters still take what was read.
+    EXPECT_EQ(OxaGetAdapterStatistics(adapter, counters, 639), kNotEnoughSpace);
+    EXPECT_EQ(counters[26], 5u) << "the buffer is not written";
+    ASSERT_EQ(OxaGetAdapterStatistics(adapter, counters, sizeof(counters)), 0u);
+    EXPECT_EQ(counters[26], 8u);
+    EXPECT_EQ(OxaClearAdapterStatistics(adapter), 0u);
+    ASSERT_EQ(OxaGetAdapterStatistics(adapter, counters, sizeof(counters)), 0u);
+    EXPECT_EQ(counters[26], 0u);
+}
+
+TEST_F(Module0ModelTest, ReleaseWithoutFullInitTouchesNoRegister) {
+    OXA_ADAPTER_HANDLE adapter = Port(0x68000000);
+    PortOf().logging = true;
+    EXPECT_EQ(OxaVaroReleaseAdapter(adapter), 0u);
+    EXPECT_TRUE(PortOf().accesses.empty());
+    EXPECT_EQ(adapter->ModulePrivate, nullptr);
+}
+
+TEST_F(Module0ModelTest, ReleaseWithFullInitStopsResetsAndReloads) {
+    OXA_ADAPTER_HANDLE adapter = Port(0xFF000000);
+    _OxaVaroSetDriverLoadedBit(adapter, 1);
+    ASSERT_NE(Controller().Peek(0x0018) & 0x10000000u, 0u);
+    PortOf().logging = true;
+    const u64 before = ClockUs();
+    EXPECT_EQ(OxaVaroReleaseAdapter(adapter), 0u);
+    const std::vector<Access> w = Writes();
+
+    // Stop: transmit and receive units off, receive addresses invalid,
+    // wake-up off, every interrupt masked; then the reset and the reload.
+    const int tctl = FindWrite(w, 0x0400, 0x2, 0);
+    const int rctl = FindWrite(w, 0x0100, 0x801E, 0, tctl);
+    const int rah0 = FindWrite(w, 0x5404, 0x80000000u, 0, rctl);
+    const int rah14 = FindWrite(w, 0x5474, 0x80000000u, 0, rah0);
+    const int wuc = FindWrite(w, 0x5800, 0xFFFFFFFFu, 0, rah14);
+    const int imc = FindWrite(w, 0x00D8, 0xFFFFFFFFu, 0xFFFFFFFFu, wuc);
+    const int pba = FindWrite(w, 0x1000, 0xFFFFFFFFu, 32, imc);
+    const int reload = FindWrite(w, 0x0018, 0x2000, 0x2000, pba);
+    const int unloaded = FindWrite(w, 0x0018, 0x10000000u, 0, reload);
+    EXPECT_GE(tctl, 0);
+    EXPECT_GT(rctl, tctl);
+    EXPECT_GT(rah0, rctl);
+    EXPECT_GT(rah14, rah0);
+    EXPECT_GT(wuc, rah14);
+    EXPECT_GT(imc, wuc);
+    EXPECT_GT(pba, imc) << "the packet buffer is split again after the reset";
+    EXPECT_GT(reload, pba) << "the NVM reload follows the reset";
+    EXPECT_GT(unloaded, reload) << "the driver-loaded bit is cleared last";
+    EXPECT_EQ(Controller().Peek(0x0018) & 0x10000000u, 0u);
+    EXPECT_EQ(Controller().Peek(0x1000) & 0xFFFFu, 32u);
+    EXPECT_GE(ClockUs() - before, 510000u) << "500 ms after the stop, 10 ms after it and after the reload";
+    EXPECT_EQ(adapter->ModulePrivate, nullptr);
+}
+
+TEST_F(Module0ModelTest, FullInitSetsTheDriverLoadedBitAndSplitsThePacketBuffer) {
+    OXA_ADAPTER_HANDLE adapter = Port(0xFF000000);
+    PortOf().logging = true;
+    _OxaVaroSetDriverLoadedBit(adapter, 1);
+    EXPECT_EQ(_OxaVaroPartitionFifo(adapter, 0), 0u);
+    const std::vector<Access> w = Writes();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0].offset, 0x0018u);
+    EXPECT_EQ(w[0].value & 0x10000000u, 0x10000000u);
+    EXPECT_EQ(w[1].offset, 0x1000u);
+    EXPECT_EQ(w[1].value, 32u);
+    // The packet size follows the split: 32 KB receive, the rest transmit.
+    EXPECT_LE(adapter->MaxPacketSize, 4096u);
+}
+
+TEST_F(Module0ModelTest, InterruptMaskingByType) {
+    OXA_ADAPTER_HANDLE adapter = Port(0x68000000);
+    PortOf().logging = true;
+    EXPECT_EQ(OxaVaroSetInterrupts(adapter, 0), 0u);
+    EXPECT_EQ(OxaVaroSetInterrupts(adapter, 1), 0u);
+    EXPECT_EQ(OxaVaroSetInterrupts(adapter, 2), 0u);
+    const std::vector<Access> w = Writes();
+    ASSERT_EQ(w.size(), 2u);
+    EXPECT_EQ(w[0].offset, 0x00D8u);
+    EXPECT_EQ(w[0].value, 0xFFFFFFFFu);
+    EXPECT_EQ(w[1].offset, 0x00D0u);
+    EXPECT_EQ(w[1].value, 0xFFFFFFFFu);
+}
+
+TEST(Module0Device, HostInterfaceChecksumMakesTheBytesSumToZero) {
+    const u8 header[] = {0x01, 0x00, 0x00, 0x00};
+    EXPECT_EQ(_OxaVaroUpdateHostInterfaceChecksum(header, 4), 0xFF);
+    EXPECT_EQ(_OxaVaroUpdateHostInterfaceChecksum(header, 0), 0x00);
+    const u8 bytes[] = {0x80, 0x90, 0x05};
+    EXPECT_EQ(static_cast<u8>(0x80 + 0x90 + 0x05 + _OxaVaroUpdateHostInterfaceChecksum(bytes, 3)), 0);
+}
+
+}  // namespace
