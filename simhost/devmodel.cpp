@@ -67,7 +67,21 @@ const NamedModel Global_NamedModels[] = {
 
 // Models that claim a vendor and device. A family model adds its rows here.
 const DeviceModelRow Global_DeviceModels[] = {
-    {0, 0, nullptr},  // (no family model yet)
+    // The gigabit controllers of the PCI Express generation (shared-code
+    // types 13 to 17).
+    {0x8086, 0x105E, &Global_GigabitModel}, {0x8086, 0x105F, &Global_GigabitModel},
+    {0x8086, 0x1060, &Global_GigabitModel}, {0x8086, 0x10A0, &Global_GigabitModel},
+    {0x8086, 0x10A1, &Global_GigabitModel}, {0x8086, 0x10A4, &Global_GigabitModel},
+    {0x8086, 0x10A5, &Global_GigabitModel}, {0x8086, 0x10BC, &Global_GigabitModel},
+    {0x8086, 0x10C1, &Global_GigabitModel}, {0x8086, 0x10D5, &Global_GigabitModel},
+    {0x8086, 0x10D9, &Global_GigabitModel}, {0x8086, 0x10DA, &Global_GigabitModel},
+    {0x8086, 0x107D, &Global_GigabitModel}, {0x8086, 0x107E, &Global_GigabitModel},
+    {0x8086, 0x107F, &Global_GigabitModel}, {0x8086, 0x10B9, &Global_GigabitModel},
+    {0x8086, 0x108B, &Global_GigabitModel}, {0x8086, 0x108C, &Global_GigabitModel},
+    {0x8086, 0x109A, &Global_GigabitModel},
+    {0x8086, 0x10D3, &Global_GigabitModel}, {0x8086, 0x10F6, &Global_GigabitModel},
+    {0x8086, 0xF0F3, &Global_GigabitModel},
+    {0x8086, 0x150C, &Global_GigabitModel},
 };
 
 u32 AllOnes(u32 width) {

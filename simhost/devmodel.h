@@ -83,6 +83,9 @@ struct DeviceModelRow {
 // Plain storage: every BAR a register file of 32-bit registers (up to 256 KB
 // stored; beyond that reads 0 and writes are dropped), any width.
 extern const DeviceModel Global_PlainStorageModel;
+// The gigabit controller (models/gigabit_model.cpp): BAR 0 its registers,
+// the I/O BAR its address/data window.
+extern const DeviceModel Global_GigabitModel;
 
 // The model of a function: the spec's "model" name, else the table's row for
 // its vendor and device, else plain storage. nullptr for an unknown name.

@@ -67,13 +67,21 @@ bool MakeDirectories(const std::string& path, std::string* error) {
 }
 
 // A chip image that does not exist yet starts erased.
-bool MakeImage(const std::string& path, size_t bytes, std::string* error) {
+// A missing chip image: erased, with the runs laid over it (an image that
+// is there already keeps its contents).
+bool MakeImage(const std::string& path, size_t bytes, std::string* error,
+               const std::vector<ByteRun>& runs = std::vector<ByteRun>()) {
     struct stat info;
     if (stat(path.c_str(), &info) == 0) {
         return true;
     }
     std::ofstream out(path, std::ios::binary);
-    const std::string erased(bytes, '\xFF');
+    std::string erased(bytes, '\xFF');
+    for (const ByteRun& run : runs) {
+        for (size_t i = 0; i < run.bytes.size() && run.address + i < bytes; i++) {
+            erased[run.address + i] = static_cast<char>(run.bytes[i]);
+        }
+    }
     out.write(erased.data(), static_cast<std::streamsize>(erased.size()));
     if (!out) {
         *error = "cannot write " + path;
@@ -448,7 +456,7 @@ bool InitHostFromJson(const std::string& dir, std::string* error) {
         return false;
     }
     for (const DeviceSpec& device : spec.devices) {
-        if (!device.eeprom.empty() && !MakeImage(dir + "/" + device.eeprom, device.eepromWords * 2u, err)) {
+        if (!device.eeprom.empty() && !MakeImage(dir + "/" + device.eeprom, device.eepromWords * 2u, err, device.eepromBytes)) {
             return false;
         }
         if (!device.flash.empty() && !MakeImage(dir + "/" + device.flash, device.flashBytes, err)) {

@@ -131,6 +131,20 @@ const FieldRow Global_SlotFields[] = {
 };
 const RowTable Global_SlotTable = Rows(Global_SlotFields);
 
+const FieldRow Global_GigabitFaultFields[] = {
+    SIM_FIELD(GigabitFaultSpec, "withhold_grant", Flag, withholdGrant, false),
+    SIM_FIELD(GigabitFaultSpec, "firmware_holds_smbi", Flag, firmwareHoldsSmbi, false),
+    SIM_FIELD(GigabitFaultSpec, "refuse_swesmbi", Flag, refuseSwesmbi, false),
+    SIM_FIELD(GigabitFaultSpec, "eerd_never_completes", Flag, eerdNeverCompletes, false),
+    SIM_FIELD(GigabitFaultSpec, "master_requests_stuck", Flag, masterRequestsStuck, false),
+    SIM_FIELD(GigabitFaultSpec, "firmware_holds_mdio", Flag, firmwareHoldsMdio, false),
+    SIM_FIELD(GigabitFaultSpec, "commit_never_completes", Flag, commitNeverCompletes, false),
+    SIM_FIELD(GigabitFaultSpec, "firmware_silent", Flag, firmwareSilent, false),
+    SIM_FIELD(GigabitFaultSpec, "firmware_no_status", Flag, firmwareNoStatus, false),
+    SIM_FIELD(GigabitFaultSpec, "firmware_sync_bits", Hex32, firmwareSyncBits, false),
+};
+const RowTable Global_GigabitFaultTable = Rows(Global_GigabitFaultFields);
+
 const FieldRow Global_FirmwareFields[] = {
     SIM_FIELD(FirmwareSpec, "acpi", Flag, acpi, false),
     SIM_FIELD(FirmwareSpec, "mcfg_base", Hex64, mcfgBase, false),
@@ -205,6 +219,9 @@ const FieldRow Global_DeviceFields[] = {
     SIM_FIELD(DeviceSpec, "model", Text, model, false),
     SIM_FIELD(DeviceSpec, "eeprom", Text, eeprom, false),
     SIM_FIELD(DeviceSpec, "eeprom_words", Count, eepromWords, false),
+    SIM_FIELD(DeviceSpec, "eeprom_kind", Text, eepromKind, false),
+    SIM_LIST(DeviceSpec, "eeprom_bytes", eepromBytes, ByteRun, Global_ConfigByteTable, 256),
+    SIM_OBJECT(DeviceSpec, "gigabit_faults", gigabitFaults, Global_GigabitFaultTable),
     SIM_FIELD(DeviceSpec, "flash", Text, flash, false),
     SIM_FIELD(DeviceSpec, "flash_chip", Text, flashChip, false),
     SIM_FIELD(DeviceSpec, "flash_bytes", Count, flashBytes, false),
@@ -863,6 +880,17 @@ bool CheckSpec(const HostSpec& spec, std::string* error) {
         if (d.eepromWords < 1 || d.eepromWords > 0x10000) {
             return fail(at + "eeprom_words is from 1 to 65536");
         }
+        if (!d.eepromKind.empty() && d.eepromKind != "spi" && d.eepromKind != "microwire") {
+            return fail(at + "eeprom_kind \"" + d.eepromKind + "\" is \"spi\" or \"microwire\"");
+        }
+        for (const ByteRun& run : d.eepromBytes) {
+            if (d.eeprom.empty() || run.address + run.bytes.size() > 2ull * d.eepromWords) {
+                return fail(at + "eeprom_bytes lie inside the image of eeprom_words words (and need eeprom)");
+            }
+        }
+        if ((d.gigabitFaults.firmwareSyncBits & 0xFFFFu) != 0) {
+            return fail(at + "gigabit_faults.firmware_sync_bits are the firmware's: bits 16-31 only");
+        }
         if (d.flashBytes < 1 || d.flashBytes > (64u << 20)) {
             return fail(at + "flash_bytes is from 1 to 67108864");
         }
@@ -950,6 +978,29 @@ bool LoadSpec(const std::string& dir, HostSpec* spec, std::string* error) {
 
 namespace {
 
+// The adapter's EEPROM as it leaves the factory: station address
+// 00-11-22-33-44-56 in words 0-2, the size word 0x5001 at word 0x12, and
+// word 0x3F making words 0x00-0x3F add up to 0xBABA.
+ByteRun FixtureEepromWords() {
+    u16 words[0x40] = {};
+    words[0] = 0x1100;
+    words[1] = 0x3322;
+    words[2] = 0x5644;
+    words[0x12] = 0x5001;
+    u16 sum = 0;
+    for (u32 i = 0; i < 0x3F; i++) {
+        sum = static_cast<u16>(sum + words[i]);
+    }
+    words[0x3F] = static_cast<u16>(0xBABA - sum);
+    ByteRun run;
+    run.address = 0;
+    for (u16 w : words) {
+        run.bytes.push_back(static_cast<u8>(w));
+        run.bytes.push_back(static_cast<u8>(w >> 8));
+    }
+    return run;
+}
+
 // One two-port gigabit adapter on bus 1: both functions share the EEPROM
 // image. Each function has its register window (BAR 0, 128 KB), the flash
 // window (BAR 1) and the I/O window (BAR 2, 32 bytes), power management,
@@ -974,7 +1025,12 @@ HostSpec TwoPortGigabitHost(const char* machine, const char* release) {
         device.subsystemVendor = 0x8086;
         device.subsystem = 0x115E;
         device.revision = 0x06;
+        // One SPI part of 1,024 words and one flash serve both ports.
         device.eeprom = "eeprom-01-00.bin";
+        device.eepromKind = "spi";
+        device.eepromWords = 1024;
+        device.eepromBytes = {FixtureEepromWords()};
+        device.flash = "flash-01-00.bin";
         device.interface = "eth" + std::to_string(function);
         device.interruptLine = static_cast<u8>(16 + function);
         device.interruptPin = static_cast<u8>(1 + function);

@@ -108,6 +108,21 @@ struct HotPlugSlotSpec {
 
 enum class Choice : uint8_t { Auto, Yes, No };
 
+// Fault knobs of the gigabit controller model ("gigabit_faults"): each makes
+// the controller misbehave the way a stuck part or busy firmware does.
+struct GigabitFaultSpec {
+    bool withholdGrant = false;         // EECD REQ is never answered with GNT
+    bool firmwareHoldsSmbi = false;     // SWSM bit 0 stays set
+    bool refuseSwesmbi = false;         // SWSM bit 1 cannot be taken
+    bool eerdNeverCompletes = false;    // EERD never sets its done bit
+    bool masterRequestsStuck = false;   // STATUS bit 19 stays set
+    bool firmwareHoldsMdio = false;     // EXTCNF_CTRL bit 5 cannot be taken
+    bool commitNeverCompletes = false;  // EECD bit 19 stays set once a commit started
+    bool firmwareSilent = false;        // HICR bit 1 stays set
+    bool firmwareNoStatus = false;      // HICR bit 2 never set
+    uint32_t firmwareSyncBits = 0;      // SW_FW_SYNC bits 16-31 the firmware holds
+};
+
 // kAuto for DeviceSpec::command: enable what the BARs decode (memory,
 // I/O), as the firmware leaves a configured function.
 constexpr uint32_t kAuto = 0xFFFFFFFFu;
@@ -126,6 +141,12 @@ struct DeviceSpec {
     // Sizes of chip images that init creates when the named file is missing
     // (erased: EEPROM words 0xFFFF, flash bytes 0xFF).
     uint32_t eepromWords = 256;
+    // The EEPROM part: "spi" or "microwire"; "": the family's (Microwire on
+    // the oldest controllers, SPI on the rest).
+    std::string eepromKind;
+    // Words laid into the EEPROM image when init makes it (a byte run at a
+    // byte offset of the image, words little-endian).
+    std::vector<ByteRun> eepromBytes;
     uint32_t flashBytes = 65536;
     std::string busInfo;       // ethtool bus information; empty: the slot
     bool interfaceUp = true;   // interface flags at start: up and running
@@ -166,6 +187,7 @@ struct DeviceSpec {
     // device (plain storage when no model claims them); "plain" is plain
     // 32-bit storage over each BAR.
     std::string model;
+    GigabitFaultSpec gigabitFaults;  // the gigabit controller model's knobs
 };
 
 // Firmware tables in physical memory; each is there only when asked for.

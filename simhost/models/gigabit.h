@@ -41,6 +41,7 @@
 #include "simhost/chips/chipbase.h"
 #include "simhost/chips/eeprom.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -235,6 +236,14 @@ struct GigabitState {
     u32 linkUp;
     u32 Pad1;
 };
+// The record sits in the host's shared memory: one layout for 32-bit and
+// 64-bit processes (every u64 falls on an 8-byte boundary in both).
+static_assert(sizeof(GigabitFaults) == 16, "gigabit fault knobs: one layout in both builds");
+static_assert(offsetof(GigabitState, eerdDoneNs) == kGbRegisterWindow + 8, "gigabit state: read engine");
+static_assert(offsetof(GigabitState, faults) == kGbRegisterWindow + 40, "gigabit state: fault knobs");
+static_assert(offsetof(GigabitState, commitDoneNs) == kGbRegisterWindow + 4160, "gigabit state: commit");
+static_assert(offsetof(GigabitState, hostIfDoneNs) == kGbRegisterWindow + 4176, "gigabit state: firmware");
+static_assert(sizeof(GigabitState) == kGbRegisterWindow + 4200, "gigabit state: one layout in both builds");
 
 // One function of the controller.
 class GigabitController {

@@ -43,8 +43,8 @@ PCI_DEVICE Header(u16 vendor, u16 device) {
 // ---- Device test and MAC types ----
 
 TEST(Module0Identity, EveryDeviceOfTheSharedCodeHasItsModuleCode) {
-    // lumo_mac_type -> the module's code, as the family's documentation
-    // lists it.
+    // lumo_mac_type -> the module's code, written out here on their own
+    // so that a slip in the module's table shows.
     const u32 expected[] = {0, 1, 3, 6, 7, 8, 8, 8, 8, 11, 11, 13, 13, 20, 20, 30, 31, 31, 40,
                             50, 51, 52, 53, 54, 60, 62, 64, 65, 63, 66};
     ASSERT_EQ(sizeof(expected) / sizeof(expected[0]), static_cast<size_t>(lumo_num_macs));
@@ -109,7 +109,9 @@ protected:
                 _OxaFreeMemory(adapter->ModulePrivate, __FILE__, __LINE__);
                 adapter->ModulePrivate = NULL;
             }
+            _OxaFreeMemory(adapter, __FILE__, __LINE__);
         }
+        adapters_.clear();
         _OxaClearAdapterTable();
         GigabitTest::TearDown();
     }
@@ -473,6 +475,155 @@ TEST_F(Module0ModelTest, InterruptMaskingByType) {
     EXPECT_EQ(w[0].value, 0xFFFFFFFFu);
     EXPECT_EQ(w[1].offset, 0x00D0u);
     EXPECT_EQ(w[1].value, 0xFFFFFFFFu);
+}
+
+TEST_F(Module0ModelTest, PacketBufferSplitByType) {
+    const struct {
+        u16 device;
+        u32 type;
+        int rxKb;  // -1: nothing written
+    } cases[] = {
+        {0x1000, 1, -1},  {0x1001, 3, 40},  {0x1008, 6, 40},  {0x100E, 7, 40},  {0x1013, 11, 40},
+        {0x1019, 13, 24}, {0x105E, 20, 32}, {0x108B, 30, 16}, {0x10D3, 31, 16}, {0x1096, 40, 32},
+        {0x1049, 50, 10}, {0x10BD, 51, 6},  {0x10DE, 52, 6},  {0x10EA, 53, -1}, {0x1502, 54, -1},
+        {0x10A7, 60, 32}, {0x10C9, 62, -1}, {0x1509, 64, -1},
+    };
+    for (const auto& c : cases) {
+        OXA_ADAPTER_HANDLE adapter = ModuleAdapter(c.device, 0x68000000);
+        ASSERT_EQ(OXA_VARO_TYPE(adapter), c.type);
+        adapter->Functions.ReadMacRegister32 = SlotRead;
+        adapter->Functions.WriteMacRegister32 = SlotWrite;
+        PortOf().accesses.clear();
+        PortOf().logging = true;
+        EXPECT_EQ(_OxaVaroPartitionFifo(adapter, 0), 0u);
+        PortOf().logging = false;
+        int written = -1;
+        for (const Access& a : Writes()) {
+            if (a.offset == 0x1000) {
+                written = static_cast<int>(a.value);
+            }
+        }
+        EXPECT_EQ(written, c.rxKb) << "type " << c.type;
+    }
+}
+
+TEST_F(Module0ModelTest, PacketSizeFollowsTheSmallerShare) {
+    OXA_ADAPTER_HANDLE adapter = Port(0x68000000);
+    const struct {
+        u32 pba;
+        u32 size;
+    } cases[] = {
+        {0x00100030, 4096},      // 48 KB receive, 16 KB transmit: the allocation limit
+        {0x00010002, 1024 - 17},  // 2 KB receive, 1 KB transmit
+        {0x00020001, 1024 - 17},
+        {0x00000000, 0},         // no buffer at all: nothing fits
+    };
+    for (const auto& c : cases) {
+        Controller().Write32(0x1000, c.pba);
+        _OxaVaroCalculateMaxPacketSize(adapter);
+        EXPECT_EQ(adapter->MaxPacketSize, c.size) << std::hex << c.pba;
+    }
+}
+
+TEST_F(Module0ModelTest, DriverLoadedBitAndInterruptMaskByType) {
+    const struct {
+        u16 device;
+        u32 loadedRegister;  // 0: the type has no such bit
+        u32 loadedBit;
+        std::vector<std::pair<u32, u32>> masked;  // the writes of masking interrupts
+    } cases[] = {
+        {0x1000, 0, 0, {{0x00D8, 0xFFFFFFF7u}}},                                   // type 1
+        {0x1001, 0, 0, {{0x00D8, 0xFFFFFFFFu}}},                                   // type 3
+        {0x1013, 0x5820, 0x08000000u, {{0x00D8, 0xFFFFFFFFu}}},                    // type 11
+        {0x105E, 0x0018, 0x10000000u, {{0x00D8, 0xFFFFFFFFu}}},                    // type 20
+        {0x10D3, 0x5B50, 0x00000008u, {{0x00D8, 0xFFFFFFFFu}, {0x5B68, 0x1Fu}}},    // type 31
+        {0x10A7, 0x0018, 0x10000000u, {{0x00D8, 0xFFFFFFFFu}, {0x1528, 0xFFFFFFFFu}, {0x5B68, 0x3FFu}}},
+        {0x10C9, 0x0018, 0x10000000u, {{0x00D8, 0xFFFFFFFFu}, {0x1528, 0xFFFFFFFFu}, {0x5B68, 0x01FFFFFFu}}},
+    };
+    for (const auto& c : cases) {
+        OXA_ADAPTER_HANDLE adapter = ModuleAdapter(c.device, 0x68000000);
+        SCOPED_TRACE(testing::Message() << "type " << OXA_VARO_TYPE(adapter));
+        adapter->Functions.ReadMacRegister32 = SlotRead;
+        adapter->Functions.WriteMacRegister32 = SlotWrite;
+        PortOf().accesses.clear();
+        PortOf().logging = true;
+        _OxaVaroSetDriverLoadedBit(adapter, 1);
+        std::vector<Access> w = Writes();
+        if (c.loadedRegister == 0) {
+            EXPECT_TRUE(w.empty());
+        } else {
+            ASSERT_EQ(w.size(), 1u);
+            EXPECT_EQ(w[0].offset, c.loadedRegister);
+            EXPECT_EQ(w[0].value & c.loadedBit, c.loadedBit);
+            PortOf().accesses.clear();
+            _OxaVaroSetDriverLoadedBit(adapter, 0);
+            w = Writes();
+            ASSERT_EQ(w.size(), 1u);
+            EXPECT_EQ(w[0].offset, c.loadedRegister);
+            EXPECT_EQ(w[0].value & c.loadedBit, 0u);
+        }
+        PortOf().accesses.clear();
+        EXPECT_EQ(OxaVaroSetInterrupts(adapter, 0), 0u);
+        w = Writes();
+        ASSERT_EQ(w.size(), c.masked.size());
+        for (size_t i = 0; i < w.size(); ++i) {
+            EXPECT_EQ(w[i].offset, c.masked[i].first);
+            EXPECT_EQ(w[i].value, c.masked[i].second);
+        }
+        PortOf().logging = false;
+    }
+}
+
+TEST_F(Module0ModelTest, UltDataIsCutFromTheTwoRegisters) {
+    OXA_ADAPTER_HANDLE zqn = ModuleAdapter(0x10A7, 0x68000000);
+    zqn->Functions.ReadMacRegister32 = SlotRead;
+    zqn->Functions.WriteMacRegister32 = SlotWrite;
+    OXA_ULT_DATA data;
+    memset(&data, 0, sizeof(data));
+    const OXA_STATUS kNotImplemented = 0xC86A0003u;
+    EXPECT_EQ(_OxaVaroGetUltData(zqn, &data), kNotImplemented) << "no data";
+    EXPECT_EQ(data.RawLow, 0u);
+    // Field 2 (bits 2-5, reversed) = 6 makes the data valid; bit 36 is the
+    // low bit of field 7, reversed into its sign bit; bit 50 the last field.
+    Controller().Write32(0x5B7C, 0x6u << 2);
+    Controller().Write32(0x5B80, (1u << (36 - 32)) | (1u << (50 - 32)));
+    EXPECT_EQ(_OxaVaroGetUltData(zqn, &data), 0u);
+    EXPECT_EQ(data.Valid, 1u);
+    EXPECT_EQ(data.Field2, 6u);
+    EXPECT_EQ(data.Field7, 0u);
+    EXPECT_EQ(data.Flag8, 1u);
+    EXPECT_EQ(data.Field11, 1u);
+    // Field 2 = 5: filled, not valid.
+    memset(&data, 0, sizeof(data));
+    Controller().Write32(0x5B7C, 0xAu << 2);
+    Controller().Write32(0x5B80, 0);
+    EXPECT_EQ(_OxaVaroGetUltData(zqn, &data), kNotImplemented);
+    EXPECT_EQ(data.Field2, 5u);
+    EXPECT_EQ(data.Valid, 0u);
+    EXPECT_EQ(data.RawLow, 0x28u);
+    // Below type 60 there is none.
+    EXPECT_EQ(_OxaVaroGetUltData(Port(0x68000000), &data), kNotImplemented);
+}
+
+TEST_F(Module0ModelTest, IndirectRegisterWindowTimesOutWithoutItsDoneBit) {
+    OXA_ADAPTER_HANDLE vrb2 = ModuleAdapter(0x10BD, 0x68000000);  // type 51
+    vrb2->Functions.ReadMacRegister32 = SlotRead;
+    vrb2->Functions.WriteMacRegister32 = SlotWrite;
+    PortOf().logging = true;
+    u32 value = 0;
+    const u64 before = ClockUs();
+    EXPECT_EQ(_OxaReadCircuitBreakerReg32(vrb2, 0x1234, &value), 0xC86A0004u);
+    EXPECT_GE(ClockUs() - before, 100u) << "50 polls 2 us apart";
+    size_t polls = 0;
+    for (const Access& a : PortOf().accesses) {
+        polls += (!a.write && a.offset == 0x5B60) ? 1 : 0;
+    }
+    EXPECT_EQ(polls, 50u);
+    // Any other type reaches the register itself.
+    OXA_ADAPTER_HANDLE zqj = Port(0x68000000);
+    Controller().Write32(0x1234, 0x77);
+    EXPECT_EQ(_OxaReadCircuitBreakerReg32(zqj, 0x1234, &value), 0u);
+    EXPECT_EQ(value, 0x77u);
 }
 
 TEST(Module0Device, HostInterfaceChecksumMakesTheBytesSumToZero) {

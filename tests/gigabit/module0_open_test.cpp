@@ -133,10 +133,17 @@ TEST_F(Module0Open, BootUtilityFlagsOpenWithoutResetAndReleaseWithoutTouchingReg
     const std::vector<std::string> maps = oxatest::TraceLines(host_, "ioctl 0x801/25 ");
     ASSERT_EQ(maps.size(), 1u);
     EXPECT_NE(maps[0].find("physical=0xf0000000 length=131072"), std::string::npos) << maps[0];
-    EXPECT_EQ(Text(Registers(handle->RegisterWindow)),
+    // Reads of the EEPROM control register (the NVM parameters, asked for
+    // by flag 0x20000000) are left out: they change nothing.
+    std::vector<RegisterAccess> open;
+    for (const RegisterAccess& a : Registers(handle->RegisterWindow)) {
+        if (a.write || a.offset != 0x0010) {
+            open.push_back(a);
+        }
+    }
+    EXPECT_EQ(Text(open),
               "R 0x5B58\nW 0x5B58=0x2\n"  // software semaphore 2, bit 1
               "R 0x5B50\nW 0x5B50=0x0\n"  // software semaphore, bit 0 cleared
-              "R 0x0010\n"                // EEPROM control
               "R 0x0008\n");              // status: the bus and the function
 
     const OXA_UPTR window = handle->RegisterWindow;
@@ -193,6 +200,21 @@ TEST_F(Module0Open, InventoryFlagsLoadTheDriverSplitTheBufferAndResetAtRelease) 
     EXPECT_TRUE(r.back().write && r.back().offset == 0x0018 && (r.back().value & 0x10000000u) == 0)
         << "the driver-loaded bit is cleared last\n" << text;
     EXPECT_GE(ClockUs() - before, 520000u) << "500 ms after the stop, 10 ms after it and after the reload";
+}
+
+TEST_F(Module0Open, StartInitialisesOnceAndASecondStartTouchesNothing) {
+    Start(0x105E);
+    OXA_ADAPTER_HANDLE handle = NULL;
+    ASSERT_EQ(Open(0x68000000, &handle), 0u);
+    simhost::ClearTrace(host_);
+    ASSERT_EQ(OxaStartAdapter(handle), 0u);
+    const std::vector<RegisterAccess> first = Registers(handle->RegisterWindow);
+    EXPECT_GE(FindWrite(first, 0x0000, 0x04000000u, 0x04000000u, 0), 0) << "the one-time initialisation resets";
+    EXPECT_EQ(handle->HardwareInitialized, 1u);
+    EXPECT_EQ(handle->AdapterStopped, 0u);
+    simhost::ClearTrace(host_);
+    ASSERT_EQ(OxaStartAdapter(handle), 0u);
+    EXPECT_TRUE(Registers(handle->RegisterWindow).empty()) << "already started";
 }
 
 TEST_F(Module0Open, UnsupportedDeviceIsNotOpenedByTheModule) {

@@ -8,6 +8,7 @@
 #include "../../devicegen_i.h"
 #include "../../oxaioctllib.h"
 #include "../../oxaos.h"
+#include "../../pcihotplug.h"
 #include "oxaplatform.h"
 
 #include <cerrno>
@@ -165,6 +166,7 @@ static void _OxaClearProcessTables(void) {
     _OxaClearOsTables();
     _OxaClearSubstitutionTable();
     _OxaClearAdapterTable();
+    _OxaClearPciExpressConfigStore();
 }
 
 OXA_STATUS OxaInitializeOs(void) {
