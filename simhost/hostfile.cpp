@@ -880,6 +880,10 @@ bool CheckSpec(const HostSpec& spec, std::string* error) {
         if (d.eepromWords < 1 || d.eepromWords > 0x10000) {
             return fail(at + "eeprom_words is from 1 to 65536");
         }
+        if (FindDeviceModel(d) == &Global_GigabitModel && !d.eeprom.empty() &&
+            (d.eepromWords < 64 || (d.eepromWords & (d.eepromWords - 1)) != 0)) {
+            return fail(at + "eeprom_words of a gigabit controller's part is a power of two from 64 to 65536");
+        }
         if (!d.eepromKind.empty() && d.eepromKind != "spi" && d.eepromKind != "microwire") {
             return fail(at + "eeprom_kind \"" + d.eepromKind + "\" is \"spi\" or \"microwire\"");
         }
@@ -1031,6 +1035,8 @@ HostSpec TwoPortGigabitHost(const char* machine, const char* release) {
         device.eepromWords = 1024;
         device.eepromBytes = {FixtureEepromWords()};
         device.flash = "flash-01-00.bin";
+        // The controller's registers through configuration dwords 38/39.
+        device.configWindow = true;
         device.interface = "eth" + std::to_string(function);
         device.interruptLine = static_cast<u8>(16 + function);
         device.interruptPin = static_cast<u8>(1 + function);

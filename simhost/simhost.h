@@ -29,6 +29,8 @@
 //   sleep us=N                            (a sleep of the process)
 //   itimer interval=S.UUUUUU value=S.UUUUUU rc=R   (the interval timer set)
 //   alarm ns=N                            (SIGALRM delivered at virtual time N)
+//   model SLOT TEXT                       (a device model's own line, e.g. the
+//                                         gigabit model's EEPROM commands)
 // The whole format of host.json and of these lines is in HOSTFORMAT.md.
 #pragma once
 
@@ -185,7 +187,7 @@ struct DeviceSpec {
 
     // Device model of the function's registers: "" chooses by vendor and
     // device (plain storage when no model claims them); "plain" is plain
-    // 32-bit storage over each BAR.
+    // 32-bit storage over each BAR; "gigabit" the gigabit controller.
     std::string model;
     GigabitFaultSpec gigabitFaults;  // the gigabit controller model's knobs
 };

@@ -72,6 +72,8 @@ EepromGeometry GeometryOf(const DeviceSpec& spec) {
 struct OpenEeprom {
     dev_t fileDevice;
     ino_t fileInode;
+    EepromKind kind;
+    u32 words;
     std::unique_ptr<GigabitEeprom> part;
 };
 
@@ -89,11 +91,13 @@ GigabitEeprom* EepromOf(ModelContext& m) {
     if (stat(path.c_str(), &info) != 0) {
         return nullptr;
     }
+    const EepromGeometry geometry = GeometryOf(m.spec);
     OpenEeprom& open = OpenEeproms()[path];
-    if (open.part && open.fileDevice == info.st_dev && open.fileInode == info.st_ino) {
+    if (open.part && open.fileDevice == info.st_dev && open.fileInode == info.st_ino && open.kind == geometry.kind &&
+        open.words == geometry.words) {
         return open.part.get();
     }
-    std::unique_ptr<GigabitEeprom> part(new GigabitEeprom(GeometryOf(m.spec), CallClockNs));
+    std::unique_ptr<GigabitEeprom> part(new GigabitEeprom(geometry, CallClockNs));
     std::string error;
     if (!part->OpenImage(path, &error)) {
         OpenEeproms().erase(path);
@@ -106,6 +110,8 @@ GigabitEeprom* EepromOf(ModelContext& m) {
     });
     open.fileDevice = info.st_dev;
     open.fileInode = info.st_ino;
+    open.kind = geometry.kind;
+    open.words = geometry.words;
     open.part = std::move(part);
     return open.part.get();
 }

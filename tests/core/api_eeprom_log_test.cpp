@@ -47,12 +47,12 @@ TEST_F(EepromLogTest, WordsOfTheBootBlockAreLoggedByIndexOnly) {
         u32 word;
         bool hidden;
     } cases[] = {
-        {"inside the block", 0, 0x3D, 0x0200, false, 0x0200, true},
-        {"last word of the largest block", 0, 0x3D, 0x0200, false, 0x0200 + 1355, true},
-        {"after the largest block", 0, 0x3D, 0x0200, false, 0x0200 + 1356, false},
-        {"before the block", 0, 0x3D, 0x0200, false, 0x01FF, false},
-        {"the pointer word itself", 0, 0x3D, 0x0200, false, 0x3D, false},
-        {"default block, pointer elsewhere", 0, 0x3D, 0x0200, false, 0x0400 + 1000, true},
+        {"inside the block", 0, 0x3D, 0x0A00, false, 0x0A00, true},
+        {"last word of the largest block", 0, 0x3D, 0x0A00, false, 0x0A00 + 1355, true},
+        {"after the largest block", 0, 0x3D, 0x0A00, false, 0x0A00 + 1356, false},
+        {"before the block", 0, 0x3D, 0x0A00, false, 0x09FF, false},
+        {"the pointer word itself", 0, 0x3D, 0x0A00, false, 0x3D, false},
+        {"default block, pointer elsewhere", 0, 0x3D, 0x0A00, false, 0x0400 + 1000, true},
         {"no block set up", 0, 0x3D, 0xFFFF, false, 0x0200, false},
         {"default block without a pointer", 0, 0x3D, 0xFFFF, false, 0x0400, true},
         {"pointer below 0x40", 0, 0x3D, 0x0020, false, 0x0020, false},
@@ -68,6 +68,7 @@ TEST_F(EepromLogTest, WordsOfTheBootBlockAreLoggedByIndexOnly) {
         adapter_->MacType = c.module << 16 | 1;
         Global_Eeprom.words[c.pointerWord] = c.pointer;
         Global_Eeprom.failRead = c.pointerUnreadable ? static_cast<int>(c.pointerWord) : -1;
+        const u16 stored = Global_Eeprom.words[c.word];
         const std::string read = ReadLine(c.word);
         const std::string written = WriteLine(c.word);
         char index[16];
@@ -77,7 +78,7 @@ TEST_F(EepromLogTest, WordsOfTheBootBlockAreLoggedByIndexOnly) {
             EXPECT_EQ(written, "Wrote word " + std::to_string(c.word) + " of the iSCSI boot block\n");
         } else {
             char value[16];
-            snprintf(value, sizeof(value), "0x%04x", Global_Eeprom.words[c.word]);
+            snprintf(value, sizeof(value), "0x%04x", stored);
             EXPECT_EQ(read, "Read " + std::string(value) + " from word " + index + "\n");
             EXPECT_EQ(written, "Wrote 0xc4a9 to word " + std::to_string(c.word) + "\n");
         }

@@ -186,8 +186,8 @@ TEST_F(AdapterOsTest, ShowTellsWhatTheDriverHolds) {
     snprintf(block, sizeof(block), "dma blocks 1\n  physical 0x%llX, 20 bytes, kernel address 0x",
              static_cast<unsigned long long>(physical));
     const char* const lines[] = {
-        "  0000:01:00.0 8086:105E subsystem 8086:115E revision 0x06 eeprom eeprom-01-00.bin flash - interface eth0 "
-        "up (flags 0x1043) in use\n",
+        "  0000:01:00.0 8086:105E subsystem 8086:115E revision 0x06 eeprom eeprom-01-00.bin flash flash-01-00.bin "
+        "interface eth0 up (flags 0x1043) in use\n",
         "    absent: a slot above it is powered off\n",
         "    regions held 1\n",
         "    bridge to buses 1-1, hot-plug slot 1 power off\n",

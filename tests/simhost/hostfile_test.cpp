@@ -56,6 +56,8 @@ TEST_F(HostFileTest, SpecSurvivesTheFile) {
     spec.devices[1].flashChip = "0x1F45";
     spec.devices[1].flashBytes = 4096;
     spec.devices[1].busInfo = "01:00.1";
+    spec.devices[0].gigabitFaults.withholdGrant = true;
+    spec.devices[0].gigabitFaults.firmwareSyncBits = 0x00030000u;
     // The machine's configuration, firmware and knobs.
     simhost::HostSpec hotplug;
     ASSERT_TRUE(simhost::PresetSpec("hotplug", &hotplug));
@@ -89,8 +91,14 @@ TEST_F(HostFileTest, SpecSurvivesTheFile) {
     EXPECT_NE(ReadFile(dir_ + "/host.json").find("\"revision\": \"0xA1\""), std::string::npos);
     EXPECT_NE(ReadFile(dir_ + "/host.json").find("\"node\": \"present\""), std::string::npos);
     EXPECT_NE(ReadFile(dir_ + "/host.json").find("\"bytes\": \"dead\""), std::string::npos);
-    // Chip images made erased: one EEPROM for both functions, the flash.
-    EXPECT_EQ(ReadFile(dir_ + "/eeprom-01-00.bin"), std::string(512, '\xFF'));
+    EXPECT_NE(ReadFile(dir_ + "/host.json").find("\"eeprom_kind\": \"spi\""), std::string::npos);
+    EXPECT_NE(ReadFile(dir_ + "/host.json").find("\"withhold_grant\": true"), std::string::npos);
+    // Chip images made: one EEPROM for both functions, its first 64 words
+    // from eeprom_bytes and the rest erased; the flash erased.
+    const std::string eeprom = ReadFile(dir_ + "/eeprom-01-00.bin");
+    ASSERT_EQ(eeprom.size(), 2048u);
+    EXPECT_EQ(eeprom.substr(0, 6), std::string("\x00\x11\x22\x33\x44\x56", 6));
+    EXPECT_EQ(eeprom.substr(0x80), std::string(2048 - 0x80, '\xFF'));
     EXPECT_EQ(ReadFile(dir_ + "/flash-01.bin"), std::string(4096, '\xFF'));
     const simhost::HostState state = State();
     EXPECT_TRUE(state.nodePresent);
@@ -164,7 +172,7 @@ TEST_F(HostFileTest, MachineMistakesAreRefused) {
         {R"({"devices": [)" + device + R"("hot_plug_slot": {"present": true}}]})",
          "host.json: devices[0].hot_plug_slot belongs to a bridge (class 0x0604xx)"},
         {R"({"devices": [)" + device + R"("model": "gizmo"}]})",
-         "host.json: devices[0].model \"gizmo\" is not known; models: plain"},
+         "host.json: devices[0].model \"gizmo\" is not known; models: plain, gigabit"},
         {R"({"devices": [)" + device + R"("bars": [], "config_window": true}]})",
          "host.json: devices[0].config_window reaches the first memory BAR, and there is none"},
         {R"({"firmware": {"mcfg_base": "0xE0000000"}})",
@@ -186,7 +194,11 @@ TEST_F(HostFileTest, ExistingChipImagesAreKept) {
     WriteFile(dir_ + "/eeprom-01-00.bin", std::string("\x34\x12\x78\x56", 4));
     std::string error;
     ASSERT_TRUE(simhost::CreateHost(dir_, TwoPortHost(), &error)) << error;
-    EXPECT_EQ(ReadFile(dir_ + "/eeprom-01-00.bin"), std::string("\x34\x12\x78\x56", 4));
+    // The part's words as they were; the gigabit model opened it at its
+    // size, the rest of it erased.
+    const std::string image = ReadFile(dir_ + "/eeprom-01-00.bin");
+    EXPECT_EQ(image.substr(0, 4), std::string("\x34\x12\x78\x56", 4));
+    EXPECT_EQ(image.substr(4), std::string(2 * 1024 - 4, '\xFF'));
 }
 
 TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
@@ -223,6 +235,22 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
          "host.json: driver.version is at most 32 characters (the driver's version field)"},
         {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E", "eeprom": "../x"}]})",
          "host.json: devices[0].eeprom \"../x\" must be a plain file name inside the host"},
+        {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E", "eeprom": "e.bin", )"
+         R"("eeprom_words": 100}]})",
+         "host.json: devices[0].eeprom_words of a gigabit controller's part is a power of two from 64 to 65536"},
+        {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E", "eeprom_kind": "i2c"}]})",
+         "host.json: devices[0].eeprom_kind \"i2c\" is \"spi\" or \"microwire\""},
+        {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E", "eeprom": "e.bin", )"
+         R"("eeprom_bytes": [{"offset": "0x1FF", "bytes": "0000"}]}]})",
+         "host.json: devices[0].eeprom_bytes lie inside the image of eeprom_words words (and need eeprom)"},
+        {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E", )"
+         R"("gigabit_faults": {"firmware_sync_bits": "0x1"}}]})",
+         "host.json: devices[0].gigabit_faults.firmware_sync_bits are the firmware's: bits 16-31 only"},
+        {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E", )"
+         R"("gigabit_faults": {"withold_grant": true}}]})",
+         "host.json: unknown key \"withold_grant\" in devices[0].gigabit_faults (line 1 column 98); known keys: "
+         "withhold_grant, firmware_holds_smbi, refuse_swesmbi, eerd_never_completes, master_requests_stuck, "
+         "firmware_holds_mdio, commit_never_completes, firmware_silent, firmware_no_status, firmware_sync_bits"},
         {R"({"page_size": 3000})", "host.json: page_size 3000 is not a power of two from 512 to 16777216"},
         {R"([])", "host.json: the document (line 1 column 1): expected an object, found an array"},
         {"", "host.json: line 1 column 1: unexpected end of the document"},
@@ -259,16 +287,16 @@ TEST_F(HostFileTest, ToolMakesAndShowsHosts) {
         "refused requests 0, refused addresses 0\n"
         "firmware: ACPI (RSDT, MCFG base 0xE0000000), SMBIOS, $PIR; configuration window at 0xE0000000\n"
         "devices 2\n"
-        "  0000:01:00.0 8086:105E subsystem 8086:115E revision 0x06 eeprom eeprom-01-00.bin flash - interface eth0 "
-        "up (flags 0x1043)\n"
-        "    class 0x020000, header type 0x80, command 0x0003, interrupt line 16 pin 1, model plain\n"
+        "  0000:01:00.0 8086:105E subsystem 8086:115E revision 0x06 eeprom eeprom-01-00.bin flash flash-01-00.bin "
+        "interface eth0 up (flags 0x1043)\n"
+        "    class 0x020000, header type 0x80, command 0x0003, interrupt line 16 pin 1, model gigabit\n"
         "    bar0 memory32 0xFEBE0000, 128 KB\n"
         "    bar1 memory32 0xFEBC0000, 128 KB\n"
         "    bar2 i/o 0xEC00, 32 bytes\n"
         "    capabilities pm at 0xC8, msi at 0xD0, pcie at 0xE0; extended 0x0001 at 0x100, 0x0003 at 0x140\n"
-        "  0000:01:00.1 8086:105E subsystem 8086:115E revision 0x06 eeprom eeprom-01-00.bin flash - interface eth1 "
-        "up (flags 0x1043)\n"
-        "    class 0x020000, header type 0x80, command 0x0003, interrupt line 17 pin 2, model plain\n"
+        "  0000:01:00.1 8086:105E subsystem 8086:115E revision 0x06 eeprom eeprom-01-00.bin flash flash-01-00.bin "
+        "interface eth1 up (flags 0x1043)\n"
+        "    class 0x020000, header type 0x80, command 0x0003, interrupt line 17 pin 2, model gigabit\n"
         "    bar0 memory32 0xFEBA0000, 128 KB\n"
         "    bar1 memory32 0xFEB80000, 128 KB\n"
         "    bar2 i/o 0xEC20, 32 bytes\n"

@@ -19,6 +19,14 @@ const char kSlot[] = "0000:01:00.0";
 class MemoryModelTest : public SimHostTest {
 protected:
     Driver Start(simhost::HostSpec spec = simtest::TwoPortHost()) { return OpenDriver(spec); }
+    // The framework's own behaviour, on plain storage.
+    static simhost::HostSpec PlainHost() {
+        simhost::HostSpec spec = simtest::TwoPortHost();
+        for (simhost::DeviceSpec& device : spec.devices) {
+            device.model = "plain";
+        }
+        return spec;
+    }
     // The live base of a memory BAR.
     u64 BarBase(Driver& d, u32 bar) { return d.Config(kSlot, 4 + bar) & ~0xFull; }
     bool LastRefused(const char* why) {
@@ -188,7 +196,7 @@ TEST_F(MemoryModelTest, MappingsReachMemoryAndRegisters) {
 }
 
 TEST_F(MemoryModelTest, PortsReachTheIoWindow) {
-    Driver d = Start();
+    Driver d = Start(PlainHost());
     const u16 base = static_cast<u16>(d.Config(kSlot, 6) & ~0x3u);
     ASSERT_EQ(base, 0xEC00);
     ASSERT_EQ(d.WritePort(base + 4, 4, 0xCAFEF00D), 0);
@@ -233,7 +241,7 @@ TEST_F(MemoryModelTest, DevMemAliasesShareTheBytesOfADmaBlock) {
 }
 
 TEST_F(MemoryModelTest, DevMemMappingsOfWindowsAreGuardedAndRouteMmio) {
-    Driver d = Start();
+    Driver d = Start(PlainHost());
     const int mem = OxaPlatOpen("/dev/mem", O_RDWR);
     const u64 bar0 = BarBase(d, 0);
     u8* window = static_cast<u8*>(OxaPlatMmap(0x20000, PROT_READ | PROT_WRITE, MAP_SHARED, mem, bar0));
