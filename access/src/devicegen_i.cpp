@@ -93,7 +93,9 @@ OXA_STATUS _OxaFillDeviceStructureFromPci(const OXA_DEVICE_LOCATION* location, O
     record->RevisionId = header.RevisionId;
     record->BaseClass = header.BaseClass;
     record->SubClass = header.SubClass;
-    record->Location = *location;
+    // The record is packed: the location sits unaligned in it, so it is
+    // copied as bytes.
+    memcpy(&record->Location, location, sizeof(record->Location));
     record->Filled = 1;
     record->InterruptLine = header.InterruptLine;
     _OxaFillResourcesFromBars(&header, record);
@@ -132,7 +134,8 @@ OXA_STATUS OxaGetDeviceInformation(u32 location0, u32 location1, u32 location2, 
 }
 
 OXA_STATUS _OxaGetPciDeviceFromOxaDevice(const OXA_DEVICE* record, PCI_DEVICE* header) {
-    const OXA_DEVICE_LOCATION location = record->Location;
+    OXA_DEVICE_LOCATION location;
+    memcpy(&location, &record->Location, sizeof(location));
     const _OXA_LOCATION_WORDS words = OxaLocationWords(&location);
     return OxaGetPciDeviceInformation(words.Word[0], words.Word[1], words.Word[2], words.Word[3], header,
                                       OXA_PCI_HEADER_DWORDS);
@@ -152,7 +155,7 @@ OXA_STATUS OxaGetDeviceLocationFromOxaDevice(const OXA_DEVICE* record, OXA_DEVIC
     if (!OxaIsDeviceAOxaDevice(record)) {
         return OXA_STATUS_NOT_VALID_PCI_SLOT();
     }
-    *out = record->Location;
+    memcpy(out, &record->Location, sizeof(*out));
     return OXA_SUCCESS;
 }
 
@@ -317,7 +320,8 @@ OXA_STATUS OxaSubstituteDeviceId(const OXA_DEVICE_LOCATION* location, u16 device
     _OXA_SUBST_DEVICE_ENTRY* row = nullptr;
     for (u32 i = 0; i < OXA_SUBST_DEVICE_TABLE_SIZE; i++) {
         _OXA_SUBST_DEVICE_ENTRY& entry = Global_SubstDeviceTable[i];
-        const OXA_DEVICE_LOCATION used = entry.Location;
+        OXA_DEVICE_LOCATION used;  // unaligned in the packed row
+        memcpy(&used, &entry.Location, sizeof(used));
         if (entry.DeviceId == 0 || _OxaIsSameFunction(used, *location)) {
             row = &entry;
             break;
@@ -327,7 +331,7 @@ OXA_STATUS OxaSubstituteDeviceId(const OXA_DEVICE_LOCATION* location, u16 device
         return OXA_STATUS_NOT_ENOUGH_SPACE();
     }
     row->DeviceId = deviceId;
-    row->Location = *location;
+    memcpy(&row->Location, location, sizeof(row->Location));
 
     if (deviceInfo != nullptr) {
         if (OxaIsDeviceAOxaDevice(deviceInfo)) {
@@ -355,7 +359,8 @@ OXA_STATUS OxaGetSubstitutedDeviceId(const OXA_DEVICE_LOCATION* location, u16* d
         if (entry.DeviceId == 0) {
             continue;
         }
-        const OXA_DEVICE_LOCATION used = entry.Location;
+        OXA_DEVICE_LOCATION used;  // unaligned in the packed row
+        memcpy(&used, &entry.Location, sizeof(used));
         const _OXA_LOCATION_WORDS words = OxaLocationWords(&used);
         if (OxaDoDeviceLocationsMatch(words.Word, wanted.Word)) {
             *deviceId = entry.DeviceId;

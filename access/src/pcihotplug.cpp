@@ -70,6 +70,19 @@ static void _OxaSetBlockWord(u8* block, u32 offset, u16 value) {
     memcpy(block + offset, &value, sizeof(value));
 }
 
+// The offset of the function's PCI Express capability. The capability list
+// lies in the first 256 bytes, so only those are read.
+static BOOLEAN _OxaFindPciExpressCapability(const OXA_DEVICE_LOCATION& location, u32* offset) {
+    const _OXA_LOCATION_WORDS w = _OxaWordsOf(location);
+    PCI_DEVICE header;
+    memset(&header, 0, sizeof(header));
+    if (OxaGetPciDeviceInformation(w.Word[0], w.Word[1], w.Word[2], w.Word[3], &header, OXA_PCI_CONFIG_DWORDS) !=
+        OXA_SUCCESS) {
+        return FALSE;
+    }
+    return OxaFindPciExCapability(&header, OXA_PCI_CAP_ID_PCIEXPRESS, offset) != NULL ? TRUE : FALSE;
+}
+
 // ---- The configuration store ----
 
 static BOOLEAN _OxaIsStoreRowUsed(const _OXA_PCIEXP_CONFIG_STORE_ENTRY& row) {
@@ -219,7 +232,7 @@ OXA_STATUS OxaGetPciExpParentBridge(const OXA_DEVICE_LOCATION* location, OXA_DEV
             continue;
         }
         if (header.BaseClass != OXA_PCI_CLASS_BRIDGE ||
-            OxaHasPciExCapability(&list[i], OXA_PCI_CAP_ID_PCIEXPRESS, NULL) != OXA_SUCCESS) {
+            OxaFindPciExCapability(&header, OXA_PCI_CAP_ID_PCIEXPRESS, NULL) == NULL) {
             continue;
         }
         OXA_HOTPLUG_TRACE("%d.%d.%d has PCI Express Capability\n", list[i].Bus, OXA_LOCATION_DEVICE(list[i]),
@@ -278,7 +291,7 @@ static OXA_STATUS _OxaReadBridgeBlockAt(const OXA_DEVICE_LOCATION& bridge, u32 o
 // when it has none).
 static OXA_STATUS _OxaReadBridgeBlock(const OXA_DEVICE_LOCATION& bridge, u8* block, u32* offset) {
     u32 found = 0;
-    if (OxaHasPciExCapability(&bridge, OXA_PCI_CAP_ID_PCIEXPRESS, &found) != OXA_SUCCESS) {
+    if (!_OxaFindPciExpressCapability(bridge, &found)) {
         found = 0;
     }
     if (offset != NULL) {
@@ -353,7 +366,7 @@ OXA_STATUS FindHotPlugDevice(const OXA_DEVICE_LOCATION* location, OXA_DEVICE_LOC
             }
         }
         u32 offset = 0;
-        if (OxaHasPciExCapability(&parent, OXA_PCI_CAP_ID_PCIEXPRESS, &offset) == OXA_SUCCESS) {
+        if (_OxaFindPciExpressCapability(parent, &offset)) {
             u8 parentBlock[OXA_PCIEXP_CAP_BLOCK_BYTES];
             status = _OxaReadBridgeBlockAt(parent, offset, parentBlock);
             if (status != OXA_SUCCESS) {

@@ -228,6 +228,53 @@ TEST_F(GigabitModelHostTest, FaultKnobsFromTheHostFile) {
     EXPECT_EQ(EerdWord(1, 0x12), 0x5001u);
 }
 
+// The EEPROM's pins through EECD, as the shared code bit-bangs an SPI
+// read: request the grant, select (chip select low), clock the opcode and
+// the 16-bit byte address out on DI, the data in from DO.
+TEST_F(GigabitModelHostTest, EecdPinsReachTheSpiPartOnlyWithTheGrant) {
+    constexpr u32 kEecd = 0x0010, kSk = 0x01, kCs = 0x02, kDi = 0x04, kDo = 0x08, kReq = 0x40, kGnt = 0x80;
+    for (const bool withheld : {false, true}) {
+        SCOPED_TRACE(withheld ? "grant withheld" : "granted");
+        simhost::HostSpec spec = Host();
+        spec.devices[0].gigabitFaults.withholdGrant = withheld;
+        windows_.clear();
+        Start(spec);
+        simhost::ClearTrace(dir_);
+        Write(0, kEecd, kReq | kCs);
+        EXPECT_EQ((Read(0, kEecd) & kGnt) != 0, !withheld);
+        Write(0, kEecd, kReq);  // selected
+        std::vector<u8> bytes;
+        auto clock = [&](u32 byte) {
+            u32 in = 0;
+            for (int bit = 7; bit >= 0; bit--) {
+                const u32 di = ((byte >> bit) & 1) != 0 ? kDi : 0;
+                Write(0, kEecd, kReq | di);
+                Write(0, kEecd, kReq | di | kSk);
+                in = (in << 1) | ((Read(0, kEecd) & kDo) != 0 ? 1 : 0);
+                Write(0, kEecd, kReq | di);
+            }
+            return static_cast<u8>(in);
+        };
+        for (u32 out : {0x03u, 0x00u, 0x00u}) {
+            clock(out);
+        }
+        for (int i = 0; i < 4; i++) {
+            bytes.push_back(clock(0));
+        }
+        Write(0, kEecd, kReq | kCs);
+        Write(0, kEecd, kCs);  // the grant let go
+        const std::vector<std::string> lines = Trace("model ");
+        if (withheld) {
+            EXPECT_EQ(bytes, std::vector<u8>(4, 0xFF)) << "DO floats high: the pins never reach the part";
+            EXPECT_TRUE(lines.empty()) << lines.front();
+        } else {
+            EXPECT_EQ(bytes, (std::vector<u8>{0x00, 0x11, 0x22, 0x33})) << "words 0 and 1, low byte first";
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0], "model 0000:01:00.0 eeprom spi READ opcode=0x03 word=0x0000 words=2");
+        }
+    }
+}
+
 // The part's commands are trace lines of the model.
 TEST_F(GigabitModelHostTest, EepromWritesAreTraced) {
     Start();
