@@ -67,6 +67,27 @@ const NamedModel Global_NamedModels[] = {
 
 // Models that claim a vendor and device. A family model adds its rows here.
 const DeviceModelRow Global_DeviceModels[] = {
+    // The older gigabit controllers (shared-code types 1 to 12), which drive
+    // their EEPROM by hand.
+    {0x8086, 0x1000, &Global_GigabitModel}, {0x8086, 0x1001, &Global_GigabitModel},
+    {0x8086, 0x1004, &Global_GigabitModel}, {0x8086, 0x1008, &Global_GigabitModel},
+    {0x8086, 0x1009, &Global_GigabitModel}, {0x8086, 0x100C, &Global_GigabitModel},
+    {0x8086, 0x100D, &Global_GigabitModel}, {0x8086, 0x100E, &Global_GigabitModel},
+    {0x8086, 0x1015, &Global_GigabitModel}, {0x8086, 0x1016, &Global_GigabitModel},
+    {0x8086, 0x1017, &Global_GigabitModel}, {0x8086, 0x101E, &Global_GigabitModel},
+    {0x8086, 0x100F, &Global_GigabitModel}, {0x8086, 0x1011, &Global_GigabitModel},
+    {0x8086, 0x1026, &Global_GigabitModel}, {0x8086, 0x1027, &Global_GigabitModel},
+    {0x8086, 0x1028, &Global_GigabitModel}, {0x8086, 0x1010, &Global_GigabitModel},
+    {0x8086, 0x1012, &Global_GigabitModel}, {0x8086, 0x101D, &Global_GigabitModel},
+    {0x8086, 0x1079, &Global_GigabitModel}, {0x8086, 0x107A, &Global_GigabitModel},
+    {0x8086, 0x107B, &Global_GigabitModel}, {0x8086, 0x108A, &Global_GigabitModel},
+    {0x8086, 0x1099, &Global_GigabitModel}, {0x8086, 0x109B, &Global_GigabitModel},
+    {0x8086, 0x10B5, &Global_GigabitModel}, {0x8086, 0x1013, &Global_GigabitModel},
+    {0x8086, 0x1014, &Global_GigabitModel}, {0x8086, 0x1018, &Global_GigabitModel},
+    {0x8086, 0x1076, &Global_GigabitModel}, {0x8086, 0x1077, &Global_GigabitModel},
+    {0x8086, 0x1078, &Global_GigabitModel}, {0x8086, 0x107C, &Global_GigabitModel},
+    {0x8086, 0x1019, &Global_GigabitModel}, {0x8086, 0x101A, &Global_GigabitModel},
+    {0x8086, 0x1075, &Global_GigabitModel},
     // The gigabit controllers of the PCI Express generation (shared-code
     // types 13 to 17).
     {0x8086, 0x105E, &Global_GigabitModel}, {0x8086, 0x105F, &Global_GigabitModel},

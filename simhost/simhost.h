@@ -144,7 +144,7 @@ struct DeviceSpec {
     // (erased: EEPROM words 0xFFFF, flash bytes 0xFF).
     uint32_t eepromWords = 256;
     // The EEPROM part: "spi" or "microwire"; "": the family's (Microwire on
-    // the oldest controllers, SPI on the rest).
+    // the controllers that drive their EEPROM by hand, SPI on the rest).
     std::string eepromKind;
     // Words laid into the EEPROM image when init makes it (a byte run at a
     // byte offset of the image, words little-endian).

@@ -48,15 +48,10 @@ u64 CallClockNs() {
     return Global_GigabitCall != nullptr ? Global_GigabitCall->NowNs() : 0;
 }
 
-// The controllers that drive their EEPROM by hand with a Microwire part.
+// The controllers that drive their EEPROM by hand (no read engine) come
+// with a Microwire part unless host.json says otherwise.
 bool MicrowireFamily(u16 device) {
-    static const u16 kIds[] = {0x1000, 0x1001, 0x1004, 0x1008, 0x1009, 0x100C, 0x100D};
-    for (u16 id : kIds) {
-        if (id == device) {
-            return true;
-        }
-    }
-    return false;
+    return !models::DefaultConfig(device, 0, EepromGeometry()).hasEerd;
 }
 
 EepromGeometry GeometryOf(const DeviceSpec& spec) {
@@ -177,14 +172,20 @@ u32 GigabitRead(ModelContext& m, u32 bar, u64 offset, u32 width) {
     return (value >> Shift(offset)) & WidthMask(width);
 }
 
+// What a port of the I/O window holds without side effects: the address
+// register, the register it names, all ones beyond.
+u32 IoStored(const GigabitController& controller, const GigabitState& state, u32 port) {
+    return port == 0 ? state.ioAddress : port == 4 ? controller.Peek(state.ioAddress) : 0xFFFFFFFFu;
+}
+
 u32 GigabitPeek(ModelContext& m, u32 bar, u64 offset, u32 width) {
     CallScope call(m);
     GigabitController controller(ConfigOf(m), EepromOf(m), CallClockNs, &m.State<GigabitState>(), false);
     u32 value = 0xFFFFFFFFu;
     if (bar == 0) {
         value = controller.Peek(static_cast<u32>(offset & ~3ull));
-    } else if (IsIoBar(m, bar) && offset < 4) {
-        value = m.State<GigabitState>().ioAddress;
+    } else if (IsIoBar(m, bar)) {
+        value = IoStored(controller, m.State<GigabitState>(), static_cast<u32>(offset & ~3ull));
     }
     return (value >> Shift(offset)) & WidthMask(width);
 }
@@ -199,7 +200,7 @@ void GigabitWrite(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
         const u32 merged = width == 4 ? value : (controller.Peek(dword) & ~mask) | ((value << Shift(offset)) & mask);
         controller.Write32(dword, merged);
     } else if (IsIoBar(m, bar)) {
-        const u32 stored = dword == 0 ? m.State<GigabitState>().ioAddress : 0;
+        const u32 stored = IoStored(controller, m.State<GigabitState>(), dword);
         const u32 merged = width == 4 ? value : (stored & ~mask) | ((value << Shift(offset)) & mask);
         controller.IoWrite32(dword, merged);
     } else if (m.machine.traced) {

@@ -27,10 +27,10 @@ TEST(TimesyncArithmetic, ConvertPeriodBringsTheCoarserValueToTheFinerUnit) {
     };
     for (Case& c : cases) {
         EXPECT_EQ(_OxaTimesyncConvertPeriod(&c.a, &c.b), 0u);
-        EXPECT_EQ(c.a.Count, c.expectedA.Count);
-        EXPECT_EQ(c.a.Exponent, c.expectedA.Exponent);
-        EXPECT_EQ(c.b.Count, c.expectedB.Count);
-        EXPECT_EQ(c.b.Exponent, c.expectedB.Exponent);
+        EXPECT_EQ(+c.a.Count, +c.expectedA.Count);
+        EXPECT_EQ(+c.a.Exponent, +c.expectedA.Exponent);
+        EXPECT_EQ(+c.b.Count, +c.expectedB.Count);
+        EXPECT_EQ(+c.b.Exponent, +c.expectedB.Exponent);
     }
     _OXA_TIMESYNC_TIME t = Time(1, 1);
     EXPECT_EQ(_OxaTimesyncConvertPeriod(&t, NULL), 1u);
@@ -56,7 +56,7 @@ TEST(TimesyncArithmetic, PeriodOfAFrequency) {
         SCOPED_TRACE(std::to_string(c.frequency) + " at " + std::to_string(c.exponent));
         _OXA_TIMESYNC_TIME period = Time(99, 99);
         EXPECT_EQ(_OxaTimesyncConvertFrequency(c.frequency, c.exponent, &period), c.status);
-        EXPECT_EQ(period.Count, c.count);
+        EXPECT_EQ(+period.Count, c.count);
         EXPECT_EQ(period.Exponent, c.periodExponent);
     }
     EXPECT_EQ(_OxaTimesyncConvertFrequency(8, 1, NULL), 1u);
@@ -91,21 +91,21 @@ TEST_F(TargetClockTest, TheSdpDelayIsHalfAPeriodInTimerTicks) {
     // has the period 125 at exponent 2, which is 125,000,000 at exponent 0.
     ASSERT_EQ(OxaSetTimesyncSystemTimerResolution(adapter_, 16, 0, 0), 0u);
     EXPECT_EQ(OxaTimesyncSetupTargetTimeClock(adapter_, 8, 0, 1, 1), 0u);
-    EXPECT_EQ(params.TargetPeriod.Count, 125000000u);
+    EXPECT_EQ(+params.TargetPeriod.Count, 125000000u);
     EXPECT_EQ(params.TargetPeriod.Exponent, 0u);
-    EXPECT_EQ(params.SdpDelay, 125000000u / 16 / 2);
-    EXPECT_EQ(params.SdpEnable & 0xFF, 1u);
+    EXPECT_EQ(+(params.SdpDelay), 125000000u / 16 / 2);
+    EXPECT_EQ(+(params.SdpEnable & 0xFF), 1u);
     _OXA_TIMESYNC_TIME resolution = Time(0, 0);
     ASSERT_EQ(OxaGetTimesyncSystemTimerResolution(adapter_, &resolution), 0u);
-    EXPECT_EQ(resolution.Count, 16u);  // the adapter's resolution is not rescaled
+    EXPECT_EQ(+resolution.Count, 16u);  // the adapter's resolution is not rescaled
     EXPECT_EQ(resolution.Exponent, 0u);
 
     // A period finer than the timer: delay and flag cleared, period kept.
     ASSERT_EQ(OxaSetTimesyncSystemTimerResolution(adapter_, 16, 0, 3), 0u);
     EXPECT_EQ(OxaTimesyncSetupTargetTimeClock(adapter_, 8, 0, 1, 1), 1u);
-    EXPECT_EQ(params.SdpDelay, 0u);
-    EXPECT_EQ(params.SdpEnable & 0xFF, 0u);
-    EXPECT_EQ(params.TargetPeriod.Count, 125000000u);
+    EXPECT_EQ(+(params.SdpDelay), 0u);
+    EXPECT_EQ(+(params.SdpEnable & 0xFF), 0u);
+    EXPECT_EQ(+params.TargetPeriod.Count, 125000000u);
 
     EXPECT_EQ(OxaTimesyncSetupTargetTimeClock(stranger_, 8, 0, 1, 1), 1u);
     EXPECT_EQ(DriverLog(), "Sdp Delay = 3906250\nSdp Delay = 0\nSdp Delay = 0\n");

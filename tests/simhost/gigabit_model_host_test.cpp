@@ -163,6 +163,14 @@ TEST_F(GigabitModelHostTest, MappedIoAndConfigurationWindowsReachOneRegister) {
     }
     // The other port's register file is its own.
     EXPECT_NE(Read(1, kMta + 4), value);
+    // A 16-bit write on the data port keeps the register's other half.
+    Write(0, kMta + 8, 0x11112222);
+    ASSERT_EQ(d_.WritePort(io, 4, kMta + 8), 0);
+    ASSERT_EQ(d_.WritePort(io + 6, 2, 0xABCD), 0);
+    EXPECT_EQ(Read(0, kMta + 8), 0xABCD2222u);
+    u32 half = 0;
+    ASSERT_EQ(d_.ReadPort(io + 4, 2, &half), 0);
+    EXPECT_EQ(half, 0x2222u);
 }
 
 // Two processes, one controller: a child (sharing this attachment) and a
@@ -272,6 +280,34 @@ TEST_F(GigabitModelHostTest, EecdPinsReachTheSpiPartOnlyWithTheGrant) {
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_EQ(lines[0], "model 0000:01:00.0 eeprom spi READ opcode=0x03 word=0x0000 words=2");
         }
+    }
+}
+
+// The older controllers: their reset goes through the I/O window, their
+// station address comes from a Microwire part (at 0x0040 on the oldest).
+TEST_F(GigabitModelHostTest, OlderControllersResetThroughTheIoWindow) {
+    struct Case {
+        u16 device;
+        u32 ra;  // receive address 0
+    } cases[] = {{0x1000, 0x0040}, {0x1026, kRal0}, {0x1076, kRal0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        simhost::HostSpec spec = Host();
+        for (simhost::DeviceSpec& device : spec.devices) {
+            device.device = c.device;
+            device.eepromKind = "";
+            device.eepromWords = 64;
+        }
+        windows_.clear();
+        Start(spec);
+        EXPECT_EQ(Read(0, c.ra), 0x33221100u);
+        EXPECT_EQ(Read(1, c.ra + 4), 0x80005744u);
+        Write(0, c.ra, 0);
+        const u16 io = static_cast<u16>(d_.Config(kPort0, 6) & ~0x3u);
+        ASSERT_EQ(d_.WritePort(io, 4, kCtrl), 0);
+        ASSERT_EQ(d_.WritePort(io + 4, 4, 0x04000000), 0);
+        EXPECT_EQ(Read(0, c.ra), 0x33221100u) << "the reset reloaded the address";
+        EXPECT_EQ(Read(0, 0x0010) & 0x2000u, 0u) << "EECD: a Microwire part";
     }
 }
 
