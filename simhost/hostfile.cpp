@@ -228,6 +228,7 @@ const FieldRow Global_DeviceFields[] = {
     SIM_FIELD(DeviceSpec, "interface", Text, interface, false),
     SIM_FIELD(DeviceSpec, "interface_up", Flag, interfaceUp, false),
     SIM_FIELD(DeviceSpec, "interface_flags_fail", Flag, interfaceFlagsFail, false),
+    SIM_FIELD(DeviceSpec, "interface_set_fails", Flag, interfaceSetFails, false),
     SIM_FIELD(DeviceSpec, "bus_info", Text, busInfo, false),
 };
 const RowTable Global_DeviceTable = Rows(Global_DeviceFields);

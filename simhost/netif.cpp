@@ -114,6 +114,10 @@ int InterfaceIoctl(int, unsigned long request, void* argument) {
         if (lock.Proc().spec.uid != 0) {
             return Fail("SIOCSIFFLAGS", name, EPERM);
         }
+        if (iface->device != kNoDevice && iface->device < lock.Proc().spec.devices.size() &&
+            lock.Proc().spec.devices[iface->device].interfaceSetFails) {
+            return Fail("SIOCSIFFLAGS", name, EIO);
+        }
         const u32 requested = static_cast<u16>(ifr->ifr_flags);
         Trace("netioctl SIOCSIFFLAGS %s flags=0x%04x rc=0", name, requested);
         SetFlags(*iface, requested);

@@ -153,6 +153,7 @@ struct DeviceSpec {
     std::string busInfo;       // ethtool bus information; empty: the slot
     bool interfaceUp = true;   // interface flags at start: up and running
     bool interfaceFlagsFail = false;  // SIOCGIFFLAGS on its interface fails (EOPNOTSUPP)
+    bool interfaceSetFails = false;   // SIOCSIFFLAGS on its interface fails (EIO)
 
     // ---- configuration space ----
     uint32_t classCode = 0x020000;  // base class << 16 | subclass << 8 | programming interface

@@ -293,13 +293,14 @@ TEST_F(DeviceMemoryTest, MappingThatCannotBeMadeIsNotMapped) {
     const struct {
         const char* name;
         u32 physical;
-        u32 length;
+        OXA_UPTR length;
         bool fullTable;
-        const char* log;  // the failure line, "" for none
+        const char* log;  // the failure line of a mapping the host refused; nullptr: none was asked for
     } cases[] = {
         {"nothing at the address", 0x30000004u, 0x100, false, "MMAP failure, errno=6\n"},
         {"longer than the host maps", 0x20000000u, 0x2000, false, "MMAP failure, errno=12\n"},
-        {"every row taken", 0x20000000u, 0x100, true, ""},
+        {"every row taken", 0x20000000u, 0x100, true, nullptr},
+        {"a length that wraps with the page offset", 0x20001004u, ~static_cast<OXA_UPTR>(0) - 1, false, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,15 +320,15 @@ TEST_F(DeviceMemoryTest, MappingThatCannotBeMadeIsNotMapped) {
         OxaEnableDebugPrint(0);
         EXPECT_EQ(mapped, 0x77u);
         EXPECT_EQ(Requests(0x801, 25), 0u);
-        if (c.fullTable) {
-            EXPECT_TRUE(oxatest::TraceLines(host_, "mmap ").empty());
-            for (_OXA_MEMORY_MAP_ENTRY& row : Global_LinuxMemoryMapTable) {
-                row.InUse = 0;
-            }
-        } else {
-            EXPECT_EQ(oxatest::TraceLines(host_, "mmap ").size(), 1u);
-            EXPECT_EQ(Global_LinuxMemoryMapTable[0].InUse, 0u);
+        EXPECT_EQ(oxatest::TraceLines(host_, "mmap ").size(), c.log != nullptr ? 1u : 0u);
+        if (c.log != nullptr) {
             EXPECT_NE(DriverLog().find(c.log), std::string::npos) << DriverLog();
+        }
+        for (_OXA_MEMORY_MAP_ENTRY& row : Global_LinuxMemoryMapTable) {
+            if (!c.fullTable) {
+                ASSERT_EQ(row.InUse, 0u);
+            }
+            row.InUse = 0;
         }
     }
 }
@@ -390,10 +391,9 @@ TEST_F(DeviceMemoryTest, DirectRegisterAccessReachesTheDeviceModel) {
         // The direct accesses were MMIO on the mapping, not driver requests.
         EXPECT_EQ(Requests(0x801, 13) + Requests(0x801, 14) + Requests(0x801, 15), driverReads + 3);
         EXPECT_EQ(Requests(0x801, 19) + Requests(0x801, 20) + Requests(0x801, 21), driverWrites + 1);
-        EXPECT_EQ(oxatest::TraceLines(host_, std::string("mmio write ") + bar.slot + " bar0+0xe00 width=4 value=0x12345678")
-                      .size(),
-                  1u);
-        EXPECT_EQ(oxatest::TraceLines(host_, "mmio read " + std::string(bar.slot) + " bar0+0x5400 width=4").size(), 2u);
+        const std::string slot = bar.slot;
+        EXPECT_EQ(oxatest::TraceLines(host_, "mmio write " + slot + " bar0+0xe00 width=4 value=0x12345678").size(), 1u);
+        EXPECT_EQ(oxatest::TraceLines(host_, "mmio read " + slot + " bar0+0x5400 width=4").size(), 2u);
 
         EXPECT_EQ(OxaUnmapAddressIoctl(&driver, bar.low, bar.high, &driverLength), 0u);
         EXPECT_EQ(OxaUnmapAddress(direct, bar.low, bar.high, length), 0u);

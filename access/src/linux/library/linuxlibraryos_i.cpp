@@ -91,6 +91,11 @@ OXA_STATUS OxaMmapAddress(OXA_UPTR* mapped, u32 physicalLow, u32 physicalHigh, O
     const u64 physical = _OxaPhysical(physicalLow, physicalHigh);
     const u64 offset = physical % static_cast<u64>(pageSize);
     const OXA_UPTR mappedLength = *length + static_cast<OXA_UPTR>(offset);
+    if (mappedLength < *length) {
+        // The length wraps with the page offset: what could be mapped is
+        // a few bytes, not the range the caller would then touch.
+        return OXA_STATUS_NOT_MAPPED();
+    }
     void* base = OxaPlatMmap(mappedLength, PROT_READ | PROT_WRITE, MAP_SHARED, Global_DevMemFilePtr, physical - offset);
     if (base == MAP_FAILED) {
         OxaMaskedDebugPrint(OXA_DEBUG_FAILURES, "MMAP failure, errno=%d\n", errno);
