@@ -31,7 +31,7 @@
 //   alarm ns=N                            (SIGALRM delivered at virtual time N)
 //   model SLOT TEXT                       (a device model's own line, e.g. the
 //                                         gigabit model's EEPROM commands)
-// The whole format of host.json and of these lines is in HOSTFORMAT.md.
+// The whole format of host.json and of these lines is in the README.
 #pragma once
 
 #include <array>
