@@ -95,7 +95,7 @@ int SetIntervalTimer(const struct itimerval* value) {
     const long valueSeconds = static_cast<long>(value->it_value.tv_sec);
     const long valueUs = static_cast<long>(value->it_value.tv_usec);
     int error = 0;
-    if (p.spec.setitimerFails) {
+    if (p.setup.setitimerFails) {
         error = EINVAL;
     } else if (!ValidTime(value->it_value) || !ValidTime(value->it_interval)) {
         error = EINVAL;

@@ -111,7 +111,7 @@ u32 AllOnes(u32 width) {
 
 ModelContext ContextOf(Machine& m, u32 device) {
     const SimDeviceState& d = m.state->devices[device];
-    return ModelContext{m, device, m.spec->devices[device], m.functions[device], m.memory + d.modelOffset,
+    return ModelContext{m, device, m.setup->devices[device], m.functions[device], m.memory + d.modelOffset,
                         d.modelSize};
 }
 
@@ -127,22 +127,22 @@ const DeviceModel Global_PlainStorageModel = {
     "plain", PlainStateSize, PlainReset, PlainRead, PlainWrite, nullptr, (1u << 1) | (1u << 2) | (1u << 4), true,
 };
 
-const DeviceModel* FindDeviceModel(const DeviceSpec& spec) {
-    if (!spec.model.empty()) {
+const DeviceModel* FindDeviceModel(const DeviceSpec& setup) {
+    if (!setup.model.empty()) {
         for (const NamedModel& row : Global_NamedModels) {
-            if (spec.model == row.name) {
+            if (setup.model == row.name) {
                 return row.model;
             }
         }
         for (const DeviceModelRow& row : Global_DeviceModels) {
-            if (row.model != nullptr && spec.model == row.model->name) {
+            if (row.model != nullptr && setup.model == row.model->name) {
                 return row.model;
             }
         }
         return nullptr;
     }
     for (const DeviceModelRow& row : Global_DeviceModels) {
-        if (row.model != nullptr && row.vendor == spec.vendor && row.device == spec.device) {
+        if (row.model != nullptr && row.vendor == setup.vendor && row.device == setup.device) {
             return row.model;
         }
     }

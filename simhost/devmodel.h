@@ -29,7 +29,7 @@ struct ModelContext;
 struct DeviceModel {
     const char* name;
     // Bytes of the state record for the function (at most 16 MB).
-    u32 (*stateSize)(const DeviceSpec& spec, const FunctionInfo& info);
+    u32 (*stateSize)(const DeviceSpec& setup, const FunctionInfo& info);
     // Power-on and every reset that returns the registers to their
     // defaults: fills the record (it starts zeroed when the host is made).
     void (*reset)(ModelContext& m);
@@ -49,7 +49,7 @@ struct DeviceModel {
 struct ModelContext {
     Machine& machine;
     u32 device;  // the function's index in the host
-    const DeviceSpec& spec;
+    const DeviceSpec& setup;
     const FunctionInfo& info;
     u8* state;  // the record, stateSize bytes in shared memory
     u32 stateSize;
@@ -67,7 +67,7 @@ struct ModelContext {
     u8* Config();
     // Size of a BAR's window, 0 when the BAR is not implemented.
     u64 BarSize(u32 bar) const { return bar < 6 ? info.barSize[bar] : 0; }
-    // The host directory (chip images named by the spec live there).
+    // The host directory (chip images named by the setup live there).
     const std::string& HostDir() const { return machine.dir; }
     // A trace line from the model (not while the host is being made).
     void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -87,9 +87,9 @@ extern const DeviceModel Global_PlainStorageModel;
 // the I/O BAR its address/data window.
 extern const DeviceModel Global_GigabitModel;
 
-// The model of a function: the spec's "model" name, else the table's row for
+// The model of a function: the setup's "model" name, else the table's row for
 // its vendor and device, else plain storage. nullptr for an unknown name.
-const DeviceModel* FindDeviceModel(const DeviceSpec& spec);
+const DeviceModel* FindDeviceModel(const DeviceSpec& setup);
 // Names the "model" key accepts.
 std::vector<std::string> DeviceModelNames();
 

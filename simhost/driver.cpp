@@ -228,7 +228,7 @@ u32 Addressed(const Machine& m, const _OXA_DEVICE_LOCATION& location) {
 // that found no function, no trace line unless the host asks for them.
 void Located(Request& r, const Machine& m, const _OXA_DEVICE_LOCATION& location, bool absent) {
     if (absent) {
-        r.quiet = !m.spec->traceAbsentConfig;
+        r.quiet = !m.setup->traceAbsentConfig;
     }
     if (!r.quiet) {
         Field(r, "%s", SlotText(LocationWord(location) & 0xFF00FFFFu).c_str());
@@ -732,7 +732,7 @@ void PciConfigRequest(Request& r, Machine& m) {
             p->Result = kPciBadRegister;
             break;
         }
-        const int fail = m.spec->devices[device].failConfigDword;
+        const int fail = m.setup->devices[device].failConfigDword;
         for (u32 i = 0; i < count; i++) {
             u32 value = 0xFFFFFFFFu;
             if (static_cast<int>(i) == fail) {
@@ -770,7 +770,7 @@ void PciConfigRequest(Request& r, Machine& m) {
             r.needsLock = true;
             break;
         }
-        if (p->DwordIndex > 1023 || static_cast<int>(p->DwordIndex) == m.spec->devices[device].failConfigDword) {
+        if (p->DwordIndex > 1023 || static_cast<int>(p->DwordIndex) == m.setup->devices[device].failConfigDword) {
             if (read) {
                 p->Value = 0xFFFFFFFFu;
             }
@@ -804,7 +804,7 @@ void PciConfigRequest(Request& r, Machine& m) {
             r.needsLock = true;
             break;
         }
-        if (p->DwordIndex > 1023 || static_cast<int>(p->DwordIndex) == m.spec->devices[device].failConfigDword) {
+        if (p->DwordIndex > 1023 || static_cast<int>(p->DwordIndex) == m.setup->devices[device].failConfigDword) {
             p->Result = p->DwordIndex > 1023 ? kPciBadRegister : kPciFailed;
             Field(r, "result=0x%x", p->Result);
             break;
@@ -921,7 +921,7 @@ OXA_UPTR DeviceHandle(u32 device) {
 
 void DriverRequest(Request& r, Machine& m) {
     SimStateRecord& s = *m.state;
-    const HostSpec& spec = *m.spec;
+    const HostSpec& setup = *m.setup;
     switch (r.function) {
     case OXA_FN_IS_ADAPTER_IN_USE:
     case OXA_FN_MARK_ADAPTER_IN_USE: {
@@ -948,7 +948,7 @@ void DriverRequest(Request& r, Machine& m) {
             }
         } else {
             const u32 device = FindFunction(m, word);
-            const bool refused = held != nullptr || (device != kNoDevice && spec.devices[device].markRefused);
+            const bool refused = held != nullptr || (device != kNoDevice && setup.devices[device].markRefused);
             for (SimMark& free : s.marks) {
                 if (!refused && !free.inUse && p->Result == 0) {
                     free = SimMark{1, word};
@@ -975,8 +975,8 @@ void DriverRequest(Request& r, Machine& m) {
         }
         SimDeviceState& d = s.devices[device];
         if (request) {
-            if (spec.devices[device].regionsResult != 0) {
-                p->Result = spec.devices[device].regionsResult;
+            if (setup.devices[device].regionsResult != 0) {
+                p->Result = setup.devices[device].regionsResult;
                 Field(r, "refused result=0x%x", p->Result);
                 break;
             }
@@ -1048,7 +1048,7 @@ void DriverRequest(Request& r, Machine& m) {
         auto* p = Payload<_OXA_REQ_DRIVER_VERSION>(r);
         if (p && ZeroBytes(r, "Text", p->Text, sizeof(p->Text))) {
             // Up to 32 characters; a text of 32 has no terminator.
-            memcpy(p->Text, spec.driver.version.data(), spec.driver.version.size());
+            memcpy(p->Text, setup.driver.version.data(), setup.driver.version.size());
             Field(r, "version=%s", TraceText(p->Text, sizeof(p->Text)).c_str());
         }
         break;
@@ -1111,7 +1111,7 @@ void DriverRequest(Request& r, Machine& m) {
             r.needsLock = true;
             break;
         }
-        if (p->Offset > 4095 || static_cast<int>(p->Offset) == spec.devices[device].failConfigByte) {
+        if (p->Offset > 4095 || static_cast<int>(p->Offset) == setup.devices[device].failConfigByte) {
             if (read) {
                 p->Value = 0xFF;
             }
@@ -1183,14 +1183,14 @@ void CountRequest(SimStateRecord& s, const Request& r) {
 int DriverOpenError(int flags) {
     HostLock lock;
     const SimDriverState& d = lock.State().driver;
-    const HostSpec& spec = lock.Proc().spec;
-    if (spec.driver.openErrno != 0) {
-        return spec.driver.openErrno;
+    const HostSpec& setup = lock.Proc().setup;
+    if (setup.driver.openErrno != 0) {
+        return setup.driver.openErrno;
     }
     if (!d.nodePresent) {
         return ENOENT;
     }
-    if (spec.uid != 0) {
+    if (setup.uid != 0) {
         // The node belongs to root: others need its "other" permission bits.
         const int access = flags & O_ACCMODE;
         const u32 need = access == O_RDONLY ? 04 : access == O_WRONLY ? 02 : 06;
@@ -1282,7 +1282,7 @@ int DriverIoctl(int fd, unsigned long request, void* block) {
 std::string ProcDevicesText() {
     HostLock lock;
     const SimDriverState& d = lock.State().driver;
-    const HostSpec& spec = lock.Proc().spec;
+    const HostSpec& setup = lock.Proc().setup;
     struct Line {
         u32 major;
         const char* name;
@@ -1294,13 +1294,13 @@ std::string ProcDevicesText() {
         {136, "pts"},  {180, "usb"},     {189, "usb_device"}, {254, "rtc"},
     };
     static const Line Global_BlockDevices[] = {{8, "sd"}, {9, "md"}, {11, "sr"}, {65, "sd"}, {253, "device-mapper"}};
-    const bool listed = d.loaded && spec.driver.procDevicesLine;
+    const bool listed = d.loaded && setup.driver.procDevicesLine;
     bool written = false;
     std::string text = "Character devices:\n";
     char line[64];
     for (const Line& l : Global_CharacterDevices) {
         if (listed && !written && d.major < l.major) {
-            snprintf(line, sizeof(line), "%3u %s\n", d.major, spec.driver.procDevicesName.c_str());
+            snprintf(line, sizeof(line), "%3u %s\n", d.major, setup.driver.procDevicesName.c_str());
             text += line;
             written = true;
         }
@@ -1308,7 +1308,7 @@ std::string ProcDevicesText() {
         text += line;
     }
     if (listed && !written) {
-        snprintf(line, sizeof(line), "%3u %s\n", d.major, spec.driver.procDevicesName.c_str());
+        snprintf(line, sizeof(line), "%3u %s\n", d.major, setup.driver.procDevicesName.c_str());
         text += line;
     }
     text += "\nBlock devices:\n";

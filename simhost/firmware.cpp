@@ -140,10 +140,10 @@ void AddSmbios(std::vector<ByteRun>* runs) {
     runs->push_back({kSmbiosTableAddress, table});
 }
 
-void AddPir(const HostSpec& spec, std::vector<ByteRun>* runs) {
+void AddPir(const HostSpec& setup, std::vector<ByteRun>* runs) {
     // One slot entry per device of segment 0 (the host bridge's when none).
     std::vector<std::pair<u8, u8>> slots;
-    for (const DeviceSpec& d : spec.devices) {
+    for (const DeviceSpec& d : setup.devices) {
         u16 segment = 0;
         u8 bus = 0, device = 0, function = 0;
         if (ParseSlot(d.slot, &segment, &bus, &device, &function) && segment == 0) {
@@ -204,9 +204,9 @@ void AddIbft(const FirmwareSpec& f, std::vector<ByteRun>* runs) {
 
 }  // namespace
 
-std::vector<ByteRun> FirmwareTables(const HostSpec& spec) {
+std::vector<ByteRun> FirmwareTables(const HostSpec& setup) {
     std::vector<ByteRun> runs;
-    const FirmwareSpec& f = spec.firmware;
+    const FirmwareSpec& f = setup.firmware;
     if (f.acpi) {
         AddAcpi(f, &runs);
     }
@@ -214,7 +214,7 @@ std::vector<ByteRun> FirmwareTables(const HostSpec& spec) {
         AddSmbios(&runs);
     }
     if (f.pir) {
-        AddPir(spec, &runs);
+        AddPir(setup, &runs);
     }
     if (f.ibft) {
         AddIbft(f, &runs);

@@ -90,7 +90,7 @@ bool MakeImage(const std::string& path, size_t bytes, std::string* error,
     return true;
 }
 
-void InitialState(const HostSpec& spec, SimStateRecord* s) {
+void InitialState(const HostSpec& setup, SimStateRecord* s) {
     memset(s, 0, sizeof(*s));
     s->magic = kStateMagic;
     s->layout = kStateLayout;
@@ -98,18 +98,18 @@ void InitialState(const HostSpec& spec, SimStateRecord* s) {
     s->clockNs = kInitialClockNs;
 
     SimDriverState& d = s->driver;
-    d.loaded = spec.driver.loaded ? 1 : 0;
-    d.major = spec.driver.major;
-    d.referenceCount = spec.driver.referenceCount;
-    const bool node = spec.driver.node == DriverSpec::Node::Present ||
-                      (spec.driver.node == DriverSpec::Node::Auto && spec.driver.loaded);
+    d.loaded = setup.driver.loaded ? 1 : 0;
+    d.major = setup.driver.major;
+    d.referenceCount = setup.driver.referenceCount;
+    const bool node = setup.driver.node == DriverSpec::Node::Present ||
+                      (setup.driver.node == DriverSpec::Node::Auto && setup.driver.loaded);
     d.nodePresent = node ? 1 : 0;
-    d.nodeMajor = node ? (spec.driver.nodeMajor != 0 ? spec.driver.nodeMajor : spec.driver.major) : 0;
+    d.nodeMajor = node ? (setup.driver.nodeMajor != 0 ? setup.driver.nodeMajor : setup.driver.major) : 0;
     d.nodeMode = node ? 0400 : 0;
 
-    s->deviceCount = static_cast<u32>(spec.devices.size());
+    s->deviceCount = static_cast<u32>(setup.devices.size());
     for (u32 i = 0; i < s->deviceCount; i++) {
-        const DeviceSpec& device = spec.devices[i];
+        const DeviceSpec& device = setup.devices[i];
         SimDeviceState& ds = s->devices[i];
         ParseSlot(device.slot, &ds.segment, &ds.bus, &ds.device, &ds.function);
         if (device.inUse) {
@@ -157,7 +157,7 @@ bool ReadRecord(const std::string& dir, SimStateRecord* record, std::string* err
 // physical memory, every function's configuration space, every device
 // model after its power-on reset. A fresh file, so that a process still
 // mapping the old one keeps what it had until it attaches again.
-bool BuildMemoryFile(const std::string& dir, const HostSpec& spec, const std::vector<FunctionInfo>& functions,
+bool BuildMemoryFile(const std::string& dir, const HostSpec& setup, const std::vector<FunctionInfo>& functions,
                      SimStateRecord* record, std::string* error) {
     const std::string path = MemoryPath(dir);
     unlink(path.c_str());
@@ -176,7 +176,7 @@ bool BuildMemoryFile(const std::string& dir, const HostSpec& spec, const std::ve
         return false;
     }
     Machine m;
-    m.spec = &spec;
+    m.setup = &setup;
     m.state = record;
     m.memory = static_cast<u8*>(map);
     m.memorySize = record->memoryFileSize;
@@ -186,8 +186,8 @@ bool BuildMemoryFile(const std::string& dir, const HostSpec& spec, const std::ve
     m.traced = false;
     IndexFunctions(m);
     memset(m.memory + record->onesOffset, 0xFF, kPage);
-    std::vector<ByteRun> runs = FirmwareTables(spec);
-    runs.insert(runs.end(), spec.physicalMemory.begin(), spec.physicalMemory.end());
+    std::vector<ByteRun> runs = FirmwareTables(setup);
+    runs.insert(runs.end(), setup.physicalMemory.begin(), setup.physicalMemory.end());
     for (const ByteRun& run : runs) {
         if (u8* bytes = PhysicalBytes(m, run.address, run.bytes.size())) {
             memcpy(bytes, run.bytes.data(), run.bytes.size());
@@ -241,8 +241,8 @@ bool Attach(Process& p, const std::string& given, std::string* error) {
     char* resolved = realpath(given.c_str(), nullptr);
     const std::string dir = resolved != nullptr ? resolved : given;
     free(resolved);
-    HostSpec spec;
-    if (!LoadSpec(dir, &spec, error)) {
+    HostSpec setup;
+    if (!LoadSpec(dir, &setup, error)) {
         return false;
     }
     SimStateRecord check;
@@ -268,17 +268,17 @@ bool Attach(Process& p, const std::string& given, std::string* error) {
         return false;
     }
     p.dir = dir;
-    p.spec = spec;
+    p.setup = setup;
     p.stateFd = stateFd;
     p.state = static_cast<SimStateRecord*>(map);
     p.traceFd = traceFd;
     p.pid = getpid();
     p.lockDepth = 0;
     p.machine = Machine();
-    p.machine.spec = &p.spec;
+    p.machine.setup = &p.setup;
     p.machine.state = p.state;
     p.machine.dir = dir;
-    p.machine.functions = BuildFunctions(p.spec);
+    p.machine.functions = BuildFunctions(p.setup);
     IndexFunctions(p.machine);
     if (!MapMemory(p.machine, error)) {
         munmap(map, sizeof(SimStateRecord));
@@ -451,11 +451,11 @@ int NewDescriptor(FdKind kind, int flags) {
 bool InitHostFromJson(const std::string& dir, std::string* error) {
     std::string ignored;
     std::string* err = error != nullptr ? error : &ignored;
-    HostSpec spec;
-    if (!LoadSpec(dir, &spec, err)) {
+    HostSpec setup;
+    if (!LoadSpec(dir, &setup, err)) {
         return false;
     }
-    for (const DeviceSpec& device : spec.devices) {
+    for (const DeviceSpec& device : setup.devices) {
         if (!device.eeprom.empty() && !MakeImage(dir + "/" + device.eeprom, device.eepromWords * 2u, err, device.eepromBytes)) {
             return false;
         }
@@ -464,9 +464,9 @@ bool InitHostFromJson(const std::string& dir, std::string* error) {
         }
     }
     SimStateRecord record;
-    InitialState(spec, &record);
-    const std::vector<FunctionInfo> functions = BuildFunctions(spec);
-    if (!LayOutMemory(spec, functions, &record, err)) {
+    InitialState(setup, &record);
+    const std::vector<FunctionInfo> functions = BuildFunctions(setup);
+    if (!LayOutMemory(setup, functions, &record, err)) {
         *err = "host.json: " + *err;
         return false;
     }
@@ -478,7 +478,7 @@ bool InitHostFromJson(const std::string& dir, std::string* error) {
         return false;
     }
     LockFd(fd, LOCK_EX);
-    bool ok = BuildMemoryFile(dir, spec, functions, &record, err);
+    bool ok = BuildMemoryFile(dir, setup, functions, &record, err);
     ok = ok && ftruncate(fd, sizeof(record)) == 0 && pwrite(fd, &record, sizeof(record), 0) == sizeof(record);
     const int traceFd = open(TracePath(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ok = ok && traceFd >= 0;
@@ -498,10 +498,10 @@ bool InitHostFromJson(const std::string& dir, std::string* error) {
     return true;
 }
 
-bool CreateHost(const std::string& dir, const HostSpec& spec, std::string* error) {
+bool CreateHost(const std::string& dir, const HostSpec& setup, std::string* error) {
     std::string ignored;
     std::string* err = error != nullptr ? error : &ignored;
-    const std::string text = SpecToJson(spec);
+    const std::string text = SpecToJson(setup);
     HostSpec check;
     if (!SpecFromJson(text, &check, err)) {
         return false;
@@ -520,8 +520,8 @@ bool CreateHost(const std::string& dir, const HostSpec& spec, std::string* error
 }
 
 bool CreateHostFromPreset(const std::string& dir, const std::string& preset, std::string* error) {
-    HostSpec spec;
-    if (!PresetSpec(preset, &spec)) {
+    HostSpec setup;
+    if (!PresetSpec(preset, &setup)) {
         if (error != nullptr) {
             std::string names;
             for (const auto& name : PresetNames()) {
@@ -531,7 +531,7 @@ bool CreateHostFromPreset(const std::string& dir, const std::string& preset, std
         }
         return false;
     }
-    return CreateHost(dir, spec, error);
+    return CreateHost(dir, setup, error);
 }
 
 namespace {
@@ -564,7 +564,7 @@ public:
             error_ = StatePath(dir) + " is not the state of this simulated host version: run `simhost init` again";
             return;
         }
-        machine_.spec = &spec_;
+        machine_.setup = &spec_;
         machine_.state = state_;
         machine_.dir = dir;
         machine_.traced = false;
@@ -588,7 +588,7 @@ public:
     bool Ok() const { return ok_; }
     const std::string& Error() const { return error_; }
     Machine& M() { return machine_; }
-    const HostSpec& Spec() const { return spec_; }
+    const HostSpec& Setup() const { return spec_; }
     SimStateRecord& S() { return *state_; }
     // The function in a slot string, kNoDevice when none.
     u32 Function(const std::string& slot) const {
@@ -670,7 +670,7 @@ bool ReadState(const std::string& dir, HostState* state) {
     }
     for (u32 i = 0; i < m.functions.size(); i++) {
         DeviceState d;
-        d.slot = view.Spec().devices[i].slot;
+        d.slot = view.Setup().devices[i].slot;
         d.powered = Powered(m, i);
         d.inUse = Marked(record, m.functions[i].word);
         d.regionsHeld = record.devices[i].regionsHeld;
@@ -780,8 +780,8 @@ bool ReadRegister(const std::string& dir, const std::string& slot, uint32_t bar,
     HostLock lock;
     Machine& m = lock.Proc().machine;
     u32 device = kNoDevice;
-    for (u32 i = 0; i < m.spec->devices.size(); i++) {
-        device = m.spec->devices[i].slot == slot ? i : device;
+    for (u32 i = 0; i < m.setup->devices.size(); i++) {
+        device = m.setup->devices[i].slot == slot ? i : device;
     }
     if (device == kNoDevice || bar >= 6 || m.functions[device].barSize[bar] == 0) {
         return false;
@@ -796,8 +796,8 @@ bool WriteRegister(const std::string& dir, const std::string& slot, uint32_t bar
     HostLock lock;
     Machine& m = lock.Proc().machine;
     u32 device = kNoDevice;
-    for (u32 i = 0; i < m.spec->devices.size(); i++) {
-        device = m.spec->devices[i].slot == slot ? i : device;
+    for (u32 i = 0; i < m.setup->devices.size(); i++) {
+        device = m.setup->devices[i].slot == slot ? i : device;
     }
     if (device == kNoDevice || bar >= 6 || m.functions[device].barSize[bar] == 0) {
         return false;
@@ -810,8 +810,8 @@ int RaiseInterrupt(const std::string& dir, const std::string& slot) {
     AttachTo(dir);
     HostLock lock;
     Machine& m = lock.Proc().machine;
-    for (u32 i = 0; i < m.spec->devices.size(); i++) {
-        if (m.spec->devices[i].slot == slot) {
+    for (u32 i = 0; i < m.setup->devices.size(); i++) {
+        if (m.setup->devices[i].slot == slot) {
             return RaiseDeviceInterrupt(m, i);
         }
     }
@@ -869,7 +869,7 @@ const char* const Global_CapabilityShowNames[] = {"pm", "msi", "msix", "pcie"};
 
 // The configuration, BARs and live state of one function.
 void DescribeFunction(Machine& m, const SimStateRecord& s, u32 i, std::ostringstream& out) {
-    const DeviceSpec& d = m.spec->devices[i];
+    const DeviceSpec& d = m.setup->devices[i];
     const FunctionInfo& f = m.functions[i];
     const u8* live = ConfigSlot(m, i).live;
     char line[256];
@@ -926,22 +926,22 @@ std::string Describe(const std::string& dir) {
     if (!view.Ok()) {
         return view.Error() + "\n";
     }
-    const HostSpec& spec = view.Spec();
+    const HostSpec& setup = view.Setup();
     const SimStateRecord& s = view.S();
     Machine& m = view.M();
     std::ostringstream out;
     char line[512];
     out << "host " << dir << "\n";
-    snprintf(line, sizeof(line), "machine %s, release %s, uid %u, %u cpus, page size %u\n", spec.machine.c_str(),
-             spec.release.c_str(), spec.uid, spec.cpus, spec.pageSize);
+    snprintf(line, sizeof(line), "machine %s, release %s, uid %u, %u cpus, page size %u\n", setup.machine.c_str(),
+             setup.release.c_str(), setup.uid, setup.cpus, setup.pageSize);
     out << line;
     snprintf(line, sizeof(line), "driver vkrlinux: %s, major %u, version \"%s\", users %u\n",
-             s.driver.loaded ? "loaded" : "not loaded", s.driver.major, spec.driver.version.c_str(),
+             s.driver.loaded ? "loaded" : "not loaded", s.driver.major, setup.driver.version.c_str(),
              s.driver.referenceCount);
     out << line;
-    if (s.driver.loaded && spec.driver.procDevicesLine) {
+    if (s.driver.loaded && setup.driver.procDevicesLine) {
         snprintf(line, sizeof(line), "/proc/devices: \"%3u %s\"\n", s.driver.major,
-                 spec.driver.procDevicesName.c_str());
+                 setup.driver.procDevicesName.c_str());
     } else {
         snprintf(line, sizeof(line), "/proc/devices: no line for the driver\n");
     }
@@ -958,7 +958,7 @@ std::string Describe(const std::string& dir) {
     out << line;
     out << "refused requests " << s.driver.refusedRequests << ", refused addresses " << s.driver.refusedAddresses
         << "\n";
-    const FirmwareSpec& fw = spec.firmware;
+    const FirmwareSpec& fw = setup.firmware;
     std::string firmware;
     auto add = [&](const std::string& what) { firmware += (firmware.empty() ? "" : ", ") + what; };
     if (fw.acpi) {
@@ -979,18 +979,18 @@ std::string Describe(const std::string& dir) {
         snprintf(line, sizeof(line), "iBFT at 0x%X (OEM \"%s\")", fw.ibftAddress, fw.ibftOem.c_str());
         add(line);
     }
-    if (!spec.physicalMemory.empty()) {
-        add(std::to_string(spec.physicalMemory.size()) + " placements");
+    if (!setup.physicalMemory.empty()) {
+        add(std::to_string(setup.physicalMemory.size()) + " placements");
     }
     out << "firmware: " << (firmware.empty() ? "none" : firmware);
-    if (spec.mcfgWindow != 0) {
-        snprintf(line, sizeof(line), "; configuration window at 0x%llX", static_cast<unsigned long long>(spec.mcfgWindow));
+    if (setup.mcfgWindow != 0) {
+        snprintf(line, sizeof(line), "; configuration window at 0x%llX", static_cast<unsigned long long>(setup.mcfgWindow));
         out << line;
     }
     out << "\n";
-    out << "devices " << spec.devices.size() << "\n";
-    for (u32 i = 0; i < spec.devices.size(); i++) {
-        const DeviceSpec& d = spec.devices[i];
+    out << "devices " << setup.devices.size() << "\n";
+    for (u32 i = 0; i < setup.devices.size(); i++) {
+        const DeviceSpec& d = setup.devices[i];
         std::string iface = "-";
         for (u32 k = 0; k < s.interfaceCount && k < kMaxInterfaces; k++) {
             if (s.interfaces[k].device == i) {

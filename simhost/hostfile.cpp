@@ -787,12 +787,12 @@ bool CheckConfiguration(const DeviceSpec& d, const std::string& at, std::string*
 }
 
 // Firmware, physical memory and the windows of the machine.
-bool CheckMachine(const HostSpec& spec, std::string* error) {
+bool CheckMachine(const HostSpec& setup, std::string* error) {
     auto fail = [&](const std::string& what) {
         *error = "host.json: " + what;
         return false;
     };
-    const FirmwareSpec& f = spec.firmware;
+    const FirmwareSpec& f = setup.firmware;
     if ((f.mcfgBase != 0 || f.asf) && !f.acpi) {
         return fail("firmware.mcfg_base and firmware.asf are tables of the ACPI root table: they need firmware.acpi");
     }
@@ -812,8 +812,8 @@ bool CheckMachine(const HostSpec& spec, std::string* error) {
             }
         }
     }
-    if (spec.mcfgWindow != 0) {
-        const u64 w = spec.mcfgWindow;
+    if (setup.mcfgWindow != 0) {
+        const u64 w = setup.mcfgWindow;
         if ((w & ((1ull << 20) - 1)) != 0 || w + kMcfgWindowSize > (1ull << 52) ||
             w < kLowMemorySize ||
             (w < kDmaPhysicalBase + kDmaArenaSize && kDmaPhysicalBase < w + kMcfgWindowSize) ||
@@ -825,44 +825,44 @@ bool CheckMachine(const HostSpec& spec, std::string* error) {
     SimStateRecord scratch;
     memset(&scratch, 0, sizeof(scratch));
     std::string why;
-    if (!LayOutMemory(spec, BuildFunctions(spec), &scratch, &why)) {
+    if (!LayOutMemory(setup, BuildFunctions(setup), &scratch, &why)) {
         return fail(why);
     }
     return true;
 }
 
 // What the tables cannot say: formats, limits and names that must be unique.
-bool CheckSpec(const HostSpec& spec, std::string* error) {
+bool CheckSpec(const HostSpec& setup, std::string* error) {
     auto fail = [&](const std::string& what) {
         *error = "host.json: " + what;
         return false;
     };
-    if (spec.machine.size() > 64 || spec.release.size() > 64) {
+    if (setup.machine.size() > 64 || setup.release.size() > 64) {
         return fail("machine and release are at most 64 characters (the fields of uname)");
     }
-    if (spec.pageSize < 512 || spec.pageSize > (1u << 24) || (spec.pageSize & (spec.pageSize - 1)) != 0) {
-        return fail("page_size " + std::to_string(spec.pageSize) + " is not a power of two from 512 to 16777216");
+    if (setup.pageSize < 512 || setup.pageSize > (1u << 24) || (setup.pageSize & (setup.pageSize - 1)) != 0) {
+        return fail("page_size " + std::to_string(setup.pageSize) + " is not a power of two from 512 to 16777216");
     }
-    if (spec.cpus < 1 || spec.cpus > 4096) {
+    if (setup.cpus < 1 || setup.cpus > 4096) {
         return fail("cpus is from 1 to 4096");
     }
-    if (spec.driver.version.size() > 32) {
+    if (setup.driver.version.size() > 32) {
         return fail("driver.version is at most 32 characters (the driver's version field)");
     }
-    if (spec.driver.major < 1 || spec.driver.major > 4095 || spec.driver.nodeMajor > 4095) {
+    if (setup.driver.major < 1 || setup.driver.major > 4095 || setup.driver.nodeMajor > 4095) {
         return fail("driver.major is from 1 to 4095 and driver.node_major from 0 to 4095");
     }
-    if (spec.driver.procDevicesName.empty() || spec.driver.procDevicesName.size() > 31 ||
-        spec.driver.procDevicesName.find_first_of(" \t\n") != std::string::npos) {
+    if (setup.driver.procDevicesName.empty() || setup.driver.procDevicesName.size() > 31 ||
+        setup.driver.procDevicesName.find_first_of(" \t\n") != std::string::npos) {
         return fail("driver.proc_devices_name is one word of 1 to 31 characters");
     }
-    if (spec.devices.size() > kMaxDevices) {
+    if (setup.devices.size() > kMaxDevices) {
         return fail("at most " + std::to_string(kMaxDevices) + " devices");
     }
     std::set<std::string> slots;
     std::set<std::string> interfaces;
-    for (size_t i = 0; i < spec.devices.size(); i++) {
-        const DeviceSpec& d = spec.devices[i];
+    for (size_t i = 0; i < setup.devices.size(); i++) {
+        const DeviceSpec& d = setup.devices[i];
         const std::string at = "devices[" + std::to_string(i) + "].";
         u16 segment;
         u8 bus, device, function;
@@ -914,7 +914,7 @@ bool CheckSpec(const HostSpec& spec, std::string* error) {
             return false;
         }
     }
-    return CheckMachine(spec, error);
+    return CheckMachine(setup, error);
 }
 
 }  // namespace
@@ -938,7 +938,7 @@ bool ParseSlot(const std::string& slot, u16* segment, u8* bus, u8* device, u8* f
     return true;
 }
 
-bool SpecFromJson(const std::string& text, HostSpec* spec, std::string* error) {
+bool SpecFromJson(const std::string& text, HostSpec* setup, std::string* error) {
     json::Value root;
     std::string parseError;
     if (!json::Parse(text, &root, &parseError)) {
@@ -952,12 +952,12 @@ bool SpecFromJson(const std::string& text, HostSpec* spec, std::string* error) {
     if (!CheckSpec(result, error)) {
         return false;
     }
-    *spec = result;
+    *setup = result;
     return true;
 }
 
-std::string SpecToJson(const HostSpec& spec) {
-    HostSpec copy = spec;
+std::string SpecToJson(const HostSpec& setup) {
+    HostSpec copy = setup;
     return json::Write(WriteObject(Global_HostTable, &copy));
 }
 
@@ -967,7 +967,7 @@ std::string SlotText(u32 word) {
     return text;
 }
 
-bool LoadSpec(const std::string& dir, HostSpec* spec, std::string* error) {
+bool LoadSpec(const std::string& dir, HostSpec* setup, std::string* error) {
     const std::string path = dir + "/host.json";
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -976,7 +976,7 @@ bool LoadSpec(const std::string& dir, HostSpec* spec, std::string* error) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    return SpecFromJson(text.str(), spec, error);
+    return SpecFromJson(text.str(), setup, error);
 }
 
 // ---- presets ----
@@ -1013,15 +1013,15 @@ ByteRun FixtureEepromWords() {
 // error reporting and a serial number in the extended space. The firmware
 // has ACPI with "MCFG" and its configuration window, SMBIOS and "$PIR".
 HostSpec TwoPortGigabitHost(const char* machine, const char* release) {
-    HostSpec spec;
-    spec.machine = machine;
-    spec.release = release;
-    spec.uid = 0;
-    spec.firmware.acpi = true;
-    spec.firmware.mcfgBase = 0xE0000000ull;
-    spec.firmware.smbios = true;
-    spec.firmware.pir = true;
-    spec.mcfgWindow = 0xE0000000ull;
+    HostSpec setup;
+    setup.machine = machine;
+    setup.release = release;
+    setup.uid = 0;
+    setup.firmware.acpi = true;
+    setup.firmware.mcfgBase = 0xE0000000ull;
+    setup.firmware.smbios = true;
+    setup.firmware.pir = true;
+    setup.mcfgWindow = 0xE0000000ull;
     for (u32 function = 0; function < 2; function++) {
         DeviceSpec device;
         device.slot = "0000:01:00." + std::to_string(function);
@@ -1062,15 +1062,15 @@ HostSpec TwoPortGigabitHost(const char* machine, const char* release) {
         serial.id = 0x0003;
         serial.length = 12;
         device.extendedCapabilities = {aer, serial};
-        spec.devices.push_back(device);
+        setup.devices.push_back(device);
     }
-    return spec;
+    return setup;
 }
 
 // The adapter behind a PCI Express root port with a hot-plug slot (slot 1,
 // power controller and indicator), listed after the adapter's functions.
 HostSpec HotPlugHost() {
-    HostSpec spec = TwoPortGigabitHost("x86_64", "2.6.32-5-amd64");
+    HostSpec setup = TwoPortGigabitHost("x86_64", "2.6.32-5-amd64");
     DeviceSpec port;
     port.slot = "0000:00:1c.0";
     port.vendor = 0x8086;
@@ -1087,8 +1087,8 @@ HostSpec HotPlugHost() {
     pcie.port = PciePort::RootPort;
     pcie.offset = 0x40;
     port.capabilities = {pcie};
-    spec.devices.push_back(port);
-    return spec;
+    setup.devices.push_back(port);
+    return setup;
 }
 
 struct PresetRow {
@@ -1104,10 +1104,10 @@ const PresetRow Global_Presets[] = {
 
 }  // namespace
 
-bool PresetSpec(const std::string& name, HostSpec* spec) {
+bool PresetSpec(const std::string& name, HostSpec* setup) {
     for (const PresetRow& row : Global_Presets) {
         if (name == row.name) {
-            *spec = row.make();
+            *setup = row.make();
             return true;
         }
     }

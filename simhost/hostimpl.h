@@ -243,11 +243,11 @@ struct FunctionInfo {
     const DeviceModel* model = nullptr;
 };
 
-// The machine a piece of the simulation works on: the spec, the shared
+// The machine a piece of the simulation works on: the setup, the shared
 // state and memory.bin. The process has one; making a host builds one for
 // the new files.
 struct Machine {
-    const HostSpec* spec = nullptr;
+    const HostSpec* setup = nullptr;
     SimStateRecord* state = nullptr;
     u8* memory = nullptr;  // memory.bin mapped shared
     u64 memorySize = 0;
@@ -258,8 +258,8 @@ struct Machine {
     bool traced = true;  // false while a host is being made
 };
 
-// Functions of spec as built: BAR addresses, capability offsets, bridges.
-std::vector<FunctionInfo> BuildFunctions(const HostSpec& spec);
+// Functions of setup as built: BAR addresses, capability offsets, bridges.
+std::vector<FunctionInfo> BuildFunctions(const HostSpec& setup);
 // Fills byLocation and the bridges over each function.
 void IndexFunctions(Machine& m);
 // memory.bin of m's state and directory, mapped shared. False with the reason.
@@ -268,12 +268,12 @@ void UnmapMemory(Machine& m);
 
 // ---- host.json ----
 
-bool SpecFromJson(const std::string& text, HostSpec* spec, std::string* error);
-std::string SpecToJson(const HostSpec& spec);
-bool LoadSpec(const std::string& dir, HostSpec* spec, std::string* error);
+bool SpecFromJson(const std::string& text, HostSpec* setup, std::string* error);
+std::string SpecToJson(const HostSpec& setup);
+bool LoadSpec(const std::string& dir, HostSpec* setup, std::string* error);
 // "SSSS:BB:DD.F" in hex.
 bool ParseSlot(const std::string& slot, u16* segment, u8* bus, u8* device, u8* function);
-bool PresetSpec(const std::string& name, HostSpec* spec);
+bool PresetSpec(const std::string& name, HostSpec* setup);
 // "SSSS:BB:DD.F" of a location word.
 std::string SlotText(u32 word);
 
@@ -310,7 +310,7 @@ struct DevMemRange {
 struct Process {
     bool attached = false;
     std::string dir;
-    HostSpec spec;
+    HostSpec setup;
     Machine machine;
     std::vector<DevMemRange> devmem;
     int stateFd = -1;
@@ -406,8 +406,8 @@ bool DecodeMcfg(const Machine& m, u64 physical, u64 length, u32* word, u32* offs
 // ---- physical memory and the driver's kernel memory (memory.cpp) ----
 
 // Making a host: the regions of passive memory and where memory.bin keeps
-// everything. False with the reason when the spec does not fit.
-bool LayOutMemory(const HostSpec& spec, const std::vector<FunctionInfo>& functions, SimStateRecord* state,
+// everything. False with the reason when the setup does not fit.
+bool LayOutMemory(const HostSpec& setup, const std::vector<FunctionInfo>& functions, SimStateRecord* state,
                   std::string* error);
 // Passive memory at [physical, physical + length): low memory, firmware
 // areas, placements and the DMA arena. nullptr when it is not all there.
@@ -456,6 +456,6 @@ bool DevMemWrite(OXA_UPTR address, u32 width, u32 value, std::string* what);
 // ---- firmware (firmware.cpp) ----
 
 // The tables the firmware leaves in physical memory, as byte runs.
-std::vector<ByteRun> FirmwareTables(const HostSpec& spec);
+std::vector<ByteRun> FirmwareTables(const HostSpec& setup);
 
 }  // namespace simhost

@@ -126,7 +126,7 @@ KernelTarget OutOfBounds(const char* what, u64 start, u64 length) {
 
 }  // namespace
 
-bool LayOutMemory(const HostSpec& spec, const std::vector<FunctionInfo>& functions, SimStateRecord* state,
+bool LayOutMemory(const HostSpec& setup, const std::vector<FunctionInfo>& functions, SimStateRecord* state,
                   std::string* error) {
     state->configOffset = kLowMemorySize;
     state->kernelOffset = state->configOffset + static_cast<u64>(kMaxDevices) * sizeof(SimConfigSlot);
@@ -134,7 +134,7 @@ bool LayOutMemory(const HostSpec& spec, const std::vector<FunctionInfo>& functio
     state->dmaOffset = RoundUp(state->onesOffset + kPage, 0x10000);
     u64 next = state->dmaOffset + kDmaArenaSize;
     std::vector<SimMemoryRegion> regions = {{0, kLowMemorySize, 0}, {kDmaPhysicalBase, kDmaArenaSize, state->dmaOffset}};
-    if (spec.firmware.acpi) {
+    if (setup.firmware.acpi) {
         regions.push_back({kFirmwareHighBase, kFirmwareHighSize, next});
         next += kFirmwareHighSize;
     }
@@ -142,8 +142,8 @@ bool LayOutMemory(const HostSpec& spec, const std::vector<FunctionInfo>& functio
         u64 from, to;
     };
     std::vector<Span> pending;
-    for (size_t i = 0; i < spec.physicalMemory.size(); i++) {
-        const ByteRun& run = spec.physicalMemory[i];
+    for (size_t i = 0; i < setup.physicalMemory.size(); i++) {
+        const ByteRun& run = setup.physicalMemory[i];
         const u64 length = run.bytes.size();
         const std::string at = "physical_memory[" + std::to_string(i) + "] at " + Hex(run.address);
         if (length == 0) {
@@ -157,8 +157,8 @@ bool LayOutMemory(const HostSpec& spec, const std::vector<FunctionInfo>& functio
             *error = at + " overlaps the DMA arena (" + Hex(kDmaPhysicalBase) + ", 64 MB)";
             return false;
         }
-        if (spec.mcfgWindow != 0 && Overlaps(run.address, length, spec.mcfgWindow, kMcfgWindowSize)) {
-            *error = at + " overlaps the configuration window at " + Hex(spec.mcfgWindow);
+        if (setup.mcfgWindow != 0 && Overlaps(run.address, length, setup.mcfgWindow, kMcfgWindowSize)) {
+            *error = at + " overlaps the configuration window at " + Hex(setup.mcfgWindow);
             return false;
         }
         bool inside = false;
@@ -201,7 +201,7 @@ bool LayOutMemory(const HostSpec& spec, const std::vector<FunctionInfo>& functio
         state->regions[i] = regions[i];
     }
     for (u32 i = 0; i < functions.size(); i++) {
-        const u32 size = functions[i].model->stateSize(spec.devices[i], functions[i]);
+        const u32 size = functions[i].model->stateSize(setup.devices[i], functions[i]);
         state->devices[i].modelSize = size;
         state->devices[i].modelOffset = next;
         next += RoundUp(size, kPage);
@@ -374,13 +374,13 @@ u32 MapPhysical(Machine& m, u64 physical, u64 length, OXA_UPTR* mapped, std::str
         *what = "empty";
         return 1;
     }
-    if (m.spec->mapLimit != 0 && length > m.spec->mapLimit) {
+    if (m.setup->mapLimit != 0 && length > m.setup->mapLimit) {
         *what = "longer than the host maps";
         return 1;
     }
     u32 device = 0, bar = 0, word = 0, offset = 0;
     u64 at = 0;
-    const u64 mcfg = m.spec->mcfgWindow;
+    const u64 mcfg = m.setup->mcfgWindow;
     if (PhysicalBytes(m, physical, length) != nullptr) {
         *what = "memory";
     } else if (mcfg != 0 && physical >= mcfg && physical - mcfg + length <= kMcfgWindowSize &&
@@ -455,13 +455,13 @@ void* DevMemMap(size_t length, int protection, int flags, u64 offset, int* error
     HostLock lock;
     Process& p = lock.Proc();
     Machine& m = p.machine;
-    const u64 hostPage = p.spec.pageSize;
+    const u64 hostPage = p.setup.pageSize;
     *error = 0;
     if (length == 0 || offset % hostPage != 0 || offset + length < offset) {
         *error = EINVAL;
         return MAP_FAILED;
     }
-    if (m.spec->mapLimit != 0 && length > m.spec->mapLimit) {
+    if (m.setup->mapLimit != 0 && length > m.setup->mapLimit) {
         *what = "longer than the host maps";
         *error = ENOMEM;
         return MAP_FAILED;

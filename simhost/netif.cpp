@@ -44,10 +44,10 @@ int Fail(const char* request, const char* name, int error) {
 }
 
 std::string BusInfo(const Process& p, const SimInterfaceState& iface) {
-    if (iface.device == kNoDevice || iface.device >= p.spec.devices.size()) {
+    if (iface.device == kNoDevice || iface.device >= p.setup.devices.size()) {
         return std::string();
     }
-    const DeviceSpec& device = p.spec.devices[iface.device];
+    const DeviceSpec& device = p.setup.devices[iface.device];
     return device.busInfo.empty() ? device.slot : device.busInfo;
 }
 
@@ -98,8 +98,8 @@ int InterfaceIoctl(int, unsigned long request, void* argument) {
         if (iface == nullptr) {
             return Fail("SIOCGIFFLAGS", name, ENODEV);
         }
-        if (iface->device != kNoDevice && iface->device < lock.Proc().spec.devices.size() &&
-            lock.Proc().spec.devices[iface->device].interfaceFlagsFail) {
+        if (iface->device != kNoDevice && iface->device < lock.Proc().setup.devices.size() &&
+            lock.Proc().setup.devices[iface->device].interfaceFlagsFail) {
             return Fail("SIOCGIFFLAGS", name, EOPNOTSUPP);
         }
         ifr->ifr_flags = static_cast<short>(iface->flags);
@@ -111,11 +111,11 @@ int InterfaceIoctl(int, unsigned long request, void* argument) {
         if (iface == nullptr) {
             return Fail("SIOCSIFFLAGS", name, ENODEV);
         }
-        if (lock.Proc().spec.uid != 0) {
+        if (lock.Proc().setup.uid != 0) {
             return Fail("SIOCSIFFLAGS", name, EPERM);
         }
-        if (iface->device != kNoDevice && iface->device < lock.Proc().spec.devices.size() &&
-            lock.Proc().spec.devices[iface->device].interfaceSetFails) {
+        if (iface->device != kNoDevice && iface->device < lock.Proc().setup.devices.size() &&
+            lock.Proc().setup.devices[iface->device].interfaceSetFails) {
             return Fail("SIOCSIFFLAGS", name, EIO);
         }
         const u32 requested = static_cast<u16>(ifr->ifr_flags);

@@ -271,7 +271,7 @@ void SlotControlWritten(Machine& m, u32 device, u16 before) {
     u8* live = ConfigSlot(m, device).live;
     const u32 control = info.pcieCap + kSlotControl;
     u16 after = Get16(live, control);
-    if (m.spec->devices[device].hotPlugSlot.stuck) {
+    if (m.setup->devices[device].hotPlugSlot.stuck) {
         after = static_cast<u16>((after & ~kSlotPowerOff) | (before & kSlotPowerOff));
         Put16(live, control, after);
     }
@@ -290,7 +290,7 @@ void SlotControlWritten(Machine& m, u32 device, u16 before) {
 }
 
 bool WindowOn(Machine& m, u32 device) {
-    return m.spec->devices[device].configWindow && m.functions[device].windowBar != kNoBar &&
+    return m.setup->devices[device].configWindow && m.functions[device].windowBar != kNoBar &&
            (Get32(ConfigSlot(m, device).live, 4 * kWindowAddressDword) & kWindowEnable) != 0;
 }
 
@@ -381,8 +381,8 @@ bool LayOutCapabilities(const DeviceSpec& d, CapabilityLayout* layout, std::stri
     return true;
 }
 
-std::vector<FunctionInfo> BuildFunctions(const HostSpec& spec) {
-    std::vector<FunctionInfo> functions(spec.devices.size());
+std::vector<FunctionInfo> BuildFunctions(const HostSpec& setup) {
+    std::vector<FunctionInfo> functions(setup.devices.size());
     struct Window {
         u64 base, size;
     };
@@ -395,15 +395,15 @@ std::vector<FunctionInfo> BuildFunctions(const HostSpec& spec) {
         }
         return false;
     };
-    if (spec.mcfgWindow != 0) {
-        taken.push_back({spec.mcfgWindow, kMcfgWindowSize});
+    if (setup.mcfgWindow != 0) {
+        taken.push_back({setup.mcfgWindow, kMcfgWindowSize});
     }
     struct Pending {
         u32 device, bar;
     };
     std::vector<Pending> automatic;
-    for (u32 i = 0; i < spec.devices.size(); i++) {
-        const DeviceSpec& d = spec.devices[i];
+    for (u32 i = 0; i < setup.devices.size(); i++) {
+        const DeviceSpec& d = setup.devices[i];
         FunctionInfo& f = functions[i];
         u8 device = 0, function = 0;
         ParseSlot(d.slot, &f.segment, &f.bus, &device, &function);
@@ -478,7 +478,7 @@ std::vector<FunctionInfo> BuildFunctions(const HostSpec& spec) {
         }
     }
     for (u32 i = 0; i < functions.size(); i++) {
-        functions[i].model = FindDeviceModel(spec.devices[i]);
+        functions[i].model = FindDeviceModel(setup.devices[i]);
     }
     return functions;
 }
@@ -507,7 +507,7 @@ SimConfigSlot& ConfigSlot(Machine& m, u32 device) {
 
 void BuildConfigSpaces(Machine& m) {
     for (u32 i = 0; i < m.functions.size(); i++) {
-        const DeviceSpec& d = m.spec->devices[i];
+        const DeviceSpec& d = m.setup->devices[i];
         bool multiFunction = d.multiFunction == Choice::Yes;
         if (d.multiFunction == Choice::Auto) {
             // Functions that share a device number share its header type bit.
@@ -647,7 +647,7 @@ bool DecodePort(Machine& m, u32 port, u32 width, u32* device, u32* bar, u64* off
 }
 
 bool DecodeMcfg(const Machine& m, u64 physical, u64 length, u32* word, u32* offset) {
-    const u64 base = m.spec->mcfgWindow;
+    const u64 base = m.setup->mcfgWindow;
     if (base == 0 || physical < base || physical - base >= kMcfgWindowSize) {
         return false;
     }

@@ -84,11 +84,11 @@ const char* const kDevMem = "/dev/mem";
 
 // 0, or the errno of opening /dev/mem.
 int DevMemOpenError() {
-    const HostSpec& spec = CurrentProcess().spec;
-    if (spec.devmemOpenErrno != 0) {
-        return spec.devmemOpenErrno;
+    const HostSpec& setup = CurrentProcess().setup;
+    if (setup.devmemOpenErrno != 0) {
+        return setup.devmemOpenErrno;
     }
-    return spec.uid != 0 ? EACCES : 0;  // physical memory is root's
+    return setup.uid != 0 ? EACCES : 0;  // physical memory is root's
 }
 
 u32 AllOnes(u32 width) {
@@ -98,18 +98,18 @@ u32 AllOnes(u32 width) {
 }  // namespace
 
 int OxaPlatUname(char* machine, size_t machineSize, char* release, size_t releaseSize) {
-    const HostSpec& spec = CurrentProcess().spec;
+    const HostSpec& setup = CurrentProcess().setup;
     if (machine != nullptr && machineSize > 0) {
-        snprintf(machine, machineSize, "%s", spec.machine.c_str());
+        snprintf(machine, machineSize, "%s", setup.machine.c_str());
     }
     if (release != nullptr && releaseSize > 0) {
-        snprintf(release, releaseSize, "%s", spec.release.c_str());
+        snprintf(release, releaseSize, "%s", setup.release.c_str());
     }
     return 0;
 }
 
 u32 OxaPlatGetRealUid(void) {
-    return CurrentProcess().spec.uid;
+    return CurrentProcess().setup.uid;
 }
 
 FILE* OxaPlatOpenSystemFile(const char* linuxPath, const char* mode) {
@@ -194,9 +194,9 @@ int OxaPlatIoctl(int fd, unsigned long request, void* argument) {
 }
 
 int OxaPlatSocket(int domain, int type, int protocol) {
-    const HostSpec& spec = CurrentProcess().spec;
+    const HostSpec& setup = CurrentProcess().setup;
     int error = 0;
-    if (spec.socketFails) {
+    if (setup.socketFails) {
         error = EMFILE;
     } else if (domain != AF_INET) {
         error = EAFNOSUPPORT;
@@ -254,7 +254,7 @@ int OxaPlatMunmap(void* address, size_t length) {
 }
 
 long OxaPlatPageSize(void) {
-    return static_cast<long>(CurrentProcess().spec.pageSize);
+    return static_cast<long>(CurrentProcess().setup.pageSize);
 }
 
 u32 OxaPlatMmioRead(OXA_UPTR address, u32 width) {
@@ -283,7 +283,7 @@ int OxaPlatRun(const char* const* argv) {
 }
 
 int OxaPlatMonotonicNs(u64* nanoseconds) {
-    if (CurrentProcess().spec.clockFails || nanoseconds == nullptr) {
+    if (CurrentProcess().setup.clockFails || nanoseconds == nullptr) {
         errno = nanoseconds == nullptr ? EFAULT : EINVAL;
         return -1;
     }
@@ -305,5 +305,5 @@ void OxaPlatSetAlarmHandler(void (*handler)(int)) {
 }
 
 long OxaPlatConfiguredCpuCount(void) {
-    return static_cast<long>(CurrentProcess().spec.cpus);
+    return static_cast<long>(CurrentProcess().setup.cpus);
 }

@@ -35,7 +35,7 @@ Outcome Failed(const std::string& reason) {
 }
 
 bool IsRoot(HostLock& lock) {
-    return lock.Proc().spec.uid == 0;
+    return lock.Proc().setup.uid == 0;
 }
 
 // Kernels of the 2.4 line: major number 2, minor number 4.
@@ -83,7 +83,7 @@ Outcome Insmod(const Args& args, HostLock& lock) {
     if (module.empty()) {
         return Failed("no module named");
     }
-    const std::string release = lock.Proc().spec.release;
+    const std::string release = lock.Proc().setup.release;
     const bool found = module == "/lib/modules/" + release + "/kernel/drivers/net/vkrlinux.ko" ||
                        (IsRelease24(release) && (module == "vkrlinux" || module == "vkrlinux.o"));
     if (!found) {
@@ -93,11 +93,11 @@ Outcome Insmod(const Args& args, HostLock& lock) {
     if (d.loaded) {
         return Failed("vkrlinux is already loaded");
     }
-    if (lock.Proc().spec.driver.insmodFails) {
+    if (lock.Proc().setup.driver.insmodFails) {
         return Failed("the module refused to load");
     }
     d.loaded = 1;
-    d.major = lock.Proc().spec.driver.major;
+    d.major = lock.Proc().setup.driver.major;
     d.referenceCount = 0;
     d.debugPrint = 0;
     return Ok();

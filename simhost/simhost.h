@@ -280,9 +280,9 @@ struct HostState {
     uint32_t interruptContexts = 0;  // kernel contexts registered with 0x803/1
 };
 
-// Makes (or remakes) a host in dir: writes host.json from spec and the
+// Makes (or remakes) a host in dir: writes host.json from setup and the
 // initial live state. Returns false with a message on failure.
-bool CreateHost(const std::string& dir, const HostSpec& spec, std::string* error = nullptr);
+bool CreateHost(const std::string& dir, const HostSpec& setup, std::string* error = nullptr);
 // Makes a host from host.json already present in dir (what `simhost init`
 // does after writing a preset).
 bool InitHostFromJson(const std::string& dir, std::string* error = nullptr);

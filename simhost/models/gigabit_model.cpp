@@ -54,12 +54,12 @@ bool MicrowireFamily(u16 device) {
     return !models::DefaultConfig(device, 0, EepromGeometry()).hasEerd;
 }
 
-EepromGeometry GeometryOf(const DeviceSpec& spec) {
-    EepromKind kind = spec.eepromKind == "spi"         ? EepromKind::Spi
-                      : spec.eepromKind == "microwire" ? EepromKind::Microwire
-                      : MicrowireFamily(spec.device)   ? EepromKind::Microwire
+EepromGeometry GeometryOf(const DeviceSpec& setup) {
+    EepromKind kind = setup.eepromKind == "spi"         ? EepromKind::Spi
+                      : setup.eepromKind == "microwire" ? EepromKind::Microwire
+                      : MicrowireFamily(setup.device)   ? EepromKind::Microwire
                                                        : EepromKind::Spi;
-    return models::DefaultGeometry(kind, spec.eepromWords);
+    return models::DefaultGeometry(kind, setup.eepromWords);
 }
 
 // The process's parts, one per image file, remade when the file is another
@@ -78,15 +78,15 @@ std::map<std::string, OpenEeprom>& OpenEeproms() {
 }
 
 GigabitEeprom* EepromOf(ModelContext& m) {
-    if (m.spec.eeprom.empty()) {
+    if (m.setup.eeprom.empty()) {
         return nullptr;
     }
-    const std::string path = m.HostDir() + "/" + m.spec.eeprom;
+    const std::string path = m.HostDir() + "/" + m.setup.eeprom;
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
         return nullptr;
     }
-    const EepromGeometry geometry = GeometryOf(m.spec);
+    const EepromGeometry geometry = GeometryOf(m.setup);
     OpenEeprom& open = OpenEeproms()[path];
     if (open.part && open.fileDevice == info.st_dev && open.fileInode == info.st_ino && open.kind == geometry.kind &&
         open.words == geometry.words) {
@@ -113,7 +113,7 @@ GigabitEeprom* EepromOf(ModelContext& m) {
 
 GigabitConfig ConfigOf(ModelContext& m) {
     const u32 function = (m.info.devfn >> 5) & 0x7;
-    return models::DefaultConfig(m.spec.device, function, GeometryOf(m.spec));
+    return models::DefaultConfig(m.setup.device, function, GeometryOf(m.setup));
 }
 
 // The knobs of host.json, as the record keeps them.
@@ -145,7 +145,7 @@ bool IsIoBar(const ModelContext& m, u32 bar) {
 void GigabitReset(ModelContext& m) {
     CallScope call(m);
     GigabitState& state = m.State<GigabitState>();
-    state.faults = FaultsOf(m.spec.gigabitFaults);
+    state.faults = FaultsOf(m.setup.gigabitFaults);
     GigabitController controller(ConfigOf(m), EepromOf(m), CallClockNs, &state, true);
 }
 

@@ -32,13 +32,13 @@ inline simhost::DeviceSpec Device(const std::string& slot, const std::string& in
 // interface, 05:01.0 with eth2 down, 05:10.0 a virtual function of 05:00.0;
 // bus 6: 06:00.0 with eth3, claimed by nobody.
 inline simhost::HostSpec PortHost() {
-    simhost::HostSpec spec;
-    spec.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-    spec.driver.loaded = true;
-    spec.devices = {Device("0000:05:00.0", "eth0"), Device("0000:05:00.1", ""),
+    simhost::HostSpec setup;
+    setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
+    setup.driver.loaded = true;
+    setup.devices = {Device("0000:05:00.0", "eth0"), Device("0000:05:00.1", ""),
                     Device("0000:05:01.0", "eth2", false), Device("0000:05:10.0", ""),
                     Device("0000:06:00.0", "eth3")};
-    return spec;
+    return setup;
 }
 
 // The four words of the location of a function.
@@ -130,8 +130,8 @@ protected:
         HostTest::TearDown();
     }
     // Makes the host, connects to its driver and starts a fresh trace.
-    void Start(const simhost::HostSpec& spec = PortHost()) {
-        MakeHost(spec);
+    void Start(const simhost::HostSpec& setup = PortHost()) {
+        MakeHost(setup);
         Global_OxaDeviceFileDescriptor = -1;
         ASSERT_EQ(OxaConnectToDriver(), 0u);
         simhost::ClearTrace(host_);

@@ -19,9 +19,9 @@ const OXA_STATUS kIoctlFailed = 0xC86A2017u;
 class FailedInterfaceOpen : public AdapterHostTest {};
 
 TEST_F(FailedInterfaceOpen, AnInterfaceThatCannotBeTakenDownClearsTheMarkAgain) {
-    simhost::HostSpec spec = adaptertest::PortHost();
-    spec.devices[0].interfaceSetFails = true;  // SIOCSIFFLAGS on eth0 (05:00.0) fails
-    Start(spec);
+    simhost::HostSpec setup = adaptertest::PortHost();
+    setup.devices[0].interfaceSetFails = true;  // SIOCSIFFLAGS on eth0 (05:00.0) fails
+    Start(setup);
     ADAPTER_REQUIRE_DRIVER_MODELS();
     const Words port = Slot(5, 0, 0);
     OXA_ADAPTER_HANDLE handle = NULL;

@@ -25,9 +25,9 @@ void RefuseRegions(simhost::DeviceSpec& device, uint32_t result) {
 class FailedOpen : public AdapterHostTest {};
 
 TEST_F(FailedOpen, ARefusedRegionRequestClearsTheMarkAgain) {
-    simhost::HostSpec spec = adaptertest::PortHost();
-    RefuseRegions(spec.devices[1], 16);  // 05:00.1, no interface
-    Start(spec);
+    simhost::HostSpec setup = adaptertest::PortHost();
+    RefuseRegions(setup.devices[1], 16);  // 05:00.1, no interface
+    Start(setup);
     ADAPTER_REQUIRE_DRIVER_MODELS();
     const Words port = Slot(5, 0, 1);
     for (int attempt = 0; attempt < 2; attempt++) {

@@ -70,10 +70,10 @@ TEST_F(InterfaceMatch, OnlyPciAddressesNameAPort) {
     };
     for (const BusInfoCase& c : cases) {
         SCOPED_TRACE(std::string("bus info \"") + c.busInfo + "\"");
-        simhost::HostSpec spec = adaptertest::PortHost();
-        spec.devices = {Device(c.portSlot, "eth4")};
-        spec.devices[0].busInfo = c.busInfo;
-        Start(spec);
+        simhost::HostSpec setup = adaptertest::PortHost();
+        setup.devices = {Device(c.portSlot, "eth4")};
+        setup.devices[0].busInfo = c.busInfo;
+        Start(setup);
         char name[16] = "garbage";
         const OXA_STATUS status =
             _OxaScanDevicesForMatchingLocation(c.search.w[0], c.search.w[1], c.search.w[2], c.search.w[3], name);
@@ -92,10 +92,10 @@ TEST_F(InterfaceMatch, OnlyPciAddressesNameAPort) {
 }
 
 TEST_F(InterfaceMatch, ParsedFieldsOfTheTwoForms) {
-    simhost::HostSpec spec = adaptertest::PortHost();
-    spec.devices = {Device("0000:03:00.1", "eth0"), Device("0000:0b:1e.6", "eth1")};
-    spec.devices[1].busInfo = "0b:1e.6";
-    Start(spec);
+    simhost::HostSpec setup = adaptertest::PortHost();
+    setup.devices = {Device("0000:03:00.1", "eth0"), Device("0000:0b:1e.6", "eth1")};
+    setup.devices[1].busInfo = "0b:1e.6";
+    Start(setup);
     const int socket = OxaPlatSocket(AF_INET, SOCK_DGRAM, 0);
     ASSERT_GE(socket, 0);
     OXA_DEVICE_LOCATION found;
@@ -118,9 +118,9 @@ TEST_F(InterfaceMatch, ParsedFieldsOfTheTwoForms) {
 }
 
 TEST_F(InterfaceMatch, NoSocketNoInterface) {
-    simhost::HostSpec spec = adaptertest::PortHost();
-    spec.socketFails = true;
-    Start(spec);
+    simhost::HostSpec setup = adaptertest::PortHost();
+    setup.socketFails = true;
+    Start(setup);
     char name[16] = "garbage";
     const Words port = Slot(5, 0, 0);
     EXPECT_EQ(_OxaScanDevicesForMatchingLocation(port.w[0], 0, 0, 0, name), kInvalidPciSlot);
@@ -251,9 +251,9 @@ TEST_F(PortDriver, InterruptFlagNeedsAKernelContext) {
 }
 
 TEST_F(PortDriver, IscsiBootTableNeedsPhysicalMemory) {
-    simhost::HostSpec spec = adaptertest::PortHost();
-    spec.devmemOpenErrno = 13;
-    Start(spec);
+    simhost::HostSpec setup = adaptertest::PortHost();
+    setup.devmemOpenErrno = 13;
+    Start(setup);
     At(5, 0, 0);
     EXPECT_FALSE(_LinuxOxaIsAdapterIscsiBoot(&adapter_.Location));
     EXPECT_EQ(oxatest::TraceLines(host_, "open /dev/mem errno=").size(), 1u);

@@ -102,12 +102,12 @@ TEST_F(AccessorTest, TheStructuresFieldsForOpenHandlesOnly) {
 }
 
 TEST_F(AccessorTest, ClearingTheInUseMark) {
-    simhost::HostSpec spec;
+    simhost::HostSpec setup;
     simhost::DeviceSpec device;
     device.slot = "0000:05:00.0";
     device.inUse = true;
-    spec.devices = {device};
-    Start(spec, true);
+    setup.devices = {device};
+    Start(setup, true);
     adapter_->Location = apitest::Location("0000:05:00.0");
     EXPECT_EQ(State().marks.size(), 1u);
     EXPECT_EQ(OxaMarkAdapterNotInUse(adapter_), 0u);
@@ -117,13 +117,13 @@ TEST_F(AccessorTest, ClearingTheInUseMark) {
 }
 
 TEST_F(AccessorTest, ModuleSupportWithoutAHandle) {
-    simhost::HostSpec spec;
+    simhost::HostSpec setup;
     simhost::DeviceSpec device;
     device.slot = "0000:05:00.0";
     device.vendor = 0x1234;  // no family of the built modules
     device.device = 0x5678;
-    spec.devices = {device};
-    Start(spec, true);
+    setup.devices = {device};
+    Start(setup, true);
     // The test module claims bus 5 from registry row 5.
     testmodule::Installed module;
     const OXA_DEVICE_LOCATION claimed = apitest::Location("0000:05:00.0");
@@ -143,15 +143,15 @@ TEST_F(AccessorTest, ModuleSupportWithoutAHandle) {
 }
 
 TEST_F(AccessorTest, CommandRegisterIsWrittenOnlyWhenItChanges) {
-    simhost::HostSpec spec;
+    simhost::HostSpec setup;
     simhost::DeviceSpec device;
     device.slot = "0000:05:00.0";
     device.command = 0x0000;
     simhost::DeviceSpec broken = device;
     broken.slot = "0000:05:01.0";
     broken.failConfigDword = 1;
-    spec.devices = {device, broken};
-    Start(spec, true);
+    setup.devices = {device, broken};
+    Start(setup, true);
     const OXA_DEVICE_LOCATION location = apitest::Location("0000:05:00.0");
     auto writes = [&] { return oxatest::TraceLines(host_, "ioctl 0x802/6 ").size(); };
 

@@ -88,10 +88,10 @@ protected:
     void Start() { Start(simhost::HostSpec()); }
     // A host with the driver loaded and connected, for DMA memory and
     // configuration space.
-    void Start(simhost::HostSpec spec, bool connect = false) {
-        spec.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-        spec.driver.loaded = spec.driver.loaded || connect;
-        MakeHost(spec);
+    void Start(simhost::HostSpec setup, bool connect = false) {
+        setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
+        setup.driver.loaded = setup.driver.loaded || connect;
+        MakeHost(setup);
         Global_OxaDeviceFileDescriptor = -1;
         _OxaClearOsTables();
         if (connect) {

@@ -324,10 +324,10 @@ private:
 };
 
 inline simhost::HostSpec DriverHost() {
-    simhost::HostSpec spec;
-    spec.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-    spec.driver.loaded = true;
-    return spec;
+    simhost::HostSpec setup;
+    setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
+    setup.driver.loaded = true;
+    return setup;
 }
 
 // A test with its own host, connected to the driver, and an empty handle table.

@@ -31,9 +31,9 @@ CapabilitySpec Capability(CapabilityKind kind, u32 offset, u32 tableBar = 0, u32
 class MsiTest : public ApiTest {
 protected:
     void Open(const simhost::DeviceSpec& device) {
-        simhost::HostSpec spec;
-        spec.devices = {device};
-        Start(spec, true);
+        simhost::HostSpec setup;
+        setup.devices = {device};
+        Start(setup, true);
         adapter_->Location = apitest::Location(kSlot);
         adapter_->Functions.GetAdapterMsiXInterruptMask = MsixMask;
     }

@@ -36,10 +36,10 @@ std::string Hex(u32 value) {
 class PciRegisterTest : public ApiTest {
 protected:
     void Open(const char* slot, int failDword = -1) {
-        simhost::HostSpec spec;
-        spec.devices = {Port(kPort0, std::string(slot) == kPort0 ? failDword : -1),
+        simhost::HostSpec setup;
+        setup.devices = {Port(kPort0, std::string(slot) == kPort0 ? failDword : -1),
                         Port(kPort1, std::string(slot) == kPort1 ? failDword : -1)};
-        Start(spec, true);
+        Start(setup, true);
         adapter_->Location = apitest::Location(slot);
         _OxaSetDefaultPciRegisterPath(adapter_);
         adapter_->Functions.ReadMacRegister32 = _OxaGenericReadMacRegister32Pci;

@@ -159,12 +159,12 @@ TEST_F(HelperTest, DescriptorsAreCopiedOutOfAndBackIntoDmaMemory) {
 }
 
 TEST_F(HelperTest, ConfigurationWordsOfTheAdapter) {
-    simhost::HostSpec spec;
+    simhost::HostSpec setup;
     simhost::DeviceSpec device;
     device.slot = "0000:03:00.0";
     device.subsystem = 0x115E;
-    spec.devices = {device};
-    Start(spec, true);
+    setup.devices = {device};
+    Start(setup, true);
     adapter_->Location = apitest::Location("0000:03:00.0");
     EXPECT_EQ(_OxaReadPciExWord(adapter_, 0x2E), 0x115Eu);
     EXPECT_EQ(_OxaReadPciExWord(adapter_, 0x02), 0x105Eu);

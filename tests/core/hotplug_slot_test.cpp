@@ -52,9 +52,9 @@ simhost::DeviceSpec Adapter(const char* slot) {
 
 // A root port with a hot-plug slot holding a gigabit adapter.
 simhost::HostSpec SlotHost() {
-    simhost::HostSpec spec;
-    spec.devices = {Bridge(kPort, 1, true), Adapter(kAdapter)};
-    return spec;
+    simhost::HostSpec setup;
+    setup.devices = {Bridge(kPort, 1, true), Adapter(kAdapter)};
+    return setup;
 }
 
 class HotPlugTest : public ApiTest {
@@ -175,9 +175,9 @@ TEST_F(HotPlugTest, SlotsThatCannotBeSwitched) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        simhost::HostSpec spec = SlotHost();
-        c.edit(spec);
-        Start(spec, true);
+        simhost::HostSpec setup = SlotHost();
+        c.edit(setup);
+        Start(setup, true);
         OxaEnableDebugPrint(OXA_DEBUG_BUS_SCAN);
         EXPECT_EQ(PowerOff(c.device, 1), c.status);
         OxaEnableDebugPrint(0);
@@ -192,9 +192,9 @@ TEST_F(HotPlugTest, SlotsThatCannotBeSwitched) {
 TEST_F(HotPlugTest, TheWalkUpTheBridgesEndsAfter32Levels) {
     // Two bridges that each name the other's bus: the walk up from the
     // adapter never reaches a slot.
-    simhost::HostSpec spec;
-    spec.devices = {Bridge("0000:03:00.0", 4, false), Bridge("0000:04:00.0", 3, false), Adapter("0000:04:01.0")};
-    Start(spec, true);
+    simhost::HostSpec setup;
+    setup.devices = {Bridge("0000:03:00.0", 4, false), Bridge("0000:04:00.0", 3, false), Adapter("0000:04:01.0")};
+    Start(setup, true);
     OxaEnableDebugPrint(OXA_DEBUG_BUS_SCAN);
     EXPECT_EQ(PowerOff("0000:04:01.0", 1), kInvalidSlot);
     // Each level saved the function it passed.
@@ -209,11 +209,11 @@ TEST_F(HotPlugTest, TheWalkUpTheBridgesEndsAfter32Levels) {
 }
 
 TEST_F(HotPlugTest, SlotNumberPresenceAndIndicator) {
-    simhost::HostSpec spec = SlotHost();
-    spec.devices.push_back(Bridge("0000:00:1d.0", 2, true));
-    spec.devices.back().hotPlugSlot.cardPresent = false;
-    spec.devices.back().hotPlugSlot.powerIndicator = false;
-    Start(spec, true);
+    simhost::HostSpec setup = SlotHost();
+    setup.devices.push_back(Bridge("0000:00:1d.0", 2, true));
+    setup.devices.back().hotPlugSlot.cardPresent = false;
+    setup.devices.back().hotPlugSlot.powerIndicator = false;
+    Start(setup, true);
     const OXA_DEVICE_LOCATION adapter = Location(kAdapter);
     const OXA_DEVICE_LOCATION empty = Location("0000:02:00.0");
     const OXA_DEVICE_LOCATION onBusZero = Location(kPort);
@@ -240,9 +240,9 @@ TEST_F(HotPlugTest, SlotNumberPresenceAndIndicator) {
 }
 
 TEST_F(HotPlugTest, AMultiFunctionAdapterIsStoredAndRestoredFunctionByFunction) {
-    simhost::HostSpec spec = SlotHost();
-    spec.devices.push_back(Adapter("0000:01:00.1"));
-    Start(spec, true);
+    simhost::HostSpec setup = SlotHost();
+    setup.devices.push_back(Adapter("0000:01:00.1"));
+    Start(setup, true);
     Configure(kAdapter);
     Configure("0000:01:00.1");
     ASSERT_EQ(PowerOff("0000:01:00.1", 1), 0u);

@@ -171,13 +171,13 @@ std::string RequestPrefix(const char* kind, u32 request, u32 function) {
 }
 
 simhost::HostSpec DriverHost() {
-    simhost::HostSpec spec;
-    spec.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-    spec.driver.loaded = true;
+    simhost::HostSpec setup;
+    setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
+    setup.driver.loaded = true;
     simhost::DeviceSpec device;
     device.slot = "0000:01:00.0";
-    spec.devices.push_back(device);
-    return spec;
+    setup.devices.push_back(device);
+    return setup;
 }
 
 class IoctlTest : public oxatest::HostTest {
@@ -191,8 +191,8 @@ protected:
         HostTest::TearDown();
     }
     // A host whose driver is loaded, with this process connected to it.
-    void Connect(simhost::HostSpec spec = DriverHost()) {
-        MakeHost(spec);
+    void Connect(simhost::HostSpec setup = DriverHost()) {
+        MakeHost(setup);
         ASSERT_EQ(OxaConnectToDriver(), 0u);
         ASSERT_NE(Global_OxaDeviceFileDescriptor, -1);
         simhost::ClearTrace(host_);
@@ -300,9 +300,9 @@ TEST_F(IoctlTest, DriverVersionText) {
         {"0123456789abcdef0123456789ABCDEF", 0, "0123456789abcdef0123456789ABCDEF"},
     };
     for (const auto& c : cases) {
-        simhost::HostSpec spec = DriverHost();
-        spec.driver.version = c.driverText;
-        Connect(spec);
+        simhost::HostSpec setup = DriverHost();
+        setup.driver.version = c.driverText;
+        Connect(setup);
         char version[OXA_DRIVER_VERSION_SIZE + 1];
         memset(version, '#', sizeof(version));
         version[OXA_DRIVER_VERSION_SIZE] = '\0';
@@ -317,9 +317,9 @@ TEST_F(IoctlTest, DriverVersionText) {
 }
 
 TEST_F(IoctlTest, ReferenceCountSpansUsers) {
-    simhost::HostSpec spec = DriverHost();
-    spec.driver.referenceCount = 1;  // another instance holds the driver
-    Connect(spec);
+    simhost::HostSpec setup = DriverHost();
+    setup.driver.referenceCount = 1;  // another instance holds the driver
+    Connect(setup);
     EXPECT_EQ(_OxaDriverGetReferenceCount(), 2u);
     _OxaDriverIncrementReferenceCount();
     EXPECT_EQ(State().referenceCount, 3u);

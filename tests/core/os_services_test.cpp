@@ -13,10 +13,10 @@
 namespace {
 
 simhost::HostSpec DriverHost() {
-    simhost::HostSpec spec;
-    spec.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-    spec.driver.loaded = true;
-    return spec;
+    simhost::HostSpec setup;
+    setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
+    setup.driver.loaded = true;
+    return setup;
 }
 
 class OsServicesTest : public oxatest::HostTest {
@@ -27,8 +27,8 @@ protected:
         _OxaClearOsTables();
     }
     // A host whose driver is loaded, with this process connected to it.
-    void Start(const simhost::HostSpec& spec = DriverHost()) {
-        MakeHost(spec);
+    void Start(const simhost::HostSpec& setup = DriverHost()) {
+        MakeHost(setup);
         ASSERT_EQ(OxaConnectToDriver(), 0u);
         simhost::ClearTrace(host_);
     }
@@ -153,9 +153,9 @@ TEST_F(OsServicesTest, TimerRefusesMissingArguments) {
 }
 
 TEST_F(OsServicesTest, TimerThatCannotBeArmedIsNotLeftRegistered) {
-    simhost::HostSpec spec = DriverHost();
-    spec.setitimerFails = true;
-    Start(spec);
+    simhost::HostSpec setup = DriverHost();
+    setup.setitimerFails = true;
+    Start(setup);
     gTimerFires = 0;
     u32 period = 100;
     u32 handle = 0;
@@ -168,10 +168,10 @@ TEST_F(OsServicesTest, TimerThatCannotBeArmedIsNotLeftRegistered) {
 }
 
 TEST_F(OsServicesTest, ClockAndProcessorCountComeFromTheHost) {
-    simhost::HostSpec spec = DriverHost();
-    spec.cpus = 6;
-    spec.clockFails = true;
-    Start(spec);
+    simhost::HostSpec setup = DriverHost();
+    setup.cpus = 6;
+    setup.clockFails = true;
+    Start(setup);
     EXPECT_EQ(OxaGetLogicalCpuCount(), 6u);
     EXPECT_EQ(OxaGetTimeStamp(), 0u);
 }
@@ -202,10 +202,10 @@ TEST_F(OsServicesTest, UserMappingNeedsDevMem) {
         {"asked for, /dev/mem refused", 1, 13, FALSE, true},
     };
     for (const auto& c : cases) {
-        simhost::HostSpec spec = DriverHost();
-        spec.devmemOpenErrno = c.openErrno;
+        simhost::HostSpec setup = DriverHost();
+        setup.devmemOpenErrno = c.openErrno;
         Global_OxaDeviceFileDescriptor = -1;
-        Start(spec);
+        Start(setup);
         OxaEnableDebugPrint(OXA_DEBUG_FAILURES);
         Global_DevMemFilePtr = 0;
         Global_TryMapUserSpace = c.tried;

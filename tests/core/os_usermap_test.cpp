@@ -47,18 +47,18 @@ simhost::DeviceSpec Gigabit(const char* slot, const char* eeprom, u32 barLow, u3
 }
 
 simhost::HostSpec DeviceMemoryHost() {
-    simhost::HostSpec spec;
-    spec.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-    spec.driver.loaded = true;
-    spec.devices = {Gigabit("0000:01:00.0", "eeprom-01.bin", 0xFEBE0000u, 0),
+    simhost::HostSpec setup;
+    setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
+    setup.driver.loaded = true;
+    setup.devices = {Gigabit("0000:01:00.0", "eeprom-01.bin", 0xFEBE0000u, 0),
                     Gigabit("0000:02:00.0", "eeprom-02.bin", 0xFEB00000u, 0x1)};
     simhost::ByteRun placed;
     placed.address = kPlaced;
     for (u64 at = kPlaced; at < kPlaced + kPlacedLength; at++) {
         placed.bytes.push_back(PlacedByte(at));
     }
-    spec.physicalMemory = {placed};
-    return spec;
+    setup.physicalMemory = {placed};
+    return setup;
 }
 
 class DeviceMemoryTest : public oxatest::HostTest {
@@ -68,8 +68,8 @@ protected:
         HostTest::TearDown();
     }
     // Makes the host and starts this process on it as a program starts.
-    void Start(Mode mode, const simhost::HostSpec& spec = DeviceMemoryHost()) {
-        MakeHost(spec);
+    void Start(Mode mode, const simhost::HostSpec& setup = DeviceMemoryHost()) {
+        MakeHost(setup);
         if (mode == Mode::UserMapping) {
             setenv("MAP_USER_MODE", "1", 1);
         } else {
@@ -204,9 +204,9 @@ TEST_P(DmaMemoryTest, BlocksRoundTripThroughCopiesAndFills) {
 // A block the process cannot map is given back to the driver at once.
 TEST_P(DmaMemoryTest, BlockThatCannotBeMappedIsGivenBack) {
     const Mode mode = GetParam();
-    simhost::HostSpec spec = DeviceMemoryHost();
-    spec.mapLimit = 0x1000;
-    Start(mode, spec);
+    simhost::HostSpec setup = DeviceMemoryHost();
+    setup.mapLimit = 0x1000;
+    Start(mode, setup);
     u64 physical = 0;
     const OXA_UPTR block = _OxaAllocateMemoryNonPaged(0x2000, 0, &physical, __FILE__, __LINE__);
     EXPECT_EQ(Requests(0x801, 38), 1u);
@@ -248,9 +248,9 @@ TEST_F(DeviceMemoryTest, MappingsStartAtThePageAndReturnTheAskedByte) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Stop();
-        simhost::HostSpec spec = DeviceMemoryHost();
-        spec.pageSize = c.pageSize;
-        Start(Mode::UserMapping, spec);
+        simhost::HostSpec setup = DeviceMemoryHost();
+        setup.pageSize = c.pageSize;
+        Start(Mode::UserMapping, setup);
         OXA_UPTR mapped = 0;
         OXA_UPTR length = c.length;
         ASSERT_EQ(OxaMmapAddress(&mapped, c.physical, 0, &length), 0u);
@@ -305,9 +305,9 @@ TEST_F(DeviceMemoryTest, MappingThatCannotBeMadeIsNotMapped) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Stop();
-        simhost::HostSpec spec = DeviceMemoryHost();
-        spec.mapLimit = 0x1000;
-        Start(Mode::UserMapping, spec);
+        simhost::HostSpec setup = DeviceMemoryHost();
+        setup.mapLimit = 0x1000;
+        Start(Mode::UserMapping, setup);
         if (c.fullTable) {
             for (_OXA_MEMORY_MAP_ENTRY& row : Global_LinuxMemoryMapTable) {
                 row.InUse = 1;

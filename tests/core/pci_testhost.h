@@ -101,9 +101,9 @@ protected:
     // A fresh host with these functions and this machine, and a library
     // connected to its driver with empty process tables.
     void Start(const std::vector<Function>& functions, const Machine& machine = {}) {
-        simhost::HostSpec spec;
-        spec.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-        spec.driver.loaded = true;
+        simhost::HostSpec setup;
+        setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
+        setup.driver.loaded = true;
         for (const Function& f : functions) {
             simhost::DeviceSpec d;
             d.slot = f.slot;
@@ -123,14 +123,14 @@ protected:
             }
             d.failConfigDword = f.failDword;
             d.failConfigByte = f.failByte;
-            spec.devices.push_back(d);
+            setup.devices.push_back(d);
         }
         for (const Placement& p : machine.memory) {
-            spec.physicalMemory.push_back({p.address, p.bytes});
+            setup.physicalMemory.push_back({p.address, p.bytes});
         }
-        spec.mcfgWindow = machine.mcfgWindow;
-        spec.mapLimit = machine.refuseMappingsAbove;
-        MakeHost(spec);
+        setup.mcfgWindow = machine.mcfgWindow;
+        setup.mapLimit = machine.refuseMappingsAbove;
+        MakeHost(setup);
 
         Global_OxaDeviceFileDescriptor = -1;  // the attachment forgot the old descriptor
         ASSERT_EQ(OxaConnectToDriver(), 0u);

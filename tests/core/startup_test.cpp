@@ -13,10 +13,10 @@ using oxatest::TraceLines;
 namespace {
 
 simhost::HostSpec SuitableHost() {
-    simhost::HostSpec spec;
-    spec.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-    spec.release = "2.6.32-5-686";
-    return spec;
+    simhost::HostSpec setup;
+    setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
+    setup.release = "2.6.32-5-686";
+    return setup;
 }
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -58,9 +58,9 @@ TEST_F(StartupTest, LoadsDriverMakesNodeAndUnloadsAtExit) {
 }
 
 TEST_F(StartupTest, NoDriverLineInProcDevicesLeavesNodeUnmade) {
-    simhost::HostSpec spec = SuitableHost();
-    spec.driver.procDevicesLine = false;
-    MakeHost(spec);
+    simhost::HostSpec setup = SuitableHost();
+    setup.driver.procDevicesLine = false;
+    MakeHost(setup);
     const RunResult run = RunApp();
     EXPECT_EQ(run.exitCode, 8);
     EXPECT_TRUE(Contains(run.output, "Could not connect to the OXA Driver code: c86a8009")) << run.output;
@@ -80,9 +80,9 @@ TEST_F(StartupTest, KernelLineChoosesInsmodForm) {
         {"2.6.32-5-686", "run insmod /lib/modules/2.6.32-5-686/kernel/drivers/net/vkrlinux.ko"},
     };
     for (const Case& c : cases) {
-        simhost::HostSpec spec = SuitableHost();
-        spec.release = c.release;
-        MakeHost(spec);
+        simhost::HostSpec setup = SuitableHost();
+        setup.release = c.release;
+        MakeHost(setup);
         RunApp();
         const auto insmod = TraceLines(host_, "run insmod");
         ASSERT_EQ(insmod.size(), 1u) << c.release;
@@ -91,9 +91,9 @@ TEST_F(StartupTest, KernelLineChoosesInsmodForm) {
 }
 
 TEST_F(StartupTest, LoadedDriverIsUsedWithoutLoading) {
-    simhost::HostSpec spec = SuitableHost();
-    spec.driver.loaded = true;
-    MakeHost(spec);
+    simhost::HostSpec setup = SuitableHost();
+    setup.driver.loaded = true;
+    MakeHost(setup);
     const RunResult run = RunApp();
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const auto programs = TraceLines(host_, "run ");
@@ -102,9 +102,9 @@ TEST_F(StartupTest, LoadedDriverIsUsedWithoutLoading) {
 }
 
 TEST_F(StartupTest, NonRootIsRefusedWithoutLoadAttempt) {
-    simhost::HostSpec spec = SuitableHost();
-    spec.uid = 1000;
-    MakeHost(spec);
+    simhost::HostSpec setup = SuitableHost();
+    setup.uid = 1000;
+    MakeHost(setup);
     const RunResult run = RunApp({}, {{"VK_DEBUG_LOG", "0x00004000"}});
     EXPECT_EQ(run.exitCode, 8);
     EXPECT_TRUE(Contains(run.output, "Insufficient security to access the OXA APIs")) << run.output;
@@ -127,9 +127,9 @@ TEST_F(StartupTest, MachineNameDecides) {
                           {"ia64", false}, {"ppc64", false},  {"ppc", false}, {"x86_6", true}};
 #endif
     for (const Case& c : cases) {
-        simhost::HostSpec spec = SuitableHost();
-        spec.machine = c.machine;
-        MakeHost(spec);
+        simhost::HostSpec setup = SuitableHost();
+        setup.machine = c.machine;
+        MakeHost(setup);
         const RunResult run = RunApp();
         if (c.accepted) {
             EXPECT_EQ(run.exitCode, 0) << c.machine << ": " << run.output;
@@ -152,9 +152,9 @@ TEST_F(StartupTest, DriverVersionMustMatch) {
         {"", "Could not get Oxa driver version , reinstall driver"},
     };
     for (const Case& c : cases) {
-        simhost::HostSpec spec = SuitableHost();
-        spec.driver.version = c.version;
-        MakeHost(spec);
+        simhost::HostSpec setup = SuitableHost();
+        setup.driver.version = c.version;
+        MakeHost(setup);
         const RunResult run = RunApp();
         if (c.message == nullptr) {
             EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -171,10 +171,10 @@ TEST_F(StartupTest, DriverVersionMustMatch) {
 }
 
 TEST_F(StartupTest, AnotherInstanceKeepsDriverLoaded) {
-    simhost::HostSpec spec = SuitableHost();
-    spec.driver.loaded = true;
-    spec.driver.referenceCount = 1;
-    MakeHost(spec);
+    simhost::HostSpec setup = SuitableHost();
+    setup.driver.loaded = true;
+    setup.driver.referenceCount = 1;
+    MakeHost(setup);
     const RunResult run = RunApp();
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(TraceLines(host_, "run rmmod").empty());
@@ -200,10 +200,10 @@ TEST_F(StartupTest, LastOfTwoProcessesUnloads) {
 }
 
 TEST_F(StartupTest, BadDescriptorErrorExplainsMajor) {
-    simhost::HostSpec spec = SuitableHost();
-    spec.driver.loaded = true;
-    spec.driver.openErrno = 9;
-    MakeHost(spec);
+    simhost::HostSpec setup = SuitableHost();
+    setup.driver.loaded = true;
+    setup.driver.openErrno = 9;
+    MakeHost(setup);
     const RunResult run = RunApp();
     EXPECT_EQ(run.exitCode, 8);
     EXPECT_TRUE(Contains(run.output, "Error, the device /dev/oxa is not set up correctly. Perhaps the MAJOR\n"

@@ -91,10 +91,10 @@ class GigabitTest : public oxatest::HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        simhost::HostSpec spec;
-        spec.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-        spec.driver.loaded = true;
-        MakeHost(spec);
+        simhost::HostSpec setup;
+        setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
+        setup.driver.loaded = true;
+        MakeHost(setup);
         Global_OxaDeviceFileDescriptor = -1;
         ASSERT_EQ(OxaConnectToDriver(), 0u);
         debugFile_ = host_ + "/debug.log";

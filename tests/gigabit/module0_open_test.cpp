@@ -41,15 +41,15 @@ protected:
         HostTest::TearDown();
     }
     void Start(u16 deviceId, bool configWindow = false) {
-        simhost::HostSpec spec;
-        spec.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-        spec.driver.loaded = true;
+        simhost::HostSpec setup;
+        setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
+        setup.driver.loaded = true;
         simhost::DeviceSpec port;
         port.slot = "0000:03:00.0";
         port.device = deviceId;
         port.configWindow = configWindow;
-        spec.devices = {port};
-        MakeHost(spec);
+        setup.devices = {port};
+        MakeHost(setup);
         Global_OxaDeviceFileDescriptor = -1;
         _OxaClearOsTables();
         _OxaClearAdapterTable();

@@ -81,9 +81,9 @@ TEST_F(ClockTest, WaitsMoveTheHostsClock) {
 }
 
 TEST_F(ClockTest, ClockKnobMakesTheClockUnreadable) {
-    simhost::HostSpec spec = TwoPortHost();
-    spec.clockFails = true;
-    MakeHost(spec);
+    simhost::HostSpec setup = TwoPortHost();
+    setup.clockFails = true;
+    MakeHost(setup);
     u64 ns = 7;
     errno = 0;
     EXPECT_EQ(OxaPlatMonotonicNs(&ns), -1);
@@ -163,16 +163,16 @@ TEST_F(ClockTest, ForkedChildHasNoTimer) {
 }
 
 TEST_F(ClockTest, TimerRefusals) {
-    simhost::HostSpec spec = TwoPortHost();
-    MakeHost(spec);
+    simhost::HostSpec setup = TwoPortHost();
+    MakeHost(setup);
     errno = 0;
     EXPECT_EQ(Arm(0, 1000000, 1, 0), -1) << "microseconds beyond a second";
     EXPECT_EQ(errno, EINVAL);
     EXPECT_EQ(Arm(0, 0, -1, 0), -1);
     EXPECT_EQ(LastTrace(), "itimer interval=0.000000 value=-1.000000 rc=-1 errno=EINVAL");
 
-    spec.setitimerFails = true;
-    MakeHost(spec);
+    setup.setitimerFails = true;
+    MakeHost(setup);
     OxaPlatSetAlarmHandler(RecordAlarm);
     errno = 0;
     EXPECT_EQ(Arm(2, 500000, 2, 500000), -1);

@@ -48,9 +48,9 @@ protected:
 };
 
 TEST_F(AdapterOsTest, MarksAreSharedAcrossProcessesUntilTheModuleGoes) {
-    simhost::HostSpec spec = simtest::TwoPortHost();
-    spec.devices[1].inUse = true;  // another program holds port 1
-    Driver d = OpenDriver(spec);
+    simhost::HostSpec setup = simtest::TwoPortHost();
+    setup.devices[1].inUse = true;  // another program holds port 1
+    Driver d = OpenDriver(setup);
     EXPECT_EQ(InUse(d, "0000:01:00.0"), 0);
     EXPECT_EQ(InUse(d, "0000:01:00.1"), 1);
     EXPECT_EQ(Mark(d, "0000:01:00.1", 1), 0) << "held by another program";
@@ -77,18 +77,18 @@ TEST_F(AdapterOsTest, MarksAreSharedAcrossProcessesUntilTheModuleGoes) {
     EXPECT_TRUE(State().marks.empty());
 
     // A driver that will not mark the function.
-    spec.devices[1].inUse = false;
-    spec.devices[1].markRefused = true;
-    d = OpenDriver(spec);
+    setup.devices[1].inUse = false;
+    setup.devices[1].markRefused = true;
+    d = OpenDriver(setup);
     EXPECT_EQ(InUse(d, "0000:01:00.1"), 0);
     EXPECT_EQ(Mark(d, "0000:01:00.1", 1), 0);
     EXPECT_EQ(InUse(d, "0000:01:00.1"), 0);
 }
 
 TEST_F(AdapterOsTest, RegionsComeFromTheBarsAndGoBackWithTheirHandle) {
-    simhost::HostSpec spec = simtest::TwoPortHost();
-    spec.devices[1].bars = {{{0xF000000C, 0x100000}, {0x1, 0}, {0xD001, 32}, {}, {}, {}}};  // 64-bit at 4 GB + ...
-    Driver d = OpenDriver(spec);
+    simhost::HostSpec setup = simtest::TwoPortHost();
+    setup.devices[1].bars = {{{0xF000000C, 0x100000}, {0x1, 0}, {0xD001, 32}, {}, {}, {}}};  // 64-bit at 4 GB + ...
+    Driver d = OpenDriver(setup);
     struct Case {
         const char* slot;
         std::vector<std::array<u32, 3>> resources;
@@ -123,8 +123,8 @@ TEST_F(AdapterOsTest, RegionsComeFromTheBarsAndGoBackWithTheirHandle) {
     EXPECT_NE(Regions(d, OXA_FN_REQUEST_REGIONS, "0000:07:00.0").Payload.Result, 0u) << "no function there";
 
     // A driver that refuses the regions answers its own result.
-    spec.devices[0].regionsResult = 0xFFFFFFF0u;
-    d = OpenDriver(spec);
+    setup.devices[0].regionsResult = 0xFFFFFFF0u;
+    d = OpenDriver(setup);
     const auto refused = Regions(d, OXA_FN_REQUEST_REGIONS, "0000:01:00.0");
     EXPECT_EQ(refused.Payload.Result, 0xFFFFFFF0u);
     EXPECT_EQ(refused.Payload.Resources[0].Type, 0u);
@@ -172,9 +172,9 @@ TEST_F(AdapterOsTest, RaisedInterruptFlagsTheRegisteredContext) {
 }
 
 TEST_F(AdapterOsTest, ShowTellsWhatTheDriverHolds) {
-    simhost::HostSpec spec;
-    ASSERT_TRUE(simhost::PresetSpec("hotplug", &spec));
-    Driver d = OpenDriver(spec);
+    simhost::HostSpec setup;
+    ASSERT_TRUE(simhost::PresetSpec("hotplug", &setup));
+    Driver d = OpenDriver(setup);
     ASSERT_EQ(Mark(d, "0000:01:00.0", 1), 1);
     ASSERT_EQ(Regions(d, OXA_FN_REQUEST_REGIONS, "0000:01:00.1").Payload.Result, 0u);
     u64 physical = 0;

@@ -272,9 +272,9 @@ TEST_F(DriverProtocolTest, WellFormedRequestsAreAccepted) {
 }
 
 TEST_F(DriverProtocolTest, UserCountFollowsRequests) {
-    simhost::HostSpec spec = simtest::TwoPortHost();
-    spec.driver.referenceCount = 1;  // another instance holds the driver
-    const int fd = MakeHostAndOpenDriver(spec);
+    simhost::HostSpec setup = simtest::TwoPortHost();
+    setup.driver.referenceCount = 1;  // another instance holds the driver
+    const int fd = MakeHostAndOpenDriver(setup);
     auto send = [&](u32 fn) {
         auto block = MakeBlock<_OXA_REQ_REFERENCE_COUNT>(fn);
         const int rc = OxaPlatIoctl(fd, OXA_IOCTL_DRIVER, &block);
@@ -307,9 +307,9 @@ TEST_F(DriverProtocolTest, VersionTextAsConfigured) {
         {"0123456789abcdef0123456789ABCDEF", "ioctl 0x804/9 version=0123456789abcdef0123456789ABCDEF rc=0"},
     };
     for (const auto& c : cases) {
-        simhost::HostSpec spec = simtest::TwoPortHost();
-        spec.driver.version = c.version;
-        const int fd = MakeHostAndOpenDriver(spec);
+        simhost::HostSpec setup = simtest::TwoPortHost();
+        setup.driver.version = c.version;
+        const int fd = MakeHostAndOpenDriver(setup);
         auto block = MakeBlock<_OXA_REQ_DRIVER_VERSION>(OXA_FN_GET_DRIVER_VERSION);
         ASSERT_EQ(OxaPlatIoctl(fd, OXA_IOCTL_DRIVER, &block), 0) << c.version;
         // All 32 characters may be text: there is no room for a terminator then.

@@ -81,10 +81,10 @@ TEST_F(FirmwareTest, TablesArePresentOnlyWhenAskedFor) {
         {"iBFT", ibft, false, false},    {"all", all, true, true},
     };
     for (const Case& c : cases) {
-        simhost::HostSpec spec = simtest::TwoPortHost();
-        spec.firmware = c.firmware;
-        spec.mcfgWindow = 0;
-        Driver d = OpenDriver(spec);
+        simhost::HostSpec setup = simtest::TwoPortHost();
+        setup.firmware = c.firmware;
+        setup.mcfgWindow = 0;
+        Driver d = OpenDriver(setup);
         const Area legacy = Read(d, 0xF0000, 0x10000);
         const std::vector<u64> rsdp = legacy.Find("RSD PTR ");
         const std::vector<u64> sm = legacy.Find("_SM_");
@@ -154,13 +154,13 @@ TEST_F(FirmwareTest, IbftNamesItsMakerAndBootAdapters) {
         {"OTHERS", "0000:01:00.0", "0000:81:1f.7", 0xFFE20, "OTHERS", 0x0100, 0x81FF},
     };
     for (const Case& c : cases) {
-        simhost::HostSpec spec = simtest::TwoPortHost();
-        spec.firmware.ibft = true;
-        spec.firmware.ibftOem = c.oem;
-        spec.firmware.ibftNic1 = c.nic1;
-        spec.firmware.ibftNic2 = c.nic2;
-        spec.firmware.ibftAddress = c.address;
-        Driver d = OpenDriver(spec);
+        simhost::HostSpec setup = simtest::TwoPortHost();
+        setup.firmware.ibft = true;
+        setup.firmware.ibftOem = c.oem;
+        setup.firmware.ibftNic1 = c.nic1;
+        setup.firmware.ibftNic2 = c.nic2;
+        setup.firmware.ibftAddress = c.address;
+        Driver d = OpenDriver(setup);
         const Area table = Read(d, c.address, 470);
         EXPECT_EQ(memcmp(table.bytes.data(), "iBFT", 4), 0) << c.oem;
         EXPECT_EQ(std::string(table.bytes.begin() + 10, table.bytes.begin() + 16), c.oemBytes);
@@ -172,22 +172,22 @@ TEST_F(FirmwareTest, IbftNamesItsMakerAndBootAdapters) {
         EXPECT_EQ(Sum(table.bytes, 0, 470), 0) << c.oem;
     }
     // A table that would end above 1 MB is a mistake of the host.
-    simhost::HostSpec spec = simtest::TwoPortHost();
-    spec.firmware.ibft = true;
-    spec.firmware.ibftAddress = 0xFFE30;
+    simhost::HostSpec setup = simtest::TwoPortHost();
+    setup.firmware.ibft = true;
+    setup.firmware.ibftAddress = 0xFFE30;
     std::string error;
-    EXPECT_FALSE(simhost::CreateHost(dir_ + "/bad", spec, &error));
+    EXPECT_FALSE(simhost::CreateHost(dir_ + "/bad", setup, &error));
     EXPECT_EQ(error.find("host.json: firmware.ibft_address 0xFFE30 is not 16-aligned from 0xA0000"), 0u) << error;
 }
 
 TEST_F(FirmwareTest, PlacementsGoOverTheFirmwareAnywhereInMemory) {
-    simhost::HostSpec spec = simtest::TwoPortHost();
-    spec.physicalMemory = {
+    simhost::HostSpec setup = simtest::TwoPortHost();
+    setup.physicalMemory = {
         {0xF6A40, {'N', 'O', 'T', ' ', 'H', 'E', 'R', 'E'}},  // over the generated root pointer
         {0x9FFF0, {1, 2, 3, 4}},
         {0x80001000, std::vector<u8>(5000, 0x77)},
     };
-    Driver d = OpenDriver(spec);
+    Driver d = OpenDriver(setup);
     EXPECT_TRUE(Read(d, 0xF0000, 0x10000).Find("RSD PTR ").empty());
     EXPECT_EQ(Read(d, 0x9FFF0, 4).bytes, (std::vector<u8>{1, 2, 3, 4}));
     const Area high = Read(d, 0x80001000, 5000);

@@ -32,16 +32,16 @@ class GigabitModelHostTest : public simtest::SimHostTest {
 protected:
     // The default host with the configuration window on for both ports.
     static simhost::HostSpec Host() {
-        simhost::HostSpec spec = simtest::TwoPortHost();
-        for (simhost::DeviceSpec& device : spec.devices) {
+        simhost::HostSpec setup = simtest::TwoPortHost();
+        for (simhost::DeviceSpec& device : setup.devices) {
             device.configWindow = true;
         }
-        return spec;
+        return setup;
     }
 
     // The driver, and the register window of each port mapped (0x801/25).
-    void Start(const simhost::HostSpec& spec = Host()) {
-        d_ = OpenDriver(spec);
+    void Start(const simhost::HostSpec& setup = Host()) {
+        d_ = OpenDriver(setup);
         for (const char* slot : {kPort0, kPort1}) {
             const u64 bar0 = d_.Config(slot, 4) & ~0xFull;
             windows_.push_back(d_.Map(bar0, 0x20000));
@@ -220,11 +220,11 @@ TEST_F(GigabitModelHostTest, AnotherProcessSeesTheSameControllerAndEeprom) {
 // The knobs of host.json reach the controller: the read engine that never
 // finishes, the semaphore the firmware holds.
 TEST_F(GigabitModelHostTest, FaultKnobsFromTheHostFile) {
-    simhost::HostSpec spec = Host();
-    spec.devices[0].gigabitFaults.eerdNeverCompletes = true;
-    spec.devices[0].gigabitFaults.firmwareHoldsSmbi = true;
-    spec.devices[0].gigabitFaults.firmwareSyncBits = 0x00020000;
-    Start(spec);
+    simhost::HostSpec setup = Host();
+    setup.devices[0].gigabitFaults.eerdNeverCompletes = true;
+    setup.devices[0].gigabitFaults.firmwareHoldsSmbi = true;
+    setup.devices[0].gigabitFaults.firmwareSyncBits = 0x00020000;
+    Start(setup);
     Write(0, kEerd, (0x12u << 2) | 1);
     Delay(100000);
     EXPECT_EQ(Read(0, kEerd) & 2u, 0u);
@@ -243,10 +243,10 @@ TEST_F(GigabitModelHostTest, EecdPinsReachTheSpiPartOnlyWithTheGrant) {
     constexpr u32 kEecd = 0x0010, kSk = 0x01, kCs = 0x02, kDi = 0x04, kDo = 0x08, kReq = 0x40, kGnt = 0x80;
     for (const bool withheld : {false, true}) {
         SCOPED_TRACE(withheld ? "grant withheld" : "granted");
-        simhost::HostSpec spec = Host();
-        spec.devices[0].gigabitFaults.withholdGrant = withheld;
+        simhost::HostSpec setup = Host();
+        setup.devices[0].gigabitFaults.withholdGrant = withheld;
         windows_.clear();
-        Start(spec);
+        Start(setup);
         simhost::ClearTrace(dir_);
         Write(0, kEecd, kReq | kCs);
         EXPECT_EQ((Read(0, kEecd) & kGnt) != 0, !withheld);
@@ -292,14 +292,14 @@ TEST_F(GigabitModelHostTest, OlderControllersResetThroughTheIoWindow) {
     } cases[] = {{0x1000, 0x0040}, {0x1026, kRal0}, {0x1076, kRal0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
-        simhost::HostSpec spec = Host();
-        for (simhost::DeviceSpec& device : spec.devices) {
+        simhost::HostSpec setup = Host();
+        for (simhost::DeviceSpec& device : setup.devices) {
             device.device = c.device;
             device.eepromKind = "";
             device.eepromWords = 64;
         }
         windows_.clear();
-        Start(spec);
+        Start(setup);
         EXPECT_EQ(Read(0, c.ra), 0x33221100u);
         EXPECT_EQ(Read(1, c.ra + 4), 0x80005744u);
         Write(0, c.ra, 0);

@@ -61,7 +61,7 @@ protected:
 };
 
 TEST_F(InterfaceTest, DriverInformationNamesTheSlot) {
-    simhost::HostSpec spec = TwoPortHost();
+    simhost::HostSpec setup = TwoPortHost();
     simhost::DeviceSpec other;
     other.slot = "0000:03:00.0";
     other.vendor = 0x1234;  // another maker's adapter
@@ -69,9 +69,9 @@ TEST_F(InterfaceTest, DriverInformationNamesTheSlot) {
     other.interface = "eth2";
     other.busInfo = "N/A";
     other.bars = {};
-    spec.devices.push_back(other);
-    spec.devices[1].busInfo = "01:00.1";  // without the segment, as some drivers report it
-    MakeHost(spec);
+    setup.devices.push_back(other);
+    setup.devices[1].busInfo = "01:00.1";  // without the segment, as some drivers report it
+    MakeHost(setup);
     const int fd = Socket();
     EXPECT_EQ(LastTrace(), "socket fd=" + std::to_string(fd));
     struct Case {
@@ -89,9 +89,9 @@ TEST_F(InterfaceTest, DriverInformationNamesTheSlot) {
 }
 
 TEST_F(InterfaceTest, FlagsQueryCanFail) {
-    simhost::HostSpec spec = TwoPortHost();
-    spec.devices[0].interfaceFlagsFail = true;
-    MakeHost(spec);
+    simhost::HostSpec setup = TwoPortHost();
+    setup.devices[0].interfaceFlagsFail = true;
+    MakeHost(setup);
     const int fd = Socket();
     EXPECT_EQ(Flags(fd, "eth0"), -EOPNOTSUPP);
     EXPECT_EQ(LastTrace(), "netioctl SIOCGIFFLAGS eth0 rc=-1 errno=EOPNOTSUPP");
@@ -102,9 +102,9 @@ TEST_F(InterfaceTest, FlagsQueryCanFail) {
 }
 
 TEST_F(InterfaceTest, FlagsGoDownAndUpAndStayInTheHost) {
-    simhost::HostSpec spec = TwoPortHost();
-    spec.devices[1].interfaceUp = false;
-    MakeHost(spec);
+    simhost::HostSpec setup = TwoPortHost();
+    setup.devices[1].interfaceUp = false;
+    MakeHost(setup);
     const int fd = Socket();
     EXPECT_EQ(Flags(fd, "eth0"), 0x1043);
     EXPECT_EQ(Flags(fd, "eth1"), 0x1002);
@@ -141,9 +141,9 @@ TEST_F(InterfaceTest, FlagsGoDownAndUpAndStayInTheHost) {
 }
 
 TEST_F(InterfaceTest, OnlyRootChangesFlags) {
-    simhost::HostSpec spec = TwoPortHost();
-    spec.uid = 1000;
-    MakeHost(spec);
+    simhost::HostSpec setup = TwoPortHost();
+    setup.uid = 1000;
+    MakeHost(setup);
     const int fd = Socket();
     EXPECT_EQ(Flags(fd, "eth0"), 0x1043);
     EXPECT_EQ(SetFlags(fd, "eth0", 0x1042), -EPERM);
@@ -152,15 +152,15 @@ TEST_F(InterfaceTest, OnlyRootChangesFlags) {
 }
 
 TEST_F(InterfaceTest, SocketRefusals) {
-    simhost::HostSpec spec = TwoPortHost();
-    MakeHost(spec);
+    simhost::HostSpec setup = TwoPortHost();
+    MakeHost(setup);
     errno = 0;
     EXPECT_EQ(OxaPlatSocket(AF_UNIX, SOCK_DGRAM, 0), -1);
     EXPECT_EQ(errno, EAFNOSUPPORT);
     EXPECT_EQ(OxaPlatSocket(AF_INET, SOCK_STREAM, 0), -1);
     EXPECT_EQ(errno, EPROTONOSUPPORT);
-    spec.socketFails = true;
-    MakeHost(spec);
+    setup.socketFails = true;
+    MakeHost(setup);
     errno = 0;
     EXPECT_EQ(OxaPlatSocket(AF_INET, SOCK_DGRAM, 0), -1);
     EXPECT_EQ(errno, EMFILE);

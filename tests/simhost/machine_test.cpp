@@ -45,13 +45,13 @@ protected:
 };
 
 TEST_F(MachineTest, IdentityComesFromTheHost) {
-    simhost::HostSpec spec = TwoPortHost();
-    spec.machine = "ppc64le";
-    spec.release = "3.4.0";
-    spec.uid = 1000;
-    spec.pageSize = 8192;
-    spec.cpus = 12;
-    MakeHost(spec);
+    simhost::HostSpec setup = TwoPortHost();
+    setup.machine = "ppc64le";
+    setup.release = "3.4.0";
+    setup.uid = 1000;
+    setup.pageSize = 8192;
+    setup.cpus = 12;
+    MakeHost(setup);
     char machine[65], release[65];
     ASSERT_EQ(OxaPlatUname(machine, sizeof(machine), release, sizeof(release)), 0);
     EXPECT_STREQ(machine, "ppc64le");
@@ -145,19 +145,19 @@ TEST_F(MachineTest, ModuleLoadKnobsAndForms) {
         {"2.6.32-5-686", {"insmod", "/lib/modules/2.6.32-5-686/kernel/drivers/net/vkrlinux.ko"}, false, 1000, 1},
     };
     for (const Case& c : cases) {
-        simhost::HostSpec spec = TwoPortHost();
-        spec.release = c.release;
-        spec.uid = c.uid;
-        spec.driver.insmodFails = c.insmodFails;
-        MakeHost(spec);
+        simhost::HostSpec setup = TwoPortHost();
+        setup.release = c.release;
+        setup.uid = c.uid;
+        setup.driver.insmodFails = c.insmodFails;
+        MakeHost(setup);
         EXPECT_EQ(RunArgs(c.argv), c.exitCode << 8) << c.release << " " << c.argv[1];
         EXPECT_EQ(State().driverLoaded, c.exitCode == 0) << c.release << " " << c.argv[1];
     }
 }
 
 TEST_F(MachineTest, ProcDevicesListsTheDriverWhileLoaded) {
-    simhost::HostSpec spec = TwoPortHost();
-    MakeHost(spec);
+    simhost::HostSpec setup = TwoPortHost();
+    MakeHost(setup);
     EXPECT_EQ(ProcDevices().find(" oxa"), std::string::npos);
     ASSERT_EQ(RunArgs({"insmod", "/lib/modules/2.6.32-5-686/kernel/drivers/net/vkrlinux.ko"}), 0);
     const std::string text = ProcDevices();
@@ -167,13 +167,13 @@ TEST_F(MachineTest, ProcDevicesListsTheDriverWhileLoaded) {
     ASSERT_EQ(RunArgs({"rmmod", "vkrlinux"}), 0);
     EXPECT_EQ(ProcDevices().find(" oxa"), std::string::npos);
 
-    spec.driver.loaded = true;
-    spec.driver.major = 61;
-    spec.driver.procDevicesName = "oxa2";
-    MakeHost(spec);
+    setup.driver.loaded = true;
+    setup.driver.major = 61;
+    setup.driver.procDevicesName = "oxa2";
+    MakeHost(setup);
     EXPECT_NE(ProcDevices().find("\n 29 fb\n 61 oxa2\n128 ptm\n"), std::string::npos) << ProcDevices();
-    spec.driver.procDevicesLine = false;
-    MakeHost(spec);
+    setup.driver.procDevicesLine = false;
+    MakeHost(setup);
     EXPECT_EQ(ProcDevices().find("oxa"), std::string::npos);
     // Only reading is possible.
     errno = 0;
@@ -201,13 +201,13 @@ TEST_F(MachineTest, DriverNodeOpenErrors) {
         {"root's node, another user", true, Node::Auto, 0, 0, 1000, EACCES},
     };
     for (const Case& c : cases) {
-        simhost::HostSpec spec = TwoPortHost();
-        spec.uid = c.uid;
-        spec.driver.loaded = c.loaded;
-        spec.driver.node = c.node;
-        spec.driver.nodeMajor = c.nodeMajor;
-        spec.driver.openErrno = c.openErrno;
-        MakeHost(spec);
+        simhost::HostSpec setup = TwoPortHost();
+        setup.uid = c.uid;
+        setup.driver.loaded = c.loaded;
+        setup.driver.node = c.node;
+        setup.driver.nodeMajor = c.nodeMajor;
+        setup.driver.openErrno = c.openErrno;
+        MakeHost(setup);
         EXPECT_EQ(OpenErrno(), c.expected) << c.what;
         if (c.expected != 0) {
             EXPECT_EQ(LastTrace(), "open /dev/oxa errno=" + simhost::ErrnoName(c.expected)) << c.what;
@@ -216,9 +216,9 @@ TEST_F(MachineTest, DriverNodeOpenErrors) {
 }
 
 TEST_F(MachineTest, DescriptorsAreTheSimulationsOwn) {
-    simhost::HostSpec spec = TwoPortHost();
-    spec.driver.loaded = true;
-    MakeHost(spec);
+    simhost::HostSpec setup = TwoPortHost();
+    setup.driver.loaded = true;
+    MakeHost(setup);
     const int first = OxaPlatOpen("/dev/oxa", O_RDONLY);
     const int second = OxaPlatOpen("/dev/oxa", O_RDONLY);
     EXPECT_EQ(first, simhost::kFirstFd);
@@ -249,10 +249,10 @@ TEST_F(MachineTest, DevMemOpensForRootUnlessTheKnobSaysOtherwise) {
         int expected;
     } cases[] = {{0, 0, 0}, {0, EACCES, EACCES}, {0, ENOMEM, ENOMEM}, {1000, 0, EACCES}};
     for (const Case& c : cases) {
-        simhost::HostSpec spec = TwoPortHost();
-        spec.uid = c.uid;
-        spec.devmemOpenErrno = c.knob;
-        MakeHost(spec);
+        simhost::HostSpec setup = TwoPortHost();
+        setup.uid = c.uid;
+        setup.devmemOpenErrno = c.knob;
+        MakeHost(setup);
         errno = 0;
         const int fd = OxaPlatOpen("/dev/mem", O_RDWR);
         if (c.expected == 0) {

@@ -18,14 +18,14 @@ const char kSlot[] = "0000:01:00.0";
 
 class MemoryModelTest : public SimHostTest {
 protected:
-    Driver Start(simhost::HostSpec spec = simtest::TwoPortHost()) { return OpenDriver(spec); }
+    Driver Start(simhost::HostSpec setup = simtest::TwoPortHost()) { return OpenDriver(setup); }
     // The framework's own behaviour, on plain storage.
     static simhost::HostSpec PlainHost() {
-        simhost::HostSpec spec = simtest::TwoPortHost();
-        for (simhost::DeviceSpec& device : spec.devices) {
+        simhost::HostSpec setup = simtest::TwoPortHost();
+        for (simhost::DeviceSpec& device : setup.devices) {
             device.model = "plain";
         }
-        return spec;
+        return setup;
     }
     // The live base of a memory BAR.
     u64 BarBase(Driver& d, u32 bar) { return d.Config(kSlot, 4 + bar) & ~0xFull; }
@@ -133,9 +133,9 @@ TEST_F(MemoryModelTest, CopiesAndFillsStayInsideWhatTheDriverIssued) {
 }
 
 TEST_F(MemoryModelTest, MappingsReachMemoryAndRegisters) {
-    simhost::HostSpec spec = simtest::TwoPortHost();
-    spec.physicalMemory = {{0xE1000, {'R', 'S', 'D', 'T', 0x28}}, {0x7FFE0010, {1, 2, 3}}};
-    Driver d = Start(spec);
+    simhost::HostSpec setup = simtest::TwoPortHost();
+    setup.physicalMemory = {{0xE1000, {'R', 'S', 'D', 'T', 0x28}}, {0x7FFE0010, {1, 2, 3}}};
+    Driver d = Start(setup);
     u32 result = 0;
     u8 bytes[8] = {};
     // Memory: the legacy area and a placement up high.
@@ -188,8 +188,8 @@ TEST_F(MemoryModelTest, MappingsReachMemoryAndRegisters) {
     EXPECT_EQ(State().mappings, 2u);
 
     // The host's limit on mapping lengths.
-    spec.mapLimit = 0x1000;
-    d = Start(spec);
+    setup.mapLimit = 0x1000;
+    d = Start(setup);
     EXPECT_NE(d.Map(0xA0000, 0x1000), 0u);
     EXPECT_EQ(d.Map(0xA0000, 0x1001, &result), 0u);
     EXPECT_NE(result, 0u);
@@ -296,9 +296,9 @@ TEST_F(MemoryModelTest, DevMemMappingsOfWindowsAreGuardedAndRouteMmio) {
 }
 
 TEST_F(MemoryModelTest, MappingFailsAboveTheHostsLimit) {
-    simhost::HostSpec spec = simtest::TwoPortHost();
-    spec.mapLimit = 0x18000;
-    MakeHost(spec);
+    simhost::HostSpec setup = simtest::TwoPortHost();
+    setup.mapLimit = 0x18000;
+    MakeHost(setup);
     const int mem = OxaPlatOpen("/dev/mem", O_RDONLY);
     // The halving retries of a firmware scan: 0x60000 and 0x30000 fail.
     const struct {

@@ -16,13 +16,13 @@ class PciModelTest : public SimHostTest {
 protected:
     // A host of one network function at 0000:03:00.0 with the given BARs.
     Driver HostWith(const std::array<simhost::BarSpec, 6>& bars, std::vector<simhost::DeviceSpec> more = {}) {
-        simhost::HostSpec spec;
+        simhost::HostSpec setup;
         simhost::DeviceSpec d;
         d.slot = kSlot;
         d.bars = bars;
-        spec.devices.push_back(d);
-        spec.devices.insert(spec.devices.end(), more.begin(), more.end());
-        return OpenDriver(spec);
+        setup.devices.push_back(d);
+        setup.devices.insert(setup.devices.end(), more.begin(), more.end());
+        return OpenDriver(setup);
     }
     u32 Live(const std::string& slot, u32 dword) {
         std::vector<u8> bytes;
@@ -89,9 +89,9 @@ TEST_F(PciModelTest, AbsentLocationsAnswerAllOnesQuietlyButCount) {
     EXPECT_NE(result, 0u);
 
     // On request the absent ones are traced too.
-    simhost::HostSpec spec;
-    spec.traceAbsentConfig = true;
-    d = OpenDriver(spec);
+    simhost::HostSpec setup;
+    setup.traceAbsentConfig = true;
+    d = OpenDriver(setup);
     ASSERT_EQ(d.ReadConfig("0000:09:00.0", 0, &value, &result), 0);
     EXPECT_EQ(LastTrace(), "ioctl 0x802/4 0000:09:00.0 dword=0 absent rc=0");
 }
@@ -104,11 +104,11 @@ TEST_F(PciModelTest, ListAndHeaderTypeFollowTheFunctions) {
         d.multiFunction = multi;
         return d;
     };
-    simhost::HostSpec spec;
-    spec.devices = {function("0000:04:00.1", simhost::Choice::Auto), function("0000:04:00.0", simhost::Choice::Auto),
+    simhost::HostSpec setup;
+    setup.devices = {function("0000:04:00.1", simhost::Choice::Auto), function("0000:04:00.0", simhost::Choice::Auto),
                     function("0000:02:00.0", simhost::Choice::Auto), function("0000:05:00.0", simhost::Choice::Yes),
                     function("0000:06:00.0", simhost::Choice::No), function("0000:06:00.2", simhost::Choice::Auto)};
-    Driver d = OpenDriver(spec);
+    Driver d = OpenDriver(setup);
     const struct {
         const char* slot;
         u32 headerType;
@@ -164,16 +164,16 @@ TEST_F(PciModelTest, WritesChangeWritableBytesOnly) {
         {"interrupt line is writable, the pin is not", 15, 0xF, 0xFFFFFF05, 0x00000105},
     };
     for (const Case& c : cases) {
-        simhost::HostSpec spec;
-        spec.devices = {d};
-        Driver driver = OpenDriver(spec);
+        simhost::HostSpec setup;
+        setup.devices = {d};
+        Driver driver = OpenDriver(setup);
         ASSERT_EQ(driver.WriteConfigMasked(kSlot, c.dword, c.enables, c.value), 0) << c.what;
         EXPECT_EQ(Live(kSlot, c.dword), c.after) << c.what;
     }
     // Byte requests reach every byte of the 4 KB, with the same rules.
-    simhost::HostSpec spec;
-    spec.devices = {d};
-    Driver driver = OpenDriver(spec);
+    simhost::HostSpec setup;
+    setup.devices = {d};
+    Driver driver = OpenDriver(setup);
     ASSERT_EQ(driver.WriteConfigByte(kSlot, 0xFFF, 0x5A), 0);
     ASSERT_EQ(driver.WriteConfigByte(kSlot, 0x2, 0x5A), 0);
     u8 byte = 0;
@@ -208,9 +208,9 @@ TEST_F(PciModelTest, CapabilitiesAreListedAndLinked) {
     serial.id = 0x0003;
     serial.length = 12;
     d.extendedCapabilities = {aer, serial};
-    simhost::HostSpec spec;
-    spec.devices = {d};
-    Driver driver = OpenDriver(spec);
+    simhost::HostSpec setup;
+    setup.devices = {d};
+    Driver driver = OpenDriver(setup);
     EXPECT_EQ(driver.Config(kSlot, 1) >> 16 & 0x10, 0x10u) << "status: capability list";
     EXPECT_EQ(driver.Config(kSlot, 13) & 0xFF, 0x40u);
     struct Row {
@@ -237,9 +237,9 @@ TEST_F(PciModelTest, CapabilitiesAreListedAndLinked) {
 
     // Capabilities that cannot be placed are a mistake of the host.
     d.capabilities[3].offset = 0xE0;
-    spec.devices = {d};
+    setup.devices = {d};
     std::string error;
-    EXPECT_FALSE(simhost::CreateHost(dir_ + "/bad", spec, &error));
+    EXPECT_FALSE(simhost::CreateHost(dir_ + "/bad", setup, &error));
     EXPECT_EQ(error,
               "host.json: devices[0].capabilities: a capability at 0xE0 (60 bytes) does not fit in 0x40-0xFF, 4-aligned");
 }
@@ -248,9 +248,9 @@ TEST_F(PciModelTest, WindowAtDwords38And39ReachesTheRegisters) {
     simhost::DeviceSpec d;
     d.slot = kSlot;
     d.configWindow = true;
-    simhost::HostSpec spec;
-    spec.devices = {d};
-    Driver driver = OpenDriver(spec);
+    simhost::HostSpec setup;
+    setup.devices = {d};
+    Driver driver = OpenDriver(setup);
     ASSERT_TRUE(simhost::WriteRegister(dir_, kSlot, 0, 0x5400, 4, 0x12345678));
     // Off: dword 39 is plain storage.
     ASSERT_EQ(driver.WriteConfig(kSlot, 39, 0xCAFE), 0);
@@ -278,10 +278,10 @@ protected:
     static constexpr const char* kAdapter = "0000:01:00.0";
     static constexpr u32 kCap = 0x40;  // the port's PCI Express capability
     Driver Start(bool stuck = false) {
-        simhost::HostSpec spec;
-        EXPECT_TRUE(simhost::PresetSpec("hotplug", &spec));
-        spec.devices[2].hotPlugSlot.stuck = stuck;
-        return OpenDriver(spec);
+        simhost::HostSpec setup;
+        EXPECT_TRUE(simhost::PresetSpec("hotplug", &setup));
+        setup.devices[2].hotPlugSlot.stuck = stuck;
+        return OpenDriver(setup);
     }
     u16 SlotControl(Driver& d) { return static_cast<u16>(d.Config(kPort, (kCap + 0x18) / 4)); }
     u16 SlotStatus(Driver& d) { return static_cast<u16>(d.Config(kPort, (kCap + 0x18) / 4) >> 16); }
@@ -341,9 +341,9 @@ TEST_F(PciModelTest, FaultKnobsFailTheirDwordAndByte) {
     d.slot = kSlot;
     d.failConfigDword = 5;
     d.failConfigByte = 0x104;
-    simhost::HostSpec spec;
-    spec.devices = {d};
-    Driver driver = OpenDriver(spec);
+    simhost::HostSpec setup;
+    setup.devices = {d};
+    Driver driver = OpenDriver(setup);
     u32 value = 0, result = 0;
     ASSERT_EQ(driver.ReadConfig(kSlot, 5, &value, &result), 0);
     EXPECT_NE(result, 0u);

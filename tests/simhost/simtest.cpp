@@ -99,9 +99,9 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::vector<std::str
 }
 
 simhost::HostSpec TwoPortHost() {
-    simhost::HostSpec spec;
-    EXPECT_TRUE(simhost::PresetSpec("default", &spec));
-    return spec;
+    simhost::HostSpec setup;
+    EXPECT_TRUE(simhost::PresetSpec("default", &setup));
+    return setup;
 }
 
 void SimHostTest::SetUp() {
@@ -113,15 +113,15 @@ void SimHostTest::TearDown() {
     RemoveTree(dir_);
 }
 
-void SimHostTest::MakeHost(const simhost::HostSpec& spec) {
+void SimHostTest::MakeHost(const simhost::HostSpec& setup) {
     std::string error;
-    ASSERT_TRUE(simhost::CreateHost(dir_, spec, &error)) << error;
+    ASSERT_TRUE(simhost::CreateHost(dir_, setup, &error)) << error;
     simhost::AttachProcess(dir_);
 }
 
-int SimHostTest::MakeHostAndOpenDriver(simhost::HostSpec spec) {
-    spec.driver.loaded = true;
-    MakeHost(spec);
+int SimHostTest::MakeHostAndOpenDriver(simhost::HostSpec setup) {
+    setup.driver.loaded = true;
+    MakeHost(setup);
     const int fd = OxaPlatOpen("/dev/oxa", O_RDONLY);
     EXPECT_GE(fd, simhost::kFirstFd) << strerror(errno);
     return fd;
@@ -157,9 +157,9 @@ int SimHostTest::RunArgs(const std::vector<std::string>& args) {
     return OxaPlatRun(argv.data());
 }
 
-Driver SimHostTest::OpenDriver(simhost::HostSpec spec) {
+Driver SimHostTest::OpenDriver(simhost::HostSpec setup) {
     Driver d;
-    d.fd = MakeHostAndOpenDriver(spec);
+    d.fd = MakeHostAndOpenDriver(setup);
     return d;
 }
 

@@ -80,17 +80,17 @@ class SimHostTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // Makes the host from spec and attaches this process to it.
-    void MakeHost(const simhost::HostSpec& spec);
+    // Makes the host from setup and attaches this process to it.
+    void MakeHost(const simhost::HostSpec& setup);
     // Makes the host, loads the driver, makes the node and opens it.
-    int MakeHostAndOpenDriver(simhost::HostSpec spec = TwoPortHost());
+    int MakeHostAndOpenDriver(simhost::HostSpec setup = TwoPortHost());
     simhost::HostState State();
     // Trace lines starting with prefix.
     std::vector<std::string> Trace(const std::string& prefix = "");
     std::string LastTrace();
     int RunArgs(const std::vector<std::string>& args);
     // Makes the host with the driver loaded and gives a client of its node.
-    Driver OpenDriver(simhost::HostSpec spec);
+    Driver OpenDriver(simhost::HostSpec setup);
     std::string dir_;
 };
 

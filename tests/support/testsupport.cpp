@@ -127,9 +127,9 @@ void HostTest::TearDown() {
     RemoveTree(host_);
 }
 
-void HostTest::MakeHost(const simhost::HostSpec& spec) {
+void HostTest::MakeHost(const simhost::HostSpec& setup) {
     std::string error;
-    ASSERT_TRUE(simhost::CreateHost(host_, spec, &error)) << error;
+    ASSERT_TRUE(simhost::CreateHost(host_, setup, &error)) << error;
     simhost::AttachProcess(host_);
 }
 

@@ -39,8 +39,8 @@ class HostTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // Makes the host from spec and attaches this process to it.
-    void MakeHost(const simhost::HostSpec& spec);
+    // Makes the host from setup and attaches this process to it.
+    void MakeHost(const simhost::HostSpec& setup);
     simhost::HostState State() const;
     std::string host_;
 };

@@ -24,14 +24,14 @@ bool Contains(const std::string& text, const std::string& part) {
 // A machine whose only PCI function belongs to another maker, so that no
 // adapter module claims a port.
 simhost::HostSpec NoPortHost() {
-    simhost::HostSpec spec;
-    spec.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
+    simhost::HostSpec setup;
+    setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
     simhost::DeviceSpec other;
     other.slot = "0000:07:00.0";
     other.vendor = 0x1234;
     other.device = 0x5678;
-    spec.devices = {other};
-    return spec;
+    setup.devices = {other};
+    return setup;
 }
 
 class TarvolinTest : public HostTest {
