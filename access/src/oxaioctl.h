@@ -1,6 +1,6 @@
 // The request protocol of the kernel driver on /dev/oxa.
 //
-// Every request is ioctl(fd, request, &block) where block is a header
+// Every request is one ioctl on the /dev/oxa descriptor whose argument is a block: a header
 // followed by a payload that the driver answers in place. This header is the
 // one definition of every payload; the library and the simulated driver both
 // compile it, so the two can never disagree on a layout.
