@@ -5,7 +5,6 @@
 #include "access/src/device_i.h"
 #include "access/src/devicegen_i.h"
 #include "access/src/oxamain.h"
-#include "access/src/oxamodules.h"
 #include "access/src/oxaos.h"
 #include "flashimage/src/fimeeprom.h"
 #include "flashimage/src/fimflafw.h"
@@ -111,6 +110,45 @@ void UtlReportOptionNotAvailable(const char* what) {
     }
     gErrorMsgDisplayed = 1;
     UtlSetError(FIM_STATUS_UNSUPPORTED_FEATURE());
+}
+
+// ---- Printers of the outcome ----
+
+BOOLEAN UtlPrintError(void) {
+    printf("\n");
+    if (gUtlError == OXA_SUCCESS || gErrorMsgDisplayed || gUtlError == FIM_ERROR_VALUE(FIM_CODE_BAD_PARAMETER) ||
+        gUtlError == UTL_EXIT_FILE_FAILED) {
+        return FALSE;
+    }
+    if (gUtlError == UTL_EXIT_NO_PORT) {
+        printf("\nERROR: There is no supported device");
+        return TRUE;
+    }
+    if (gUtlError == UTL_EXIT_OPERATOR_TERMINATION) {
+        printf("\nOperation terminated");
+        return TRUE;
+    }
+    const char* text = gNicInitDone ? OxaGetStatusCodeDescription(gUtlError) : nullptr;
+    if (text == nullptr) {
+        return FALSE;
+    }
+    if (gParamNic != UTL_NO_PORT) {
+        printf("%s on port %d\n", text, gParamNic + 1);
+    } else {
+        printf("%s\n", text);
+    }
+    return TRUE;
+}
+
+void UtlPrintProgramFlashStatus(void) {
+    if (gUtlError == OXA_SUCCESS) {
+        printf("\nFlash update successful");
+        return;
+    }
+    if (!UtlPrintError()) {
+        printf("\nERROR: Flash update was unsuccessful");
+        printf(" on port %d\n", gParamNic + 1);
+    }
 }
 
 u32 UtlPostProcess(BOOLEAN showList) {
@@ -404,18 +442,6 @@ BOOLEAN UtlPreProcess(int argc, char** argv) {
 
 // ---- The port table ----
 
-// Device and adapter queries the adapter access library does not offer yet;
-// until it does, the port table asks the module registry and the adapter
-// record it opened.
-static BOOLEAN UtlIsSupportedDeviceLocation(const OXA_DEVICE_LOCATION* location) {
-    return location != nullptr && OxaDoesAnyModuleSupportDevice(location, nullptr);
-}
-
-static i32 UtlGetDeviceFamily(const OXA_DEVICE_LOCATION* location) {
-    u32 module = 0;
-    return location != nullptr && OxaDoesAnyModuleSupportDevice(location, &module) ? static_cast<i32>(module) : -1;
-}
-
 // The four-port gigabit controller, whose third and fourth functions have
 // setup words of their own.
 #define UTL_FOUR_PORT_GIGABIT_MAC_TYPE 64u
@@ -515,7 +541,7 @@ void UtlOemEepromUpdate(u16 port) {
 void UtlFigureOutFamily(u16 port) {
     static const char* const kSeries[] = {"Gigabit", "10/100", "N/A", "10GbE"};
     UTL_PORT_RECORD& record = gNic[port];
-    const i32 module = UtlGetDeviceFamily(&record.Location);
+    const i32 module = OxaGetDeviceFamily(&record.Location);
     const char* series = module >= 0 && module <= 3 ? kSeries[module] : "N/A";
     snprintf(record.Series, sizeof(record.Series), "%s", series);
 }
@@ -544,8 +570,8 @@ static BOOLEAN UtlAddPort(const OXA_DEVICE_LOCATION& location, const PCI_DEVICE&
         record.Adapter = nullptr;
         return FALSE;
     }
-    record.VendorInfo = record.Adapter->VendorInfo;
-    record.MacType = record.Adapter->MacType;
+    OxaGetVendorInformation(record.Adapter, &record.VendorInfo);
+    record.MacType = OxaGetMacType(record.Adapter);
     OxaReadAdapterMacAddress(record.Adapter, record.StationAddress);
     record.PrebootCapability = UtlPrebootCapability(UtlReadWord(record, FIM_EEPROM_PREBOOT_CAPABILITY));
     UtlGetPortSetup(port);
@@ -572,7 +598,7 @@ void UtlScanDevices(void) {
     }
     if (list != nullptr && OxaScanForDevices(list, &found) == OXA_SUCCESS) {
         for (u32 i = 0; i < found && i < count; i++) {
-            if (!UtlIsSupportedDeviceLocation(&list[i])) {
+            if (!OxaIsSupportedDeviceLocation(&list[i])) {
                 continue;
             }
             const _OXA_LOCATION_WORDS words = OxaLocationWords(&list[i]);
@@ -620,6 +646,41 @@ void UtlReleaseDevices(void) {
             gNic[port].Adapter = nullptr;
         }
     }
+}
+
+// ---- Preboot capability after a flash write ----
+
+static BOOLEAN UtlSameController(const UTL_PORT_RECORD& a, const UTL_PORT_RECORD& b) {
+    return a.Location.Bus == b.Location.Bus && OXA_LOCATION_DEVICE(a.Location) == OXA_LOCATION_DEVICE(b.Location);
+}
+
+static OXA_STATUS UtlRecordFlashedTypes(UTL_PORT_RECORD& record, u16 types) {
+    if (((record.PrebootCapability ^ types) & FIM_PREBOOT_IMAGE_MASK) == 0) {
+        return OXA_SUCCESS;
+    }
+    record.PrebootCapability = types;
+    return FimUpdatePrebootCapability(record.Adapter, types, FIM_SETUP_SELECTION_FROM_TYPES);
+}
+
+OXA_STATUS UtlUpdatePrebootCapability(u16 port, u16 types) {
+    if (port >= gNumOfNic) {
+        return FIM_STATUS_INVALID_ADAPTER();
+    }
+    OXA_STATUS status = UtlRecordFlashedTypes(gNic[port], types);
+    if (status != OXA_SUCCESS) {
+        return status;
+    }
+    // The other function of the controller shares the flash just written.
+    UTL_PORT_RECORD* partner = nullptr;
+    if (gNic[port].SharesFlashWithPrevious && port > 0) {
+        partner = &gNic[port - 1];
+    } else if (port + 1 < gNumOfNic && UtlSameController(gNic[port], gNic[port + 1])) {
+        partner = &gNic[port + 1];
+    }
+    if (partner != nullptr) {
+        status = UtlRecordFlashedTypes(*partner, types);
+    }
+    return status;
 }
 
 // ---- The port list ----

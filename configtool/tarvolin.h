@@ -205,3 +205,188 @@ void UtlFcoeTargetConfig(void);
 // A handler that this build cannot carry out yet.
 #define UTL_OPTION_NOT_AVAILABLE(Handler) \
     void Handler(void) { UtlReportOptionNotAvailable(nullptr); }
+
+// ==== EEPROM access, identity words, flash status, Wake-on-LAN (the
+// EEPROM side of the image library, flashimage/src/fimaccess.h), and the
+// front end's shared printers and text functions (common, helpers) ====
+
+#include "flashimage/src/fimaccess.h"
+
+// ---- Printers of the outcome ----
+
+// Prints the text of the last status with the port it concerns, unless a
+// handler already printed it; TRUE when something was printed.
+BOOLEAN UtlPrintError(void);
+// "Flash update successful", or why the update failed on the current port.
+void UtlPrintProgramFlashStatus(void);
+// The progress callback of flash writes: a spinner turning in place.
+void UtlPrintStatus(u32 progress);
+
+// ---- Port table after a flash write ----
+
+// Records newly flashed image types for the port and its flash partner.
+OXA_STATUS UtlUpdatePrebootCapability(u16 port, u16 types);
+
+// ---- Text functions ----
+
+// The address of a dotted IPv4 text (first field 1 to 223), or all bits set
+// when the text is no valid address.
+#define UTL_INVALID_ADDRESS 0xFFFFFFFFu
+u32 isIpValid(const char* text);
+// The mask of a dotted text whose ones form one block from the top (bit 31
+// set, bit 0 clear), or UTL_INVALID_ADDRESS.
+u32 isSubnetValid(const char* text);
+// value in the radix (digits 0-9A-F) into buffer; a negative value gives
+// empty text. buffer holds at least 17 bytes.
+char* itoa(i16 value, char* buffer, i16 radix);
+// Lower-cases text in place.
+char* lowercase(char* text);
+// address as "a.b.c.d" into buffer (at least 16 bytes).
+char* inet_ntoa(char* buffer, u32 address);
+
+// ==== Boot settings: PXE, iSCSI and FCoE (pxeoptions, iscsioptions,
+// fcoeoptions, bootsettings) ====
+
+#include "flashimage/src/fimiscsi.h"
+
+// ---- PXE: the port setup and mode words ----
+//
+// The network boot firmware reads its per-port options from two EEPROM
+// words chosen by the PCI function: the setup word (boot protocol, wait
+// time, Ctrl-S message, forced link; FIM_EEPROM_PORT_SETUP_FUNCTION*) and
+// the mode word that follows it (menus, title, continuous retry).
+// Functions 4 to 7 use the words of function 0.
+#define FIM_EEPROM_PORT_MODE_FUNCTION0 0x31u
+#define FIM_EEPROM_PORT_MODE_FUNCTION1 0x35u
+#define FIM_EEPROM_PORT_MODE_FUNCTION2 0x39u
+#define FIM_EEPROM_PORT_MODE_FUNCTION3 0x3Bu
+
+// Setup word fields.
+#define FIM_SETUP_WAIT_TIME_MASK 0x00C0u     // 11 = 0 s, 00 = 2 s, 01 = 3 s, 10 = 5 s
+#define FIM_SETUP_WAIT_TIME_SHIFT 6u
+#define FIM_SETUP_CTRL_S_MESSAGE 0x0100u     // 1 = show the Ctrl-S setup message
+#define FIM_SETUP_FORCED_LINK_MASK 0x1C00u   // bit 12 full duplex, bits 11:10 speed
+#define FIM_SETUP_FORCED_10_HALF 0x0400u
+#define FIM_SETUP_FORCED_100_HALF 0x0800u
+#define FIM_SETUP_FORCED_10_FULL 0x1400u
+#define FIM_SETUP_FORCED_100_FULL 0x1800u
+// Mode word bits (1 = the option is disabled, except continuous retry).
+#define FIM_MODE_SETUP_MENU_DISABLED 0x0001u
+#define FIM_MODE_TITLE_MESSAGE_DISABLED 0x0002u
+#define FIM_MODE_PROTOCOL_SELECTION_DISABLED 0x0004u
+#define FIM_MODE_BOOT_ORDER_SELECTION_DISABLED 0x0008u
+#define FIM_MODE_CONTINUOUS_RETRY 0x0800u
+// The words FimEnableDefaultNoxConfiguration writes: PXE, 2 s wait,
+// Ctrl-S message shown, auto-negotiation; the mode word's default.
+#define FIM_DEFAULT_PORT_SETUP 0x0100u
+#define FIM_DEFAULT_PORT_MODE 0x4000u
+
+// Speed and duplex modes of FimSetSpeedDuplex.
+#define FIM_SPEED_AUTONEG 0u
+#define FIM_SPEED_10_HALF 1u
+#define FIM_SPEED_10_FULL 2u
+#define FIM_SPEED_100_HALF 4u
+#define FIM_SPEED_100_FULL 8u
+
+// The setup and mode words of the adapter's PCI function.
+OXA_STATUS FimGetPortBootWords(OXA_ADAPTER_HANDLE adapter, u16* setupWord, u16* modeWord);
+
+// Each clears the option's mode-word bit when enable is 1 and sets it
+// otherwise.
+OXA_STATUS FimEnableSetupMenu(OXA_ADAPTER_HANDLE adapter, u8 enable);
+OXA_STATUS FimEnableTitleMessage(OXA_ADAPTER_HANDLE adapter, u8 enable);
+OXA_STATUS FimEnableProtocolSelection(OXA_ADAPTER_HANDLE adapter, u8 enable);
+OXA_STATUS FimEnableBootOrderSelection(OXA_ADAPTER_HANDLE adapter, u8 enable);
+// Sets bit 11 when enable is 1, clears it otherwise.
+OXA_STATUS FimEnableContinuousRetry(OXA_ADAPTER_HANDLE adapter, u8 enable);
+OXA_STATUS FimEnableDefaultNoxConfiguration(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS FimSetSpeedDuplex(OXA_ADAPTER_HANDLE adapter, u32 mode);
+// Not implemented: each returns "Not Implemented".
+OXA_STATUS FimGetSetupMenuStatus(OXA_ADAPTER_HANDLE adapter, u8* enabled);
+OXA_STATUS FimGetTitleMessageStatus(OXA_ADAPTER_HANDLE adapter, u8* enabled);
+OXA_STATUS FimGetProtocolSelectionStatus(OXA_ADAPTER_HANDLE adapter, u8* enabled);
+OXA_STATUS FimGetBootOrderSelectionStatus(OXA_ADAPTER_HANDLE adapter, u8* enabled);
+OXA_STATUS FimGetContinuousRetryStatus(OXA_ADAPTER_HANDLE adapter, u8* enabled);
+OXA_STATUS FimSetBootProtocol(OXA_ADAPTER_HANDLE adapter, u32 protocol);
+
+// The front end's own setters; they always recompute the checksum.
+OXA_STATUS UtlMessageSet(OXA_ADAPTER_HANDLE adapter, u8 enable);
+OXA_STATUS UtlModeSet(OXA_ADAPTER_HANDLE adapter, u16 mode);
+OXA_STATUS UtlWaitTimeSet(OXA_ADAPTER_HANDLE adapter, u8 seconds);
+// 1 when the port's preboot capability word shares a bit with mask; else
+// prints that the installed image does not support the option and returns 0.
+u32 UtlPxeDisplayCompatibilityError(u16 port, u16 mask);
+
+// ---- iSCSI: the configuration pass and its keyword handlers ----
+
+// The snapshot file of -SAVECONFIG: checksum byte, low byte of the setup
+// word, the initiator name words, the port part words.
+#define UTL_ISCSI_SNAPSHOT_SIZE 862u
+#define UTL_ISCSI_DUMP_SIZE 2048u
+
+extern u8* gpIscsiConfig;      // the working copy of the block
+extern u8* gpIscsiPortConfig;  // the port part within it
+extern char* gpConfigTextBuf;  // configure: the value text; output: the dump text
+extern char gTempBuf[16];
+
+struct _UTL_ISCSI_CONFIG_FUNC {
+    const char* Keyword;
+    void (*Handler)(void);
+};
+// Row 0 the section name, rows 1 to 17 the keywords of the script and dump
+// in the order of the option table's iSCSI settings, row 18 the end.
+#define UTL_ISCSI_KEYWORD_COUNT 17u
+extern const _UTL_ISCSI_CONFIG_FUNC gIscsiConfigFunc[UTL_ISCSI_KEYWORD_COUNT + 2];
+
+void UtlIscsiBootPriority(void);
+void UtlIscsiInitiatorName(void);
+void UtlIscsiInitiatorDhcp(void);
+void UtlIscsiMenuPrompt(void);
+void UtlIscsiConnWaitTime(void);
+void UtlIscsiInitiatorIp(void);
+void UtlIscsiSubnetmask(void);
+void UtlIscsiGatewayIp(void);
+void UtlIscsiTargetName(void);
+void UtlIscsiTargetDhcp(void);
+void UtlIscsiTargetIp(void);
+void UtlIscsiTargetPort(void);
+void UtlIscsiBootLun(void);
+void UtlIscsiAuthMethod(void);
+void UtlIscsiChapName(void);
+void UtlIscsiChapSecret(void);
+void UtlIscsiMutualChapSecret(void);
+
+// ---- FCoE: boot targets and world-wide-name prefixes ----
+
+// A port's FCoE block: 36 words inside its iSCSI port part (behind word
+// 0x17), four boot target records from word 4.
+#define FIM_FCOE_BLOCK_WORDS 36u
+#define FIM_FCOE_BLOCK_FUNCTION0 370u  // words from the pointer
+#define FIM_FCOE_BLOCK_FUNCTION1 672u
+#define FIM_FCOE_FIRST_TARGET_WORD 4u
+#define FIM_FCOE_TARGET_WORDS 8u
+#define FIM_FCOE_TARGET_COUNT 4u
+// The SAN MAC address block (must exist) and the block that holds the
+// prefixes: the WWNN prefix in its word 7, the WWPN prefix in its word 8.
+#define FIM_EEPROM_SAN_MAC_POINTER 0x28u
+#define FIM_EEPROM_ALT_SAN_MAC_POINTER 0x27u
+#define FIM_WWNN_PREFIX_WORD 7u
+#define FIM_WWPN_PREFIX_WORD 8u
+
+#pragma pack(push, 1)
+struct _FIM_FCOE_TARGET {
+    u8 Wwpn[8];     // byte 0 first, as written on the command line
+    u16 Lun;        // 0 to 255
+    u16 Vlan;       // 0 to 4094
+    u8 BootOrder;   // 0 to 4; 0 keeps the target out of the boot order
+    u8 Reserved[3]; // cleared whenever the boot order is written
+};
+#pragma pack(pop)
+static_assert(sizeof(_FIM_FCOE_TARGET) == 16, "an FCoE boot target is 8 words");
+
+// Reads hexadecimal digit pairs into out (at most maxBytes); the separators
+// - . : , and " are skipped; *stop receives the character the walk ended
+// at. Returns the number of complete bytes.
+u32 StringToHex(const char* text, u8* out, u8 maxBytes, char* stop);
+OXA_STATUS FimReadFcoeBlock(OXA_ADAPTER_HANDLE adapter, u16 block[FIM_FCOE_BLOCK_WORDS]);
+OXA_STATUS FimWriteFcoeBlock(OXA_ADAPTER_HANDLE adapter, const u16 block[FIM_FCOE_BLOCK_WORDS]);

@@ -459,7 +459,7 @@ bool InitHostFromJson(const std::string& dir, std::string* error) {
         if (!device.eeprom.empty() && !MakeImage(dir + "/" + device.eeprom, device.eepromWords * 2u, err, device.eepromBytes)) {
             return false;
         }
-        if (!device.flash.empty() && !MakeImage(dir + "/" + device.flash, device.flashBytes, err)) {
+        if (!device.flash.empty() && !MakeImage(dir + "/" + device.flash, device.flashBytes, err, device.flashContent)) {
             return false;
         }
     }

@@ -3,6 +3,7 @@
 // table knows is refused (a typo in a test fixture must not pass unnoticed).
 #include "devmodel.h"
 #include "json.h"
+#include "tests/support/flbbuilder.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -142,6 +143,17 @@ const FieldRow Global_GigabitFaultFields[] = {
     SIM_FIELD(GigabitFaultSpec, "firmware_silent", Flag, firmwareSilent, false),
     SIM_FIELD(GigabitFaultSpec, "firmware_no_status", Flag, firmwareNoStatus, false),
     SIM_FIELD(GigabitFaultSpec, "firmware_sync_bits", Hex32, firmwareSyncBits, false),
+    SIM_FIELD(GigabitFaultSpec, "firmware_ignores_patch", Flag, firmwareIgnoresPatch, false),
+    SIM_FIELD(GigabitFaultSpec, "eeprom_invalid", Flag, eepromInvalid, false),
+
+    SIM_FIELD(GigabitFaultSpec, "flash_withhold_grant", Flag, flashWithholdGrant, false),
+    SIM_FIELD(GigabitFaultSpec, "flash_busy_stuck", Flag, flashBusyStuck, false),
+    SIM_FIELD(GigabitFaultSpec, "flash_window_writes_ignored", Flag, flashWindowWritesIgnored, false),
+    SIM_FIELD(GigabitFaultSpec, "flash_erase_ms", Count, flashEraseMs, false),
+
+    SIM_FIELD(GigabitFaultSpec, "phy_mdic_never_ready", Flag, phyMdicNeverReady, false),
+    SIM_FIELD(GigabitFaultSpec, "phy_mdic_error", Flag, phyMdicError, false),
+    SIM_FIELD(GigabitFaultSpec, "phy_no_cable", Flag, phyNoCable, false),
 };
 const RowTable Global_GigabitFaultTable = Rows(Global_GigabitFaultFields);
 
@@ -225,6 +237,7 @@ const FieldRow Global_DeviceFields[] = {
     SIM_FIELD(DeviceSpec, "flash", Text, flash, false),
     SIM_FIELD(DeviceSpec, "flash_chip", Text, flashChip, false),
     SIM_FIELD(DeviceSpec, "flash_bytes", Count, flashBytes, false),
+    SIM_LIST(DeviceSpec, "flash_content", flashContent, ByteRun, Global_ConfigByteTable, 256),
     SIM_FIELD(DeviceSpec, "interface", Text, interface, false),
     SIM_FIELD(DeviceSpec, "interface_up", Flag, interfaceUp, false),
     SIM_FIELD(DeviceSpec, "interface_flags_fail", Flag, interfaceFlagsFail, false),
@@ -899,6 +912,11 @@ bool CheckSpec(const HostSpec& setup, std::string* error) {
         if (d.flashBytes < 1 || d.flashBytes > (64u << 20)) {
             return fail(at + "flash_bytes is from 1 to 67108864");
         }
+        for (const ByteRun& run : d.flashContent) {
+            if (d.flash.empty() || run.address + run.bytes.size() > d.flashBytes) {
+                return fail(at + "flash_content lies inside the image of flash_bytes bytes (and needs flash)");
+            }
+        }
         if (d.busInfo.size() > 31) {
             return fail(at + "bus_info is at most 31 characters");
         }
@@ -1096,8 +1114,34 @@ struct PresetRow {
     HostSpec (*make)();
 };
 
+// The default host as a PXE update leaves it: the PXE option-ROM image
+// (version 1.3.02, made in the FLB builder's image layout) at the start of
+// the flash both ports share, and the preboot capability word 0x33 saying
+// that PXE is flashed, with the checksum word made anew.
+HostSpec FlashedDefaultHost() {
+    HostSpec setup = TwoPortGigabitHost("i686", "2.6.32-5-686");
+    const flbtest::Bytes rom = flbtest::PxeRom(1, 3, 2, 0x105E);
+    for (DeviceSpec& device : setup.devices) {
+        ByteRun flashed;
+        flashed.address = 0;
+        flashed.bytes = rom;
+        device.flashContent = {flashed};
+        std::vector<u8>& eeprom = device.eepromBytes[0].bytes;
+        eeprom[2 * 0x33] = 0x03;
+        eeprom[2 * 0x33 + 1] = 0x40;
+        u16 sum = 0;
+        for (u32 i = 0; i < 0x3F; i++) {
+            sum = static_cast<u16>(sum + (eeprom[2 * i] | (eeprom[2 * i + 1] << 8)));
+        }
+        const u16 checksum = static_cast<u16>(0xBABA - sum);
+        eeprom[2 * 0x3F] = static_cast<u8>(checksum);
+        eeprom[2 * 0x3F + 1] = static_cast<u8>(checksum >> 8);
+    }
+    return setup;
+}
+
 const PresetRow Global_Presets[] = {
-    {"default", [] { return TwoPortGigabitHost("i686", "2.6.32-5-686"); }},
+    {"default", FlashedDefaultHost},
     {"x86_64", [] { return TwoPortGigabitHost("x86_64", "2.6.32-5-amd64"); }},
     {"hotplug", HotPlugHost},
 };

@@ -123,6 +123,22 @@ struct GigabitFaultSpec {
     bool firmwareSilent = false;        // HICR bit 1 stays set
     bool firmwareNoStatus = false;      // HICR bit 2 never set
     uint32_t firmwareSyncBits = 0;      // SW_FW_SYNC bits 16-31 the firmware holds
+    bool firmwareIgnoresPatch = false;  // the firmware takes a size-word patch request and stays busy (FWSM bit 0)
+    bool eepromInvalid = false;         // EECD bit 8 reads 0: the load found the EEPROM not valid
+
+    // The serial flash: FLA's request never granted, its busy bit stuck once
+    // an erase started, flash-window writes never programming the part, and
+    // the time a whole-part erase takes (0: 2000 ms).
+    bool flashWithholdGrant = false;
+    bool flashBusyStuck = false;
+    bool flashWindowWritesIgnored = false;
+    uint32_t flashEraseMs = 0;
+
+    // The copper PHY: MDIC never reports a command done, every MDIC command
+    // ends with the error bit, no cable (negotiation never finds a partner).
+    bool phyMdicNeverReady = false;
+    bool phyMdicError = false;
+    bool phyNoCable = false;
 };
 
 // kAuto for DeviceSpec::command: enable what the BARs decode (memory,
@@ -150,6 +166,9 @@ struct DeviceSpec {
     // byte offset of the image, words little-endian).
     std::vector<ByteRun> eepromBytes;
     uint32_t flashBytes = 65536;
+    // Bytes laid into the flash image when init makes it (byte runs at byte
+    // offsets of the image), such as boot firmware already flashed.
+    std::vector<ByteRun> flashContent;
     std::string busInfo;       // ethtool bus information; empty: the slot
     bool interfaceUp = true;   // interface flags at start: up and running
     bool interfaceFlagsFail = false;  // SIOCGIFFLAGS on its interface fails (EOPNOTSUPP)

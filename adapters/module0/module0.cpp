@@ -29,13 +29,12 @@ OXA_STATUS OxaInitializeAdapterModule0(u32 location0, u32 location1, u32 locatio
 }
 
 OXA_STATUS OxaGetDeviceBrandingStringModule0(const OXA_DEVICE_LOCATION* location, char* name, u32* size) {
-    (void)name;
-    (void)size;
     if (!OxaIsSupportedDeviceModule0(location)) {
         return OXA_STATUS_MODULE_UNSUPPORTED();
     }
-    // The family's branding table is not in this build.
-    return OXA_STATUS_NOT_IMPLEMENTED();
+    u32 rows = 0;
+    const OXA_BRANDING_ENTRY* table = _OxaVaroAdapterLookupTable(&rows);
+    return _OxaGetDeviceBrandingStringFromModuleTable(location, name, size, table, rows);
 }
 
 OXA_STATUS OxaModuleGetDeviceInformationModule0(u32, u32, u32, u32, OXA_DEVICE*) {

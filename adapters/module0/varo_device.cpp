@@ -1,13 +1,17 @@
-// Module 0's statistics counters, the station address, the default link
-// settings, and the small device features: interrupt masking, the MSI-X
-// answers, the driver-loaded bit, wake-up, energy-efficient Ethernet, the
-// integrated LAN's indirect registers and the ULT data.
+// Module 0's statistics counters (a virtual function's too), the station
+// address, the default link settings, and the small device features:
+// interrupt masking, the MSI-X answers, the driver-loaded bit, wake-up,
+// energy-efficient Ethernet, commands to the management firmware, the
+// integrated LAN's indirect registers, the ULT data, the offload
+// capabilities with their test defaults, and the adapter names.
 #include "adapters/module0/varo_i.h"
 
 #include "access/src/device_i.h"
 #include "access/src/oxadebug.h"
 #include "access/src/oxaos.h"
+#include "access/src/hwbus_i.h"
 #include "shared/lumo/lumo_api.h"
+#include "shared/lumo/lumo_manage.h"
 
 #include <cstring>
 
@@ -141,6 +145,53 @@ OXA_STATUS OxaVaroClearAdapterStatistics(OXA_ADAPTER_HANDLE adapter) {
     }
     lumo_clear_hw_cntrs(OXA_VARO_HW(adapter));
     memset(OXA_VARO_INTERFACE(adapter)->Statistics, 0, sizeof(OXA_VARO_INTERFACE(adapter)->Statistics));
+    return OXA_SUCCESS;
+}
+
+// ---- Statistics of a virtual function ----
+//
+// A virtual function's counters run freely and wrap at 2^32 instead of
+// clearing: the counter keeps the register's last value in its low word and
+// the adapter's count of wraps in its high word.
+
+#define OXA_VARO_VF_GPRC 0x0F10u   // packets received
+#define OXA_VARO_VF_GPTC 0x0F14u   // packets transmitted
+#define OXA_VARO_VF_GORC 0x0F18u   // octets received
+#define OXA_VARO_VF_GOTC 0x0F34u   // octets transmitted
+#define OXA_VARO_VF_MPRC 0x0F3Cu   // multicast packets received
+
+void _OxaVaroVirtUpdateStat(u64* counter, u32 value, u32* wraps) {
+    if (static_cast<u32>(*counter) > value) {
+        ++*wraps;
+    }
+    *counter = (static_cast<u64>(*wraps) << 32) | value;
+}
+
+OXA_STATUS _OxaVaroVirtUpdateTxRxStatistics(OXA_ADAPTER_HANDLE adapter, u8 transmit, u8 receive) {
+    u64* counters = OXA_VARO_INTERFACE(adapter)->Statistics;
+    if (transmit) {
+        _OxaVaroVirtUpdateStat(&counters[43], _OxaVaroRead(adapter, OXA_VARO_VF_GPTC), &adapter->StatisticsWraps[1]);
+    }
+    if (receive) {
+        _OxaVaroVirtUpdateStat(&counters[42], _OxaVaroRead(adapter, OXA_VARO_VF_GPRC), &adapter->StatisticsWraps[0]);
+    }
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS _OxaVaroVirtGetAdapterStatistics(OXA_ADAPTER_HANDLE adapter, void* buffer, u32 size) {
+    u64* counters = OXA_VARO_INTERFACE(adapter)->Statistics;
+    _OxaVaroVirtUpdateTxRxStatistics(adapter, TRUE, TRUE);
+    counters[29] = counters[43];
+    counters[26] = counters[42];
+    _OxaVaroVirtUpdateStat(&counters[40], _OxaVaroRead(adapter, OXA_VARO_VF_GORC), &adapter->StatisticsWraps[2]);
+    counters[30] = counters[40];
+    _OxaVaroVirtUpdateStat(&counters[41], _OxaVaroRead(adapter, OXA_VARO_VF_GOTC), &adapter->StatisticsWraps[3]);
+    counters[31] = counters[41];
+    counters[28] = _OxaVaroRead(adapter, OXA_VARO_VF_MPRC);
+    if (buffer == NULL || size < OXA_VARO_STATISTICS_BYTES) {
+        return OXA_STATUS_NOT_ENOUGH_SPACE();
+    }
+    memcpy(buffer, counters, OXA_VARO_STATISTICS_BYTES);
     return OXA_SUCCESS;
 }
 
@@ -414,4 +465,173 @@ OXA_STATUS _OxaVaroGetUltData(OXA_ADAPTER_HANDLE adapter, OXA_ULT_DATA* data) {
         return OXA_SUCCESS;
     }
     return OXA_STATUS_NOT_IMPLEMENTED();
+}
+
+// ---- Energy-efficient Ethernet on and off ----
+//
+// The newest generations switch EEE in their PHY set-up, which belongs to
+// that family's shared code; this build does not carry it, so the switch
+// answers as a failed set-up does.
+
+static OXA_STATUS _OxaVaroSwitchEee(OXA_ADAPTER_HANDLE adapter, BOOLEAN on) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, on ? "Enabling EEE support\n" : "Disabling EEE support\n");
+    return OXA_STATUS_NOT_IMPLEMENTED();
+}
+
+OXA_STATUS _OxaVaroEnableEeeSupport(OXA_ADAPTER_HANDLE adapter) {
+    return _OxaVaroSwitchEee(adapter, TRUE);
+}
+
+OXA_STATUS _OxaVaroDisableEeeSupport(OXA_ADAPTER_HANDLE adapter) {
+    return _OxaVaroSwitchEee(adapter, FALSE);
+}
+
+// ---- Commands to the management firmware ----
+
+#define OXA_VARO_HOST_IF_BUFFER 256u
+#define OXA_VARO_HOST_IF_HEADER 4u
+#define OXA_VARO_HOST_IF_CLOCK_OFF 0x2Fu
+#define OXA_VARO_HICR 0x8F00u
+
+// A command without payload: the command byte, a zero length, and the
+// header checksum in byte 3 that makes the header bytes add up to 0.
+static s32 _OxaVaroSendHostInterfaceCommand(lumo_hw* hw, u8 command) {
+    u32 words[OXA_VARO_HOST_IF_BUFFER / 4];
+    memset(words, 0, sizeof(words));
+    u8* buffer = reinterpret_cast<u8*>(words);
+    buffer[0] = command;
+    buffer[3] = _OxaVaroUpdateHostInterfaceChecksum(buffer, static_cast<u16>(buffer[1] + OXA_VARO_HOST_IF_HEADER));
+    return lumo_host_interface_command(hw, words, OXA_VARO_HOST_IF_BUFFER);
+}
+
+OXA_STATUS _OxaVaroHostInterfaceCommand(OXA_ADAPTER_HANDLE adapter, u8 command) {
+    lumo_hw* hw = OXA_VARO_HW(adapter);
+    if (hw->mac.arc_subsystem_valid == 1 && _OxaVaroSendHostInterfaceCommand(hw, command) == 0) {
+        return OXA_SUCCESS;
+    }
+    return OXA_STATUS_HOST_INTERFACE();
+}
+
+void _OxaVaroHostInterfaceClockOff(OXA_ADAPTER_HANDLE adapter) {
+    if (_OxaVaroHostInterfaceCommand(adapter, 0) == OXA_SUCCESS) {
+        (void)_OxaVaroSendHostInterfaceCommand(OXA_VARO_HW(adapter), OXA_VARO_HOST_IF_CLOCK_OFF);
+    }
+}
+
+void _OxaVaroResetFirmware(OXA_ADAPTER_HANDLE adapter) {
+    if (OXA_VARO_HW(adapter)->mac.arc_subsystem_valid != 1) {
+        return;
+    }
+    _OxaVaroWrite(adapter, OXA_VARO_HICR, 0x40);
+    OxaDelayMilliseconds(2);
+    _OxaVaroWrite(adapter, OXA_VARO_HICR, 0x80);
+    OxaDelayMilliseconds(2);
+}
+
+// ---- Offload capabilities and the test defaults ----
+
+static const struct {
+    u32 firstType;
+    u32 lastType;
+    u32 bits;
+} Global_VaroOffloadCapabilities[] = {
+    {20, 51, 0x00002055u}, {55, 61, 0x00002055u}, {63, 0xFFFF, 0x00002055u},
+    {52, 54, 0x00006055u}, {62, 62, 0x00006055u},
+    {62, 62, 0x00088000u},
+    {31, 31, 0x00010000u}, {52, 52, 0x00010000u},
+    {62, 62, 0x08010000u}, {64, 0xFFFF, 0x08010000u},
+    {64, 0xFFFF, 0x05640000u},
+};
+
+OXA_STATUS _OxaVaroInitializeOffloadCapabilities(OXA_ADAPTER_HANDLE adapter) {
+    const u32 type = OXA_VARO_TYPE(adapter);
+    if (type < 20) {
+        return OXA_STATUS_NOT_IMPLEMENTED();
+    }
+    u32 bits = 0;
+    for (const auto& row : Global_VaroOffloadCapabilities) {
+        if (type >= row.firstType && type <= row.lastType) {
+            bits |= row.bits;
+        }
+    }
+    adapter->OffloadCapabilities = bits;
+    return OXA_SUCCESS;
+}
+
+// Each feature's test defaults where the adapter can offload it. The
+// link-security, tuple-filter and time-synchronisation defaults come with
+// the module's code for those features.
+OXA_STATUS _OxaVaroInitOffloadDefaults(OXA_ADAPTER_HANDLE adapter) {
+    if (OxaIsOffloadCapable(adapter, 0x2000u)) {
+        _OxaSetupTsoDefaults(adapter);
+    }
+    if (OxaIsOffloadCapable(adapter, 0x8000u)) {
+        _OxaSetupIpSecDefaults(adapter);
+    }
+    return OXA_SUCCESS;
+}
+
+// ---- Adapter names ----
+//
+// One row per device identifier of the shared code's table, named by the
+// controller family, then the family's default row.
+
+static const char* _OxaVaroFamilyName(u32 type) {
+    static const struct {
+        u32 type;
+        const char* name;
+    } names[] = {
+        {OXA_VARO_MAC_ZQC, "Kavex Varo zqc Gigabit Adapter"},
+        {OXA_VARO_MAC_ZQD, "Kavex Varo zqd Gigabit Adapter"},
+        {OXA_VARO_MAC_ZQE, "Kavex Varo zqe Gigabit Adapter"},
+        {OXA_VARO_MAC_ZQA, "Kavex Varo zqa Gigabit Adapter"},
+        {OXA_VARO_MAC_ZQFG, "Kavex Varo zqf Gigabit Adapter"},
+        {OXA_VARO_MAC_ZQB, "Kavex Varo zqb Gigabit Adapter"},
+        {OXA_VARO_MAC_ZQH, "Kavex Varo zqh Gigabit Adapter"},
+        {OXA_VARO_MAC_ZQJ, "Kavex Varo zqj Gigabit Adapter"},
+        {OXA_VARO_MAC_ZQL, "Kavex Varo zql Gigabit Network Connection"},
+        {OXA_VARO_MAC_ZQM, "Kavex Varo zqm Gigabit Network Connection"},
+        {OXA_VARO_MAC_ZQWLAN, "Kavex Varo zqwlan Network Connection"},
+        {OXA_VARO_MAC_VRB1, "Kavex Varo Vrb1 Gigabit Network Connection"},
+        {OXA_VARO_MAC_VRB2, "Kavex Varo Vrb2 Gigabit Network Connection"},
+        {OXA_VARO_MAC_VRB3, "Kavex Varo Vrb3 Gigabit Network Connection"},
+        {OXA_VARO_MAC_QSH, "Kavex Varo Qsh Gigabit Network Connection"},
+        {OXA_VARO_MAC_QSHB, "Kavex Varo Qsh Gigabit Network Connection"},
+        {OXA_VARO_MAC_ZQN, "Kavex Varo zqn Gigabit Network Connection"},
+        {OXA_VARO_MAC_ZQP, "Kavex Varo zqp Gigabit Network Connection"},
+        {OXA_VARO_MAC_ZQP_VF, "Kavex Varo zqp Virtual Function"},
+        {OXA_VARO_MAC_ZQU, "Kavex Varo zqu Gigabit Network Connection"},
+        {OXA_VARO_MAC_ZQX, "Kavex Varo zqx Gigabit Network Connection"},
+        {OXA_VARO_MAC_ZQX_VF, "Kavex Varo zqx Virtual Function"},
+    };
+    for (const auto& row : names) {
+        if (row.type == type) {
+            return row.name;
+        }
+    }
+    return NULL;
+}
+
+const OXA_BRANDING_ENTRY* _OxaVaroAdapterLookupTable(u32* rows) {
+    static OXA_BRANDING_ENTRY table[512];
+    static u32 count = 0;
+    if (count == 0) {
+        for (u32 i = 0; i < Global_LumoDeviceTableRows && count < 511; i++) {
+            const char* name = _OxaVaroFamilyName(_OxaVaroMacTypeFromShared(Global_LumoDeviceTable[i].mac_type));
+            if (name == NULL) {
+                continue;
+            }
+            table[count++] = {OXA_KAVEX_VENDOR_ID, Global_LumoDeviceTable[i].device_id, OXA_BRANDING_ANY_SUBSYSTEM,
+                              OXA_BRANDING_ANY_SUBSYSTEM, OXA_BRANDING_ANY_REVISION, name};
+        }
+        table[count++] = {OXA_BRANDING_ANY_SUBSYSTEM, OXA_BRANDING_ANY_SUBSYSTEM, OXA_BRANDING_ANY_SUBSYSTEM,
+                          OXA_BRANDING_ANY_SUBSYSTEM, OXA_BRANDING_ANY_REVISION, "Kavex Varo Gigabit Adapter"};
+    }
+    if (rows != NULL) {
+        *rows = count;
+    }
+    return table;
 }

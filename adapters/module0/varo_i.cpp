@@ -5,9 +5,11 @@
 
 #include "access/src/device_i.h"
 #include "access/src/devicegen_i.h"
+#include "access/src/hwbus_i.h"
 #include "access/src/oxadebug.h"
 #include "access/src/oxaos.h"
 #include "shared/lumo/lumo_api.h"
+#include "shared/lumo/lumo_copper.h"
 #include "shared/lumo/lumo_osdep.h"
 #include "shared/lumo/lumo_phy.h"
 
@@ -167,9 +169,26 @@ static u32 _OxaVaroGlueInitFlags(void* back) {
     return adapter != NULL ? adapter->InitFlags : 0;
 }
 
+// Bytes of the mapped register window, with the core's 8-bit access.
+static u8 _OxaVaroGlueRead8(void* back, u32 offset) {
+    OXA_ADAPTER_HANDLE adapter = static_cast<OXA_ADAPTER_HANDLE>(back);
+    if (adapter == NULL || adapter->RegisterWindow == 0 || offset >= OXA_VARO_REGISTER_WINDOW) {
+        return 0xFF;
+    }
+    return OxaReadRegister8(adapter->RegisterWindow + offset);
+}
+
+static void _OxaVaroGlueWrite8(void* back, u32 offset, u8 value) {
+    OXA_ADAPTER_HANDLE adapter = static_cast<OXA_ADAPTER_HANDLE>(back);
+    if (adapter != NULL && adapter->RegisterWindow != 0 && offset < OXA_VARO_REGISTER_WINDOW) {
+        (void)OxaWriteRegister8(adapter->RegisterWindow + offset, value);
+    }
+}
+
 static const lumo_adapter_glue Global_VaroLumoGlue = {
     _OxaVaroGlueRead,     _OxaVaroGlueWrite,    _OxaVaroGlueReadIo,
     _OxaVaroGlueWriteIo,  _OxaVaroGlueLocation, _OxaVaroGlueInitFlags,
+    _OxaVaroGlueRead8,    _OxaVaroGlueWrite8,
 };
 
 void _OxaVaroInstallSharedCodeGlue(void) {
@@ -200,8 +219,18 @@ static OXA_STATUS _OxaVaroFailInitialization(OXA_ADAPTER_HANDLE adapter, OXA_STA
 
 // ---- Queue counts ----
 
+// A queue's register block: queues 0-3 in the low blocks, the rest above.
+static u32 _OxaVaroQueueBlock(u32 queue, BOOLEAN transmit) {
+    if (queue < 4) {
+        return (transmit ? 0x3800u : 0x2800u) + 0x100u * queue;
+    }
+    return (transmit ? 0xE000u : 0xC000u) + 0x40u * queue;
+}
+
+#define OXA_VARO_QUEUE_CONTROL 0x28u
+#define OXA_VARO_QUEUE_ENABLE 0x02000000u
+
 void _OxaVaroDetermineQueueCounts(OXA_ADAPTER_HANDLE adapter, u32 flags) {
-    (void)flags;
     OXA_VARO_ADAPTER_INTERFACE* varo = OXA_VARO_INTERFACE(adapter);
     const u32 type = OXA_VARO_TYPE(adapter);
     u32 tx = 1;
@@ -216,8 +245,87 @@ void _OxaVaroDetermineQueueCounts(OXA_ADAPTER_HANDLE adapter, u32 flags) {
     } else if (type == OXA_VARO_MAC_ZQU || type == OXA_VARO_MAC_ZQX) {
         tx = rx = 8;
     }
+    if (type >= 20 && type <= 59) {
+        // Ports of these devices have one queue each way.
+        static const u16 singleQueue[] = {0x10DF, 0x10EA, 0x10EB, 0x1525};
+        for (u16 id : singleQueue) {
+            if (varo->Hw.device_id == id) {
+                tx = rx = 1;
+            }
+        }
+    }
+    if ((type == OXA_VARO_MAC_VRB1 || type == OXA_VARO_MAC_VRB2) && (flags & OXA_INIT_FULL) != 0 &&
+        varo->Hw.phy.type != lumo_phy_pkf) {
+        // The PHY's strapping tells a part that has the second queue pair.
+        u16 strap = 0;
+        if (OxaReadPhyRegister16Ex(adapter, 776, 19, &strap) == OXA_SUCCESS && (strap == 0x03C7 || strap == 0x01FF)) {
+            tx = rx = 2;
+        }
+    }
     varo->TxQueueCount = tx;
     varo->RxQueueCount = rx;
+}
+
+// The queue that the single-queue calls use. The rings of a queue come
+// with the ring code; selecting a queue here enables it in the hardware.
+OXA_STATUS _OxaVaroSetCurrentTxQueue(OXA_ADAPTER_HANDLE adapter, u32 queue) {
+    OXA_VARO_ADAPTER_INTERFACE* varo = OXA_VARO_INTERFACE(adapter);
+    if (varo == NULL || varo->TxQueues == NULL || queue >= varo->TxQueueCount) {
+        return OXA_INVALID_PARAMETER;
+    }
+    varo->CurrentTxQueue = queue;
+    const u32 type = OXA_VARO_TYPE(adapter);
+    if (type >= 60) {
+        const u32 control = _OxaVaroQueueBlock(queue, TRUE) + OXA_VARO_QUEUE_CONTROL;
+        _OxaVaroWrite(adapter, control, _OxaVaroRead(adapter, control) | OXA_VARO_QUEUE_ENABLE);
+    } else if (type >= 20) {
+        const u32 tarc = 0x3840u + 0x100u * queue;
+        u32 value = _OxaVaroRead(adapter, tarc) | 0x400u;
+        if (type == OXA_VARO_MAC_VRB2) {
+            value = (value & ~0x3u) | 0x1u;
+        }
+        _OxaVaroWrite(adapter, tarc, value);
+    }
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS _OxaVaroSetCurrentRxQueue(OXA_ADAPTER_HANDLE adapter, u32 queue) {
+    OXA_VARO_ADAPTER_INTERFACE* varo = OXA_VARO_INTERFACE(adapter);
+    if (varo == NULL || varo->RxQueues == NULL || queue >= varo->RxQueueCount) {
+        return OXA_INVALID_PARAMETER;
+    }
+    varo->CurrentRxQueue = queue;
+    return OXA_SUCCESS;
+}
+
+u32 _OxaVaroGetCurrentTxQueue(OXA_ADAPTER_HANDLE adapter) {
+    return OXA_VARO_INTERFACE(adapter) != NULL ? OXA_VARO_INTERFACE(adapter)->CurrentTxQueue : 0;
+}
+
+u32 _OxaVaroGetCurrentRxQueue(OXA_ADAPTER_HANDLE adapter) {
+    return OXA_VARO_INTERFACE(adapter) != NULL ? OXA_VARO_INTERFACE(adapter)->CurrentRxQueue : 0;
+}
+
+BOOLEAN _OxaVaroIsQueueEnabled(OXA_ADAPTER_HANDLE adapter, u32 queue, u8 direction) {
+    const u32 type = OXA_VARO_TYPE(adapter);
+    if (direction == 1) {
+        if (type >= 60) {
+            return (_OxaVaroRead(adapter, _OxaVaroQueueBlock(queue, TRUE) + OXA_VARO_QUEUE_CONTROL) &
+                    OXA_VARO_QUEUE_ENABLE) != 0;
+        }
+        if (OXA_VARO_IS_INTEGRATED_LAN(type)) {
+            return (_OxaVaroRead(adapter, 0x3840u + 0x100u * queue) & 0x400u) != 0;
+        }
+        return queue == 0;
+    }
+    if (type >= 60) {
+        return (_OxaVaroRead(adapter, _OxaVaroQueueBlock(queue, FALSE) + OXA_VARO_QUEUE_CONTROL) &
+                OXA_VARO_QUEUE_ENABLE) != 0;
+    }
+    if (type == OXA_VARO_MAC_VRB3 && queue != 0) {
+        return (_OxaVaroRead(adapter, 0x5818u) & 0x3u) != 0;
+    }
+    return queue == 0;
 }
 
 u32 _OxaVaroGetTxQueueCount(OXA_ADAPTER_HANDLE adapter) {
@@ -249,6 +357,10 @@ OXA_STATUS OxaVaroSetTransmitUnit(OXA_ADAPTER_HANDLE adapter, u8 enable) {
     u32 tctl = _OxaVaroRead(adapter, OXA_VARO_TCTL);
     tctl = enable != 0 ? (tctl | OXA_VARO_TCTL_ENABLE) : (tctl & ~OXA_VARO_TCTL_ENABLE);
     _OxaVaroWrite(adapter, OXA_VARO_TCTL, tctl);
+    if (enable != 0) {
+        // The current queue is enabled again with the unit.
+        OxaSetCurrentTxQueue(adapter, OXA_VARO_INTERFACE(adapter)->CurrentTxQueue);
+    }
     return OXA_SUCCESS;
 }
 
@@ -295,10 +407,17 @@ OXA_STATUS _OxaVaroInitializeSharedCode(OXA_ADAPTER_HANDLE adapter, u32 flags) {
     if (adapter->VendorInfo.DeviceId == 0xF0F3) {
         lumo_setup_init_funcs(hw, false);
         lumo_init_mac_params(hw);
+        if (flags & OXA_INIT_NVM_SETUP) {
+            _OxaVaroInitNvmParams(adapter);
+        }
         if (flags & OXA_INIT_FULL) {
             lumo_init_phy_params(hw);
             hw->phy.ops.acquire = NULL;
             hw->phy.ops.release = NULL;
+            lumo_get_phy_id(hw);
+            if (hw->phy.id == 0x01410CD0u) {
+                hw->phy.ops.check_polarity = lumo_check_polarity_m88;
+            }
         }
     } else {
         if ((flags & OXA_INIT_INTERFACE_DOWN) == 0) {
@@ -320,8 +439,12 @@ OXA_STATUS _OxaVaroInitializeSharedCode(OXA_ADAPTER_HANDLE adapter, u32 flags) {
         } else {
             lumo_setup_init_funcs(hw, false);
             lumo_init_mac_params(hw);
+            if (flags & OXA_INIT_NVM_SETUP) {
+                _OxaVaroInitNvmParams(adapter);
+            }
         }
     }
+
     if (OXA_VARO_IS_INTEGRATED_LAN(type)) {
         hw->phy.ops.acquire = lumo_acquire_swflag_vrblan_vk;
         hw->phy.ops.release = lumo_release_swflag_vrblan_vk;
@@ -387,14 +510,7 @@ OXA_STATUS OxaVaroInitializeAdapter(u32 location0, u32 location1, u32 location2,
         // Memory space and bus mastering, and the I/O window where the
         // controller has one and the system allows port access.
         const BOOLEAN io = OxaOsSupportsIoMode() && type > 5;
-        const _OXA_LOCATION_WORDS words = OxaLocationWords(&adapter->Location);
-        u32 command = 0;
-        if (OxaReadPciConfig32(words.Word[0], words.Word[1], words.Word[2], words.Word[3], 1, &command) ==
-            OXA_SUCCESS) {
-            command |= 0x6u | (io ? 0x1u : 0x0u);
-            (void)_OxaWritePciConfig16(words.Word[0], words.Word[1], words.Word[2], words.Word[3], 4,
-                                       static_cast<u16>(command));
-        }
+        OxaSetUpCommandRegister(&adapter->Location, io ? 1 : 0);
     }
 
     if ((flags & 1u) == 0) {
@@ -426,9 +542,7 @@ OXA_STATUS OxaVaroInitializeAdapter(u32 location0, u32 location1, u32 location2,
     OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "Setting up default function mappings ...\n");
     _OxaVaroInitAdapterFunctions(adapter, flags);
 
-    // Flash detection belongs to the flash code; until it is here the
-    // flash window is the one memory resource 1 names.
-    adapter->FlashInfo.PhysicalAddress = OxaGetMemoryResource(device, 1, OXA_RESOURCE_TYPE_MEMORY);
+    _OxaVaroDetectFlash(adapter, device);
 
     memset(varo->Statistics, 0, sizeof(varo->Statistics));
     lumo_hw* hw = &varo->Hw;
@@ -439,13 +553,25 @@ OXA_STATUS OxaVaroInitializeAdapter(u32 location0, u32 location1, u32 location2,
 
     adapter->AdapterStopped = 1;
 
+    // The integrated LAN keeps its NVM in the controller hub's flash: that
+    // window is mapped and identified before the shared code's NVM set-up.
+    if (OXA_VARO_IS_INTEGRATED_LAN(type) && (flags & OXA_INIT_NVM_SETUP) != 0) {
+        _OxaVaroMapAndIdFlash(adapter);
+    }
+
     _OxaVaroInitializeSharedCode(adapter, flags);
     _OxaVaroGetBusInfo(adapter);
     _OxaVaroSetDefaultLinkSettings(adapter, &adapter->LinkSettings);
     _OxaVaroMapLinkSettingsToShared(&adapter->LinkSettings, hw);
 
+    if (OXA_VARO_IS_INTEGRATED_LAN(type) && (flags & OXA_INIT_FULL) != 0) {
+        u32 words = 0;
+        OxaGetEepromSize(adapter, &words);  // runs the EEPROM detection once
+    }
+
     if (flags & OXA_INIT_FLASH_ID) {
         OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "FLASH init specified. Detecting FLASH registers\n");
+        _OxaVaroSerialFlashDetectRegisters(adapter);
     } else {
         OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "Skipping flash identification. FLASH BAR = 0x%08X'%08X.\n",
                             static_cast<u32>(adapter->FlashInfo.PhysicalAddress >> 32),
@@ -480,6 +606,8 @@ OXA_STATUS OxaVaroInitializeAdapter(u32 location0, u32 location1, u32 location2,
             adapter->SavedRegisters = saved;
         }
     }
+    _OxaVaroInitializeOffloadCapabilities(adapter);
+    _OxaVaroInitOffloadDefaults(adapter);
     return OXA_SUCCESS;
 }
 
@@ -496,12 +624,20 @@ BOOLEAN _OxaVaroInitHardware(OXA_ADAPTER_HANDLE adapter) {
     if (OxaVaroReadAdapterMacAddress(adapter, mac) == OXA_SUCCESS) {
         memcpy(hw->mac.perm_addr, mac, sizeof(mac));
     }
+    if (adapter->InitFlags & OXA_INIT_COMMAND_REGISTER) {
+        OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "Enabling PCI command register (PCI writes)\n");
+        OxaSetUpCommandRegister(&adapter->Location, OXA_VARO_TYPE(adapter) >= 6 ? 1 : 0);
+    }
     _OxaVaroGetBusInfo(adapter);
     _OxaVaroPerformHardwareReset(adapter, FALSE);
     OxaDelayMilliseconds(5);
     OxaDebugPrintPushMask(OxaGetCurrentDebugPrintMask() | OXA_DEBUG_SHARED_CODE);
     lumo_init_hw(hw);
     OxaVaroSetReceiveUnit(adapter, 0);
+    _OxaVaroPhyInitScripts(adapter);
+    if (hw->phy.media_type == lumo_media_type_fiber && OXA_VARO_TYPE(adapter) >= 8) {
+        _OxaVaroDetectPhy(adapter);
+    }
     OxaDebugPrintPopMask();
     adapter->HardwareInitialized = 1;
     return TRUE;
@@ -554,8 +690,8 @@ OXA_STATUS OxaVaroResetAdapter(OXA_ADAPTER_HANDLE adapter) {
         _OxaVaroWrite(adapter, OXA_VARO_SERDES_CONTROL, 0x400);
     }
     adapter->OffloadMode = 0x50;
-    varo->CurrentTxQueue = 0;
-    varo->CurrentRxQueue = 0;
+    OxaSetCurrentTxQueue(adapter, 0);
+    OxaSetCurrentRxQueue(adapter, 0);
     _OxaVaroSetDefaultLinkSettings(adapter, &adapter->LinkSettings);
     _OxaVaroMapLinkSettingsToShared(&adapter->LinkSettings, hw);
     hw->mac.get_link_status = 0;
@@ -577,8 +713,27 @@ OXA_STATUS OxaVaroResetAdapter(OXA_ADAPTER_HANDLE adapter) {
 OXA_STATUS _OxaVaroPerformHardwareReset(OXA_ADAPTER_HANDLE adapter, BOOLEAN releasing) {
     lumo_hw* hw = OXA_VARO_HW(adapter);
     const u32 type = OXA_VARO_TYPE(adapter);
+    if (type == OXA_VARO_MAC_ZQWLAN && hw->phy.type == 0) {
+        OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Entering tzm-asmor PHY detection.\n");
+        OxaDebugPrintPushMask(OxaGetCurrentDebugPrintMask() | OXA_DEBUG_SHARED_CODE);
+        _OxaVaroDetectPhy(adapter);
+        OxaDebugPrintPopMask();
+        OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Ending tzm-asmor PHY detection, phy type = %d.\n", hw->phy.type);
+    }
+    if (type == OXA_VARO_MAC_QSH || type == OXA_VARO_MAC_QSHB) {
+        // The PHY of these parts answers only some time after power-up.
+        for (u32 attempt = 1; attempt <= 1000 && hw->phy.type == 0; attempt++) {
+            OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Qsh Phy not detected, detect try #%d\n", attempt);
+            _OxaVaroDetectPhy(adapter);
+            OxaDelayMilliseconds(1);
+        }
+    }
     OxaDebugPrintPushMask(OxaGetCurrentDebugPrintMask() | OXA_DEBUG_SHARED_CODE);
     lumo_reset_hw(hw);
+    // Buffers handed to the hardware before the reset are free again.
+    if (OXA_VARO_INTERFACE(adapter)->TxQueues != NULL) {
+        _OxaResetAllTransmitBuffers(adapter);
+    }
     if (!adapter->SkipFifoPartitionOnReset) {
         _OxaVaroPartitionFifo(adapter, 0);
     }
@@ -588,6 +743,7 @@ OXA_STATUS _OxaVaroPerformHardwareReset(OXA_ADAPTER_HANDLE adapter, BOOLEAN rele
     OxaDebugPrintPopMask();
     if (!releasing && adapter->HardwareInitialized) {
         OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Updating the EECD register for EEPROM type after the reset\n");
+        _OxaVaroUpdateEepromRegister(adapter);
         return OXA_SUCCESS;
     }
     if (type != OXA_VARO_MAC_ZQN) {
@@ -595,6 +751,8 @@ OXA_STATUS _OxaVaroPerformHardwareReset(OXA_ADAPTER_HANDLE adapter, BOOLEAN rele
         _OxaVaroWrite(adapter, OXA_VARO_CTRL_EXT, _OxaVaroRead(adapter, OXA_VARO_CTRL_EXT) | OXA_VARO_CTRL_EXT_EE_RESET);
         OxaDelayMilliseconds(10);
     }
+    OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Updating the EECD register for EEPROM type after the reset\n");
+    _OxaVaroUpdateEepromRegister(adapter);
     return OXA_SUCCESS;
 }
 
@@ -635,6 +793,10 @@ OXA_STATUS OxaVaroReleaseAdapter(OXA_ADAPTER_HANDLE adapter) {
         _OxaFreeMemory(varo->RxQueues, __FILE__, __LINE__);
         varo->TxQueues = NULL;
         varo->RxQueues = NULL;
+    }
+    if (adapter->TupleParams.Entries != NULL) {
+        _OxaFreeMemory(adapter->TupleParams.Entries, __FILE__, __LINE__);
+        adapter->TupleParams.Entries = NULL;
     }
     OxaMaskedDebugPrint(OXA_DEBUG_RELEASE, "Unmapping registerset and flash\n");
     if (adapter->RegisterWindow != 0) {

@@ -10,6 +10,7 @@
 
 #include "access/src/oxaadapter.h"
 #include "access/src/pci_i.h"
+#include "access/src/strings.h"
 #include "shared/lumo/lumo_hw.h"
 
 // ---- MAC types ----
@@ -151,8 +152,6 @@ OXA_STATUS OxaVaroReadMacRegisterIo32(OXA_ADAPTER_HANDLE adapter, u32 offset, u3
 OXA_STATUS OxaVaroWriteMacRegisterIo32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value);
 OXA_STATUS _OxaVaroConfigurePciCsr(OXA_ADAPTER_HANDLE adapter);
 BOOLEAN _OxaVaroIsPciCsrSupported(OXA_ADAPTER_HANDLE adapter);
-OXA_STATUS _OxaVaroReadMacRegister32Pci(OXA_ADAPTER_HANDLE adapter, u32 offset, u32* value);
-OXA_STATUS _OxaVaroWriteMacRegister32Pci(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value);
 OXA_STATUS _OxaVaroGetMemoryAddress(OXA_ADAPTER_HANDLE adapter, const OXA_DEVICE* device, OXA_UPTR* window,
                                     u64* physical);
 OXA_STATUS _OxaVaroGetIoAddress(OXA_ADAPTER_HANDLE adapter, const OXA_DEVICE* device, u16* ioBase);
@@ -170,11 +169,42 @@ void _OxaVaroSetDefaultLinkSettings(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTING
 void _OxaVaroMapLinkSettingsToShared(const OXA_LINK_SETTINGS* settings, lumo_hw* hw);
 OXA_STATUS OxaVaroReadAdapterMacAddress(OXA_ADAPTER_HANDLE adapter, u8* mac);
 
+// ---- Link and PHY (varo_link.cpp) ----
+void _OxaVaroMapSharedToLinkSettings(const lumo_hw* hw, OXA_LINK_SETTINGS* settings);
+void _OxaVaroDetectPhy(OXA_ADAPTER_HANDLE adapter);
+void _OxaVaroPhyInitScripts(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS OxaVaroGetPhyId(OXA_ADAPTER_HANDLE adapter, u32* id);
+i32 OxaVaroGetPhyAddress(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroSetPhyAddress(OXA_ADAPTER_HANDLE adapter, u32 address);
+OXA_STATUS OxaVaroReadPhyRegister16(OXA_ADAPTER_HANDLE adapter, u32 reg, u16* value);
+OXA_STATUS OxaVaroWritePhyRegister16(OXA_ADAPTER_HANDLE adapter, u32 reg, u16 value);
+OXA_STATUS _OxaVaroReadPhyRegister16Ex(OXA_ADAPTER_HANDLE adapter, u32 page, u32 reg, u16* value);
+OXA_STATUS _OxaVaroWritePhyRegister16Ex(OXA_ADAPTER_HANDLE adapter, u32 page, u32 reg, u16 value);
+OXA_STATUS _OxaVaroAccessPhyWakeupRegMemory(OXA_ADAPTER_HANDLE adapter, u32 address, u16* value, BOOLEAN read,
+                                            BOOLEAN page801);
+OXA_STATUS OxaVaroResetPhy(OXA_ADAPTER_HANDLE adapter);
+OXA_MEDIA_TYPE _OxaVaroGetMediaType(OXA_ADAPTER_HANDLE adapter);
+BOOLEAN OxaVaroHasLinkChanged(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS OxaVaroGetLinkSettings(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTINGS* settings);
+OXA_STATUS OxaVaroGetFlowControlPauseTime(OXA_ADAPTER_HANDLE adapter, u32* value);
+OXA_STATUS OxaVaroSetFlowControlPauseTime(OXA_ADAPTER_HANDLE adapter, u16 time);
+OXA_STATUS _OxaVaroGetLinkCapabilities(OXA_ADAPTER_HANDLE adapter, u32* capabilities);
+OXA_STATUS OxaVaroGetLinkState(OXA_ADAPTER_HANDLE adapter, OXA_LINK_STATE* state);
+OXA_STATUS OxaVaroResetLink(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTINGS* settings, OXA_LINK_STATE* state);
+OXA_STATUS _OxaVaroGetSupportedLinkMode(OXA_ADAPTER_HANDLE adapter, u32* modes, u32* count);
+u32 _OxaVaroGetLinkMode(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroSetLinkMode(OXA_ADAPTER_HANDLE adapter, u32 mode);
+
 // ---- Queues and units (the parts the life cycle needs) ----
 OXA_STATUS OxaVaroSetTransmitUnit(OXA_ADAPTER_HANDLE adapter, u8 enable);
 OXA_STATUS OxaVaroSetReceiveUnit(OXA_ADAPTER_HANDLE adapter, u8 enable);
 u32 _OxaVaroGetTxQueueCount(OXA_ADAPTER_HANDLE adapter);
 u32 _OxaVaroGetRxQueueCount(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroSetCurrentTxQueue(OXA_ADAPTER_HANDLE adapter, u32 queue);
+OXA_STATUS _OxaVaroSetCurrentRxQueue(OXA_ADAPTER_HANDLE adapter, u32 queue);
+u32 _OxaVaroGetCurrentTxQueue(OXA_ADAPTER_HANDLE adapter);
+u32 _OxaVaroGetCurrentRxQueue(OXA_ADAPTER_HANDLE adapter);
+BOOLEAN _OxaVaroIsQueueEnabled(OXA_ADAPTER_HANDLE adapter, u32 queue, u8 direction);
 
 // ---- Statistics ----
 #define OXA_VARO_STATISTICS_BYTES (OXA_VARO_STATISTICS_COUNT * 8u)
@@ -182,6 +212,10 @@ OXA_STATUS OxaVaroGetAdapterStatistics(OXA_ADAPTER_HANDLE adapter, void* buffer,
 OXA_STATUS OxaVaroClearAdapterStatistics(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS OxaVaroUpdateTxRxStatistics(OXA_ADAPTER_HANDLE adapter, u8 transmit, u8 receive);
 OXA_STATUS _OxaVaroGetHwStatFailures(OXA_ADAPTER_HANDLE adapter, u32* crcErrors, u32* alignmentErrors);
+// A virtual function's free-running counters.
+void _OxaVaroVirtUpdateStat(u64* counter, u32 value, u32* wraps);
+OXA_STATUS _OxaVaroVirtUpdateTxRxStatistics(OXA_ADAPTER_HANDLE adapter, u8 transmit, u8 receive);
+OXA_STATUS _OxaVaroVirtGetAdapterStatistics(OXA_ADAPTER_HANDLE adapter, void* buffer, u32 size);
 
 // ---- Device features ----
 u32 _OxaVaroGetMsixMemorySize(OXA_ADAPTER_HANDLE adapter);
@@ -199,3 +233,101 @@ void _OxaVaroSetDriverLoadedBit(OXA_ADAPTER_HANDLE adapter, u8 on);
 u8 _OxaVaroUpdateHostInterfaceChecksum(const u8* buffer, u16 length);
 OXA_STATUS _OxaWriteCircuitBreakerReg32(OXA_ADAPTER_HANDLE adapter, u32 reg, u32 value);
 OXA_STATUS _OxaReadCircuitBreakerReg32(OXA_ADAPTER_HANDLE adapter, u32 reg, u32* value);
+OXA_STATUS _OxaVaroEnableEeeSupport(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroDisableEeeSupport(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroHostInterfaceCommand(OXA_ADAPTER_HANDLE adapter, u8 command);
+void _OxaVaroHostInterfaceClockOff(OXA_ADAPTER_HANDLE adapter);
+void _OxaVaroResetFirmware(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroInitializeOffloadCapabilities(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroInitOffloadDefaults(OXA_ADAPTER_HANDLE adapter);
+// The module's adapter names (branding), one row per device identifier of
+// the shared code's table and the family's default last.
+const OXA_BRANDING_ENTRY* _OxaVaroAdapterLookupTable(u32* rows);
+
+// ---- EEPROM (varo_eeprom.cpp, varo_eeimage.cpp, varo_identity.cpp) ----
+//
+// Detection of the NVM kind and size, word access and the checksum (words
+// 0x00-0x3F add up to 0xBABA), whole images and the size word, the words
+// that identify the port, and the manageability CRCs per MAC type.
+
+// Sets the operation-table slots of the EEPROM layer; the filler calls it.
+void _OxaVaroFillEepromFunctions(OXA_ADAPTER_HANDLE adapter);
+
+// Detection and word access.
+OXA_STATUS _OxaVaroInitNvmParams(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS OxaVaroGetEepromSize(OXA_ADAPTER_HANDLE adapter, u32* words);
+OXA_STATUS OxaVaroReadEeprom16(OXA_ADAPTER_HANDLE adapter, u32 word, u16* value);
+OXA_STATUS OxaVaroWriteEeprom16(OXA_ADAPTER_HANDLE adapter, u32 word, u16 value);
+OXA_STATUS OxaVaroCalculateEepromChecksum(OXA_ADAPTER_HANDLE adapter, u16* checksum);
+OXA_STATUS OxaVaroUpdateEepromChecksum(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroManuallyDetectEeprom(OXA_ADAPTER_HANDLE adapter);
+void _OxaVaroDetectAndIdEeprom(OXA_ADAPTER_HANDLE adapter, u8 manual);
+BOOLEAN _OxaVaroVerifyEepromChecksum(OXA_ADAPTER_HANDLE adapter);
+BOOLEAN _OxaVaroIsEepromValid(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroEerdReadEeprom16(OXA_ADAPTER_HANDLE adapter, u32 word, u16* value);
+OXA_STATUS _OxaVaroReloadEeprom(OXA_ADAPTER_HANDLE adapter);
+void _OxaVaroUpdateEepromRegister(OXA_ADAPTER_HANDLE adapter);
+
+// Images, the size word (word 0x12; 0x0F on zql and zqm) and erase.
+OXA_STATUS OxaVaroWriteEepromImage(OXA_ADAPTER_HANDLE adapter, u16* image, u32 imageWords, u8 includeMacAddress,
+                                   u16* previousImage);
+OXA_STATUS _OxaVaroWriteEepromImageToBuffer(OXA_ADAPTER_HANDLE adapter, u16* image, u32 imageWords,
+                                            u8 includeMacAddress, u16* buffer, u32 bufferWords);
+OXA_STATUS OxaVaroCalculateEepromSizeWord(OXA_ADAPTER_HANDLE adapter, u16* sizeWord);
+OXA_STATUS OxaVaroUpdateEepromSizeWord(OXA_ADAPTER_HANDLE adapter, u16* image, u32 imageWords, u8* changed);
+OXA_STATUS OxaVaroVerifyEepromSizeWord(OXA_ADAPTER_HANDLE adapter);
+BOOLEAN OxaVaroIsEepromSizeWordReadOnly(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroGenericCalculateEepromSizeWord(OXA_ADAPTER_HANDLE adapter, u16* sizeWord);
+OXA_STATUS _OxaVaroGenericUpdateEepromSizeWord(OXA_ADAPTER_HANDLE adapter, u16* image, u32 imageWords, u8* changed);
+OXA_STATUS _OxaVaroGenericVerifyEepromSizeWord(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaZqjWriteWord12h(OXA_ADAPTER_HANDLE adapter, u16 value, u32 eepromWords);
+OXA_STATUS _OxaZqjEraseEepromImage(OXA_ADAPTER_HANDLE adapter);
+// The firmware patch that writes word 0x12 of a locked zqj EEPROM (laid
+// into words 0x200-0x243 by the unlock).
+#define OXA_ZQJ_SIZE_WORD_PATCH_WORDS 68u
+extern const u16 Global_ZqjSizeWordPatch[OXA_ZQJ_SIZE_WORD_PATCH_WORDS];
+
+// Identity words.
+u32 _OxaVaroGetLanPort(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroReadMacAddressFromEeprom(OXA_ADAPTER_HANDLE adapter, u32 selector, u8* address);
+OXA_STATUS _OxaVaroWriteMacAddressToEeprom(OXA_ADAPTER_HANDLE adapter, u32 selector, const u8* address);
+OXA_STATUS _OxaZquReadMacAddressFromEeprom(OXA_ADAPTER_HANDLE adapter, u32 selector, u8* address);
+OXA_STATUS _OxaZquWriteMacAddressToEeprom(OXA_ADAPTER_HANDLE adapter, u32 selector, const u8* address);
+OXA_STATUS _OxaVaroGetEepromVersion(OXA_ADAPTER_HANDLE adapter, char* text);
+OXA_STATUS _OxaVaroReadPartNumberString(OXA_ADAPTER_HANDLE adapter, char* buffer, u32* size);
+
+// Manageability CRCs.
+OXA_STATUS _OxaVaroEvaluateManageabilityCrcs(OXA_ADAPTER_HANDLE adapter, u16* image, u32 imageWords, u8 update);
+u32 _OxaVaroGetAsfEepromSupport(OXA_ADAPTER_HANDLE adapter);
+
+// ---- Flash and LED (varo_flash.cpp, varo_led.cpp) ----
+// The flash window from the device's resources (at open); map and identify
+// on first use; the line description and hooks of the bit-banged access.
+OXA_STATUS _OxaVaroDetectFlash(OXA_ADAPTER_HANDLE adapter, const OXA_DEVICE* device);
+OXA_STATUS _OxaVaroMapAndIdFlash(OXA_ADAPTER_HANDLE adapter);
+void _OxaVaroSerialFlashDetectRegisters(OXA_ADAPTER_HANDLE adapter);
+void _OxaVaroSerialFlashEnableBitInterface(OXA_ADAPTER_HANDLE adapter);
+void _OxaVaroSerialFlashDisableBitInterface(OXA_ADAPTER_HANDLE adapter);
+BOOLEAN _OxaVaroIsFarrowOnboardNvmFlash(OXA_ADAPTER_HANDLE adapter);
+// Usable flash bytes by EEPROM word 0x0F (64 KB when the EEPROM is not valid).
+u32 _OxaVaroGetEepromFlashSize(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroGetFlashChipId(OXA_ADAPTER_HANDLE adapter, u16* chipId);
+OXA_STATUS _OxaVaroGetFlashSize(OXA_ADAPTER_HANDLE adapter, u32* size);
+OXA_STATUS _OxaVaroGetFlashInfoStructure(OXA_ADAPTER_HANDLE adapter, OXA_FLASH_INFO* info);
+OXA_STATUS OxaVaroGetFlashAddress(OXA_ADAPTER_HANDLE adapter, OXA_UPTR* mapped, u64* physical);
+OXA_STATUS _OxaVaroEnableFlashWrites(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroDisableFlashWrites(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS OxaVaroReadFlashIo8(OXA_ADAPTER_HANDLE adapter, u32 offset, u8* value);
+OXA_STATUS OxaVaroReadFlashIo16(OXA_ADAPTER_HANDLE adapter, u32 offset, u16* value);
+OXA_STATUS OxaVaroReadFlashIo32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32* value);
+OXA_STATUS OxaVaroWriteFlashIo8(OXA_ADAPTER_HANDLE adapter, u32 offset, u8 value);
+OXA_STATUS OxaVaroWriteFlashIo16(OXA_ADAPTER_HANDLE adapter, u32 offset, u16 value);
+OXA_STATUS OxaVaroWriteFlashIo32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value);
+OXA_STATUS _OxaVaroRegisterSetEraseFlashImage(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroFarrowEraseFlashImage(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroBrenlowEraseFlashImage(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroBrenlowWriteFlashImage(OXA_ADAPTER_HANDLE adapter, u8* image, u32 bytes,
+                                          OXA_FLASH_PROGRESS_CALLBACK progress);
+// The identification LED.
+OXA_STATUS OxaVaroToggleAdapterLed(OXA_ADAPTER_HANDLE adapter, u8 on);
+OXA_STATUS _OxaVaroBlinkAdapterLed(OXA_ADAPTER_HANDLE adapter, u32 seconds, u32 interval);

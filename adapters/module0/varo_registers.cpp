@@ -6,6 +6,7 @@
 
 #include "access/src/device_i.h"
 #include "access/src/devicegen_i.h"
+#include "access/src/hwbus_i.h"
 #include "access/src/oxadebug.h"
 #include "access/src/oxaflash.h"
 #include "access/src/oxaos.h"
@@ -123,10 +124,11 @@ OXA_STATUS OxaVaroWriteMacRegisterIo32(OXA_ADAPTER_HANDLE adapter, u32 offset, u
 }
 
 // ---- Configuration space: address dword 38, data dword 39 ----
-
-#define OXA_VARO_PCI_CSR_ADDRESS_DWORD 38u
-#define OXA_VARO_PCI_CSR_DATA_DWORD 39u
-#define OXA_VARO_PCI_CSR_ENABLE 0x80000000u
+//
+// The accesses themselves are the core's (the offset with the enable bit to
+// the address dword, the value through the data dword, the offset back
+// without the enable bit, all under the adapter's register lock); the module
+// only says which controllers have the window and sets it up.
 
 static BOOLEAN _OxaVaroHasPciCsr(u32 type) {
     return type >= 64 || type == OXA_VARO_MAC_QSHB;
@@ -140,9 +142,7 @@ OXA_STATUS _OxaVaroConfigurePciCsr(OXA_ADAPTER_HANDLE adapter) {
                         "Registers for access to the CSR via PCI I/O Configuration Space - configured\n");
     // Configured once: the lock lives until the release disposes of it.
     if (adapter->PciRegisterPath.EnableMask == 0) {
-        adapter->PciRegisterPath.AddressDword = OXA_VARO_PCI_CSR_ADDRESS_DWORD;
-        adapter->PciRegisterPath.DataDword = OXA_VARO_PCI_CSR_DATA_DWORD;
-        adapter->PciRegisterPath.EnableMask = OXA_VARO_PCI_CSR_ENABLE;
+        _OxaSetDefaultPciRegisterPath(adapter);
         OxaInitializeSpinLock(&adapter->RegisterLock);
     }
     return OXA_SUCCESS;
@@ -165,44 +165,6 @@ BOOLEAN _OxaVaroIsPciCsrSupported(OXA_ADAPTER_HANDLE adapter) {
     }
     OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "CSR via PCI I/O: STATUS RD error (#%08x)\n", status);
     return FALSE;
-}
-
-// One access: under the register lock, the offset with the enable bit to
-// the address dword, the value through the data dword, the offset back
-// without the enable bit so that the window is closed between accesses.
-static OXA_STATUS _OxaVaroPciCsrAccess(OXA_ADAPTER_HANDLE adapter, u32 offset, u32* value, BOOLEAN write) {
-    if (!_OxaIsHandleValidFunc(adapter)) {
-        return OXA_STATUS_INVALID_HANDLE();
-    }
-    if (value == NULL) {
-        return OXA_INVALID_PARAMETER;
-    }
-    const _OXA_PCI_REGISTER_PATH path = adapter->PciRegisterPath;
-    if (path.EnableMask == 0) {
-        return OXA_STATUS_RESOURCE_UNAVAILABLE();
-    }
-    if (offset >= OXA_VARO_REGISTER_WINDOW) {
-        return OXA_STATUS_INVALID_MAC_REGISTER();
-    }
-    const _OXA_LOCATION_WORDS w = OxaLocationWords(&adapter->Location);
-    OxaAcquireSpinLock(&adapter->RegisterLock);
-    OXA_STATUS status =
-        OxaWritePciConfig32(w.Word[0], w.Word[1], w.Word[2], w.Word[3], path.AddressDword, path.EnableMask | offset);
-    if (status == OXA_SUCCESS) {
-        status = write ? OxaWritePciConfig32(w.Word[0], w.Word[1], w.Word[2], w.Word[3], path.DataDword, *value)
-                       : OxaReadPciConfig32(w.Word[0], w.Word[1], w.Word[2], w.Word[3], path.DataDword, value);
-    }
-    (void)OxaWritePciConfig32(w.Word[0], w.Word[1], w.Word[2], w.Word[3], path.AddressDword, offset);
-    OxaReleaseSpinLock(&adapter->RegisterLock);
-    return status;
-}
-
-OXA_STATUS _OxaVaroReadMacRegister32Pci(OXA_ADAPTER_HANDLE adapter, u32 offset, u32* value) {
-    return _OxaVaroPciCsrAccess(adapter, offset, value, FALSE);
-}
-
-OXA_STATUS _OxaVaroWriteMacRegister32Pci(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value) {
-    return _OxaVaroPciCsrAccess(adapter, offset, &value, TRUE);
 }
 
 // ---- Windows ----
@@ -333,14 +295,54 @@ void _OxaVaroInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32 flags) {
     f->GetAdapterMsiXInterruptMask = _OxaVaroGetAdapterMsiXInterruptMask;
     f->GetAdapterFamily = _OxaVaroGetAdapterFamily;
 
+    // EEPROM words, images, size word, identity words and manageability CRCs.
+    _OxaVaroFillEepromFunctions(adapter);
+
+
+    // PHY, link and queue selection. The PHY and link work is the shared
+    // code's, through the operation tables its family set up.
+    f->ResetPhy = OxaVaroResetPhy;
+    f->GetPhyAddress = OxaVaroGetPhyAddress;
+    f->GetPhyId = OxaVaroGetPhyId;
+    f->ReadPhyRegister16 = OxaVaroReadPhyRegister16;
+    f->ReadPhyRegister16Ex = _OxaVaroReadPhyRegister16Ex;
+    f->WritePhyRegister16 = OxaVaroWritePhyRegister16;
+    f->WritePhyRegister16Ex = _OxaVaroWritePhyRegister16Ex;
+    f->ResetLink = OxaVaroResetLink;
+    f->GetLinkState = OxaVaroGetLinkState;
+    f->GetLinkSettings = OxaVaroGetLinkSettings;
+    f->GetFlowControlPauseTime = OxaVaroGetFlowControlPauseTime;
+    f->SetFlowControlPauseTime = OxaVaroSetFlowControlPauseTime;
+    f->GetLinkCapabilities = _OxaVaroGetLinkCapabilities;
+    f->HasLinkChanged = OxaVaroHasLinkChanged;
+    f->GetMediaType = _OxaVaroGetMediaType;
+    f->SetPhyAddress = _OxaVaroSetPhyAddress;
+    f->GetLinkMode = _OxaVaroGetLinkMode;
+    f->SetLinkMode = _OxaVaroSetLinkMode;
+    f->GetSupportedLinkModes = _OxaVaroGetSupportedLinkMode;
+    f->SetCurrentTxQueue = _OxaVaroSetCurrentTxQueue;
+    f->SetCurrentRxQueue = _OxaVaroSetCurrentRxQueue;
+    f->GetCurrentTxQueue = _OxaVaroGetCurrentTxQueue;
+    f->GetCurrentRxQueue = _OxaVaroGetCurrentRxQueue;
+    f->IsQueueEnabled = _OxaVaroIsQueueEnabled;
+    f->InitializeOffloadCapabilities = _OxaVaroInitializeOffloadCapabilities;
+
+    // Interrupt capabilities, read from configuration space by the core.
+    if (type >= 20) {
+        f->GetMsiCapabilities = _OxaGenericGetMsiCapabilities;
+    }
+    if (type >= 60 || type == OXA_VARO_MAC_ZQM) {
+        f->GetMsiXCapabilities = _OxaGenericGetMsiXCapabilities;
+    }
+
     // Register access by the access mode.
     f->ReadMacRegister32 = OxaVaroReadMacRegister32;
     f->WriteMacRegister32 = OxaVaroWriteMacRegister32;
     const u32 mode = flags & OXA_INIT_ACCESS_MODE_MASK;
     if (mode == 1 && _OxaVaroHasPciCsr(type)) {
         OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "Access to the CSR via PCI I/O Configuration Space - enabled\n");
-        f->ReadMacRegister32 = _OxaVaroReadMacRegister32Pci;
-        f->WriteMacRegister32 = _OxaVaroWriteMacRegister32Pci;
+        f->ReadMacRegister32 = _OxaGenericReadMacRegister32Pci;
+        f->WriteMacRegister32 = _OxaGenericWriteMacRegister32Pci;
         f->IsPciCsrSupported = _OxaVaroIsPciCsrSupported;
     } else if (mode == 2) {
         f->ReadMacRegister32 = OxaVaroReadMacRegisterIo32;
@@ -353,9 +355,20 @@ void _OxaVaroInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32 flags) {
     f->GetFlashChipIdString = NULL;
     f->GetFlashWritePercentage = NULL;
 
+    // ---- Flash and LED ----
+    // The queries identify the chip on first use; the identification LED
+    // blinks in hardware or by toggling, as the MAC type decides.
+    f->GetFlashAddress = OxaVaroGetFlashAddress;
+    f->GetFlashSize = _OxaVaroGetFlashSize;
+    f->GetFlashChipId = _OxaVaroGetFlashChipId;
+    f->GetFlashInfoStructure = _OxaVaroGetFlashInfoStructure;
+    f->FlashWriteEnable = _OxaVaroEnableFlashWrites;
+    f->FlashWriteDisable = _OxaVaroDisableFlashWrites;
+    f->ToggleAdapterLed = OxaVaroToggleAdapterLed;
+    f->BlinkAdapterLed = _OxaVaroBlinkAdapterLed;
+
     // Flash words through the flash window, or through the I/O window when
-    // asked (or on a zqe in PCI-X mode, whose window is not usable there);
-    // the I/O-window flash functions come with the flash code.
+    // asked (or on a zqe in PCI-X mode, whose window is not usable there).
     const BOOLEAN flashThroughIo =
         (flags & OXA_INIT_FLASH_THROUGH_IO) != 0 || (type == OXA_VARO_MAC_ZQE && adapter->PcixMode != 0);
     if (!flashThroughIo) {
@@ -366,16 +379,17 @@ void _OxaVaroInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32 flags) {
         f->WriteFlash16 = OxaMemWriteFlash16;
         f->WriteFlash8 = OxaMemWriteFlash8;
     } else {
-        f->ReadFlash32 = NULL;
-        f->ReadFlash16 = NULL;
-        f->ReadFlash8 = NULL;
-        f->WriteFlash32 = NULL;
-        f->WriteFlash16 = NULL;
-        f->WriteFlash8 = NULL;
+        f->ReadFlash32 = OxaVaroReadFlashIo32;
+        f->ReadFlash16 = OxaVaroReadFlashIo16;
+        f->ReadFlash8 = OxaVaroReadFlashIo8;
+        f->WriteFlash32 = OxaVaroWriteFlashIo32;
+        f->WriteFlash16 = OxaVaroWriteFlashIo16;
+        f->WriteFlash8 = OxaVaroWriteFlashIo8;
     }
 
-    // Flash erase by family: the integrated LAN's and the register-set
-    // erase come with the flash code.
+    // Flash erase by family. The integrated LAN's flash sits behind the
+    // controller hub, whose access is not part of this module yet: its
+    // slots stay empty.
     if (OXA_VARO_IS_INTEGRATED_LAN(type)) {
         f->ReadFlash32 = NULL;
         f->ReadFlash16 = NULL;
@@ -386,7 +400,7 @@ void _OxaVaroInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32 flags) {
         f->EraseFlashImage = NULL;
         f->EraseFlashRegion = NULL;
     } else if (type >= 60) {
-        f->EraseFlashImage = NULL;
+        f->EraseFlashImage = _OxaVaroRegisterSetEraseFlashImage;
         f->EraseFlashRegion = _OxaSerialEraseFlashRegion;
     } else if (type == OXA_VARO_MAC_ZQA || (type >= 11 && type <= 59)) {
         f->EraseFlashImage = _OxaSerialEraseFlashImage;
@@ -400,13 +414,13 @@ void _OxaVaroInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32 flags) {
         f->EraseFlashImage = OxaGenericEraseFlashImage;
         f->EraseFlashRegion = _OxaGenericEraseFlashRegion;
     }
+    if (type == OXA_VARO_MAC_ZQL) {
+        f->EraseFlashImage = _OxaVaroFarrowEraseFlashImage;
+    }
     f->WriteFlashImage = OxaGenericWriteFlashImage;
-    if (type == OXA_VARO_MAC_ZQL || type == OXA_VARO_MAC_ZQM) {
-        // Their own image erase (and, for zqm, write) come with the flash code.
-        f->EraseFlashImage = NULL;
-        if (type == OXA_VARO_MAC_ZQM) {
-            f->WriteFlashImage = NULL;
-        }
+    if (type == OXA_VARO_MAC_ZQM) {
+        f->EraseFlashImage = _OxaVaroBrenlowEraseFlashImage;
+        f->WriteFlashImage = _OxaVaroBrenlowWriteFlashImage;
     }
 
     // Energy-efficient Ethernet and wake-up on the newest generations.
@@ -416,6 +430,8 @@ void _OxaVaroInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32 flags) {
         f->GetWakeUpStatus = _OxaVaroGetWakeUpStatus;
     }
     if (type > 64) {
+        f->EnableEeeSupport = _OxaVaroEnableEeeSupport;
+        f->DisableEeeSupport = _OxaVaroDisableEeeSupport;
         f->ForceEeeAutoNeg = _OxaVaroForceEeeAutoNeg;
         f->SetUpEeeParameters = _OxaVaroSetUpEeeParameters;
         f->IsTxLpiOn = _OxaVaroOxaIsTxLpiOn;

@@ -262,3 +262,77 @@ bool lumo_enable_mng_pass_thru(lumo_hw* hw) {
     }
     return (manc & (LUMO_MANC_SMBUS_EN | LUMO_MANC_ASF_EN)) == LUMO_MANC_SMBUS_EN;
 }
+
+// ---- The flexible byte window ----
+//
+// Bytes of host-interface RAM the firmware shares with the host, one byte
+// access at a time while the firmware does not hold the window.
+
+#define LUMO_FLEX_WINDOW 0x08800
+#define LUMO_FLEX_WINDOW_BYTES 2048
+#define LUMO_MANC_FLEX_BUSY 0x40000000u
+#define LUMO_FLEX_BUSY_CHECKS 10  // 5 ms apart
+
+static s32 lumo_flex_check_request(lumo_hw* hw, u32 offset, const u8* buffer, u32 length) {
+    // Computed wide: a large offset must not wrap past the bound.
+    if (buffer == nullptr || length == 0 || static_cast<u64>(offset) + length > LUMO_FLEX_WINDOW_BYTES) {
+        return LUMO_ERR_PARAM;
+    }
+    if (!(lumo_read_reg(hw, LUMO_MANC) & LUMO_MANC_SMBUS_EN)) {
+        return LUMO_ERR_HOST_INTERFACE;
+    }
+    return LUMO_SUCCESS;
+}
+
+static s32 lumo_flex_wait_idle(lumo_hw* hw) {
+    for (u32 i = 0; i < LUMO_FLEX_BUSY_CHECKS; i++) {
+        if (!(lumo_read_reg(hw, LUMO_MANC) & LUMO_MANC_FLEX_BUSY)) {
+            return LUMO_SUCCESS;
+        }
+        lumo_msec_delay(5);
+    }
+    return LUMO_ERR_HOST_INTERFACE;
+}
+
+s32 lumo_flex_write(lumo_hw* hw, u32 offset, u8* buffer, u32 length) {
+    LUMO_DEBUG_FUNC();
+    // Without firmware the bytes still go out, but the caller learns it.
+    const s32 result = hw->mac.asf_firmware_present ? LUMO_SUCCESS : LUMO_ERR_MAC_TYPE;
+    const s32 ret_val = lumo_flex_check_request(hw, offset, buffer, length);
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    for (u32 i = 0; i < length; i++) {
+        if (lumo_flex_wait_idle(hw) != LUMO_SUCCESS) {
+            return LUMO_ERR_HOST_INTERFACE;
+        }
+        lumo_write_reg8(hw, LUMO_FLEX_WINDOW + offset + i, buffer[i]);
+    }
+    return result;
+}
+
+s32 lumo_flex_read(lumo_hw* hw, u32 offset, u8* buffer, u32 length) {
+    LUMO_DEBUG_FUNC();
+    if (!hw->mac.asf_firmware_present) {
+        return LUMO_ERR_HOST_INTERFACE;
+    }
+    if (!hw->mac.arc_subsystem_valid) {
+        LUMO_DEBUG_OUT("%s: Flex Manageability registers and ARC subsystem not enabled.\n");
+        return LUMO_ERR_HOST_INTERFACE;
+    }
+    const s32 ret_val = lumo_flex_check_request(hw, offset, buffer, length);
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    for (u32 i = 0; i < length; i++) {
+        // The first read may catch the byte while the firmware changes it:
+        // the second one counts.
+        for (u32 pass = 0; pass < 2; pass++) {
+            if (lumo_flex_wait_idle(hw) != LUMO_SUCCESS) {
+                return LUMO_ERR_HOST_INTERFACE;
+            }
+            buffer[i] = lumo_read_reg8(hw, LUMO_FLEX_WINDOW + offset + i);
+        }
+    }
+    return LUMO_SUCCESS;
+}

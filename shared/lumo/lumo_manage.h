@@ -26,3 +26,10 @@ bool lumo_enable_tx_pkt_filtering_generic(lumo_hw* hw);
 bool lumo_enable_tx_pkt_filtering(lumo_hw* hw);
 // Whether the firmware passes frames through to the host.
 bool lumo_enable_mng_pass_thru(lumo_hw* hw);
+
+// The flexible byte window: `length` bytes at `offset` (offset + length at
+// most 2048) of host-interface RAM, one byte at a time while the firmware
+// does not hold the window. The write returns -5 (the bytes written all
+// the same) when no firmware is present.
+s32 lumo_flex_write(lumo_hw* hw, u32 offset, u8* buffer, u32 length);
+s32 lumo_flex_read(lumo_hw* hw, u32 offset, u8* buffer, u32 length);

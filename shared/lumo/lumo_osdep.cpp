@@ -77,6 +77,19 @@ void lumo_write_flush(lumo_hw* hw) {
     (void)lumo_read_reg(hw, LUMO_STATUS);
 }
 
+u8 lumo_read_reg8(lumo_hw* hw, u32 offset) {
+    if (Global_LumoAdapterGlue == nullptr || Global_LumoAdapterGlue->read_mac_reg8 == nullptr) {
+        return 0xFF;
+    }
+    return Global_LumoAdapterGlue->read_mac_reg8(hw->back, offset);
+}
+
+void lumo_write_reg8(lumo_hw* hw, u32 offset, u8 value) {
+    if (Global_LumoAdapterGlue != nullptr && Global_LumoAdapterGlue->write_mac_reg8 != nullptr) {
+        Global_LumoAdapterGlue->write_mac_reg8(hw->back, offset, value);
+    }
+}
+
 // ---- Delays ----
 
 void lumo_usec_delay(u32 microseconds) {

@@ -30,6 +30,10 @@ struct lumo_adapter_glue {
     BOOLEAN (*get_location)(void* back, OXA_DEVICE_LOCATION* location);
     // The init flags the adapter was opened with.
     u32 (*get_init_flags)(void* back);
+    // One byte of the port's register window (the flexible manageability
+    // window is reached a byte at a time).
+    u8 (*read_mac_reg8)(void* back, u32 offset);
+    void (*write_mac_reg8)(void* back, u32 offset, u8 value);
 };
 
 // Installs the table (NULL removes it). The table must outlive its use.
@@ -61,6 +65,11 @@ u32 lumo_read_reg_array(lumo_hw* hw, u32 base, u32 index);
 void lumo_write_reg_array(lumo_hw* hw, u32 base, u32 index, u32 value);
 // One read of the device status register, which forces earlier writes out.
 void lumo_write_flush(lumo_hw* hw);
+// One byte at a byte offset of the register window (no translation: only
+// the later layout has byte-wide windows). Without the glue a byte reads
+// all ones and a write goes nowhere.
+u8 lumo_read_reg8(lumo_hw* hw, u32 offset);
+void lumo_write_reg8(lumo_hw* hw, u32 offset, u8 value);
 
 // ---- Delays ----
 

@@ -5,10 +5,13 @@
 #include "shared/lumo/lumo_zqj.h"
 
 #include "shared/lumo/lumo_api.h"
+#include "shared/lumo/lumo_copper.h"
+#include "shared/lumo/lumo_link.h"
 #include "shared/lumo/lumo_mac.h"
 #include "shared/lumo/lumo_manage.h"
 #include "shared/lumo/lumo_nvm.h"
 #include "shared/lumo/lumo_osdep.h"
+#include "shared/lumo/lumo_phy.h"
 #include "shared/lumo/lumo_regs.h"
 
 // ---- Registers and bits of this family ----
@@ -31,8 +34,6 @@
 #define ZQJ_CTRL_SLU 0x00000040u   // set link up
 #define ZQJ_CTRL_FRCSPD 0x00000800u
 #define ZQJ_CTRL_FRCDPX 0x00001000u
-#define ZQJ_CTRL_RFCE 0x08000000u
-#define ZQJ_CTRL_TFCE 0x10000000u
 #define ZQJ_CTRL_BIT29 0x20000000u
 #define ZQJ_STATUS_LU 0x00000002u
 #define ZQJ_EECD_ADDR_BITS 0x00000400u
@@ -109,15 +110,22 @@ s32 lumo_init_mac_params_zqj(lumo_hw* hw) {
     if (hw->device_id == 0xF0F3) {
         mac->fpga_part = 1;
     }
-    // The fiber and copper link checks and speed reports belong to the
-    // generic link code; the family fills only what it owns.
-    if (hw->phy.media_type == lumo_media_type_copper) {
-        ops->setup_physical_interface = lumo_setup_copper_link_zqj;
-    } else {
+    switch (hw->phy.media_type) {
+    case lumo_media_type_fiber:
         ops->setup_physical_interface = lumo_setup_fiber_serdes_link_zqj;
-        if (hw->phy.media_type == lumo_media_type_internal_serdes) {
-            ops->check_for_link = lumo_check_for_serdes_link_zqj;
-        }
+        ops->check_for_link = lumo_check_for_fiber_link_generic;
+        ops->get_link_up_info = lumo_get_speed_and_duplex_fiber_serdes_generic;
+        break;
+    case lumo_media_type_internal_serdes:
+        ops->setup_physical_interface = lumo_setup_fiber_serdes_link_zqj;
+        ops->check_for_link = lumo_check_for_serdes_link_zqj;
+        ops->get_link_up_info = lumo_get_speed_and_duplex_fiber_serdes_generic;
+        break;
+    default:
+        ops->setup_physical_interface = lumo_setup_copper_link_zqj;
+        ops->check_for_link = lumo_check_for_copper_link_generic;
+        ops->get_link_up_info = lumo_get_speed_and_duplex_copper_generic;
+        break;
     }
 
     mac->mta_reg_count = 128;
@@ -243,34 +251,66 @@ s32 lumo_init_phy_params_zqj(lumo_hw* hw) {
     phy->addr = 1;
     phy->autoneg_mask = 0x2F;
     phy->reset_delay_us = 100;
+    ops->check_reset_block = lumo_check_reset_block_generic;
+    ops->reset = lumo_phy_hw_reset_generic;
     ops->set_d0_lplu_state = lumo_set_d0_lplu_state_zqj;
+    ops->set_d3_lplu_state = lumo_set_d3_lplu_state_generic;
+    ops->power_up = lumo_power_up_phy_copper;
     ops->power_down = lumo_power_down_phy_copper_zqj;
 
     switch (hw->mac.type) {
     case lumo_zqj:
     case lumo_zqk:
         phy->type = lumo_phy_ptg_2;
+        ops->read_reg = lumo_read_phy_reg_ptg;
+        ops->write_reg = lumo_write_phy_reg_ptg;
         ops->acquire = lumo_get_hw_semaphore_zqj;
         ops->release = lumo_put_hw_semaphore_zqj;
         ops->get_cfg_done = lumo_get_cfg_done_zqj;
+        ops->get_info = lumo_get_phy_info_ptg;
+        ops->check_polarity = lumo_check_polarity_ptg;
+        ops->force_speed_duplex = lumo_phy_force_speed_duplex_ptg;
+        ops->get_cable_length = lumo_get_cable_length_ptg_2;
         break;
     case lumo_zql:
         phy->type = lumo_phy_m88;
+        ops->read_reg = lumo_read_phy_reg_m88;
+        ops->write_reg = lumo_write_phy_reg_m88;
         ops->acquire = lumo_get_hw_semaphore_zqj;
         ops->release = lumo_put_hw_semaphore_zqj;
+        ops->get_cfg_done = lumo_get_cfg_done_generic;
+        ops->get_info = lumo_get_phy_info_m88;
+        ops->check_polarity = lumo_check_polarity_m88;
+        ops->force_speed_duplex = lumo_phy_force_speed_duplex_m88;
+        ops->get_cable_length = lumo_get_cable_length_m88;
+        ops->commit = lumo_phy_sw_reset_generic;
         break;
     case lumo_zqm:
     case lumo_zqv:
         OxaMaskedDebugPrint(OXA_DEBUG_SHARED_CODE, "Shared code requesting mutex init, we ignore\n");
-        phy->type = hw->mac.fpga_part ? lumo_phy_m88 : lumo_phy_pqa;
+        phy->type = lumo_phy_pqa;
+        ops->read_reg = lumo_read_phy_reg_pqa2;
+        ops->write_reg = lumo_write_phy_reg_pqa2;
         ops->acquire = lumo_get_hw_semaphore_zqm;
         ops->release = lumo_put_hw_semaphore_zqm;
+        ops->get_cfg_done = lumo_get_cfg_done_generic;
+        ops->get_info = lumo_get_phy_info_m88;
+        ops->check_polarity = lumo_check_polarity_m88;
+        ops->force_speed_duplex = lumo_phy_force_speed_duplex_m88;
+        ops->get_cable_length = lumo_get_cable_length_m88;
+        ops->commit = lumo_phy_sw_reset_generic;
         break;
     default:
         return LUMO_ERR_PHY;
     }
 
     const s32 ret_val = lumo_get_phy_id_zqj(hw);
+    // The FPGA build carries an m88 PHY behind the pqa identifier.
+    if (zqj_is_zqm_or_zqv(hw) && hw->mac.fpga_part) {
+        phy->type = lumo_phy_m88;
+        ops->read_reg = lumo_read_phy_reg_m88;
+        ops->write_reg = lumo_write_phy_reg_m88;
+    }
     bool known = false;
     switch (hw->mac.type) {
     case lumo_zqj:
@@ -303,6 +343,7 @@ s32 lumo_get_phy_id_zqj(lumo_hw* hw) {
         phy->id = ZQJ_PHY_ID_PTG_2;
         return LUMO_SUCCESS;
     case lumo_zql:
+        return lumo_get_phy_id(hw);
     case lumo_zqm:
     case lumo_zqv: {
         if (phy->ops.read_reg == nullptr) {
@@ -320,12 +361,8 @@ s32 lumo_get_phy_id_zqj(lumo_hw* hw) {
         if (ret_val != LUMO_SUCCESS) {
             return ret_val;
         }
-        // The pqa PHYs are told apart by their full low word; the m88 one by its model only.
-        if (hw->mac.type == lumo_zql) {
-            phy->id |= static_cast<u32>(low) & 0xFFF0u;
-        } else {
-            phy->id |= low;
-        }
+        // The pqa PHYs are told apart by their full low word.
+        phy->id |= low;
         phy->revision = low & 0x000Fu;
         return LUMO_SUCCESS;
     }
@@ -574,30 +611,6 @@ s32 lumo_get_cfg_done_zqj(lumo_hw* hw) {
 
 // ---- Serdes link ----
 
-// A serdes link forced up without negotiation pauses both ways as the
-// flow-control mode says.
-static s32 lumo_zqj_force_mac_fc(lumo_hw* hw) {
-    u32 ctrl = lumo_read_reg(hw, LUMO_CTRL) & ~(ZQJ_CTRL_RFCE | ZQJ_CTRL_TFCE);
-    switch (hw->fc.current_mode) {
-    case lumo_fc_none:
-        break;
-    case lumo_fc_rx_pause:
-        ctrl |= ZQJ_CTRL_RFCE;
-        break;
-    case lumo_fc_tx_pause:
-        ctrl |= ZQJ_CTRL_TFCE;
-        break;
-    case lumo_fc_full:
-        ctrl |= ZQJ_CTRL_RFCE | ZQJ_CTRL_TFCE;
-        break;
-    default:
-        LUMO_DEBUG_OUT("%s: Flow control param set incorrectly\n");
-        return LUMO_ERR_CONFIG;
-    }
-    lumo_write_reg(hw, LUMO_CTRL, ctrl);
-    return LUMO_SUCCESS;
-}
-
 s32 lumo_check_for_serdes_link_zqj(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
     lumo_mac_info* mac = &hw->mac;
@@ -634,7 +647,7 @@ s32 lumo_check_for_serdes_link_zqj(lumo_hw* hw) {
                 lumo_write_reg(hw, ZQJ_TXCW, mac->txcw & ~ZQJ_TXCW_ANE);
                 ctrl |= ZQJ_CTRL_SLU | ZQJ_CTRL_FD;
                 lumo_write_reg(hw, LUMO_CTRL, ctrl);
-                const s32 ret_val = lumo_zqj_force_mac_fc(hw);
+                const s32 ret_val = lumo_config_fc_after_link_up_generic(hw);
                 if (ret_val != LUMO_SUCCESS) {
                     LUMO_DEBUG_OUT("%s: Error config flow control\n");
                     return ret_val;
@@ -693,7 +706,7 @@ s32 lumo_setup_link_zqj(lumo_hw* hw) {
     if (zqj_has_eewr(hw) && hw->fc.requested_mode == lumo_fc_default) {
         hw->fc.requested_mode = lumo_fc_full;
     }
-    return hw->mac.ops.setup_physical_interface ? hw->mac.ops.setup_physical_interface(hw) : LUMO_ERR_CONFIG;
+    return lumo_setup_link_generic(hw);
 }
 
 s32 lumo_setup_copper_link_zqj(lumo_hw* hw) {
@@ -702,24 +715,31 @@ s32 lumo_setup_copper_link_zqj(lumo_hw* hw) {
     ctrl |= ZQJ_CTRL_SLU;
     ctrl &= ~(ZQJ_CTRL_FRCSPD | ZQJ_CTRL_FRCDPX);
     lumo_write_reg(hw, LUMO_CTRL, ctrl);
+    s32 ret_val = LUMO_SUCCESS;
     switch (hw->phy.type) {
     case lumo_phy_ptg_2:
+        ret_val = lumo_copper_link_setup_ptg(hw);
+        break;
     case lumo_phy_m88:
     case lumo_phy_pqa:
-        // The PHY models' copper set-up is not part of this build.
-        return LUMO_NOT_IMPLEMENTED;
+        ret_val = lumo_copper_link_setup_m88(hw);
+        break;
     default:
         return LUMO_ERR_PHY;
     }
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    return lumo_setup_copper_link_generic(hw);
 }
 
 s32 lumo_setup_fiber_serdes_link_zqj(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
+    // The serdes of these parts needs its control word before negotiation.
     if (zqj_is_zqj_or_zqk(hw)) {
         lumo_write_reg(hw, ZQJ_SCTL, 0x400);
     }
-    // The generic fiber and serdes set-up is not part of this build.
-    return LUMO_NOT_IMPLEMENTED;
+    return lumo_setup_fiber_serdes_link_generic(hw);
 }
 
 // ---- NVM ----
@@ -932,12 +952,10 @@ void lumo_set_laa_state_zqj(lumo_hw* hw, bool state) {
 
 // ---- PHY ----
 
-#define ZQJ_PHY_CONTROL 0x00
-#define ZQJ_MII_CR_POWER_DOWN 0x0800
 #define ZQJ_PHY_PORT_CONFIG 0x10
 #define ZQJ_PHY_POWER_MGMT 0x19
 #define ZQJ_PHY_POWER_MGMT_D0_LPLU 0x0002
-#define ZQJ_PHY_PORT_CONFIG_SMARTSPEED 0x0080
+#define ZQJ_PHY_PORT_CONFIG_KELVANE 0x0080
 #define ZQJ_KELVANE_ON 1
 #define ZQJ_KELVANE_OFF 2
 
@@ -962,7 +980,7 @@ s32 lumo_set_d0_lplu_state_zqj(lumo_hw* hw, bool active) {
         if (ret_val != LUMO_SUCCESS) {
             return ret_val;
         }
-        return phy->ops.write_reg(hw, ZQJ_PHY_PORT_CONFIG, static_cast<u16>(data & ~ZQJ_PHY_PORT_CONFIG_SMARTSPEED));
+        return phy->ops.write_reg(hw, ZQJ_PHY_PORT_CONFIG, static_cast<u16>(data & ~ZQJ_PHY_PORT_CONFIG_KELVANE));
     }
     ret_val = phy->ops.write_reg(hw, ZQJ_PHY_POWER_MGMT, static_cast<u16>(data & ~ZQJ_PHY_POWER_MGMT_D0_LPLU));
     if (phy->kelvane_mode != ZQJ_KELVANE_ON && phy->kelvane_mode != ZQJ_KELVANE_OFF) {
@@ -973,9 +991,9 @@ s32 lumo_set_d0_lplu_state_zqj(lumo_hw* hw, bool active) {
         return ret_val;
     }
     if (phy->kelvane_mode == ZQJ_KELVANE_ON) {
-        data |= ZQJ_PHY_PORT_CONFIG_SMARTSPEED;
+        data |= ZQJ_PHY_PORT_CONFIG_KELVANE;
     } else {
-        data &= static_cast<u16>(~ZQJ_PHY_PORT_CONFIG_SMARTSPEED);
+        data &= static_cast<u16>(~ZQJ_PHY_PORT_CONFIG_KELVANE);
     }
     return phy->ops.write_reg(hw, ZQJ_PHY_PORT_CONFIG, data);
 }
@@ -990,13 +1008,7 @@ void lumo_power_down_phy_copper_zqj(lumo_hw* hw) {
     if (lumo_check_mng_mode(hw) || hw->phy.ops.check_reset_block(hw) != LUMO_SUCCESS) {
         return;
     }
-    if (hw->phy.ops.read_reg == nullptr || hw->phy.ops.write_reg == nullptr) {
-        return;
-    }
-    u16 mii_reg = 0;
-    (void)hw->phy.ops.read_reg(hw, ZQJ_PHY_CONTROL, &mii_reg);
-    (void)hw->phy.ops.write_reg(hw, ZQJ_PHY_CONTROL, static_cast<u16>(mii_reg | ZQJ_MII_CR_POWER_DOWN));
-    lumo_msec_delay(1);
+    lumo_power_down_phy_copper(hw);
 }
 
 bool lumo_check_phy_zqm(lumo_hw* hw) {

@@ -34,6 +34,27 @@ std::string Format(const char* format, ...) {
     return line;
 }
 
+// ---- Interrupt and packet-buffer registers ----
+constexpr u32 kGbIcs = 0x00C8;  // write: sets causes in ICR
+constexpr u32 kGbIms = 0x00D0;  // read: the mask; write: enables causes
+constexpr u32 kGbImc = 0x00D8;  // write: masks causes (write-only)
+constexpr u32 kGbPba = 0x1000;  // bits 15-0 receive share in KB; 31-16 the rest (read-only)
+// The statistics registers clear when read, up to the last counter of the
+// newest generations.
+constexpr u32 kGbStatsEnd = 0x4138;
+
+// The packet buffer the receive and transmit shares split: 64 KB on the
+// controllers that drive their EEPROM by hand, 48 KB on the later ones,
+// which power up with 32 KB for receive.
+u32 PacketBufferKb(const GigabitConfig& config) {
+    return config.hasEerd ? 48 : 64;
+}
+u32 PacketBufferValue(const GigabitConfig& config, u32 rxKb) {
+    const u32 total = PacketBufferKb(config);
+    rxKb = std::min(rxKb & 0xFFFFu, total);
+    return ((total - rxKb) << 16) | rxKb;
+}
+
 u32 BitsValue(const std::vector<u8>& bits, size_t first, size_t count) {
     u32 v = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -262,8 +283,11 @@ void GigabitController::IoWrite32(u32 port, u32 value) {
 // The knobs are the test's, not the hardware's: they survive power-on.
 void GigabitController::PowerOn() {
     const GigabitFaults faults = state_->faults;
+    const GigabitPhyKnobs phyKnobs = state_->phy.knobs;
     memset(state_, 0, sizeof(*state_));
     state_->faults = faults;
+    state_->phy.knobs = phyKnobs;
+    Phy().PowerOn();
     Reset();
     state_->resets = 0;
 }
@@ -275,9 +299,13 @@ void GigabitController::Reset() {
     if (eeprom_ != nullptr) {
         eeprom_->Request(config_.function, false);
     }
+    if (flash_ != nullptr) {
+        flash_->Request(config_.function, false);
+    }
     state_->eecd = 0;
     state_->eerdBusy = 0;
     Reg(kGbLedctl) = config_.ledctlDefault;
+    Reg(kGbPba) = PacketBufferValue(config_, config_.hasEerd ? 32 : 48);
     Reg(kGbEemngctl) = kGbEemngctlCfgDone0 << config_.function;
     // The firmware owns the enable bit; a command it was working on is lost.
     Reg(kGbHicr) = config_.hostInterface ? kGbHicrEnable : 0;
@@ -356,6 +384,9 @@ u32 GigabitController::ReadEecd() {
     if (config_.autoReadDone) {
         value |= kGbEecdAutoReadDone;
     }
+    if (state_->faults.eepromInvalid) {
+        value &= ~kGbEecdPresent;
+    }
     if (state_->eecd & kGbEecdReq) {
         ++state_->eecdReadsWhileRequesting;
     }
@@ -388,7 +419,15 @@ void GigabitController::WriteEecd(u32 value) {
     if (config_.grantRequired && !granted) {
         return;
     }
+    // While the size word is locked the part's word 0x12 keeps its value
+    // whatever the host clocks in.
+    const bool locked = SizeWordLocked();
+    const u16 sizeWord = locked ? eeprom_->Word(kGbSizeWord) : 0;
     eeprom_->Drive((value & kGbEecdCs) != 0, (value & kGbEecdSk) != 0, (value & kGbEecdDi) != 0);
+    if (locked && eeprom_->Word(kGbSizeWord) != sizeWord) {
+        eeprom_->SetWord(kGbSizeWord, sizeWord);
+        eeprom_->Trace("eeprom word 0x12 locked: write dropped");
+    }
 }
 
 u32 GigabitController::Read32(u32 offset) {
@@ -396,7 +435,7 @@ u32 GigabitController::Read32(u32 offset) {
     switch (offset) {
     case kGbCtrl:
     case kGbCtrlAlias:
-        return Reg(kGbCtrl);
+        return FlashDataInOnCtrl(Reg(kGbCtrl));
     case kGbStatus: {
         u32 status = (config_.function & 0x3) << kGbStatusFunctionShift;
         status |= config_.statusStraps & ~(0x3u << kGbStatusFunctionShift) & ~kGbStatusMasterEnable;
@@ -406,10 +445,14 @@ u32 GigabitController::Read32(u32 offset) {
         if (state_->linkUp) {
             status |= kGbStatusLinkUp;
         }
-        return status;
+        return status | PhyLinkStatus();
     }
     case kGbEecd:
         return ReadEecd();
+    case kGbMdic:
+        return ReadMdic();
+    case kGbFla:
+        return ReadFla();
     case kGbEerd:
         if (config_.hasEerd && state_->eerdBusy && !state_->faults.eerdNeverCompletes && Now() >= state_->eerdDoneNs) {
             u16 word = eeprom_ != nullptr ? eeprom_->Word(state_->eerdWord) : 0xFFFF;
@@ -431,6 +474,9 @@ u32 GigabitController::Read32(u32 offset) {
         Reg(kGbIcr) = 0;
         return value;
     }
+    case kGbIcs:
+    case kGbImc:
+        return 0;  // write-only
     case kGbSwsm:
         return Reg(kGbSwsm) | (state_->faults.firmwareHoldsSmbi ? kGbSwsmSmbi : 0);
     case kGbSwFwSync:
@@ -440,10 +486,13 @@ u32 GigabitController::Read32(u32 offset) {
     case kGbHicr:
         RunFirmware();
         return Reg(kGbHicr);
+    case kGbFwsm:
+        RunPatch();
+        return Reg(kGbFwsm);
     default:
         break;
     }
-    if (offset >= kGbStatsFirst && offset <= kGbStatsLast) {
+    if (offset >= kGbStatsFirst && offset <= kGbStatsEnd) {
         const u32 value = Reg(offset);
         Reg(offset) = 0;
         return value;
@@ -460,12 +509,22 @@ void GigabitController::Write32(u32 offset, u32 value) {
             Reset();
             return;
         }
+        if (value & kGbCtrlPhyReset) {
+            Phy().PinReset();
+        }
         Reg(kGbCtrl) = value;
+        DriveFlashFromCtrlExt();
         return;
     case kGbStatus:
         return;
+    case kGbMdic:
+        WriteMdic(value);
+        return;
     case kGbEecd:
         WriteEecd(value);
+        return;
+    case kGbFla:
+        WriteFla(value);
         return;
     case kGbEerd:
         Reg(kGbEerd) = value & 0xFFFFu & ~kGbNvmDone;
@@ -495,12 +554,31 @@ void GigabitController::Write32(u32 offset, u32 value) {
             ++state_->reloads;
         }
         Reg(kGbCtrlExt) = value & ~kGbCtrlExtEeReset;
+        DriveFlashFromCtrlExt();
         return;
     case kGbIcr:
         Reg(kGbIcr) &= ~value;
         return;
+    // The write-only registers keep what was last written for Peek.
+    case kGbIcs:
+        Reg(kGbIcs) = value;
+        Reg(kGbIcr) |= value;
+        return;
+    case kGbIms:
+        Reg(kGbIms) |= value;
+        return;
+    case kGbImc:
+        Reg(kGbImc) = value;
+        Reg(kGbIms) &= ~value;
+        return;
+    case kGbPba:
+        Reg(kGbPba) = PacketBufferValue(config_, value);
+        return;
     case kGbSwsm: {
         u32 swsm = value & (kGbSwsmSmbi | kGbSwsmSwesmbi);
+        if (value & kGbSwsmFwRequest) {
+            state_->patchRequest = 1;  // taken by the firmware; the bit does not stay
+        }
         if (state_->faults.refuseSwesmbi) {
             swsm &= ~kGbSwsmSwesmbi;
         }
@@ -516,6 +594,10 @@ void GigabitController::Write32(u32 offset, u32 value) {
     case kGbRxcw:
         return;
     case kGbHicr: {
+
+        if (value == kGbHicrRunPatch) {
+            StartPatch();
+        }
         // Bits 6 and 7 tell the firmware a flash commit is coming.
         if (value == 0x40) {
             state_->flashHandshake = 1;
@@ -539,7 +621,7 @@ void GigabitController::Write32(u32 offset, u32 value) {
     default:
         break;
     }
-    if (offset >= kGbStatsFirst && offset <= kGbStatsLast) {
+    if (offset >= kGbStatsFirst && offset <= kGbStatsEnd) {
         return;
     }
     Reg(offset) = value;
@@ -638,6 +720,9 @@ GigabitConfig DefaultConfig(u16 deviceId, u32 function, const EepromGeometry& ge
     // Present, address width, size field: words = 1 << (field + 6).
     const u32 sizeField = geometry.words >= 64 ? std::min<u32>(Log2(geometry.words) - 6, 15) : 0;
     c.eecdStraps = 0x100 | (geometry.addressBits > 8 ? 0x400 : 0) | (sizeField << 11);
+    c.sizeWordLock = IsSizeWordLockFamily(deviceId);
+    c.phyId = DefaultPhyId(deviceId);
+
     return c;
 }
 

@@ -27,7 +27,14 @@
 //     in the RAM, clears bit 1 and sets bit 2 (status valid);
 //   - RXCW (0x0180): what the serdes receives from its partner, and STATUS
 //     bit 1 (link up), both set by the test as the partner's state;
-//   - statistics (0x4000-0x40FF) and ICR: cleared when read;
+//   - MDIC (0x0020): commands to the copper PHY (gigabit_phy.h); CTRL bit
+//     31 pulses the PHY's reset pin; STATUS shows the PHY's link, speed and
+//     duplex while CTRL bit 6 (set link up) is set;
+//   - statistics (0x4000-0x413B) and ICR: cleared when read; ICS sets
+//     causes in ICR; IMS reads the mask, a write to it enables causes and
+//     one to IMC masks them;
+//   - PBA (0x1000): the receive share of the packet buffer in KB, the
+//     transmit share (the rest) above it, read-only;
 //   - everything else (LEDCTL, the multicast, VLAN and address tables ...)
 //     plain 32-bit storage.
 // The I/O window reaches the same registers through an address register
@@ -40,6 +47,8 @@
 #include "access/src/oxatypes.h"
 #include "simhost/chips/chipbase.h"
 #include "simhost/chips/eeprom.h"
+#include "simhost/chips/spiflash.h"
+#include "simhost/models/gigabit_phy.h"
 
 #include <cstddef>
 #include <functional>
@@ -73,6 +82,7 @@ constexpr u32 kGbRxcw = 0x0180;
 constexpr u32 kGbExtcnfCtrl = 0x0F00;
 constexpr u32 kGbFlop = 0x103C;
 constexpr u32 kGbSwsm2 = 0x5B58;
+constexpr u32 kGbFwsm = 0x5B54;        // firmware-owned: bit 0 busy while it works on a request
 constexpr u32 kGbHostIf = 0x8800;     // host-interface RAM, up to 0x8EFF
 constexpr u32 kGbHostIfCookie = 0x8EF0;
 constexpr u32 kGbHicr = 0x8F00;
@@ -112,6 +122,21 @@ constexpr u32 kGbFlashShadowWords = 2048;
 // The firmware's answer in byte 2 of the command header.
 constexpr u8 kGbHostIfReplyOk = 0x01;
 constexpr u8 kGbHostIfReplyBadChecksum = 0x02;
+// ---- The EEPROM's size-word lock and the firmware's patch (zqj, zqk) ----
+// EECD bit 8 says the part was found present and valid at load; on these
+// parts it also locks word 0x12, which then only the firmware may write.
+// The host asks the firmware to run a patch: it lays the patch into the
+// EEPROM, points word 0xF8 at it, sets SWSM bit 2 and writes 0xC0 to HICR.
+// The firmware keeps FWSM bit 0 set while it works; a patch it accepts
+// (header: word count, target word, source word; its words add up to 0)
+// copies the source word into the target word.
+constexpr u32 kGbEecdPresent = 0x100;
+constexpr u32 kGbSwsmFwRequest = 0x4;
+constexpr u32 kGbFwsmBusy = 0x1;
+constexpr u32 kGbHicrRunPatch = 0xC0;
+constexpr u32 kGbSizeWord = 0x12;
+constexpr u32 kGbPatchPointerWord = 0xF8;
+constexpr u32 kGbPatchMs = 60;  // the firmware's time for a patch
 
 enum class EepromKind : u32 { None = 0, Microwire = 1, Spi = 2 };
 
@@ -174,6 +199,92 @@ private:
     std::function<void(const std::string&)> sink_;
 };
 
+// ---- Serial flash (gigabit_flash.cpp) ----
+//
+// The zqa family has no FLA: while CTRL_EXT bit 4 is set its bits 6 (clock)
+// and 7 (chip select) and CTRL bits 19 (data to the part) and 18 (data from
+// the part, read-only) are the pins.
+//
+// FLA (0x001C) hands the pins of the adapter's SPI flash to the host: bit 0
+// clock, bit 1 chip select (1 = deselected), bit 2 data to the part, bit 3
+// data from the part (read-only), bit 4 request, bit 5 grant (given while
+// no other function holds the pins), bit 30 busy, bit 31 erase the whole
+// part. Without the grant the pins do not reach the part and bit 3 reads the
+// board's pull-up, so the part looks absent. Bit 31 is taken while EECD's
+// flash write-enable field (bits 5-4) is 00: the controller erases the part
+// and reports busy for the erase time.
+//
+// The flash window (BAR 1) reads the part's bytes at any time; a byte
+// written there is programmed by the controller (write enable and a one-byte
+// page program on the part's pins) only while EECD bits 5-4 are 10, and is
+// dropped otherwise, as the hardware drops it. The I/O window reaches the
+// same bytes: an address of 0x80000 + offset in its address register makes
+// the data register the flash dword holding that offset, byte lanes as in
+// memory.
+constexpr u32 kGbFla = 0x001C;
+constexpr u32 kGbFlaClock = 0x1;
+constexpr u32 kGbFlaChipSelect = 0x2;
+constexpr u32 kGbFlaDataOut = 0x4;   // host to part
+constexpr u32 kGbFlaDataIn = 0x8;    // part to host
+constexpr u32 kGbFlaRequest = 0x10;
+constexpr u32 kGbFlaGrant = 0x20;
+constexpr u32 kGbFlaBusy = 0x40000000;
+constexpr u32 kGbFlaErase = 0x80000000;
+constexpr u32 kGbEecdFlashWriteMask = 0x30;     // EECD bits 5-4
+constexpr u32 kGbEecdFlashWriteEnabled = 0x20;  // 10: window writes program
+constexpr u32 kGbFlashEraseMsDefault = 2000;
+constexpr u32 kGbIoFlashBase = 0x80000;
+
+// The flash of one adapter, shared by its functions: the part and who holds
+// its pins.
+class GigabitFlash {
+public:
+    GigabitFlash(const chips::SpiFlashConfig& config, chips::TimeSource time);
+    bool OpenImage(const std::string& path, std::string* error = nullptr);
+    void UseAnonymousImage();
+    chips::SpiFlash& Chip() { return chip_; }
+
+    // The grant: the first function to ask gets the pins until it lets go.
+    bool Request(u32 function, bool request);
+    bool Holds(u32 function) const { return owner_ == static_cast<int>(function); }
+    // The pins while the host holds them.
+    void Drive(bool chipSelect, bool clock, bool dataIn) { chip_.Drive(chipSelect, clock, dataIn); }
+    bool DataOut() const { return chip_.DataOut(); }
+
+    // The controller's own accesses: a byte read, a byte programmed through
+    // the part's pins (write enable, page program of one byte), the whole
+    // part erased. Program and erase are refused while the part is busy.
+    u8 ReadByte(u32 offset) const;
+    bool ProgramByte(u32 offset, u8 value);
+    void EraseAll();
+
+private:
+    void Command(const u8* bytes, u32 count);
+
+    chips::SpiFlash chip_;
+    int owner_ = -1;
+};
+
+// The configuration of the part a host names: flash_chip (e.g. "0x1F45")
+// and its size; without a chip name, the part of family 0x2020 of that
+// size (0x20FC for 64 KB, 0x20FD for 128 KB).
+bool GigabitFlashConfig(const std::string& chip, u32 bytes, chips::SpiFlashConfig* config);
+// The controllers whose flash lines are CTRL_EXT's and CTRL's.
+bool FlashLinesOnCtrlExt(u16 deviceId);
+
+// The flash's part of a function's record.
+struct GigabitFlashState {
+    u8 withholdGrant;  // knob: FLA bit 4 is never answered with bit 5
+    u8 busyStuck;      // knob: once an erase started, FLA bit 30 stays set
+    u8 windowWritesIgnored;  // knob: window writes never program the part
+    u8 ioFlash;        // the I/O window's address register names a flash byte
+    u32 eraseMs;       // time the whole-part erase takes
+    u64 eraseDoneNs;   // a running erase ends at this virtual time
+    u32 erasing;
+    u32 ioFlashOffset; // ... this one (the data register holds its dword)
+};
+static_assert(sizeof(GigabitFlashState) == 24, "gigabit flash state: one layout in both builds");
+
 // What a function of the adapter is.
 struct GigabitConfig {
     u16 deviceId = 0x105E;
@@ -190,6 +301,10 @@ struct GigabitConfig {
     u32 commitMs = 5;             // time a commit of the shadow takes
     bool hostInterface = false;   // management firmware with its host interface (HICR bit 0)
     u32 firmwareReplyMs = 2;      // time the firmware takes for a command
+    bool sizeWordLock = false;    // EECD bit 8 locks EEPROM word 0x12 (only the firmware's patch writes it)
+    // ---- The copper PHY behind MDIC ----
+    u32 phyId = 0;       // its identifier (0: no PHY; every command ends with the error bit)
+    u32 phyAddress = 1;  // the address it answers at
 };
 
 // Knobs a test turns to reach the error paths.
@@ -204,7 +319,9 @@ struct GigabitFaults {
     u8 firmwareSilent;       // the firmware never takes a command (HICR bit 1 stays set)
     u32 firmwareSyncBits;    // SW_FW_SYNC bits the firmware holds (upper half)
     u8 firmwareNoStatus;     // the firmware takes a command but reports no valid status
-    u8 Pad0[3];
+    u8 firmwareIgnoresPatch; // the firmware takes a patch request but stays busy for good
+    u8 eepromInvalid;        // EECD bit 8 reads 0: the load found the EEPROM not valid
+    u8 Pad0[1];
 };
 
 // The live state of one function: fixed-width fields only, so that it can
@@ -234,7 +351,16 @@ struct GigabitState {
     // The serdes partner: RXCW as received, link up in STATUS.
     u32 rxcw;
     u32 linkUp;
-    u32 Pad1;
+    u32 patchRequest;  // the host raised SWSM bit 2 since the firmware's last patch (see kGbFwsm)
+    // The serial flash: FLA's erase and the flash knobs.
+
+    GigabitFlashState flash;
+    // The firmware's patch run (see kGbFwsm).
+    u32 patchBusy;
+    u32 patches;  // patch requests the firmware finished (applied or rejected)
+    u64 patchDoneNs;
+    // ---- The copper PHY and a running MDIC command ----
+    GigabitPhyState phy;
 };
 // The record sits in the host's shared memory: one layout for 32-bit and
 // 64-bit processes (every u64 falls on an 8-byte boundary in both).
@@ -243,7 +369,11 @@ static_assert(offsetof(GigabitState, eerdDoneNs) == kGbRegisterWindow + 8, "giga
 static_assert(offsetof(GigabitState, faults) == kGbRegisterWindow + 40, "gigabit state: fault knobs");
 static_assert(offsetof(GigabitState, commitDoneNs) == kGbRegisterWindow + 4160, "gigabit state: commit");
 static_assert(offsetof(GigabitState, hostIfDoneNs) == kGbRegisterWindow + 4176, "gigabit state: firmware");
-static_assert(sizeof(GigabitState) == kGbRegisterWindow + 4200, "gigabit state: one layout in both builds");
+static_assert(offsetof(GigabitState, flash) == kGbRegisterWindow + 4200, "gigabit state: flash");
+static_assert(offsetof(GigabitState, patchDoneNs) == kGbRegisterWindow + 4232, "gigabit state: patch");
+static_assert(offsetof(GigabitState, phy) == kGbRegisterWindow + 4240, "gigabit state: PHY");
+static_assert(sizeof(GigabitState) == kGbRegisterWindow + 4240 + sizeof(GigabitPhyState),
+              "gigabit state: one layout in both builds");
 
 // One function of the controller.
 class GigabitController {
@@ -270,6 +400,11 @@ public:
     GigabitState& State() { return *state_; }
     // Traffic the statistics registers count until they are read.
     void Count(u32 offset, u32 events);
+    // The adapter's serial flash (FLA and the flash window); none: FLA is
+    // plain storage and the window reads all ones.
+    void AttachFlash(GigabitFlash* flash) { flash_ = flash; }
+    u32 FlashWindowRead(u32 offset, u32 width);
+    void FlashWindowWrite(u32 offset, u32 width, u32 value);
 
 private:
     u32& Reg(u32 offset) { return state_->regs[(offset % kGbRegisterWindow) / 4]; }
@@ -279,6 +414,22 @@ private:
     void WriteEecd(u32 value);
     void RunFirmware();
     void FinishCommit();
+    // The firmware's size-word patch (gigabit_patch.cpp).
+    bool SizeWordLocked();
+    void StartPatch();
+    void RunPatch();
+
+    u32 ReadFla();
+    void WriteFla(u32 value);
+    // The zqa's flash lines on CTRL_EXT (clock, chip select, interface on)
+    // and CTRL (data to and from the part): CTRL as read, with the part's bit.
+    void DriveFlashFromCtrlExt();
+    u32 FlashDataInOnCtrl(u32 ctrl);
+    // MDIC and the PHY (gigabit_phy.cpp).
+    GigabitPhy Phy();
+    u32 ReadMdic();
+    void WriteMdic(u32 value);
+    u32 PhyLinkStatus();
     u64 Now() const { return time_ ? time_() : 0; }
 
     GigabitConfig config_;
@@ -286,9 +437,14 @@ private:
     chips::TimeSource time_;
     std::unique_ptr<GigabitState> own_;
     GigabitState* state_;
+    GigabitFlash* flash_ = nullptr;
 };
 
+// The controllers whose EEPROM word 0x12 the firmware locks (zqj, zqk).
+bool IsSizeWordLockFamily(u16 deviceId);
+
 // Family defaults for a device identifier: grant, EECD straps, layout.
+
 GigabitConfig DefaultConfig(u16 deviceId, u32 function, const EepromGeometry& geometry);
 
 }  // namespace models

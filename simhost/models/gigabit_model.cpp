@@ -3,7 +3,9 @@
 //
 // BAR 0 is the register window, the I/O BAR the address/data pair in front
 // of it; the configuration window (dwords 38/39) reaches BAR 0 through the
-// framework. The flash window (BAR 1) is not modelled: it reads all ones.
+// framework. The flash window (BAR 1) and FLA reach the adapter's serial
+// flash, one part per image file (gigabit_flash.cpp). The MSI-X window (the
+// BAR the MSI-X capability names, else BAR 3) holds the vector table.
 //
 // The registers live in memory.bin, so every process of the host sees one
 // controller. The EEPROM's contents are the image file (mapped shared); what
@@ -13,7 +15,10 @@
 #include "simhost/devmodel.h"
 #include "simhost/models/gigabit.h"
 
+#include <cstring>
+#include <fcntl.h>
 #include <map>
+#include <unistd.h>
 #include <memory>
 #include <sys/stat.h>
 
@@ -111,6 +116,77 @@ GigabitEeprom* EepromOf(ModelContext& m) {
     return open.part.get();
 }
 
+// ---- The adapter's serial flash ----
+//
+// One part per image file, like the EEPROMs: every function naming the file
+// shares the part and its grant. The part holds its file open, so that the
+// file's inode number cannot pass to a new file of the same name (a host
+// made again in the same place) while the old mapping lives.
+struct OpenFlash {
+    dev_t fileDevice;
+    ino_t fileInode;
+    u32 bytes;
+    std::string chip;
+    int fd = -1;
+    std::unique_ptr<models::GigabitFlash> part;
+};
+
+std::map<std::string, OpenFlash>& OpenFlashes() {
+    static auto* parts = new std::map<std::string, OpenFlash>();  // never destroyed: static destructors may still call
+    return *parts;
+}
+
+models::GigabitFlash* FlashOf(ModelContext& m) {
+    if (m.setup.flash.empty()) {
+        return nullptr;
+    }
+    const std::string path = m.HostDir() + "/" + m.setup.flash;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        return nullptr;
+    }
+    OpenFlash& open = OpenFlashes()[path];
+    if (open.part && open.fileDevice == info.st_dev && open.fileInode == info.st_ino &&
+        open.bytes == m.setup.flashBytes && open.chip == m.setup.flashChip) {
+        return open.part.get();
+    }
+    chips::SpiFlashConfig config;
+    if (!models::GigabitFlashConfig(m.setup.flashChip, m.setup.flashBytes, &config)) {
+        OpenFlashes().erase(path);
+        return nullptr;
+    }
+    if (open.fd >= 0) {
+        close(open.fd);
+        open.fd = -1;
+    }
+    std::unique_ptr<models::GigabitFlash> part(new models::GigabitFlash(config, CallClockNs));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || fstat(fd, &info) != 0 || !part->OpenImage(path)) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        OpenFlashes().erase(path);
+        return nullptr;
+    }
+    open.fd = fd;
+    open.fileDevice = info.st_dev;
+    open.fileInode = info.st_ino;
+    open.bytes = m.setup.flashBytes;
+    open.chip = m.setup.flashChip;
+    open.part = std::move(part);
+    return open.part.get();
+}
+
+// The flash window is BAR 1 on the controllers that have one.
+bool IsFlashBar(const ModelContext& m, u32 bar) {
+    return bar == 1 && (m.info.bars[bar] & 1u) == 0;
+}
+
+// Every LEDCTL write with its virtual time, for the blink's sequence.
+void TraceLedctl(ModelContext& m, u32 value) {
+    m.Trace("ledctl=0x%08X us=%llu", value, static_cast<unsigned long long>(m.NowNs() / 1000u));
+}
+
 GigabitConfig ConfigOf(ModelContext& m) {
     const u32 function = (m.info.devfn >> 5) & 0x7;
     return models::DefaultConfig(m.setup.device, function, GeometryOf(m.setup));
@@ -129,24 +205,109 @@ GigabitFaults FaultsOf(const GigabitFaultSpec& f) {
     faults.firmwareSilent = f.firmwareSilent ? 1 : 0;
     faults.firmwareNoStatus = f.firmwareNoStatus ? 1 : 0;
     faults.firmwareSyncBits = f.firmwareSyncBits & 0xFFFF0000u;
+    faults.firmwareIgnoresPatch = f.firmwareIgnoresPatch ? 1 : 0;
+    faults.eepromInvalid = f.eepromInvalid ? 1 : 0;
+
     return faults;
 }
 
+// ---- The MSI-X window ----
+//
+// The controllers with MSI-X keep their vector table (16 bytes a vector)
+// and pending bits in a 16 KB window of their own: the BAR that the MSI-X
+// capability names, else BAR 3. The table is plain storage behind the
+// controller's record; no vector is ever pending (the host raises no
+// message interrupts), so the pending bits read 0.
+constexpr u32 kGbMsixWindow = 0x4000;
+
+u32 MsixBar(const DeviceSpec& setup) {
+    for (const CapabilitySpec& c : setup.capabilities) {
+        if (c.kind == CapabilityKind::MsiX) {
+            return c.tableBar;
+        }
+    }
+    return 3;
+}
+
+bool IsMsixBar(const ModelContext& m, u32 bar) {
+    return bar != 0 && bar == MsixBar(m.setup) && (m.info.bars[bar] & 1u) == 0 && m.BarSize(bar) != 0;
+}
+
+bool IsMsixPending(const ModelContext& m, u64 offset) {
+    for (const CapabilitySpec& c : m.setup.capabilities) {
+        if (c.kind == CapabilityKind::MsiX && c.pbaBar == MsixBar(m.setup)) {
+            return offset >= c.pbaOffset && offset < c.pbaOffset + 8u * ((c.tableSize + 63) / 64);
+        }
+    }
+    return false;
+}
+
+u8* MsixTable(ModelContext& m) {
+    return m.state + sizeof(GigabitState);
+}
+
+u32 MsixRead(ModelContext& m, u64 offset, u32 width) {
+    if (offset + width > kGbMsixWindow || IsMsixPending(m, offset)) {
+        return offset + width > kGbMsixWindow ? 0xFFFFFFFFu >> (32 - 8 * width) : 0;
+    }
+    u32 value = 0;
+    memcpy(&value, MsixTable(m) + offset, width);
+    return value;
+}
+
+void MsixWrite(ModelContext& m, u64 offset, u32 width, u32 value) {
+    if (offset + width <= kGbMsixWindow && !IsMsixPending(m, offset)) {
+        memcpy(MsixTable(m) + offset, &value, width);
+    }
+}
+
+// At power-on every vector is masked (bit 0 of its control word) and holds
+// no address or data.
+void MsixPowerOn(ModelContext& m) {
+    u8* table = MsixTable(m);
+    memset(table, 0, kGbMsixWindow);
+    for (u32 entry = 0; entry < kGbMsixWindow / 16; ++entry) {
+        table[16 * entry + 12] = 1;
+    }
+}
+
 u32 GigabitStateSize(const DeviceSpec&, const FunctionInfo&) {
-    return sizeof(GigabitState);
+    return sizeof(GigabitState) + kGbMsixWindow;
 }
 
 bool IsIoBar(const ModelContext& m, u32 bar) {
     return (m.info.bars[bar] & 1u) != 0;
 }
 
+// The I/O window's data register (port 4, byte lanes 4-7) while the
+// address register names a flash byte.
+bool IsIoFlashData(ModelContext& m, u32 bar, u64 offset) {
+    return IsIoBar(m, bar) && offset >= 4 && offset < 8 && m.State<GigabitState>().flash.ioFlash != 0;
+}
+
+// The flash byte a data-register lane holds: the named offset's dword.
+u32 IoFlashByte(ModelContext& m, u64 offset) {
+    return (m.State<GigabitState>().flash.ioFlashOffset & ~3u) + static_cast<u32>(offset - 4);
+}
+
 // Power-on: the record starts zeroed; the knobs come from host.json and
 // survive the controller's own power-on.
 void GigabitReset(ModelContext& m) {
     CallScope call(m);
+    MsixPowerOn(m);
     GigabitState& state = m.State<GigabitState>();
     state.faults = FaultsOf(m.setup.gigabitFaults);
+    // The PHY's knobs, kept through the controller's power-on like the faults.
+    state.phy.knobs = models::GigabitPhyKnobs{};
+    state.phy.knobs.mdicNeverReady = m.setup.gigabitFaults.phyMdicNeverReady ? 1 : 0;
+    state.phy.knobs.mdicError = m.setup.gigabitFaults.phyMdicError ? 1 : 0;
+    state.phy.knobs.noPartner = m.setup.gigabitFaults.phyNoCable ? 1 : 0;
     GigabitController controller(ConfigOf(m), EepromOf(m), CallClockNs, &state, true);
+    const GigabitFaultSpec& f = m.setup.gigabitFaults;
+    state.flash.withholdGrant = f.flashWithholdGrant ? 1 : 0;
+    state.flash.busyStuck = f.flashBusyStuck ? 1 : 0;
+    state.flash.windowWritesIgnored = f.flashWindowWritesIgnored ? 1 : 0;
+    state.flash.eraseMs = f.flashEraseMs;
 }
 
 u32 Shift(u64 offset) {
@@ -160,8 +321,18 @@ u32 WidthMask(u32 width) {
 // A narrower access takes its bytes of the dword (with the dword's read
 // side effects, as the controller decodes whole dwords).
 u32 GigabitRead(ModelContext& m, u32 bar, u64 offset, u32 width) {
+    if (IsMsixBar(m, bar)) {
+        return MsixRead(m, offset, width);
+    }
     CallScope call(m);
     GigabitController controller(ConfigOf(m), EepromOf(m), CallClockNs, &m.State<GigabitState>(), false);
+    controller.AttachFlash(FlashOf(m));
+    if (IsFlashBar(m, bar)) {
+        return controller.FlashWindowRead(static_cast<u32>(offset), width);
+    }
+    if (IsIoFlashData(m, bar, offset)) {
+        return controller.FlashWindowRead(IoFlashByte(m, offset), width);
+    }
     const u32 dword = static_cast<u32>(offset & ~3ull);
     u32 value = 0xFFFFFFFFu;
     if (bar == 0) {
@@ -179,8 +350,18 @@ u32 IoStored(const GigabitController& controller, const GigabitState& state, u32
 }
 
 u32 GigabitPeek(ModelContext& m, u32 bar, u64 offset, u32 width) {
+    if (IsMsixBar(m, bar)) {
+        return MsixRead(m, offset, width);
+    }
     CallScope call(m);
     GigabitController controller(ConfigOf(m), EepromOf(m), CallClockNs, &m.State<GigabitState>(), false);
+    controller.AttachFlash(FlashOf(m));
+    if (IsFlashBar(m, bar)) {
+        return controller.FlashWindowRead(static_cast<u32>(offset), width);
+    }
+    if (IsIoFlashData(m, bar, offset)) {
+        return controller.FlashWindowRead(IoFlashByte(m, offset), width);
+    }
     u32 value = 0xFFFFFFFFu;
     if (bar == 0) {
         value = controller.Peek(static_cast<u32>(offset & ~3ull));
@@ -192,20 +373,41 @@ u32 GigabitPeek(ModelContext& m, u32 bar, u64 offset, u32 width) {
 
 // A narrower write keeps the other bytes of the register as stored.
 void GigabitWrite(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
+    if (IsMsixBar(m, bar)) {
+        MsixWrite(m, offset, width, value);
+        return;
+    }
     CallScope call(m);
     GigabitController controller(ConfigOf(m), EepromOf(m), CallClockNs, &m.State<GigabitState>(), false);
+    controller.AttachFlash(FlashOf(m));
     const u32 dword = static_cast<u32>(offset & ~3ull);
     const u32 mask = WidthMask(width) << Shift(offset);
     if (bar == 0) {
         const u32 merged = width == 4 ? value : (controller.Peek(dword) & ~mask) | ((value << Shift(offset)) & mask);
         controller.Write32(dword, merged);
+        if (dword == models::kGbLedctl) {
+            TraceLedctl(m, merged);
+        }
+    } else if (IsIoFlashData(m, bar, offset)) {
+        controller.FlashWindowWrite(IoFlashByte(m, offset), width, value);
     } else if (IsIoBar(m, bar)) {
+        if (dword == 0 && width == 4) {
+            // The address register names a register or, from 0x80000, a flash byte.
+            models::GigabitFlashState& f = m.State<GigabitState>().flash;
+            f.ioFlash = value >= models::kGbIoFlashBase ? 1 : 0;
+            f.ioFlashOffset = value - models::kGbIoFlashBase;
+        }
         const u32 stored = IoStored(controller, m.State<GigabitState>(), dword);
         const u32 merged = width == 4 ? value : (stored & ~mask) | ((value << Shift(offset)) & mask);
+        const u32 target = m.State<GigabitState>().ioAddress;
         controller.IoWrite32(dword, merged);
+        if (dword == 4 && target == models::kGbLedctl) {
+            TraceLedctl(m, merged);
+        }
+    } else if (IsFlashBar(m, bar)) {
+        controller.FlashWindowWrite(static_cast<u32>(offset), width, value);
     } else if (m.machine.traced) {
-        m.Trace("bar%u+0x%llx write dropped: the flash window is not modelled", bar,
-                static_cast<unsigned long long>(offset));
+        m.Trace("bar%u+0x%llx write dropped: nothing decodes it", bar, static_cast<unsigned long long>(offset));
     }
 }
 

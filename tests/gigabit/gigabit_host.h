@@ -84,8 +84,20 @@ inline u32 PortInitFlags(void* back) {
     return static_cast<Port*>(back)->initFlags;
 }
 
-inline const lumo_adapter_glue kPortGlue = {PortRead, PortWrite, PortReadIo, PortWriteIo, PortLocation,
-                                            PortInitFlags};
+// ---- Bytes of the register window ----
+// The controller decodes whole registers: a byte is read out of its
+// register, and written merged into the register as stored.
+inline u8 PortRead8(void* back, u32 offset) {
+    return static_cast<u8>(PortRead(back, offset & ~3u) >> (8 * (offset % 4)));
+}
+inline void PortWrite8(void* back, u32 offset, u8 value) {
+    const u32 shift = 8 * (offset % 4);
+    const u32 stored = static_cast<Port*>(back)->controller->Peek(offset & ~3u);
+    PortWrite(back, offset & ~3u, (stored & ~(0xFFu << shift)) | (static_cast<u32>(value) << shift));
+}
+
+inline const lumo_adapter_glue kPortGlue = {PortRead,     PortWrite,     PortReadIo, PortWriteIo,
+                                            PortLocation, PortInitFlags, PortRead8,  PortWrite8};
 
 class GigabitTest : public oxatest::HostTest {
 protected:

@@ -5,10 +5,13 @@
 // sequences of the two programs' init flags.
 #include "adapters/module0/varo_i.h"
 
+#include "access/src/hwbus_i.h"
+
 #include "access/src/device_i.h"
 #include "access/src/oxaflash.h"
 #include "access/src/oxamodules.h"
 #include "access/src/oxaos.h"
+#include "shared/lumo/lumo_phy.h"
 #include "tests/gigabit/gigabit_host.h"
 
 #include <gtest/gtest.h>
@@ -201,8 +204,8 @@ TEST_F(Module0Test, FillerPicksTheRegisterAndFlashPathsByTypeAndFlags) {
         {0x105E, 1, OxaVaroReadMacRegister32, false, true, _OxaSerialEraseFlashImage},  // mode 1 not on a zqj
         {0x105E, 2, OxaVaroReadMacRegisterIo32, false, true, _OxaSerialEraseFlashImage},
         {0x105E, 8, OxaVaroReadMacRegister32, false, false, _OxaSerialEraseFlashImage},  // flash through I/O
-        {0x1502, 1, _OxaVaroReadMacRegister32Pci, true, false, NULL},  // type 54: integrated flash
-        {0x1509, 1, _OxaVaroReadMacRegister32Pci, true, true, NULL},   // type 64: register-set erase
+        {0x1502, 1, _OxaGenericReadMacRegister32Pci, true, false, NULL},  // type 54: integrated flash
+        {0x1509, 1, _OxaGenericReadMacRegister32Pci, true, true, _OxaVaroRegisterSetEraseFlashImage},  // type 64
         {0x1008, 0, OxaVaroReadMacRegister32, false, true, OxaGenericEraseFlashImage},  // type 6
         {0x100E, 0, OxaVaroReadMacRegister32, false, true, _OxaSerialEraseFlashImage},  // type 7
     };
@@ -224,7 +227,7 @@ TEST_F(Module0Test, FillerPicksTheRegisterAndFlashPathsByTypeAndFlags) {
     OXA_ADAPTER_HANDLE zqe = ModuleAdapter(0x1008, 0);
     zqe->PcixMode = 1;
     _OxaVaroInitAdapterFunctions(zqe, 0);
-    EXPECT_NE(zqe->Functions.ReadFlash32, OxaMemReadFlash32);
+    EXPECT_EQ(zqe->Functions.ReadFlash32, OxaVaroReadFlashIo32);
     // Energy-efficient Ethernet from type 65, wake-up from 64.
     EXPECT_EQ(ModuleAdapter(0x1509, 0)->Functions.IsTxLpiOn, nullptr);
     EXPECT_NE(ModuleAdapter(0x1509, 0)->Functions.GetWakeUpStatus, nullptr);
@@ -241,6 +244,32 @@ TEST_F(Module0Test, IoModeSwitchRefillsTheRegisterSlots) {
     EXPECT_EQ(adapter->Functions.ReadMacRegister32, OxaVaroReadMacRegister32);
     EXPECT_NE(adapter->Functions.ReadFlash32, OxaMemReadFlash32) << "flash mode 1: through the I/O window";
     EXPECT_EQ(_OxaVaroSetIoMode(reinterpret_cast<OXA_ADAPTER_HANDLE>(0x1000), 1, 0), kInvalidHandle);
+}
+
+TEST_F(Module0Test, QueueCountsByTypeAndTheSingleQueueDevices) {
+    const struct {
+        u16 device;
+        u32 tx;
+        u32 rx;
+    } cases[] = {
+        {0x1008, 1, 1},   // below type 20
+        {0x105E, 2, 1},   // zqj
+        {0x10DE, 2, 2},   // type 52
+        {0x10DF, 1, 1},   // type 52, a single-queue device
+        {0x10EF, 2, 2},   // type 53
+        {0x10EA, 1, 1},   // type 53, a single-queue device
+        {0x10BD, 1, 1},   // type 51
+        {0x10A7, 4, 4},   // zqn
+        {0x10C9, 16, 16}, // zqp
+        {0x1509, 8, 8},   // zqu
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.device);
+        OXA_ADAPTER_HANDLE adapter = ModuleAdapter(c.device, 0x68000000);
+        _OxaVaroDetermineQueueCounts(adapter, 0x68000000);
+        EXPECT_EQ(OxaGetTxQueueCount(adapter), c.tx);
+        EXPECT_EQ(OxaGetRxQueueCount(adapter), c.rx);
+    }
 }
 
 // ---- Register paths without hardware behind them ----
@@ -291,12 +320,11 @@ TEST_F(Module0Test, ConfigurationSpacePathOnlyOnTheTypesThatHaveIt) {
 
     OXA_ADAPTER_HANDLE qsh = ModuleAdapter(0x1502, 1);  // type 54
     u32 value = 0;
-    EXPECT_EQ(_OxaVaroReadMacRegister32Pci(qsh, 8, &value), kUnavailable) << "not configured yet";
+    EXPECT_EQ(_OxaGenericReadMacRegister32Pci(qsh, 8, &value), 1u) << "not configured yet";
     EXPECT_EQ(_OxaVaroConfigurePciCsr(qsh), 0u);
     EXPECT_EQ(qsh->PciRegisterPath.AddressDword, 38u);
     EXPECT_EQ(qsh->PciRegisterPath.DataDword, 39u);
     EXPECT_EQ(qsh->PciRegisterPath.EnableMask, 0x80000000u);
-    EXPECT_EQ(_OxaVaroReadMacRegister32Pci(qsh, 0x20000, &value), kInvalidRegister);
     OxaFreeSpinLock(&qsh->RegisterLock);
 }
 
@@ -509,19 +537,23 @@ TEST_F(Module0ModelTest, PacketBufferSplitByType) {
 
 TEST_F(Module0ModelTest, PacketSizeFollowsTheSmallerShare) {
     OXA_ADAPTER_HANDLE adapter = Port(0x68000000);
+    // The host writes the receive share; the transmit share is the rest of
+    // the zqj's 48 KB packet buffer.
     const struct {
+        u32 rxKb;
         u32 pba;
         u32 size;
     } cases[] = {
-        {0x00100030, 4096},      // 48 KB receive, 16 KB transmit: the allocation limit
-        {0x00010002, 1024 - 17},  // 2 KB receive, 1 KB transmit
-        {0x00020001, 1024 - 17},
-        {0x00000000, 0},         // no buffer at all: nothing fits
+        {32, 0x00100020, 4096},      // 32 KB receive, 16 KB transmit: the allocation limit
+        {47, 0x0001002F, 1024 - 17},  // 1 KB transmit
+        {1, 0x002F0001, 1024 - 17},   // 1 KB receive
+        {48, 0x00000030, 0},          // no transmit share at all: nothing fits
     };
     for (const auto& c : cases) {
-        Controller().Write32(0x1000, c.pba);
+        Controller().Write32(0x1000, c.rxKb);
+        EXPECT_EQ(Controller().Read32(0x1000), c.pba) << c.rxKb;
         _OxaVaroCalculateMaxPacketSize(adapter);
-        EXPECT_EQ(adapter->MaxPacketSize, c.size) << std::hex << c.pba;
+        EXPECT_EQ(adapter->MaxPacketSize, c.size) << c.rxKb;
     }
 }
 
@@ -624,6 +656,218 @@ TEST_F(Module0ModelTest, IndirectRegisterWindowTimesOutWithoutItsDoneBit) {
     Controller().Write32(0x1234, 0x77);
     EXPECT_EQ(_OxaReadCircuitBreakerReg32(zqj, 0x1234, &value), 0u);
     EXPECT_EQ(value, 0x77u);
+}
+
+// Commands to the management firmware of a port whose controller has one
+// (a second function of the model with the firmware stand-in).
+TEST_F(Module0ModelTest, HostInterfaceCommandReachesTheFirmware) {
+    simhost::models::GigabitConfig config = simhost::models::DefaultConfig(0x105E, 1, Eeprom().Geometry());
+    config.hostInterface = true;
+    MakeFunction(config);
+    Global_SlotPort = &PortOf(1);
+    const struct {
+        u8 arc;
+        bool silent;
+        bool noStatus;
+        OXA_STATUS result;
+        u32 commands;  // what the firmware answered
+    } cases[] = {
+        {0, false, false, 0xC86A201Cu, 0},  // no management subsystem: nothing is sent
+        {1, false, false, 0, 1},
+        {1, true, false, 0xC86A201Cu, 0},  // the firmware never takes it
+        {1, false, true, 0xC86A201Cu, 1},  // taken, but no valid status
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.arc) << c.silent << c.noStatus);
+        Controller(1).PowerOn();
+        Controller(1).Faults().firmwareSilent = c.silent ? 1 : 0;
+        Controller(1).Faults().firmwareNoStatus = c.noStatus ? 1 : 0;
+        OXA_ADAPTER_HANDLE adapter = Port(0x68000000);
+        OXA_VARO_HW(adapter)->mac.arc_subsystem_valid = c.arc;
+        OXA_VARO_HW(adapter)->mac.asf_firmware_present = 1;
+        ClearChipTrace();
+        EXPECT_EQ(_OxaVaroHostInterfaceCommand(adapter, 0x31), c.result);
+        EXPECT_EQ(Controller(1).State().hostIfCommands, c.commands);
+        if (c.commands != 0) {
+            const std::vector<std::string> lines = oxatest::TraceLines(host_, "hostif ");
+            ASSERT_EQ(lines.size(), 1u);
+            // The header checksum made the bytes add up: the firmware took it.
+            EXPECT_EQ(lines[0], "hostif command=0x31 length=0 reply=0x01");
+        }
+    }
+    // Clock off: command 0, then 0x2F.
+    Controller(1).Faults().firmwareNoStatus = 0;
+    Controller(1).PowerOn();
+    OXA_ADAPTER_HANDLE adapter = Port(0x68000000);
+    OXA_VARO_HW(adapter)->mac.arc_subsystem_valid = 1;
+    OXA_VARO_HW(adapter)->mac.asf_firmware_present = 1;
+    ClearChipTrace();
+    _OxaVaroHostInterfaceClockOff(adapter);
+    EXPECT_EQ(oxatest::TraceLines(host_, "hostif "),
+              (std::vector<std::string>{"hostif command=0x00 length=0 reply=0x01",
+                                        "hostif command=0x2F length=0 reply=0x01"}));
+}
+
+// The counters of the newest generations, the 64-bit pairs and the
+// registers the oldest controller does not have.
+TEST_F(Module0ModelTest, StatisticsByGenerationAndPair) {
+    const struct {
+        u16 device;
+        u32 reg;
+        u32 events;
+        u32 counter;
+        u64 expected;
+    } cases[] = {
+        {0x10A7, 0x4104, 7, 67, 7},          // zqn: the counters past 0x40FC
+        {0x10A7, 0x4138, 9, 76, 9},
+        {0x10A7, 0x412C, 2, 74, 2ull << 32},  // the high word of a pair
+        {0x10A7, 0x40FC, 4, 53, 4},          // read for counter 53 first, then 66 finds it cleared
+        {0x105E, 0x403C, 6, 13, 6},          // below type 60 0x403C feeds counter 13
+        {0x10A7, 0x403C, 6, 64, 6},          // from type 60 counter 64
+        {0x1000, 0x4004, 5, 1, 0},           // zqc: no alignment-error register
+        {0x1000, 0x40B4, 5, 37, 0},
+        {0x100E, 0x40B4, 5, 37, 5},          // zqa has it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.device << " " << c.reg);
+        OXA_ADAPTER_HANDLE adapter = ModuleAdapter(c.device, 0x68000000);
+        adapter->Functions.ReadMacRegister32 = SlotRead;
+        adapter->Functions.WriteMacRegister32 = SlotWrite;
+        Controller().PowerOn();
+        Controller().Count(c.reg, c.events);
+        u64 counters[OXA_VARO_STATISTICS_COUNT] = {};
+        ASSERT_EQ(OxaGetAdapterStatistics(adapter, counters, sizeof(counters)), 0u);
+        EXPECT_EQ(counters[c.counter], c.expected);
+        if (c.reg == 0x40FC && c.device == 0x10A7) {
+            EXPECT_EQ(counters[66], 0u);
+        }
+        if (c.expected == 0) {
+            EXPECT_EQ(Controller().Peek(c.reg), c.events) << "never read";
+        }
+    }
+}
+
+// The wake-up registers behind pages 800 and 801: enabled through page
+// 769, reached through the address and data registers of the page, and
+// page 769 left as it was. The model's PHY selects its pages with register
+// 31 as that PHY does.
+TEST_F(Module0ModelTest, WakeupPagesGoThroughTheEnablePage) {
+    OXA_ADAPTER_HANDLE adapter = Port(0xFF000000);
+    lumo_hw* hw = OXA_VARO_HW(adapter);
+    hw->phy.type = lumo_phy_pqa;
+    ASSERT_EQ(lumo_write_phy_reg_mdic(hw, 31, 769 << 5), 0);
+    ASSERT_EQ(lumo_write_phy_reg_mdic(hw, 17, 0x0031), 0);
+    const struct {
+        u32 page;
+        bool read;
+        u16 pageSelect;
+    } cases[] = {
+        {800, false, 0x6400},
+        {800, true, 0x6400},
+        {801, false, 0x6420},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.page << (c.read ? " read" : " write"));
+        PortOf().accesses.clear();
+        PortOf().logging = true;
+        u16 value = 0xBEEF;
+        if (c.read) {
+            ASSERT_EQ(OxaReadPhyRegister16Ex(adapter, c.page, 0x12, &value), 0u);
+            EXPECT_EQ(value, 0xBEEF) << "what the write left in the data register";
+        } else {
+            ASSERT_EQ(OxaWritePhyRegister16Ex(adapter, c.page, 0x12, value), 0u);
+        }
+        PortOf().logging = false;
+        // The MDI commands: "W reg=value" or "R reg".
+        std::vector<std::string> commands;
+        for (const Access& a : PortOf().accesses) {
+            if (!a.write || a.offset != 0x0020) {
+                continue;
+            }
+            char text[32];
+            const u32 reg = (a.value >> 16) & 0x1F;
+            if (a.value & 0x04000000u) {
+                snprintf(text, sizeof(text), "W %u=0x%04X", reg, a.value & 0xFFFF);
+            } else {
+                snprintf(text, sizeof(text), "R %u", reg);
+            }
+            commands.push_back(text);
+        }
+        char select[16];
+        snprintf(select, sizeof(select), "W 31=0x%04X", c.pageSelect);
+        EXPECT_EQ(commands, (std::vector<std::string>{"W 31=0x6020", "R 17", "W 17=0x0001", "W 17=0x0005", select,
+                                                      "W 17=0x0012", c.read ? "R 18" : "W 18=0xBEEF", "W 31=0x6020",
+                                                      "W 17=0x0031"}));
+        EXPECT_EQ(hw->phy.addr, 1u);
+    }
+    u16 enable = 0;
+    ASSERT_EQ(lumo_write_phy_reg_mdic(hw, 31, 769 << 5), 0);
+    ASSERT_EQ(lumo_read_phy_reg_mdic(hw, 17, &enable), 0);
+    EXPECT_EQ(enable, 0x0031u) << "page 769 as it was";
+}
+
+// A virtual function's counters run freely: a register that wraps counts
+// on in the high word.
+TEST_F(Module0ModelTest, VirtualFunctionCountersCarryTheirWraps) {
+    OXA_ADAPTER_HANDLE adapter = Port(0x68000000);
+    const struct {
+        u32 received;  // packets received, register 0x0F10
+        u32 octets;    // octets transmitted, register 0x0F34
+        u64 packets;
+        u64 bytes;
+    } steps[] = {
+        {0xFFFFFFF0u, 0x1000, 0xFFFFFFF0ull, 0x1000},
+        {0x10, 0x2000, 0x100000010ull, 0x2000},  // wrapped once
+        {0x10, 0x0800, 0x100000010ull, 0x100000800ull},
+        {0x05, 0x0900, 0x200000005ull, 0x100000900ull},
+    };
+    u64 counters[OXA_VARO_STATISTICS_COUNT] = {};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << std::hex << step.received);
+        Controller().Write32(0x0F10, step.received);
+        Controller().Write32(0x0F34, step.octets);
+        Controller().Write32(0x0F3C, 7);
+        ASSERT_EQ(_OxaVaroVirtGetAdapterStatistics(adapter, counters, sizeof(counters)), 0u);
+        EXPECT_EQ(counters[42], step.packets);
+        EXPECT_EQ(counters[26], step.packets);
+        EXPECT_EQ(counters[41], step.bytes);
+        EXPECT_EQ(counters[31], step.bytes);
+        EXPECT_EQ(counters[28], 7u);
+        EXPECT_EQ(Controller().Peek(0x0F10), step.received) << "the registers do not clear";
+    }
+    EXPECT_EQ(adapter->StatisticsWraps[0], 2u);
+    EXPECT_EQ(adapter->StatisticsWraps[3], 1u);
+    EXPECT_EQ(_OxaVaroVirtGetAdapterStatistics(adapter, counters, 639), kNotEnoughSpace);
+}
+
+// The link state of a port without copper PHY: the status register's
+// link bit.
+TEST_F(Module0ModelTest, FiberLinkStateFromTheStatusRegister) {
+    OXA_ADAPTER_HANDLE adapter = Port(0x68000000);
+    OXA_VARO_HW(adapter)->phy.media_type = lumo_media_type_fiber;
+    const struct {
+        u32 up;
+        u32 established;
+        u32 speed;
+    } cases[] = {
+        {0, 0, 0xFFFF},
+        {1, 1, 0x20},
+    };
+    for (const auto& c : cases) {
+        Controller().State().linkUp = c.up;
+        OXA_LINK_STATE state;
+        memset(&state, 0xEE, sizeof(state));
+        ASSERT_EQ(OxaGetLinkState(adapter, &state), 0u);
+        EXPECT_EQ(state.LinkEstablished, c.established);
+        EXPECT_EQ(state.LinkSpeedDuplex, c.speed);
+        EXPECT_EQ(state.MediaPresent, c.established);
+        EXPECT_EQ(state.MediaType, 1u) << "fiber";
+        EXPECT_EQ(state.LoopbackMode, 0u);
+    }
+    u32 capabilities = 0;
+    ASSERT_EQ(OxaGetLinkCapabilities(adapter, &capabilities), 0u);
+    EXPECT_EQ(capabilities, 0x20u);
+    EXPECT_EQ(OxaGetLinkState(adapter, NULL), 1u);
 }
 
 TEST(Module0Device, HostInterfaceChecksumMakesTheBytesSumToZero) {

@@ -358,6 +358,8 @@ TEST_F(ZqjTest, SerdesLinkStateMachine) {
     lumo_hw* hw = Port(0x1060);
     hw->mac.txcw = 0x800001A0u;
     hw->fc.current_mode = lumo_fc_full;
+    // Negotiation failed before: a forced link takes the flow-control mode as set.
+    hw->mac.autoneg_failed = 1;
     EXPECT_EQ(lumo_reset_hw(hw), 0);
     EXPECT_EQ(hw->mac.serdes_link_state, static_cast<u32>(LUMO_SERDES_LINK_DOWN));
     constexpr u32 kSynch = 0x40000000u, kC = 0x20000000u, kIv = 0x08000000u;

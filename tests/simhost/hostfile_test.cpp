@@ -94,12 +94,16 @@ TEST_F(HostFileTest, SpecSurvivesTheFile) {
     EXPECT_NE(ReadFile(dir_ + "/host.json").find("\"eeprom_kind\": \"spi\""), std::string::npos);
     EXPECT_NE(ReadFile(dir_ + "/host.json").find("\"withhold_grant\": true"), std::string::npos);
     // Chip images made: one EEPROM for both functions, its first 64 words
-    // from eeprom_bytes and the rest erased; the flash erased.
+    // from eeprom_bytes and the rest erased; the flash holds the preset's
+    // boot image (flash_content), then erased bytes.
     const std::string eeprom = ReadFile(dir_ + "/eeprom-01-00.bin");
     ASSERT_EQ(eeprom.size(), 2048u);
     EXPECT_EQ(eeprom.substr(0, 6), std::string("\x00\x11\x22\x33\x44\x56", 6));
     EXPECT_EQ(eeprom.substr(0x80), std::string(2048 - 0x80, '\xFF'));
-    EXPECT_EQ(ReadFile(dir_ + "/flash-01.bin"), std::string(4096, '\xFF'));
+    const std::string flash = ReadFile(dir_ + "/flash-01.bin");
+    ASSERT_EQ(flash.size(), 4096u);
+    EXPECT_EQ(flash.substr(0, 2), std::string("\x55\xAA"));
+    EXPECT_EQ(flash.substr(1024), std::string(4096 - 1024, '\xFF'));
     const simhost::HostState state = State();
     EXPECT_TRUE(state.nodePresent);
     EXPECT_EQ(state.nodeMajor, 251u);
@@ -250,7 +254,10 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
          R"("gigabit_faults": {"withold_grant": true}}]})",
          "host.json: unknown key \"withold_grant\" in devices[0].gigabit_faults (line 1 column 98); known keys: "
          "withhold_grant, firmware_holds_smbi, refuse_swesmbi, eerd_never_completes, master_requests_stuck, "
-         "firmware_holds_mdio, commit_never_completes, firmware_silent, firmware_no_status, firmware_sync_bits"},
+         "firmware_holds_mdio, commit_never_completes, firmware_silent, firmware_no_status, firmware_sync_bits, "
+         "firmware_ignores_patch, eeprom_invalid, flash_withhold_grant, flash_busy_stuck, "
+         "flash_window_writes_ignored, flash_erase_ms, phy_mdic_never_ready, phy_mdic_error, phy_no_cable"},
+
         {R"({"page_size": 3000})", "host.json: page_size 3000 is not a power of two from 512 to 16777216"},
         {R"([])", "host.json: the document (line 1 column 1): expected an object, found an array"},
         {"", "host.json: line 1 column 1: unexpected end of the document"},

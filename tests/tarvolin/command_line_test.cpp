@@ -305,18 +305,20 @@ TEST_F(TarvolinTest, HelpNamesEveryOption) {
 
 // Base options run before any port is scanned; those whose handlers are not
 // built report it and end with the exit code of "Unsupported feature".
-TEST_F(TarvolinTest, BaseOptionsNotAvailableYet) {
+// The base options run before any port is scanned: without the FLB file
+// they end with its exit code, and without any banner.
+TEST_F(TarvolinTest, BaseOptionsRunAlone) {
     const struct {
         std::vector<std::string> args;
         const char* printed;
     } cases[] = {
-        {{"-FLBVERSIONS"}, "\nERROR: -FLBVERSIONS option is not available in this version\n"},
-        {{"-DI=pxe", "-DEVID=0x10D3"}, "\nERROR: -DI option is not available in this version\n"},
+        {{"-FLBVERSIONS", "-FILE=/nonexistent/BOOTIMG.FLB"}, "\nERROR: Could not open specified file"},
+        {{"-DI=pxe+nosuch", "-DEVID=0x10D3"}, "ERROR: Invalid Image Type(pxe+nosuch)\n)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());
         const RunResult run = Run(c.args);
-        EXPECT_EQ(run.exitCode, 3) << run.output;
+        EXPECT_EQ(run.exitCode, c.args.front() == "-FLBVERSIONS" ? 15 : 1) << run.output;
         EXPECT_EQ(run.output, c.printed);
     }
 }

@@ -1,0 +1,365 @@
+// The copper PHY of the gigabit controllers: see gigabit_phy.h.
+#include "simhost/models/gigabit_phy.h"
+
+#include "simhost/models/gigabit.h"
+
+#include <cstring>
+
+namespace simhost {
+namespace models {
+
+namespace {
+
+// Clause-22 registers and bits.
+constexpr u32 kControl = 0;
+constexpr u32 kStatus = 1;
+constexpr u32 kId1 = 2;
+constexpr u32 kId2 = 3;
+constexpr u32 kAdvertisement = 4;
+constexpr u32 kPartnerAbility = 5;
+constexpr u32 kExpansion = 6;
+constexpr u32 kGigabitControl = 9;
+constexpr u32 kGigabitStatus = 10;
+constexpr u32 kExtendedStatus = 15;
+constexpr u32 kSpecificStatus = 17;
+constexpr u32 kM88PageSelect = 22;
+constexpr u32 kPtgPageSelect = 31;
+
+constexpr u16 kControlSpeedMsb = 0x0040;
+constexpr u16 kControlFullDuplex = 0x0100;
+constexpr u16 kControlRestart = 0x0200;
+constexpr u16 kControlPowerDown = 0x0800;
+constexpr u16 kControlAutoneg = 0x1000;
+constexpr u16 kControlSpeedLsb = 0x2000;
+constexpr u16 kControlReset = 0x8000;
+constexpr u16 kControlDefault = kControlAutoneg | kControlFullDuplex | kControlSpeedMsb;  // 0x1140
+
+// 100/10 full and half, extended status, preamble suppression, negotiation, extended registers.
+constexpr u16 kStatusAbilities = 0x7949;
+constexpr u16 kStatusLink = 0x0004;
+constexpr u16 kStatusAutonegComplete = 0x0020;
+constexpr u16 kAdvertisementDefault = 0x01E1;  // 10/100 full and half, selector 802.3
+constexpr u16 kAbility10Half = 0x0020;
+constexpr u16 kAbility10Full = 0x0040;
+constexpr u16 kAbility100Half = 0x0080;
+constexpr u16 kAbility100Full = 0x0100;
+constexpr u16 kPartnerAcknowledge = 0x4000;
+constexpr u16 kGigabitControlDefault = 0x0300;  // 1000 full and half
+constexpr u16 kGigabitAdvertiseFull = 0x0200;
+constexpr u16 kPartner1000Full = 0x0800;
+constexpr u16 kReceiversOk = 0x3000;  // local and remote receiver status
+constexpr u16 kExtendedStatusDefault = 0x3000;
+
+// A partner that offers everything, pause both ways.
+constexpr u16 kDefaultPartnerAbility = 0x0DE1;
+constexpr u16 kDefaultPartner1000t = 0x0C00;
+
+// The Ptg family's cable gain registers (register 17 of these pages) and
+// their defaults: table entries 10, 21, 30, 41 (about 25 m).
+constexpr u32 kPtgGainPages[4] = {0x11B1 >> 5, 0x12B1 >> 5, 0x14B1 >> 5, 0x18B1 >> 5};
+constexpr u8 kDefaultGain[4] = {21, 15, 38, 31};
+
+// Devices whose port has another PHY than the family's usual Ptg one.
+struct DevicePhy {
+    u16 deviceId;
+    u32 phyId;
+};
+const DevicePhy kDevicePhys[] = {
+    // Fiber and internal serdes ports: no copper PHY.
+    {0x105F, 0}, {0x107E, 0}, {0x10A1, 0}, {0x10A5, 0}, {0x10C1, 0},
+    {0x1060, 0}, {0x107F, 0}, {0x10D9, 0}, {0x10DA, 0},
+    {0x108B, kGbPhyIdM88}, {0x108C, kGbPhyIdM88}, {0x109A, kGbPhyIdM88},
+    {0x10D3, kGbPhyIdPqa}, {0x10F6, kGbPhyIdPqa}, {0xF0F3, kGbPhyIdPqa}, {0x150C, kGbPhyIdPqa},
+};
+
+}  // namespace
+
+u32 DefaultPhyId(u16 deviceId) {
+    for (const DevicePhy& d : kDevicePhys) {
+        if (d.deviceId == deviceId) {
+            return d.phyId;
+        }
+    }
+    return kGbPhyIdPtg2;
+}
+
+void GigabitPhy::PowerOn() {
+    const GigabitPhyKnobs knobs = s_.knobs;
+    const u32 resets = s_.resets;
+    memset(&s_, 0, sizeof(s_));
+    s_.knobs = knobs;
+    s_.resets = resets;
+    s_.regs[kControl] = kControlDefault;
+    s_.regs[kId1] = static_cast<u16>(id_ >> 16);
+    s_.regs[kId2] = static_cast<u16>(id_);
+    s_.regs[kAdvertisement] = kAdvertisementDefault;
+    s_.regs[kGigabitControl] = kGigabitControlDefault;
+    s_.regs[kExtendedStatus] = kExtendedStatusDefault;
+    if (Present()) {
+        StartLink();
+    }
+}
+
+void GigabitPhy::PinReset() {
+    PowerOn();
+    ++s_.resets;
+}
+
+u32 GigabitPhy::Page() const {
+    return PtgFamily() ? static_cast<u32>(s_.regs[kPtgPageSelect] >> 5) : s_.regs[kM88PageSelect];
+}
+
+// A register of a page other than 0 (registers 16-30).
+u16* GigabitPhy::Paged(u32 page, u32 reg, bool create) {
+    const u16 key = static_cast<u16>(((page << 5) | reg) + 1);
+    for (u32 i = 0; i < kGbPhyPagedSlots; ++i) {
+        if (s_.pagedKey[i] == key) {
+            return &s_.pagedValue[i];
+        }
+    }
+    if (!create) {
+        return nullptr;
+    }
+    for (u32 i = 0; i < kGbPhyPagedSlots; ++i) {
+        if (s_.pagedKey[i] == 0) {
+            s_.pagedKey[i] = key;
+            s_.pagedValue[i] = 0;
+            return &s_.pagedValue[i];
+        }
+    }
+    return nullptr;  // full: the write is lost
+}
+
+// Negotiation (or the forced link) restarts: the link drops until it settles.
+void GigabitPhy::StartLink() {
+    s_.link = 0;
+    s_.autonegComplete = 0;
+    s_.regs[kPartnerAbility] = 0;
+    s_.regs[kExpansion] = 0;
+    s_.regs[kGigabitStatus] = 0;
+    s_.autonegRunning = 1;
+    s_.autonegDoneNs = now_ + static_cast<u64>(kGbPhyAutonegMs) * 1000000u;
+}
+
+// What the partner and we agreed on, once the time is up.
+void GigabitPhy::Settle() {
+    if (!s_.autonegRunning || now_ < s_.autonegDoneNs) {
+        return;
+    }
+    s_.autonegRunning = 0;
+    const u16 control = s_.regs[kControl];
+    if (s_.knobs.noPartner || (control & kControlPowerDown)) {
+        return;
+    }
+    if (!(control & kControlAutoneg)) {
+        // The partner detects a forced 10 or 100 Mb/s link; a forced gigabit one needs negotiation.
+        if ((control & kControlSpeedMsb) && !(control & kControlSpeedLsb)) {
+            return;
+        }
+        s_.speed = (control & kControlSpeedLsb) ? 100 : 10;
+        s_.fullDuplex = (control & kControlFullDuplex) ? 1 : 0;
+        s_.link = 1;
+        return;
+    }
+    const u16 partner = s_.knobs.customPartner ? s_.knobs.partnerAbility : kDefaultPartnerAbility;
+    const u16 partner1000t = s_.knobs.customPartner ? s_.knobs.partner1000t : kDefaultPartner1000t;
+    s_.autonegComplete = 1;
+    s_.regs[kPartnerAbility] = static_cast<u16>(partner | kPartnerAcknowledge);
+    s_.regs[kExpansion] = 0x0001;  // the partner negotiates
+    s_.regs[kGigabitStatus] = static_cast<u16>(partner1000t | kReceiversOk);
+
+    // The highest ability both sides offer.
+    const u16 common = s_.regs[kAdvertisement] & partner;
+    s_.link = 1;
+    if ((s_.regs[kGigabitControl] & kGigabitAdvertiseFull) && (partner1000t & kPartner1000Full)) {
+        s_.speed = 1000;
+        s_.fullDuplex = 1;
+    } else if (common & kAbility100Full) {
+        s_.speed = 100;
+        s_.fullDuplex = 1;
+    } else if (common & kAbility100Half) {
+        s_.speed = 100;
+        s_.fullDuplex = 0;
+    } else if (common & kAbility10Full) {
+        s_.speed = 10;
+        s_.fullDuplex = 1;
+    } else if (common & kAbility10Half) {
+        s_.speed = 10;
+        s_.fullDuplex = 0;
+    } else {
+        s_.link = 0;
+    }
+}
+
+u16 GigabitPhy::Status() {
+    u16 status = kStatusAbilities;
+    if (s_.link) {
+        status |= kStatusLink;
+    }
+    if (s_.autonegComplete) {
+        status |= kStatusAutonegComplete;
+    }
+    return status;
+}
+
+// Register 17 in the layout of the PHY's family.
+u16 GigabitPhy::SpecificStatus() {
+    if (!s_.link) {
+        return 0;
+    }
+    if (PtgFamily()) {
+        // Bits 15-14 speed (11 gigabit, 10 100, 01 10), 10 link, 9 full duplex.
+        const u16 speed = s_.speed == 1000 ? 0xC000 : s_.speed == 100 ? 0x8000 : 0x4000;
+        return static_cast<u16>(speed | 0x0400 | (s_.fullDuplex ? 0x0200 : 0));
+    }
+    // Bits 15-14 speed (10 gigabit, 01 100, 00 10), 13 full duplex, 11 resolved,
+    // 10 link, 9-7 cable length class.
+    const u16 speed = s_.speed == 1000 ? 0x8000 : s_.speed == 100 ? 0x4000 : 0;
+    return static_cast<u16>(speed | (s_.fullDuplex ? 0x2000 : 0) | 0x0C00 | ((s_.knobs.cableIndex & 0x7) << 7));
+}
+
+u16 GigabitPhy::CableGain(u32 page) {
+    for (u32 i = 0; i < 4; ++i) {
+        if (kPtgGainPages[i] == page) {
+            const u8 gain = s_.knobs.agc[i] != 0 ? s_.knobs.agc[i] : kDefaultGain[i];
+            return static_cast<u16>((gain & 0x7F) << 9);
+        }
+    }
+    return 0;
+}
+
+u16 GigabitPhy::Read(u32 reg) {
+    reg &= 0x1F;
+    Settle();
+    const bool pageSelect = reg == (PtgFamily() ? kPtgPageSelect : kM88PageSelect);
+    if (reg >= 16 && !pageSelect && Page() != 0) {
+        if (PtgFamily() && reg == kSpecificStatus && CableGain(Page()) != 0) {
+            return CableGain(Page());
+        }
+        const u16* value = Paged(Page(), reg, false);
+        return value != nullptr ? *value : 0;
+    }
+    switch (reg) {
+    case kStatus:
+        return Status();
+    case kSpecificStatus:
+        return SpecificStatus();
+    default:
+        return s_.regs[reg];
+    }
+}
+
+void GigabitPhy::Write(u32 reg, u16 value) {
+    reg &= 0x1F;
+    Settle();
+    const bool pageSelect = reg == (PtgFamily() ? kPtgPageSelect : kM88PageSelect);
+    if (reg >= 16 && !pageSelect && Page() != 0) {
+        u16* stored = Paged(Page(), reg, true);
+        if (stored != nullptr) {
+            *stored = value;
+        }
+        return;
+    }
+    switch (reg) {
+    case kControl: {
+        const u16 before = s_.regs[kControl];
+        // Reset and restart clear themselves once done (at once here).
+        s_.regs[kControl] = static_cast<u16>(value & ~(kControlReset | kControlRestart));
+        if (value & kControlReset) {
+            ++s_.resets;
+        }
+        const bool powerDown = (value & kControlPowerDown) != 0;
+        if (powerDown) {
+            s_.link = 0;
+            s_.autonegComplete = 0;
+            s_.autonegRunning = 0;
+        } else if ((value & (kControlReset | kControlRestart)) || (before & kControlPowerDown) ||
+                   ((before ^ value) & (kControlAutoneg | kControlSpeedMsb | kControlSpeedLsb | kControlFullDuplex))) {
+            StartLink();
+        }
+        return;
+    }
+    case kStatus:
+    case kId1:
+    case kId2:
+    case kPartnerAbility:
+    case kExpansion:
+    case kGigabitStatus:
+    case kExtendedStatus:
+    case kSpecificStatus:
+        return;  // read-only
+    default:
+        s_.regs[reg] = value;
+        return;
+    }
+}
+
+bool GigabitPhy::Link() {
+    Settle();
+    return Present() && s_.link != 0;
+}
+
+u32 GigabitPhy::Speed() {
+    return Link() ? s_.speed : 0;
+}
+
+bool GigabitPhy::FullDuplex() {
+    return Link() && s_.fullDuplex != 0;
+}
+
+// ---- The controller's side: MDIC and the link in STATUS ----
+
+GigabitPhy GigabitController::Phy() {
+    return GigabitPhy(state_->phy, config_.phyId, Now());
+}
+
+// A command runs for a moment of virtual time; reading MDIC after that
+// finds it done: the data of a read in bits 15-0, ready set, and the error
+// bit when nobody answered at the command's address.
+u32 GigabitController::ReadMdic() {
+    GigabitPhyState& phy = state_->phy;
+    if (phy.mdicBusy && !phy.knobs.mdicNeverReady && Now() >= phy.mdicDoneNs) {
+        const u32 command = Reg(kGbMdic);
+        const u32 reg = (command >> kGbMdicRegShift) & 0x1F;
+        const u32 address = (command >> kGbMdicPhyShift) & 0x1F;
+        u32 result = command & ~(kGbMdicReady | kGbMdicError);
+        GigabitPhy device = Phy();
+        if (!device.Present() || address != config_.phyAddress || phy.knobs.mdicError) {
+            result |= kGbMdicError;
+        } else if (command & kGbMdicOpRead) {
+            result = (result & ~kGbMdicData) | device.Read(reg);
+        } else {
+            device.Write(reg, static_cast<u16>(command & kGbMdicData));
+        }
+        Reg(kGbMdic) = result | kGbMdicReady;
+        phy.mdicBusy = 0;
+        ++phy.mdicCommands;
+    }
+    return Reg(kGbMdic);
+}
+
+void GigabitController::WriteMdic(u32 value) {
+    GigabitPhyState& phy = state_->phy;
+    Reg(kGbMdic) = value & ~(kGbMdicReady | kGbMdicError);
+    // A command needs one of the two opcodes; a new one replaces one still running.
+    if ((value & (kGbMdicOpRead | kGbMdicOpWrite)) != 0) {
+        phy.mdicBusy = 1;
+        phy.mdicDoneNs = Now() + static_cast<u64>(kGbMdicUs) * 1000u;
+    }
+}
+
+u32 GigabitController::PhyLinkStatus() {
+    if (!(Reg(kGbCtrl) & kGbCtrlSetLinkUp)) {
+        return 0;
+    }
+    GigabitPhy device = Phy();
+    if (!device.Link()) {
+        return 0;
+    }
+    const u32 speed = device.Speed();
+    return kGbStatusLinkUp | (device.FullDuplex() ? kGbStatusFullDuplex : 0) |
+           (speed == 1000 ? kGbStatusSpeed1000 : speed == 100 ? kGbStatusSpeed100 : 0);
+}
+
+}  // namespace models
+}  // namespace simhost

@@ -1,0 +1,119 @@
+// The copper PHY behind a gigabit controller's MDI control register
+// (MDIC, 0x0020). The controller hands each MDIC command to the PHY at the
+// command's address and reports it done (ready, bit 28) a moment of virtual
+// time later, or with the error bit (30) when no PHY answers there.
+//
+// The PHY has the clause-22 registers with its identifier in 2 and 3, the
+// control register's reset (bit 15) and restart (bit 9) clearing
+// themselves, and a link partner: auto-negotiation completes a while after
+// it is (re)started, the status register then shows link and completion,
+// register 5 the partner's abilities, register 10 the partner's gigabit
+// abilities and receiver status, register 17 the resolved speed and duplex
+// in the layout of the PHY's family. The Ptg family selects its pages with
+// register 31 (the whole register value), the m88 family with register 22;
+// registers 16-30 of other pages are plain storage, except the four cable
+// gain registers of the Ptg family.
+//
+// The controller pulses the PHY's reset pin with CTRL bit 31, and shows the
+// PHY's link in STATUS (bits 0, 1, 6, 7) while the MAC is told to set the
+// link up (CTRL bit 6).
+#pragma once
+
+#include "access/src/oxatypes.h"
+
+namespace simhost {
+namespace models {
+
+constexpr u32 kGbMdic = 0x0020;
+constexpr u32 kGbMdicData = 0x0000FFFF;
+constexpr u32 kGbMdicRegShift = 16;
+constexpr u32 kGbMdicPhyShift = 21;
+constexpr u32 kGbMdicOpWrite = 0x04000000;
+constexpr u32 kGbMdicOpRead = 0x08000000;
+constexpr u32 kGbMdicReady = 0x10000000;
+constexpr u32 kGbMdicError = 0x40000000;
+constexpr u32 kGbMdicUs = 20;          // time a command takes
+constexpr u32 kGbCtrlSetLinkUp = 0x00000040;
+constexpr u32 kGbCtrlPhyReset = 0x80000000;
+constexpr u32 kGbStatusFullDuplex = 0x00000001;
+constexpr u32 kGbStatusSpeed100 = 0x00000040;
+constexpr u32 kGbStatusSpeed1000 = 0x00000080;
+constexpr u32 kGbPhyAutonegMs = 1000;  // time negotiation takes
+constexpr u32 kGbPhyPagedSlots = 24;
+
+// The identifiers of the PHYs the controllers carry.
+constexpr u32 kGbPhyIdPtg2 = 0x02A80380;  // revision 0
+constexpr u32 kGbPhyIdM88 = 0x01410CC2;   // revision 2
+constexpr u32 kGbPhyIdPqa = 0x01410CB1;
+
+// The test's knobs: faults and the partner at the other end of the cable.
+struct GigabitPhyKnobs {
+    u8 mdicNeverReady;  // MDIC bit 28 never sets
+    u8 mdicError;       // every command ends with the error bit
+    u8 noPartner;       // no cable: negotiation never completes, no link
+    u8 customPartner;   // use the two words below instead of a partner offering everything
+    u16 partnerAbility; // register 5 as the partner sends it (without the acknowledge bit)
+    u16 partner1000t;   // the partner's gigabit abilities: 0x0800 full duplex, 0x0400 half
+    u8 agc[4];          // cable gain of the four pairs (Ptg family; 0 takes the default)
+    u8 cableIndex;      // cable-length class of the m88 family (register 17 bits 7-9)
+    u8 Pad0[3];
+};
+
+// The PHY's live state: fixed-width fields, for the host's shared memory.
+struct GigabitPhyState {
+    u16 regs[32];                      // page 0
+    u16 pagedKey[kGbPhyPagedSlots];    // (page << 5 | register) + 1; 0 = free
+    u16 pagedValue[kGbPhyPagedSlots];
+    u32 mdicBusy;                      // a command is running ...
+    u32 mdicCommands;                  // counts for tests: commands completed
+    u64 mdicDoneNs;                    // ... and completes at this virtual time
+    u64 autonegDoneNs;                 // negotiation (or the forced link) settles
+    u32 autonegRunning;
+    u32 autonegComplete;
+    u32 link;
+    u32 speed;                         // 10, 100, 1000
+    u32 fullDuplex;
+    u32 resets;                        // counts for tests: resets by bit 15 or the reset pin
+    GigabitPhyKnobs knobs;
+};
+static_assert(sizeof(GigabitPhyKnobs) == 16, "gigabit PHY knobs: one layout in both builds");
+static_assert(sizeof(GigabitPhyState) == 224, "gigabit PHY state: one layout in both builds");
+
+// The PHY's behaviour over its state; `id` 0 means no PHY (the fiber and
+// serdes ports).
+class GigabitPhy {
+public:
+    GigabitPhy(GigabitPhyState& state, u32 id, u64 nowNs) : s_(state), id_(id), now_(nowNs) {}
+
+    // Power-on: registers to their defaults, negotiation started; the knobs stay.
+    void PowerOn();
+    // The controller's reset pin (CTRL bit 31): the same as power-on.
+    void PinReset();
+    u16 Read(u32 reg);
+    void Write(u32 reg, u16 value);
+    // The MAC's view: link, and with it speed and duplex.
+    bool Link();
+    u32 Speed();
+    bool FullDuplex();
+    bool Present() const { return id_ != 0; }
+
+private:
+    bool PtgFamily() const { return (id_ >> 16) == 0x02A8; }
+    u32 Page() const;
+    u16* Paged(u32 page, u32 reg, bool create);
+    void Settle();
+    void StartLink();
+    u16 Status();
+    u16 SpecificStatus();
+    u16 CableGain(u32 page);
+
+    GigabitPhyState& s_;
+    u32 id_;
+    u64 now_;
+};
+
+// The identifier of the PHY of a device (0: a port without copper PHY).
+u32 DefaultPhyId(u16 deviceId);
+
+}  // namespace models
+}  // namespace simhost

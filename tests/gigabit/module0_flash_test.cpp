@@ -1,0 +1,499 @@
+// Module 0's boot-firmware flash end to end on a simulated host: the
+// adapter opened as the boot utility opens it, then the public calls. The
+// chip is the simulated host's serial flash behind FLA's pins and the flash
+// window; what the tests check is the chip's image file.
+#include "adapters/module0/varo_i.h"
+
+#include "access/src/device_i.h"
+#include "access/src/oxaioctllib.h"
+#include "access/src/oxamain.h"
+#include "access/src/oxaos.h"
+#include "access/src/pci_i.h"
+#include "simhost/hostimpl.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const OXA_STATUS kFlashNotExist = 0xC86A200Du;
+const OXA_STATUS kFlashWriteFailed = 0xC86A2011u;
+
+// EEPROM words 0x00-0x3F of the adapter: the station address, word 0x0F
+// with the flash size code, the size word, and a checksum that makes the
+// words add up to 0xBABA (or misses it by one).
+simhost::ByteRun EepromWords(u16 word0F, bool validChecksum) {
+    u16 words[0x40] = {};
+    words[0] = 0x1100;
+    words[1] = 0x3322;
+    words[2] = 0x5644;
+    words[0x0F] = word0F;
+    words[0x12] = 0x5001;
+    u16 sum = 0;
+    for (u32 i = 0; i < 0x3F; i++) {
+        sum = static_cast<u16>(sum + words[i]);
+    }
+    words[0x3F] = static_cast<u16>(0xBABA - sum + (validChecksum ? 0 : 1));
+    simhost::ByteRun run;
+    for (u16 w : words) {
+        run.bytes.push_back(static_cast<u8>(w));
+        run.bytes.push_back(static_cast<u8>(w >> 8));
+    }
+    return run;
+}
+
+struct FlashSetup {
+    std::string chip;      // "": the host's default part for the size
+    u32 bytes = 65536;
+    u32 windowBytes = 0x20000;  // BAR 1
+    u16 word0F = 0;
+    bool validChecksum = true;
+    bool withholdGrant = false;
+    bool busyStuck = false;
+    bool windowWritesIgnored = false;
+    u32 eraseMs = 0;
+    u32 flags = 0x68000000;  // the boot utility's
+    u16 device = 0x105E;
+    bool msixBar = false;    // a third memory BAR (the MSI-X window)
+};
+
+class Module0Flash : public oxatest::HostTest {
+protected:
+    void TearDown() override {
+        if (adapter_ != NULL) {
+            OxaReleaseAdapter(adapter_);
+        }
+        _OxaClearAdapterTable();
+        Global_OxaDeviceFileDescriptor = -1;
+        _OxaClearOsTables();
+        HostTest::TearDown();
+    }
+
+    // The default host with the flash and EEPROM of the setup, port 0 opened
+    // with the boot utility's flags.
+    void Open(const FlashSetup& s) {
+        simhost::HostSpec setup;
+        ASSERT_TRUE(simhost::PresetSpec("default", &setup));
+        setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
+        setup.driver.loaded = true;
+        for (simhost::DeviceSpec& d : setup.devices) {
+            d.device = s.device;
+            d.model = "gigabit";
+            if (s.msixBar) {
+                d.bars[3].size = 0x4000;
+            }
+            d.flashChip = s.chip;
+            d.flashBytes = s.bytes;
+            d.bars[1].size = s.windowBytes;
+            d.eepromBytes = {EepromWords(s.word0F, s.validChecksum)};
+            d.gigabitFaults.flashWithholdGrant = s.withholdGrant;
+            d.gigabitFaults.flashBusyStuck = s.busyStuck;
+            d.gigabitFaults.flashWindowWritesIgnored = s.windowWritesIgnored;
+            d.gigabitFaults.flashEraseMs = s.eraseMs;
+        }
+        // Windows far enough apart for a large flash window.
+        setup.devices[0].bars[1].value = 0xFD000000u;
+        setup.devices[1].bars[1].value = 0xFD100000u;
+        MakeHost(setup);
+        Global_OxaDeviceFileDescriptor = -1;
+        _OxaClearOsTables();
+        _OxaClearAdapterTable();
+        ASSERT_EQ(OxaConnectToDriver(), 0u);
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, 0), 0, 0, 0, NULL, &adapter_, s.flags), 0u);
+    }
+
+    std::vector<u8> FlashFile() {
+        const std::string text = oxatest::ReadFile(host_ + "/flash-01-00.bin");
+        return std::vector<u8>(text.begin(), text.end());
+    }
+    // In place: the host keeps the file mapped.
+    void FillFlashFile(u8 value) {
+        const std::string bytes(FlashFile().size(), static_cast<char>(value));
+        std::fstream file(host_ + "/flash-01-00.bin", std::ios::in | std::ios::out | std::ios::binary);
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    size_t TraceCount(const std::string& prefix) { return oxatest::TraceLines(host_, prefix).size(); }
+    u64 ClockMs() { return State().clockNs / 1000000u; }
+
+    OXA_ADAPTER_HANDLE adapter_ = NULL;
+};
+
+std::vector<u8> Pattern(u32 bytes) {
+    std::vector<u8> image(bytes);
+    for (u32 i = 0; i < bytes; i++) {
+        image[i] = static_cast<u8>(i * 7 + (i >> 8) + 0x5A);
+    }
+    return image;
+}
+
+std::vector<u32> Global_Progress;
+void RecordProgress(u32 percent) {
+    Global_Progress.push_back(percent);
+}
+
+// ---- Identification ----
+
+TEST_F(Module0Flash, IdentifiesTheChipItsSizeAndTheUsableSizeOnFirstQuery) {
+    const struct {
+        const char* what;
+        FlashSetup setup;
+        u16 chipId;
+        u32 size;      // usable: the mapped window
+        u32 physical;  // the chip
+    } cases[] = {
+        {"the default host's 64 KB part", {"", 65536, 0x20000, 0x0000, true}, 0x20FC, 65536, 65536},
+        {"1 MB limited to 512 KB by word 0x0F", {"0x1F45", 1u << 20, 1u << 20, 0x0300, true}, 0x1F45, 1u << 19, 1u << 20},
+        {"word 0x0F not trusted without a valid checksum", {"0x1F45", 1u << 20, 1u << 20, 0x0300, false}, 0x1F45,
+         65536, 1u << 20},
+        {"an older part found by its 0xAB answer", {"0x9D7D", 1u << 18, 1u << 18, 0x0200, true}, 0x9D7D, 1u << 18,
+         1u << 18},
+        {"a size code above the chip's size", {"", 131072, 0x20000, 0x0700, true}, 0x20FD, 131072, 131072},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(c.setup);
+        // The open identifies nothing; the first query does, once.
+        EXPECT_EQ(adapter_->FlashInfo.MappedAddress, 0u);
+        u16 chipId = 0;
+        EXPECT_EQ(OxaGetFlashChipId(adapter_, &chipId), 0u);
+        EXPECT_EQ(chipId, c.chipId);
+        u32 size = 0;
+        EXPECT_EQ(OxaGetFlashSize(adapter_, &size), 0u);
+        EXPECT_EQ(size, c.size);
+        OXA_FLASH_INFO info;
+        EXPECT_EQ(OxaGetFlashInfoStructure(adapter_, &info), 0u);
+        EXPECT_EQ(info.PhysicalSize, c.physical);
+        EXPECT_EQ(info.Serial, 1u);
+        OXA_UPTR mapped = 0;
+        u64 physical = 0;
+        EXPECT_EQ(OxaGetFlashAddress(adapter_, &mapped, &physical), 0u);
+        EXPECT_NE(mapped, 0u);
+        EXPECT_EQ(physical, 0xFD000000u);
+        // Two mappings: the identification's 0x5555 bytes, then the usable size.
+        const std::vector<std::string> maps = oxatest::TraceLines(host_, "ioctl 0x801/25 ");
+        ASSERT_EQ(maps.size(), 3u);
+        EXPECT_NE(maps[1].find("length=21845"), std::string::npos) << maps[1];
+        EXPECT_NE(maps[2].find("length=" + std::to_string(c.size)), std::string::npos) << maps[2];
+        TearDown();
+        adapter_ = NULL;
+        SetUp();
+    }
+}
+
+// The size code of word 0x0F by MAC type, read from a zqj's EEPROM with
+// the adapter's type word set to the type under test.
+TEST_F(Module0Flash, UsableSizeFollowsWord0FByMacType) {
+    const struct {
+        u32 type;
+        u16 word0F;
+        bool validChecksum;
+        u32 size;
+    } cases[] = {
+        {20, 0x0300, true, 512u << 10},   // bits 10-8 = 3
+        {20, 0x0300, false, 64u << 10},   // not trusted
+        {20, 0x0700, true, 8192u << 10},
+        {11, 0x0300, true, 128u << 10},   // below type 20: bits 10-9 = 1
+        {64, 0x0200, true, 128u << 10},   // bit 5 clear: 128 KB less
+        {64, 0x0220, true, 256u << 10},   // bit 5 set: as coded
+        {64, 0x0100, true, 128u << 10},   // 128 KB is not above 128 KB
+        {64, 0x0000, true, 64u << 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " word 0x" << std::hex << c.word0F);
+        FlashSetup s;
+        s.word0F = c.word0F;
+        s.validChecksum = c.validChecksum;
+        Open(s);
+        adapter_->MacType = c.type;
+        EXPECT_EQ(_OxaVaroGetEepromFlashSize(adapter_), c.size);
+        adapter_->MacType = 20;
+        TearDown();
+        adapter_ = NULL;
+        SetUp();
+    }
+}
+
+TEST_F(Module0Flash, AGrantNeverGivenLeavesTheFlashAbsent) {
+    FlashSetup s;
+    s.withholdGrant = true;
+    Open(s);
+    u16 chipId = 0xAAAA;
+    EXPECT_EQ(OxaGetFlashChipId(adapter_, &chipId), kFlashNotExist);
+    EXPECT_EQ(chipId, 0u);
+    u32 size = 1;
+    EXPECT_EQ(OxaGetFlashSize(adapter_, &size), kFlashNotExist);
+    EXPECT_EQ(size, 0u);
+    OXA_UPTR mapped = 0;
+    EXPECT_EQ(OxaGetFlashAddress(adapter_, &mapped, NULL), kFlashNotExist);
+    // Each access waited its 10,000 grant polls of 100 us.
+    EXPECT_GE(ClockMs(), 1000u);
+}
+
+// Without the flash flag the open leaves no line description; the first
+// query makes it rather than clock register 0.
+TEST_F(Module0Flash, AnAdapterOpenedWithoutTheFlashFlagStillFindsItsChip) {
+    FlashSetup s;
+    s.flags = 0x28000000;
+    Open(s);
+    EXPECT_EQ(adapter_->FlashInfo.ControlRegister, 0u);
+    u16 chipId = 0;
+    EXPECT_EQ(OxaGetFlashChipId(adapter_, &chipId), 0u);
+    EXPECT_EQ(chipId, 0x20FC);
+    EXPECT_EQ(adapter_->FlashInfo.ControlRegister, 0x1Cu);
+}
+
+// A zqm whose NVM is an EEPROM of its own has no boot flash the host may
+// use; bad handles and outputs are refused before anything is touched.
+TEST_F(Module0Flash, ZqmWithoutNvmInFlashHasNoFlashAndBadArgumentsAreRefused) {
+    FlashSetup s;
+    s.device = 0x10D3;
+    Open(s);
+    ASSERT_EQ(adapter_->MacType, 31u);
+    u16 chipId = 0xAAAA;
+    EXPECT_EQ(OxaGetFlashChipId(adapter_, &chipId), kFlashNotExist);
+    EXPECT_EQ(chipId, 0u);
+    OXA_FLASH_INFO info;
+    EXPECT_EQ(OxaGetFlashInfoStructure(adapter_, &info), kFlashNotExist);
+    EXPECT_EQ(info.PhysicalSize, 0u);
+    EXPECT_EQ(info.MappedAddress, 0u);
+    // Its own erase and image write find nothing beyond the NVM's 8 KB.
+    const std::vector<u8> before = FlashFile();
+    std::vector<u8> image = Pattern(16);
+    EXPECT_EQ(OxaEraseFlashImage(adapter_), kFlashNotExist);
+    EXPECT_EQ(OxaWriteFlashImage(adapter_, image.data(), 16, NULL), 0xC86A2010u);
+    EXPECT_EQ(FlashFile(), before);
+
+    const OXA_ADAPTER_HANDLE bogus = reinterpret_cast<OXA_ADAPTER_HANDLE>(0x1000);
+    OXA_UPTR mapped = 0;
+    u8 b = 0;
+    EXPECT_EQ(OxaGetFlashAddress(adapter_, NULL, NULL), 1u);
+    EXPECT_EQ(OxaVaroGetFlashAddress(bogus, &mapped, NULL), 0xC86A2001u);
+    EXPECT_EQ(OxaVaroReadFlashIo8(bogus, 0, &b), 0xC86A2001u);
+    EXPECT_EQ(OxaVaroReadFlashIo8(adapter_, 0, NULL), 1u);
+    EXPECT_EQ(OxaVaroWriteFlashIo32(bogus, 0, 0), 0xC86A2001u);
+}
+
+// ---- Erase and programming ----
+
+TEST_F(Module0Flash, WritesAnImageThroughTheWindowOrTheLinesAndReadsItBack) {
+    const struct {
+        const char* what;
+        u32 flags;
+        bool windowWritesIgnored;
+        const char* byteWrite;  // the request of one byte into the flash
+        size_t minWrites;       // of those requests
+        size_t maxWrites;
+        std::vector<u32> progress;  // the lines' write starts over after the window's first byte
+    } cases[] = {
+        {"bytes programmed through the flash window", 0x68000000, false, "ioctl 0x801/19 ", 4096, 4096,
+         {0, 25, 50, 75}},
+        {"bytes programmed through the I/O window", 0x68000008, false, "ioctl 0x801/7 ", 4096, 4096,
+         {0, 25, 50, 75}},
+        {"the window refuses: the chip is programmed on its lines", 0x68000000, true, "ioctl 0x801/19 ", 25, 25,
+         {0, 0, 25, 50, 75}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlashSetup s;
+        s.windowWritesIgnored = c.windowWritesIgnored;
+        s.flags = c.flags;
+        Open(s);
+        FillFlashFile(0x00);
+        const std::vector<u8> image = Pattern(4096);
+        std::vector<u8> copy = image;
+        Global_Progress.clear();
+        simhost::ClearTrace(host_);
+        ASSERT_EQ(OxaWriteFlashImage(adapter_, copy.data(), static_cast<u32>(copy.size()), RecordProgress), 0u);
+        EXPECT_EQ(Global_Progress, c.progress);
+        const std::vector<u8> flash = FlashFile();
+        ASSERT_EQ(flash.size(), 65536u);
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin()));
+        // Only the erase units the image covers were erased.
+        EXPECT_EQ(flash[32767], 0xFF);
+        EXPECT_EQ(flash[32768], 0x00);
+        // One write request per byte, or the 25 tries of the first byte.
+        const size_t writes = TraceCount(c.byteWrite);
+        EXPECT_GE(writes, c.minWrites);
+        EXPECT_LE(writes, c.maxWrites);
+        for (u32 offset : {0u, 1u, 1023u, 4094u}) {
+            u8 b = 0;
+            EXPECT_EQ(OxaReadFlash8(adapter_, offset, &b), 0u);
+            EXPECT_EQ(b, image[offset]) << offset;
+        }
+        // Both halves of a dword; through the I/O window an odd offset too.
+        for (u32 offset : {2u, 4u, (c.flags & 8) != 0 ? 5u : 6u}) {
+            u16 w = 0;
+            EXPECT_EQ(OxaReadFlash16(adapter_, offset, &w), 0u);
+            EXPECT_EQ(w, image[offset] | image[offset + 1] << 8) << offset;
+        }
+        u32 d = 0;
+        EXPECT_EQ(OxaReadFlash32(adapter_, 4, &d), 0u);
+        EXPECT_EQ(d, static_cast<u32>(image[4] | image[5] << 8 | image[6] << 16) | static_cast<u32>(image[7]) << 24);
+        TearDown();
+        adapter_ = NULL;
+        SetUp();
+    }
+}
+
+// Both ports reach the adapter's one part: what one programs the other reads,
+// and the pins go to one port at a time.
+TEST_F(Module0Flash, BothPortsShareTheAdaptersChip) {
+    Open(FlashSetup());
+    OXA_ADAPTER_HANDLE second = NULL;
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, 1), 0, 0, 0, NULL, &second, 0x68000000), 0u);
+    std::vector<u8> image = Pattern(1024);
+    ASSERT_EQ(OxaWriteFlashImage(adapter_, image.data(), static_cast<u32>(image.size()), NULL), 0u);
+    u16 chipId = 0;
+    EXPECT_EQ(OxaGetFlashChipId(second, &chipId), 0u);
+    EXPECT_EQ(chipId, 0x20FC);
+    u32 d = 0;
+    EXPECT_EQ(OxaReadFlash32(second, 0x100, &d), 0u);
+    EXPECT_EQ(d, static_cast<u32>(image[0x100] | image[0x101] << 8 | image[0x102] << 16) |
+                     static_cast<u32>(image[0x103]) << 24);
+    // Port 0 holding the pins: port 1's request waits in vain.
+    ASSERT_EQ(OxaWriteMacRegister32(adapter_, 0x1C, 0x12), 0u);
+    u32 fla = 0;
+    ASSERT_EQ(OxaReadMacRegister32(adapter_, 0x1C, &fla), 0u);
+    EXPECT_EQ(fla & 0x30u, 0x30u);
+    ASSERT_EQ(OxaWriteMacRegister32(second, 0x1C, 0x12), 0u);
+    ASSERT_EQ(OxaReadMacRegister32(second, 0x1C, &fla), 0u);
+    EXPECT_EQ(fla & 0x30u, 0x10u);
+    ASSERT_EQ(OxaWriteMacRegister32(adapter_, 0x1C, 0x02), 0u);
+    ASSERT_EQ(OxaWriteMacRegister32(second, 0x1C, 0x12), 0u);
+    ASSERT_EQ(OxaReadMacRegister32(second, 0x1C, &fla), 0u);
+    EXPECT_EQ(fla & 0x30u, 0x30u) << "granted once port 0 let go";
+    EXPECT_EQ(OxaReleaseAdapter(second), 0u);
+}
+
+TEST_F(Module0Flash, ImageLargerThanTheChipIsRefusedBeforeAnythingIsErased) {
+    Open(FlashSetup());
+    FillFlashFile(0x00);
+    std::vector<u8> image = Pattern(65537);
+    EXPECT_EQ(OxaWriteFlashImage(adapter_, image.data(), static_cast<u32>(image.size()), NULL), 0xC86A2010u);
+    const std::vector<u8> flash = FlashFile();
+    EXPECT_EQ(std::count(flash.begin(), flash.end(), 0x00), 65536);
+}
+
+TEST_F(Module0Flash, ChipEraseOnTheLinesLeavesEveryByteErased) {
+    Open(FlashSetup());
+    FillFlashFile(0x3C);
+    EXPECT_EQ(OxaEraseFlashImage(adapter_), 0u);
+    const std::vector<u8> flash = FlashFile();
+    EXPECT_EQ(std::count(flash.begin(), flash.end(), 0xFF), 65536);
+}
+
+TEST_F(Module0Flash, WindowWritesProgramOnlyWhileWritesAreEnabled) {
+    Open(FlashSetup());
+    FillFlashFile(0xFF);
+    u16 chipId = 0;
+    ASSERT_EQ(OxaGetFlashChipId(adapter_, &chipId), 0u);
+    EXPECT_EQ(OxaFlashWriteDisable(adapter_), 0u);
+    EXPECT_EQ(OxaWriteFlash8(adapter_, 0x10, 0x12), 0u);
+    EXPECT_EQ(FlashFile()[0x10], 0xFF) << "dropped while EECD says disabled";
+    EXPECT_EQ(OxaFlashWriteEnable(adapter_), 0u);
+    u32 eecd = 0;
+    ASSERT_EQ(OxaReadMacRegister32(adapter_, 0x10, &eecd), 0u);
+    EXPECT_EQ(eecd & 0x30u, 0x20u);
+    EXPECT_EQ(OxaWriteFlash8(adapter_, 0x10, 0x12), 0u);
+    EXPECT_EQ(FlashFile()[0x10], 0x12);
+    // Beyond the usable size nothing is accessed.
+    u8 b = 0;
+    EXPECT_NE(OxaReadFlash8(adapter_, 65536, &b), 0u);
+}
+
+// ---- The controller's whole-part erase ----
+
+TEST_F(Module0Flash, RegisterSetEraseWaitsForBusyAndTimesOutWhenItSticks) {
+    const struct {
+        const char* what;
+        bool stuck;
+        OXA_STATUS result;
+        u64 minMs;
+        u64 maxMs;
+    } cases[] = {
+        {"busy clears after the erase time", false, 0u, 50, 60},
+        {"busy never clears: 10,000 polls of 1 ms", true, kFlashWriteFailed, 10000, 10100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlashSetup s;
+        s.device = 0x10A7;  // zqn: the controller erases the whole part
+        s.msixBar = true;
+        s.busyStuck = c.stuck;
+        s.eraseMs = 50;
+        Open(s);
+        // Identified: the controller was given the chip's erase opcodes.
+        u16 chipId = 0;
+        ASSERT_EQ(OxaGetFlashChipId(adapter_, &chipId), 0u);
+        EXPECT_EQ(chipId, 0x20FC);
+        u32 flop = 0;
+        ASSERT_EQ(OxaReadMacRegister32(adapter_, 0x103C, &flop), 0u);
+        EXPECT_EQ(flop, 0x00C7u) << "no small-sector erase, chip erase 0xC7";
+        FillFlashFile(0x00);
+        ASSERT_EQ(OxaFlashWriteEnable(adapter_), 0u);
+        u32 before = 0;
+        ASSERT_EQ(OxaReadMacRegister32(adapter_, 0x10, &before), 0u);
+        const u64 start = ClockMs();
+        EXPECT_EQ(OxaEraseFlashImage(adapter_), c.result);
+        const u64 took = ClockMs() - start;
+        EXPECT_GE(took, c.minMs);
+        EXPECT_LE(took, c.maxMs);
+        u32 after = 0;
+        ASSERT_EQ(OxaReadMacRegister32(adapter_, 0x10, &after), 0u);
+        EXPECT_EQ(after, before) << "EECD restored";
+        const std::vector<u8> flash = FlashFile();
+        EXPECT_EQ(std::count(flash.begin(), flash.end(), 0xFF), 65536);
+        TearDown();
+        adapter_ = NULL;
+        SetUp();
+    }
+}
+
+TEST_F(Module0Flash, NewestGenerationsNeedTheirThirdWindowForTheFlash) {
+    FlashSetup s;
+    s.device = 0x10A7;
+    Open(s);
+    EXPECT_EQ(adapter_->FlashInfo.PhysicalAddress, 0u);
+    u16 chipId = 0;
+    EXPECT_EQ(OxaGetFlashChipId(adapter_, &chipId), kFlashNotExist);
+    // (The MSI-X window falls back to the flash BAR; nothing maps it for identification.)
+    EXPECT_EQ(TraceCount("ioctl 0x801/25 physical=0xfd000000 length=21845"), 0u);
+}
+
+// The zqa has no FLA: its lines are bits of CTRL_EXT and CTRL.
+TEST_F(Module0Flash, ZqaDrivesItsFlashThroughCtrlExtAndCtrlNeverFla) {
+    FlashSetup s;
+    s.device = 0x100E;
+    s.chip = "0x1F45";
+    s.bytes = 1u << 20;
+    s.windowBytes = 1u << 20;
+    Open(s);
+    ASSERT_EQ(adapter_->MacType, 7u);
+    simhost::ClearTrace(host_);
+    u16 chipId = 0;
+    ASSERT_EQ(OxaGetFlashChipId(adapter_, &chipId), 0u);
+    EXPECT_EQ(chipId, 0x1F45);
+    // Register writes by offset: CTRL_EXT and CTRL carry the traffic, FLA none.
+    const OXA_UPTR window = adapter_->RegisterWindow;
+    size_t ctrlExt = 0;
+    size_t fla = 0;
+    for (const std::string& line : oxatest::TraceLines(host_, "ioctl 0x801/21 ")) {
+        const u64 at = strtoull(line.c_str() + line.find("address=") + 8, NULL, 16) - window;
+        ctrlExt += at == 0x18 ? 1 : 0;
+        fla += at == 0x1C ? 1 : 0;
+    }
+    EXPECT_GT(ctrlExt, 100u);
+    EXPECT_EQ(fla, 0u);
+    // And the interface is off again.
+    u32 ext = 0;
+    ASSERT_EQ(OxaReadMacRegister32(adapter_, 0x18, &ext), 0u);
+    EXPECT_EQ(ext & 0xC10u, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// The host of the boot-setting tests: the two-port gigabit adapter of the
+// simulated host (both functions share one EEPROM), with the EEPROM words a
+// test lays over the factory contents, and runs of the simulated Tarvolin.
+#pragma once
+
+#include "configtool/tarvolin.h"
+#include "simhost/hostimpl.h"
+#include "tests/support/testsupport.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace boottest {
+
+inline const char* const kProgram = OXA_TEST_64BIT ? "tarvolin64" : "tarvolin32";
+inline constexpr u32 kEepromWords = 1024;
+// Words 0x00-0x3F add up to this; the checksum word is 0x3F.
+inline constexpr u16 kChecksumSum = 0xBABA;
+inline constexpr u32 kChecksumWord = 0x3F;
+
+inline bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+typedef std::map<u32, u16> Words;
+
+// Little-endian words of text bytes, as the block keeps them.
+inline void PutBytes(Words& words, u32 firstWord, u32 byteOffset, const std::vector<u8>& bytes) {
+    for (size_t i = 0; i < bytes.size(); i++) {
+        const u32 byte = byteOffset + static_cast<u32>(i);
+        const u32 word = firstWord + byte / 2;
+        u16 value = words.count(word) ? words[word] : 0;
+        if (byte % 2 == 0) {
+            value = static_cast<u16>((value & 0xFF00) | bytes[i]);
+        } else {
+            value = static_cast<u16>((value & 0x00FF) | bytes[i] << 8);
+        }
+        words[word] = value;
+    }
+}
+
+inline void PutText(Words& words, u32 firstWord, u32 byteOffset, const std::string& text) {
+    PutBytes(words, firstWord, byteOffset, std::vector<u8>(text.begin(), text.end()));
+}
+
+class BootHostTest : public oxatest::HostTest {
+protected:
+    // The adapter with the factory EEPROM and words laid over it, the
+    // checksum made valid; functions 0 and 1, or only the first ports; the
+    // functions' device ids when given (0x105F is the fibre part); the
+    // functions listed in refusingWrites never get the EEPROM grant, so
+    // their reads work and every write fails.
+    void MakeBootHost(const Words& words, u32 ports = 2, const std::vector<u16>& deviceIds = {},
+                      const std::vector<u32>& refusingWrites = {}) {
+        simhost::HostSpec setup;
+        ASSERT_TRUE(simhost::PresetSpec(OXA_TEST_64BIT ? "x86_64" : "default", &setup));
+        setup.devices.resize(ports);
+        for (size_t i = 0; i < deviceIds.size() && i < setup.devices.size(); i++) {
+            setup.devices[i].device = deviceIds[i];
+        }
+        for (u32 function : refusingWrites) {
+            setup.devices.at(function).gigabitFaults.withholdGrant = true;
+        }
+        // A test that opens the ports itself needs the driver in place.
+        setup.driver.loaded = driverLoaded_;
+        // The image is the factory words plus the test's; every word beyond
+        // them erased.
+        std::vector<u16> image(kEepromWords, 0xFFFF);
+        const simhost::ByteRun& factory = setup.devices[0].eepromBytes.at(0);
+        for (size_t i = 0; i + 1 < factory.bytes.size(); i += 2) {
+            image[i / 2] = static_cast<u16>(factory.bytes[i] | factory.bytes[i + 1] << 8);
+        }
+        for (const auto& [word, value] : words) {
+            image.at(word) = value;
+        }
+        u16 sum = 0;
+        for (u32 i = 0; i < kChecksumWord; i++) {
+            sum = static_cast<u16>(sum + image[i]);
+        }
+        image[kChecksumWord] = static_cast<u16>(kChecksumSum - sum);
+        simhost::ByteRun run;
+        for (u16 w : image) {
+            run.bytes.push_back(static_cast<u8>(w));
+            run.bytes.push_back(static_cast<u8>(w >> 8));
+        }
+        for (auto& device : setup.devices) {
+            device.eepromBytes = {run};
+        }
+        // A remade host keeps chip images that exist; this one is new.
+        std::remove((host_ + "/" + setup.devices[0].eeprom).c_str());
+        eepromFile_ = host_ + "/" + setup.devices[0].eeprom;
+        MakeHost(setup);
+        before_ = Eeprom();
+    }
+
+    std::vector<u16> Eeprom() const {
+        const std::string bytes = oxatest::ReadFile(eepromFile_);
+        std::vector<u16> words(bytes.size() / 2);
+        for (size_t i = 0; i < words.size(); i++) {
+            words[i] = static_cast<u16>(static_cast<u8>(bytes[2 * i]) | static_cast<u8>(bytes[2 * i + 1]) << 8);
+        }
+        return words;
+    }
+
+    // The words that differ from the EEPROM as the host was made, the
+    // checksum word left out.
+    Words Changed() const {
+        const std::vector<u16> now = Eeprom();
+        Words changed;
+        for (size_t i = 0; i < now.size() && i < before_.size(); i++) {
+            if (now[i] != before_[i] && i != kChecksumWord) {
+                changed[static_cast<u32>(i)] = now[i];
+            }
+        }
+        return changed;
+    }
+
+    bool ChecksumValid() const {
+        const std::vector<u16> now = Eeprom();
+        u16 sum = 0;
+        for (u32 i = 0; i <= kChecksumWord; i++) {
+            sum = static_cast<u16>(sum + now.at(i));
+        }
+        return sum == kChecksumSum;
+    }
+
+    oxatest::RunResult Run(const std::vector<std::string>& args) {
+        return oxatest::RunProgram(oxatest::SimProgram(kProgram), args, host_);
+    }
+
+    // A file in the host directory, for the files Tarvolin reads and writes.
+    std::string HostFile(const char* name) const { return host_ + "/" + name; }
+
+    bool driverLoaded_ = false;
+    std::string eepromFile_;
+    std::vector<u16> before_;
+};
+
+}  // namespace boottest
