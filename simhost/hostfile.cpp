@@ -237,6 +237,8 @@ const FieldRow Global_DeviceFields[] = {
     SIM_FIELD(DeviceSpec, "flash", Text, flash, false),
     SIM_FIELD(DeviceSpec, "flash_chip", Text, flashChip, false),
     SIM_FIELD(DeviceSpec, "flash_bytes", Count, flashBytes, false),
+    SIM_FIELD(DeviceSpec, "nvm_in_flash", Flag, nvmInFlash, false),
+    SIM_FIELD(DeviceSpec, "flash_host_access", Flag, flashHostAccess, false),
     SIM_LIST(DeviceSpec, "flash_content", flashContent, ByteRun, Global_ConfigByteTable, 256),
     SIM_FIELD(DeviceSpec, "interface", Text, interface, false),
     SIM_FIELD(DeviceSpec, "interface_up", Flag, interfaceUp, false),

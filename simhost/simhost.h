@@ -166,6 +166,13 @@ struct DeviceSpec {
     // byte offset of the image, words little-endian).
     std::vector<ByteRun> eepromBytes;
     uint32_t flashBytes = 65536;
+    // The gigabit controller keeps its NVM words in flash (EECD bits 15-16
+    // both set): EERD and EEWR work on its shadow of them, EECD bit 19
+    // commits the shadow to the EEPROM image. With flash_host_access EECD
+    // bit 25 says the host may drive the flash; without it the flash is the
+    // firmware's (shared and protected).
+    bool nvmInFlash = false;
+    bool flashHostAccess = false;
     // Bytes laid into the flash image when init makes it (byte runs at byte
     // offsets of the image), such as boot firmware already flashed.
     std::vector<ByteRun> flashContent;

@@ -389,11 +389,11 @@ static void _OxaVaroIdentifyFarrowFlash(OXA_ADAPTER_HANDLE adapter, u32* size, u
     if ((_OxaVaroRead(adapter, OXA_VARO_EECD) & OXA_VARO_EECD_HOST_FLASH) == 0) {
         *chipId = OXA_KAVEX_VENDOR_ID;
         *size = OXA_VARO_PROTECTED_FLASH_SIZE;
+        info.Size = 0;
+        info.Serial = 0;
         OxaMaskedDebugPrint(OXA_VARO_FLASH_DEBUG,
                             "Shared and protected flash. Reading configuration data from register set\n");
         _OxaVaroSetSerialCommandsFromRegisterSet(adapter);
-        info.Size = 0;
-        info.Serial = 0;
         u32 words = 0;
         OxaGetEepromSize(adapter, &words);
         OxaMaskedDebugPrint(OXA_VARO_FLASH_DEBUG, "Validating and correcting EEPROM checksum\n");

@@ -10,6 +10,7 @@
 #include "access/src/hwbus_i.h"
 #include "access/src/oxadebug.h"
 #include "shared/lumo/lumo_api.h"
+#include "shared/lumo/lumo_link.h"
 #include "shared/lumo/lumo_phy.h"
 
 #include <cstring>
@@ -317,7 +318,7 @@ OXA_STATUS _OxaVaroGetLinkCapabilities(OXA_ADAPTER_HANDLE adapter, u32* capabili
 }
 
 static u32 _OxaVaroSpeedDuplexBits(u16 speed, u16 duplex) {
-    const BOOLEAN full = duplex == 2;  // the shared code's full duplex
+    const BOOLEAN full = duplex == LUMO_FULL_DUPLEX;
     switch (speed) {
     case 1000:
         return full ? OXA_LINK_1000_FULL : OXA_LINK_1000_HALF;

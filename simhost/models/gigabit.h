@@ -234,6 +234,7 @@ constexpr u32 kGbEecdFlashWriteMask = 0x30;     // EECD bits 5-4
 constexpr u32 kGbEecdFlashWriteEnabled = 0x20;  // 10: window writes program
 constexpr u32 kGbFlashEraseMsDefault = 2000;
 constexpr u32 kGbIoFlashBase = 0x80000;
+constexpr u32 kGbEecdFlashHostAccess = 0x02000000;  // EECD bit 25 (a strap)
 
 // The flash of one adapter, shared by its functions: the part and who holds
 // its pins.

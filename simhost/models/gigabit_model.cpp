@@ -189,7 +189,12 @@ void TraceLedctl(ModelContext& m, u32 value) {
 
 GigabitConfig ConfigOf(ModelContext& m) {
     const u32 function = (m.info.devfn >> 5) & 0x7;
-    return models::DefaultConfig(m.setup.device, function, GeometryOf(m.setup));
+    GigabitConfig config = models::DefaultConfig(m.setup.device, function, GeometryOf(m.setup));
+    config.flashBehindMac = m.setup.nvmInFlash;
+    if (m.setup.flashHostAccess) {
+        config.eecdStraps |= models::kGbEecdFlashHostAccess;
+    }
+    return config;
 }
 
 // The knobs of host.json, as the record keeps them.

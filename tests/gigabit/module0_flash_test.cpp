@@ -61,6 +61,8 @@ struct FlashSetup {
     u32 flags = 0x68000000;  // the boot utility's
     u16 device = 0x105E;
     bool msixBar = false;    // a third memory BAR (the MSI-X window)
+    bool nvmInFlash = false;
+    bool flashHostAccess = false;
 };
 
 class Module0Flash : public oxatest::HostTest {
@@ -88,6 +90,8 @@ protected:
             if (s.msixBar) {
                 d.bars[3].size = 0x4000;
             }
+            d.nvmInFlash = s.nvmInFlash;
+            d.flashHostAccess = s.flashHostAccess;
             d.flashChip = s.chip;
             d.flashBytes = s.bytes;
             d.bars[1].size = s.windowBytes;
@@ -253,8 +257,10 @@ TEST_F(Module0Flash, AnAdapterOpenedWithoutTheFlashFlagStillFindsItsChip) {
 TEST_F(Module0Flash, ZqmWithoutNvmInFlashHasNoFlashAndBadArgumentsAreRefused) {
     FlashSetup s;
     s.device = 0x10D3;
+    s.msixBar = true;
     Open(s);
     ASSERT_EQ(adapter_->MacType, 31u);
+    EXPECT_NE(adapter_->FlashInfo.PhysicalAddress, 0u) << "the window is there";
     u16 chipId = 0xAAAA;
     EXPECT_EQ(OxaGetFlashChipId(adapter_, &chipId), kFlashNotExist);
     EXPECT_EQ(chipId, 0u);
@@ -494,6 +500,68 @@ TEST_F(Module0Flash, ZqaDrivesItsFlashThroughCtrlExtAndCtrlNeverFla) {
     u32 ext = 0;
     ASSERT_EQ(OxaReadMacRegister32(adapter_, 0x18, &ext), 0u);
     EXPECT_EQ(ext & 0xC10u, 0u);
+}
+
+// ---- The zql and zqm: NVM words in the flash ----
+
+TEST_F(Module0Flash, ZqmKeepsItsFirst8KbAcrossEraseAndImageWrite) {
+    FlashSetup s;
+    s.device = 0x10D3;
+    s.msixBar = true;  // without its third window the zqm has no flash
+    s.nvmInFlash = true;
+    s.flashHostAccess = true;
+    s.chip = "0x9D7D";  // 4 KB sectors
+    s.bytes = 1u << 18;
+    s.windowBytes = 1u << 18;
+    Open(s);
+    ASSERT_EQ(adapter_->MacType, 31u);
+    u16 chipId = 0;
+    ASSERT_EQ(OxaGetFlashChipId(adapter_, &chipId), 0u);
+    EXPECT_EQ(chipId, 0x9D7D);
+    u32 size = 0;
+    EXPECT_EQ(OxaGetFlashSize(adapter_, &size), 0u);
+    EXPECT_EQ(size, 1u << 18) << "the NVM's word 0x0F does not limit these";
+
+    FillFlashFile(0x00);
+    EXPECT_EQ(OxaEraseFlashImage(adapter_), 0u);
+    std::vector<u8> flash = FlashFile();
+    EXPECT_EQ(std::count(flash.begin(), flash.begin() + 8192, 0x00), 8192);
+    EXPECT_EQ(std::count(flash.begin() + 8192, flash.end(), 0xFF), (1 << 18) - 8192);
+
+    const std::vector<u8> image = Pattern(4096);
+    std::vector<u8> copy = image;
+    ASSERT_EQ(OxaWriteFlashImage(adapter_, copy.data(), static_cast<u32>(copy.size()), NULL), 0u);
+    flash = FlashFile();
+    EXPECT_EQ(std::count(flash.begin(), flash.begin() + 8192, 0x00), 8192) << "the NVM's 8 KB written back";
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), flash.begin() + 8192));
+    // An image that would not leave the NVM its room is refused.
+    std::vector<u8> big = Pattern((1u << 18) - 8191);
+    EXPECT_EQ(OxaWriteFlashImage(adapter_, big.data(), static_cast<u32>(big.size()), NULL), 0xC86A2010u);
+}
+
+TEST_F(Module0Flash, SharedAndProtectedZqlFlashNamesTheMakerAnd512Kb) {
+    FlashSetup s;
+    s.device = 0x108B;
+    s.nvmInFlash = true;
+    s.withholdGrant = true;  // the firmware keeps the lines
+    s.bytes = 1u << 19;
+    s.windowBytes = 1u << 19;
+    Open(s);
+    ASSERT_EQ(adapter_->MacType, 30u);
+    // The firmware left the chip's sector-erase opcode in FLOP.
+    ASSERT_EQ(OxaWriteMacRegister32(adapter_, 0x103C, 0x2060), 0u);
+    u16 chipId = 0;
+    OxaGetFlashChipId(adapter_, &chipId);
+    EXPECT_EQ(chipId, 0x8086);
+    u32 size = 0;
+    OxaGetFlashSize(adapter_, &size);
+    EXPECT_EQ(size, 512u << 10);
+    OXA_FLASH_INFO info;
+    OxaGetFlashInfoStructure(adapter_, &info);
+    EXPECT_EQ(info.PhysicalSize, 512u << 10);
+    EXPECT_EQ(info.ChipIdCopy, 0xBF00) << "the commands of the chip FLOP names";
+    // The controller will not erase a flash it does not let the host drive.
+    EXPECT_EQ(OxaEraseFlashImage(adapter_), kFlashWriteFailed);
 }
 
 }  // namespace

@@ -640,6 +640,45 @@ TEST_F(Module0Open, PhyIdentifiedOnFirstUseAndReachedThroughTheMdiRegister) {
     EXPECT_EQ(OxaResetPhy(handle), 0u);
 }
 
+// A link reset on a copper port: the shared code's link set-up, then the
+// state read from the PHY, at once or after waiting for negotiation.
+TEST_F(Module0Open, LinkResetOfACopperPortComesUpAtGigabitFullDuplex) {
+    const struct {
+        u32 wait;  // the settings' wait for negotiation
+        OXA_STATUS reset;
+        u32 established;
+        u32 speed;
+    } cases[] = {
+        {0, 0xC86A2008u, 0, 0xFFFF},  // not negotiated yet: "Adapter has no link"
+        {1, 0, 1, 0x20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wait);
+        Start(0x105E);
+        OXA_ADAPTER_HANDLE handle = NULL;
+        ASSERT_EQ(Open(0xFF000000, &handle), 0u);
+        OXA_LINK_SETTINGS settings;
+        ASSERT_EQ(OxaGetLinkSettings(handle, &settings), 0u);
+        settings.LoopbackMode = 0;
+        settings.WaitForAutoNeg = c.wait;
+        OXA_LINK_STATE state;
+        memset(&state, 0, sizeof(state));
+        EXPECT_EQ(OxaResetLink(handle, &settings, &state), c.reset);
+        EXPECT_EQ(state.LinkEstablished, c.established);
+        EXPECT_EQ(state.LinkSpeedDuplex, c.speed);
+        EXPECT_EQ(settings.LoopbackMode, 0u) << "handed back as asked";
+        // Negotiated by now either way.
+        OxaDelayMilliseconds(3000);
+        memset(&state, 0, sizeof(state));
+        ASSERT_EQ(OxaGetLinkState(handle, &state), 0u);
+        EXPECT_EQ(state.LinkEstablished, 1u);
+        EXPECT_EQ(state.LinkSpeedDuplex, 0x20u);
+        EXPECT_EQ(state.MediaType, 0u);
+        EXPECT_EQ(state.LoopbackMode, 0u);
+        ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+    }
+}
+
 TEST_F(Module0Open, LinkModesOfTheNewestGeneration) {
     Start(std::vector<simhost::DeviceSpec>{PortSpec(0x1509)});
     OXA_ADAPTER_HANDLE handle = NULL;
