@@ -71,12 +71,12 @@ protected:
     }
 
     // Two functions of a zqj adapter sharing one SPI EEPROM.
-    void Start(const EepromHost& spec) {
-        std::vector<u16> image(spec.words, 0);
-        for (const auto& w : spec.set) {
+    void Start(const EepromHost& want) {
+        std::vector<u16> image(want.words, 0);
+        for (const auto& w : want.set) {
             image[w.first] = w.second;
         }
-        if (spec.fixChecksum) {
+        if (want.fixChecksum) {
             image[0x3F] = static_cast<u16>(kChecksumSum - Sum(image, 0, 0x3F));
         }
         simhost::ByteRun run;
@@ -90,12 +90,12 @@ protected:
         for (u32 function = 0; function < 2; ++function) {
             simhost::DeviceSpec port;
             port.slot = "0000:03:00." + std::to_string(function);
-            port.device = spec.device;
+            port.device = want.device;
             port.eeprom = "eeprom.bin";
             port.eepromKind = "spi";
-            port.eepromWords = spec.words;
+            port.eepromWords = want.words;
             port.eepromBytes = {run};
-            port.gigabitFaults = spec.faults;
+            port.gigabitFaults = want.faults;
             setup.devices.push_back(port);
         }
         MakeHost(setup);
@@ -217,9 +217,9 @@ TEST_F(Module0Eeprom, WordsAndChecksumOnTheFamilysOtherControllers) {
     } cases[] = {{"zqk", 0x107D, 20}, {"zql", 0x108B, 30}, {"zqm", 0x10D3, 31}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EepromHost spec;
-        spec.device = c.device;
-        Start(spec);
+        EepromHost want;
+        want.device = c.device;
+        Start(want);
         OXA_ADAPTER_HANDLE adapter = Open();
         ASSERT_NE(adapter, nullptr);
         EXPECT_EQ(adapter->MacType, c.type);
@@ -280,13 +280,13 @@ TEST_F(Module0Eeprom, DetectionFindsTheSizeAndLeavesThePartAsItWas) {
     };
     for (const DetectionCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EepromHost spec;
-        spec.words = c.words;
-        spec.set[0x12] = c.sizeWord;
-        spec.set[c.words - 1] = c.lastWord;
-        spec.fixChecksum = !c.badChecksum;
-        spec.faults.eepromInvalid = c.invalid;
-        Start(spec);
+        EepromHost want;
+        want.words = c.words;
+        want.set[0x12] = c.sizeWord;
+        want.set[c.words - 1] = c.lastWord;
+        want.fixChecksum = !c.badChecksum;
+        want.faults.eepromInvalid = c.invalid;
+        Start(want);
         const std::vector<u16> before = Chip();
         OXA_ADAPTER_HANDLE adapter = Open();
         ASSERT_NE(adapter, nullptr);
@@ -306,12 +306,12 @@ TEST_F(Module0Eeprom, DetectionFindsTheSizeAndLeavesThePartAsItWas) {
 // A word halfway down that already holds the probe's marker misleads the
 // aliasing probe; the words it wrote are put back all the same.
 TEST_F(Module0Eeprom, AMisledSizeProbeRestoresWhatItWrote) {
-    EepromHost spec;
-    spec.set[0x12] = 0x0000;
-    spec.set[511] = 0xA5A5;
-    spec.set[1023] = 0x0F0F;
-    spec.faults.eepromInvalid = true;
-    Start(spec);
+    EepromHost want;
+    want.set[0x12] = 0x0000;
+    want.set[511] = 0xA5A5;
+    want.set[1023] = 0x0F0F;
+    want.faults.eepromInvalid = true;
+    Start(want);
     const std::vector<u16> before = Chip();
     OXA_ADAPTER_HANDLE adapter = Open();
     ASSERT_NE(adapter, nullptr);
@@ -336,9 +336,9 @@ TEST_F(Module0Eeprom, ManualDetectionTriesAgainWithoutTheStoredSettings) {
 // The software semaphore cannot be taken: reads work through the read
 // register, every write fails.
 TEST_F(Module0Eeprom, FailedWritesAreReportedAndLeaveThePart) {
-    EepromHost spec;
-    spec.faults.refuseSwesmbi = true;
-    Start(spec);
+    EepromHost want;
+    want.faults.refuseSwesmbi = true;
+    Start(want);
     OXA_ADAPTER_HANDLE adapter = Open();
     ASSERT_NE(adapter, nullptr);
     const std::vector<u16> before = Chip();
@@ -603,12 +603,12 @@ TEST_F(Module0Eeprom, ManageabilityCrcSequencesPerMacType) {
 // word then differs from the part's 1,024 words and, locked by EECD bit 8,
 // goes through the firmware's patch.
 TEST_F(Module0Eeprom, ALockedSizeWordIsWrittenByTheFirmwarePatch) {
-    EepromHost spec;
-    spec.set[0x12] = 0x4000;
-    spec.set[0xF8] = 0x0BAD;
-    spec.set[0x200] = 0x7777;
-    spec.set[0x243] = 0x8888;
-    Start(spec);
+    EepromHost want;
+    want.set[0x12] = 0x4000;
+    want.set[0xF8] = 0x0BAD;
+    want.set[0x200] = 0x7777;
+    want.set[0x243] = 0x8888;
+    Start(want);
     OXA_ADAPTER_HANDLE adapter = Open();
     ASSERT_NE(adapter, nullptr);
     const std::vector<u16> before = Chip();
@@ -636,10 +636,10 @@ TEST_F(Module0Eeprom, ALockedSizeWordIsWrittenByTheFirmwarePatch) {
 // An image write fixes the image's size word for the part and carries it
 // through the lock; the patch area and the checksum come out right.
 TEST_F(Module0Eeprom, AnImageWriteCarriesTheSizeWordThroughTheLock) {
-    EepromHost spec;
-    spec.set[0x12] = 0x4000;
-    spec.set[0x200] = 0x7777;
-    Start(spec);
+    EepromHost want;
+    want.set[0x12] = 0x4000;
+    want.set[0x200] = 0x7777;
+    Start(want);
     OXA_ADAPTER_HANDLE adapter = Open();
     ASSERT_NE(adapter, nullptr);
     const std::vector<u16> before = Chip();
@@ -670,16 +670,16 @@ TEST_F(Module0Eeprom, AFailedUnlockLeavesTheEepromAsItWas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EepromHost spec;
-        spec.words = c.words;
-        spec.set[0x12] = 0x4000;
-        spec.set[0xF8] = 0x0BAD;
+        EepromHost want;
+        want.words = c.words;
+        want.set[0x12] = 0x4000;
+        want.set[0xF8] = 0x0BAD;
         if (c.words > 0x243) {
-            spec.set[0x200] = 0x7777;
-            spec.set[0x243] = 0x8888;
+            want.set[0x200] = 0x7777;
+            want.set[0x243] = 0x8888;
         }
-        spec.faults.firmwareIgnoresPatch = c.firmwareIgnores;
-        Start(spec);
+        want.faults.firmwareIgnoresPatch = c.firmwareIgnores;
+        Start(want);
         OXA_ADAPTER_HANDLE adapter = Open();
         ASSERT_NE(adapter, nullptr);
         u32 words = 0;
@@ -712,14 +712,14 @@ TEST_F(Module0Eeprom, EraseLeavesAllOnesAndTheErasedSizeWord) {
 // ---- Identity words ----
 
 TEST_F(Module0Eeprom, MacAddressesOfBothFunctions) {
-    EepromHost spec;
-    spec.set[0x42] = 0x2200;  // alternate address of port 0: 00-22-44-66-88-AA
-    spec.set[0x43] = 0x6644;
-    spec.set[0x44] = 0xAA88;
-    spec.set[0x52] = 0x3300;  // alternate address of port 1: 00-33-55-77-99-BB
-    spec.set[0x53] = 0x7755;
-    spec.set[0x54] = 0xBB99;
-    Start(spec);
+    EepromHost want;
+    want.set[0x42] = 0x2200;  // alternate address of port 0: 00-22-44-66-88-AA
+    want.set[0x43] = 0x6644;
+    want.set[0x44] = 0xAA88;
+    want.set[0x52] = 0x3300;  // alternate address of port 1: 00-33-55-77-99-BB
+    want.set[0x53] = 0x7755;
+    want.set[0x54] = 0xBB99;
+    Start(want);
     OXA_ADAPTER_HANDLE first = Open(0);
     OXA_ADAPTER_HANDLE second = Open(1);
     ASSERT_NE(first, nullptr);
@@ -762,12 +762,12 @@ TEST_F(Module0Eeprom, MacAddressesOfBothFunctions) {
 }
 
 TEST_F(Module0Eeprom, PortSwapMakesFunctionZeroTheSecondPort) {
-    EepromHost spec;
-    spec.set[0x21] = 0x1000;
-    spec.set[0x52] = 0x3300;
-    spec.set[0x53] = 0x7755;
-    spec.set[0x54] = 0xBB99;
-    Start(spec);
+    EepromHost want;
+    want.set[0x21] = 0x1000;
+    want.set[0x52] = 0x3300;
+    want.set[0x53] = 0x7755;
+    want.set[0x54] = 0xBB99;
+    Start(want);
     OXA_ADAPTER_HANDLE adapter = Open(0);
     ASSERT_NE(adapter, nullptr);
     EXPECT_EQ(OxaGetLanPort(adapter), 1u);
@@ -790,12 +790,12 @@ TEST_F(Module0Eeprom, VersionTextAndPartNumber) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text != NULL ? c.text : "none");
-        EepromHost spec;
-        spec.set[3] = c.word3;
-        spec.set[8] = c.word8;
-        spec.set[9] = c.word9;
-        spec.set[5] = c.word5;
-        Start(spec);
+        EepromHost want;
+        want.set[3] = c.word3;
+        want.set[8] = c.word8;
+        want.set[9] = c.word9;
+        want.set[5] = c.word5;
+        Start(want);
         OXA_ADAPTER_HANDLE adapter = Open();
         ASSERT_NE(adapter, nullptr);
         char text[16] = {};
