@@ -300,15 +300,26 @@ static void UtlPxeRun(const UtlPxeOption& option) {
         if (!record.Selected) {
             continue;
         }
+        // A port that cannot take the setting is passed over when every port
+        // was selected; a port named by -NIC that cannot take it fails the run.
         if (!UTL_PXE_FLASHED(record)) {
             printf("\nERROR: PXE is not flashed on port %d\n", port + 1);
+            if (!gParamAllnics) {
+                result = FIM_STATUS_INVALID_ADAPTER();
+            }
             continue;
         }
         if (defaults && (record.PrebootCapability & FIM_PREBOOT_IMAGE_MASK) != FIM_IMAGE_PXE) {
             printf("\nERROR: -DEFCFG not allowed when combo image is present in flash");
+            if (!gParamAllnics) {
+                result = FIM_STATUS_INVALID_ADAPTER();
+            }
             continue;
         }
         if (option.GateMask != 0 && UtlPxeDisplayCompatibilityError(port, option.GateMask) == 0) {
+            if (!gParamAllnics) {
+                result = FIM_STATUS_INVALID_ADAPTER();
+            }
             continue;
         }
         if (waitTime && !UtlIsValidWaitTime(value)) {

@@ -1116,12 +1116,12 @@ struct PresetRow {
     HostSpec (*make)();
 };
 
-// The default host as a PXE update leaves it: the PXE option-ROM image
+// The two-port host as a PXE update leaves it: the PXE option-ROM image
 // (version 1.3.02, made in the FLB builder's image layout) at the start of
 // the flash both ports share, and the preboot capability word 0x33 saying
 // that PXE is flashed, with the checksum word made anew.
-HostSpec FlashedDefaultHost() {
-    HostSpec setup = TwoPortGigabitHost("i686", "2.6.32-5-686");
+HostSpec FlashedGigabitHost(const char* machine, const char* release) {
+    HostSpec setup = TwoPortGigabitHost(machine, release);
     const flbtest::Bytes rom = flbtest::PxeRom(1, 3, 2, 0x105E);
     for (DeviceSpec& device : setup.devices) {
         ByteRun flashed;
@@ -1143,8 +1143,8 @@ HostSpec FlashedDefaultHost() {
 }
 
 const PresetRow Global_Presets[] = {
-    {"default", FlashedDefaultHost},
-    {"x86_64", [] { return TwoPortGigabitHost("x86_64", "2.6.32-5-amd64"); }},
+    {"default", [] { return FlashedGigabitHost("i686", "2.6.32-5-686"); }},
+    {"x86_64", [] { return FlashedGigabitHost("x86_64", "2.6.32-5-amd64"); }},
     {"hotplug", HotPlugHost},
 };
 

@@ -101,26 +101,29 @@ TEST_F(PxeOptionsTest, EachOptionWritesItsBits) {
 }
 
 // Ports the firmware does not serve, options the image does not know and
-// values the setter refuses leave every word as it was.
+// values the setter refuses leave every word as it was. A port named by -NIC
+// that cannot take the setting fails the run ("Invalid adapter selected");
+// with -ALL such ports are passed over.
 TEST_F(PxeOptionsTest, RefusedOrSkippedPortsWriteNothing) {
     const std::vector<OptionCase> cases = {
-        // PXE flashed, but bits 1 and 2 clear: the gate refuses, the run succeeds.
+        // PXE flashed, but bits 1 and 2 clear: the gate refuses.
         {{"-NIC=1", "-STE"}, {{0x33, 0x4001}}, {},
-         "\nERROR: Image installed on NIC 1 does not support specified option\n", 0},
+         "\nERROR: Image installed on NIC 1 does not support specified option\n", 3},
         // Only iSCSI besides PXE bit 0: the link options pass the gate, the
         // menu options do not.
         {{"-NIC=1", "-100F"}, {{0x33, 0x4011}}, {{0x30, 0x1820}},
          "\nForcing 100 Full in the EEPROM for PXE use on NIC 1...done\n", 0},
         {{"-NIC=1", "-STE"}, {{0x33, 0x4011}}, {},
-         "\nERROR: Image installed on NIC 1 does not support specified option\n", 0},
+         "\nERROR: Image installed on NIC 1 does not support specified option\n", 3},
         // No PXE image, or a capability word without its valid mark.
-        {{"-NIC=1", "-STE"}, {{0x33, 0x4010}}, {}, "\nERROR: PXE is not flashed on port 1\n", 0},
-        {{"-NIC=1", "-MODE=1"}, {{0x33, 0x0007}}, {}, "\nERROR: PXE is not flashed on port 1\n", 0},
+        {{"-NIC=1", "-STE"}, {{0x33, 0x4010}}, {}, "\nERROR: PXE is not flashed on port 1\n", 3},
+        {{"-NIC=1", "-MODE=1"}, {{0x33, 0x0007}}, {}, "\nERROR: PXE is not flashed on port 1\n", 3},
+        {{"-ALL", "-STE"}, {{0x33, 0x4010}}, {}, "\nERROR: PXE is not flashed on port 2\n", 0},
         // The option table admits 4, the setup word cannot hold it.
         {{"-NIC=1", "-SWT=4"}, {}, {}, "\nInvalid wait time; correct values are 0,2,3,5.", 1},
         // The defaults are PXE's alone.
         {{"-NIC=1", "-DEFCFG"}, {{0x33, 0x4013}}, {},
-         "\nERROR: -DEFCFG not allowed when combo image is present in flash", 0},
+         "\nERROR: -DEFCFG not allowed when combo image is present in flash", 3},
     };
     for (const auto& c : cases) {
         Check(c);
