@@ -469,6 +469,19 @@ static BOOLEAN UtlBuildFromFlb(u16 port, const UtlFileData& file, const char* te
     return TRUE;
 }
 
+// Whether the port's flash takes a firmware image; when not, its status is
+// set and shown with the hint on enabling the flash.
+static BOOLEAN UtlFlashTakesFirmware(OXA_ADAPTER_HANDLE adapter) {
+    const OXA_STATUS status = FimGetFlashStatusForFirmware(adapter);
+    if (status != OXA_SUCCESS) {
+        UtlSetError(status);
+        UtlPrintProgramFlashStatus();
+        UtlPrintFlashEnableHint(status);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 void UtlUpdateFlb(void) {
     char text[UTL_IMAGE_TEXT_SIZE];
     UtlLowerCopy(gpParamString, text, sizeof(text));
@@ -505,11 +518,7 @@ void UtlUpdateFlb(void) {
         }
         gParamNic = port;
         OXA_ADAPTER_HANDLE adapter = gNic[port].Adapter;
-        OXA_STATUS status = FimGetFlashStatusForFirmware(adapter);
-        if (status != OXA_SUCCESS) {
-            UtlSetError(status);
-            UtlPrintProgramFlashStatus();
-            UtlPrintFlashEnableHint(status);
+        if (!UtlFlashTakesFirmware(adapter)) {
             continue;
         }
         u32 length = FIM_IMAGE_BUFFER_SIZE;
@@ -534,7 +543,7 @@ void UtlUpdateFlb(void) {
             UtlSetError(FIM_STATUS_FLASH_OPERATION());
             continue;
         }
-        status = UtlUpdatePrebootCapability(port, types);
+        const OXA_STATUS status = UtlUpdatePrebootCapability(port, types);
         if (status != OXA_SUCCESS) {
             UtlSetError(status);
             break;
@@ -558,11 +567,7 @@ static void UtlProgramFlash(u8* image, u32 length, u16 deviceId, u16 types) {
             continue;
         }
         OXA_ADAPTER_HANDLE adapter = gNic[port].Adapter;
-        OXA_STATUS status = FimGetFlashStatusForFirmware(adapter);
-        if (status != OXA_SUCCESS) {
-            UtlSetError(status);
-            UtlPrintProgramFlashStatus();
-            UtlPrintFlashEnableHint(status);
+        if (!UtlFlashTakesFirmware(adapter)) {
             continue;
         }
         u32 room = 0;
@@ -577,7 +582,7 @@ static void UtlProgramFlash(u8* image, u32 length, u16 deviceId, u16 types) {
             gErrorMsgDisplayed = 1;
             return;
         }
-        status = UtlEraseAndWrite(port, image, length);
+        const OXA_STATUS status = UtlEraseAndWrite(port, image, length);
         if (status == OXA_SUCCESS) {
             const OXA_STATUS recorded = UtlUpdatePrebootCapability(port, types);
             if (recorded != OXA_SUCCESS) {

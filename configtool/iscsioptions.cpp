@@ -601,20 +601,30 @@ static BOOLEAN UtlConfirmOverwrite(const char* name) {
     }
 }
 
-void UtlIscsiSaveConfig(void) {
-    if (!UtlIscsiNicGiven("iSCSISaveConfig")) {
-        return;
+// The port NIC= names for a settings file command and where its iSCSI area
+// starts; FALSE (the error set) when there is none.
+static BOOLEAN UtlIscsiCommandPort(const char* what, u16* port, u16* start, u16* length, BOOLEAN* reached) {
+    if (!UtlIscsiNicGiven(what)) {
+        return FALSE;
     }
-    const u16 port = gParamNic;
-    UTL_PORT_RECORD& record = gNic[port];
+    *port = gParamNic;
+    const OXA_STATUS status = UtlIscsiPortStart(*port, FALSE, start, length, reached);
+    if (status != OXA_SUCCESS) {
+        UtlSetError(status);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void UtlIscsiSaveConfig(void) {
+    u16 port = 0;
     u16 start = 0;
     u16 length = 0;
     BOOLEAN reached = FALSE;
-    OXA_STATUS status = UtlIscsiPortStart(port, FALSE, &start, &length, &reached);
-    if (status != OXA_SUCCESS) {
-        UtlSetError(status);
+    if (!UtlIscsiCommandPort("iSCSISaveConfig", &port, &start, &length, &reached)) {
         return;
     }
+    UTL_PORT_RECORD& record = gNic[port];
     const char* name = UtlOptionText("FILE");
     if (name == nullptr) {
         UtlSetError(FIM_STATUS_BAD_PARAMETER());
@@ -694,19 +704,14 @@ static BOOLEAN UtlRestoreWords(OXA_ADAPTER_HANDLE adapter, const u8* bytes, u32 
 }
 
 void UtlIscsiRestoreConfig(void) {
-    if (!UtlIscsiNicGiven("iSCSIRestoreConfig")) {
-        return;
-    }
-    const u16 port = gParamNic;
-    UTL_PORT_RECORD& record = gNic[port];
+    u16 port = 0;
     u16 start = 0;
     u16 length = 0;
     BOOLEAN reached = FALSE;
-    OXA_STATUS status = UtlIscsiPortStart(port, FALSE, &start, &length, &reached);
-    if (status != OXA_SUCCESS) {
-        UtlSetError(status);
+    if (!UtlIscsiCommandPort("iSCSIRestoreConfig", &port, &start, &length, &reached)) {
         return;
     }
+    UTL_PORT_RECORD& record = gNic[port];
     const char* name = UtlOptionText("FILE");
     FILE* file = name != nullptr ? fopen(name, "rb") : nullptr;
     if (file == nullptr) {

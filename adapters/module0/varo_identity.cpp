@@ -91,18 +91,27 @@ static OXA_STATUS _OxaVaroWriteAddressWords(OXA_ADAPTER_HANDLE adapter, u32 firs
     return status;
 }
 
-// The second port shares the first one's address words; its address is
-// the first one's with bit 0 of the last byte inverted.
-OXA_STATUS _OxaVaroReadMacAddressFromEeprom(OXA_ADAPTER_HANDLE adapter, u32 selector, u8* address) {
+// A station address request needs a valid handle and a buffer.
+static OXA_STATUS _OxaVaroCheckAddressBuffer(OXA_ADAPTER_HANDLE adapter, const u8* address) {
     if (!_OxaIsHandleValidFunc(adapter)) {
         return OXA_STATUS_INVALID_HANDLE();
     }
     if (address == NULL) {
         return OXA_INVALID_PARAMETER;
     }
+    return OXA_SUCCESS;
+}
+
+// The second port shares the first one's address words; its address is
+// the first one's with bit 0 of the last byte inverted.
+OXA_STATUS _OxaVaroReadMacAddressFromEeprom(OXA_ADAPTER_HANDLE adapter, u32 selector, u8* address) {
+    OXA_STATUS status = _OxaVaroCheckAddressBuffer(adapter, address);
+    if (status != OXA_SUCCESS) {
+        return status;
+    }
     const u32 port = _OxaVaroGetLanPort(adapter);
     u32 first = 0;
-    OXA_STATUS status = _OxaVaroMacAddressWord(adapter, selector, port, &first);
+    status = _OxaVaroMacAddressWord(adapter, selector, port, &first);
     if (status != OXA_SUCCESS) {
         return status;
     }
@@ -114,15 +123,13 @@ OXA_STATUS _OxaVaroReadMacAddressFromEeprom(OXA_ADAPTER_HANDLE adapter, u32 sele
 }
 
 OXA_STATUS _OxaVaroWriteMacAddressToEeprom(OXA_ADAPTER_HANDLE adapter, u32 selector, const u8* address) {
-    if (!_OxaIsHandleValidFunc(adapter)) {
-        return OXA_STATUS_INVALID_HANDLE();
-    }
-    if (address == NULL) {
-        return OXA_INVALID_PARAMETER;
+    OXA_STATUS status = _OxaVaroCheckAddressBuffer(adapter, address);
+    if (status != OXA_SUCCESS) {
+        return status;
     }
     const u32 port = _OxaVaroGetLanPort(adapter);
     u32 first = 0;
-    const OXA_STATUS status = _OxaVaroMacAddressWord(adapter, selector, port, &first);
+    status = _OxaVaroMacAddressWord(adapter, selector, port, &first);
     if (status != OXA_SUCCESS) {
         return status;
     }
@@ -142,28 +149,31 @@ static u32 _OxaZquPortSection(u32 port) {
     return sections[port & 0x3u];
 }
 
-OXA_STATUS _OxaZquReadMacAddressFromEeprom(OXA_ADAPTER_HANDLE adapter, u32 selector, u8* address) {
-    if (!_OxaIsHandleValidFunc(adapter)) {
-        return OXA_STATUS_INVALID_HANDLE();
-    }
-    if (address == NULL) {
-        return OXA_INVALID_PARAMETER;
+// A station address request above MAC type 63: a valid handle, a buffer,
+// and only the port's own address.
+static OXA_STATUS _OxaZquCheckAddressRequest(OXA_ADAPTER_HANDLE adapter, u32 selector, const u8* address) {
+    const OXA_STATUS status = _OxaVaroCheckAddressBuffer(adapter, address);
+    if (status != OXA_SUCCESS) {
+        return status;
     }
     if (selector != OXA_VARO_MAC_SELECT_PORT) {
         return OXA_STATUS_FEATURE_UNSUPPORTED();
+    }
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS _OxaZquReadMacAddressFromEeprom(OXA_ADAPTER_HANDLE adapter, u32 selector, u8* address) {
+    const OXA_STATUS status = _OxaZquCheckAddressRequest(adapter, selector, address);
+    if (status != OXA_SUCCESS) {
+        return status;
     }
     return _OxaVaroReadAddressWords(adapter, _OxaZquPortSection(_OxaVaroGetLanPort(adapter)), address);
 }
 
 OXA_STATUS _OxaZquWriteMacAddressToEeprom(OXA_ADAPTER_HANDLE adapter, u32 selector, const u8* address) {
-    if (!_OxaIsHandleValidFunc(adapter)) {
-        return OXA_STATUS_INVALID_HANDLE();
-    }
-    if (address == NULL) {
-        return OXA_INVALID_PARAMETER;
-    }
-    if (selector != OXA_VARO_MAC_SELECT_PORT) {
-        return OXA_STATUS_FEATURE_UNSUPPORTED();
+    const OXA_STATUS status = _OxaZquCheckAddressRequest(adapter, selector, address);
+    if (status != OXA_SUCCESS) {
+        return status;
     }
     return _OxaVaroWriteAddressWords(adapter, _OxaZquPortSection(_OxaVaroGetLanPort(adapter)), address);
 }

@@ -105,18 +105,25 @@ static u16 FimWordOrZero(OXA_ADAPTER_HANDLE adapter, u32 word) {
     return value;
 }
 
+// The PCI location and the vendor information, in that order; the first
+// failure is returned.
+static OXA_STATUS FimLocationAndInfo(OXA_ADAPTER_HANDLE adapter, OXA_DEVICE_LOCATION* location,
+                                     OXA_ADAPTER_VENDOR_INFO* info) {
+    const OXA_STATUS status = OxaGetAdapterLocation(adapter, location);
+    if (status != OXA_SUCCESS) {
+        return status;
+    }
+    return OxaGetVendorInformation(adapter, info);
+}
+
 OXA_STATUS FimGetFlashSupportInformation(OXA_ADAPTER_HANDLE adapter, BOOLEAN* supported) {
     const FIM_FAMILY_TYPE type = FimGetFamilyType(adapter);
     if (adapter == nullptr || supported == nullptr) {
         return FIM_STATUS_BAD_PARAMETER();
     }
     OXA_DEVICE_LOCATION location;
-    OXA_STATUS status = OxaGetAdapterLocation(adapter, &location);
-    if (status != OXA_SUCCESS) {
-        return status;
-    }
     OXA_ADAPTER_VENDOR_INFO info;
-    status = OxaGetVendorInformation(adapter, &info);
+    OXA_STATUS status = FimLocationAndInfo(adapter, &location, &info);
     if (status != OXA_SUCCESS) {
         return status;
     }
@@ -235,8 +242,7 @@ OXA_STATUS FimGetFlashStatusForFirmware(OXA_ADAPTER_HANDLE adapter) {
     }
     OXA_DEVICE_LOCATION location;
     OXA_ADAPTER_VENDOR_INFO info;
-    if (OxaGetAdapterLocation(adapter, &location) != OXA_SUCCESS ||
-        OxaGetVendorInformation(adapter, &info) != OXA_SUCCESS) {
+    if (FimLocationAndInfo(adapter, &location, &info) != OXA_SUCCESS) {
         return FIM_STATUS_INVALID_ADAPTER();
     }
     if (OXA_LOCATION_DEVICE(location) == FIM_UNBOOTABLE_DEVICE_NUMBER &&
@@ -279,12 +285,8 @@ OXA_STATUS FimEnableFlash(OXA_ADAPTER_HANDLE adapter, BOOLEAN enable) {
         return FIM_STATUS_BAD_PARAMETER();
     }
     OXA_DEVICE_LOCATION location;
-    OXA_STATUS status = OxaGetAdapterLocation(adapter, &location);
-    if (status != OXA_SUCCESS) {
-        return status;
-    }
     OXA_ADAPTER_VENDOR_INFO info;
-    status = OxaGetVendorInformation(adapter, &info);
+    OXA_STATUS status = FimLocationAndInfo(adapter, &location, &info);
     if (status != OXA_SUCCESS) {
         return status;
     }

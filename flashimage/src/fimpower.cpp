@@ -278,24 +278,22 @@ OXA_STATUS FimEnableApmPme(OXA_ADAPTER_HANDLE adapter, u8 enable) {
 
 // The 10/100 family's legacy wake-up bits: word 0x30 bit 9 (1 = enabled)
 // and word 0x31 bit 4 (0 = enabled).
-OXA_STATUS FimEnableLegacyOsWakeup(OXA_ADAPTER_HANDLE adapter, u8 enable) {
+static OXA_STATUS FimSetLegacyWakeBit(OXA_ADAPTER_HANDLE adapter, u32 word, u16 bit, BOOLEAN set) {
     if (adapter == nullptr) {
         return FIM_STATUS_BAD_PARAMETER();
     }
     if (FimGetFamilyType(adapter) != FIM_FAMILY_10_100) {
         return FIM_STATUS_INVALID_ADAPTER();
     }
-    return FimSetWordBit(adapter, 0x30, 0x0200, enable == 1, TRUE);
+    return FimSetWordBit(adapter, word, bit, set, TRUE);
+}
+
+OXA_STATUS FimEnableLegacyOsWakeup(OXA_ADAPTER_HANDLE adapter, u8 enable) {
+    return FimSetLegacyWakeBit(adapter, 0x30, 0x0200, enable == 1);
 }
 
 OXA_STATUS FimEnableLegacyWakeupSupport(OXA_ADAPTER_HANDLE adapter, u8 enable) {
-    if (adapter == nullptr) {
-        return FIM_STATUS_BAD_PARAMETER();
-    }
-    if (FimGetFamilyType(adapter) != FIM_FAMILY_10_100) {
-        return FIM_STATUS_INVALID_ADAPTER();
-    }
-    return FimSetWordBit(adapter, 0x31, 0x0010, enable != 1, TRUE);
+    return FimSetLegacyWakeBit(adapter, 0x31, 0x0010, enable != 1);
 }
 
 // ---- Enabling Wake-on-LAN ----

@@ -9,6 +9,7 @@
 #include "access/src/oxaioctllib.h"
 #include "access/src/oxamain.h"
 #include "access/src/oxaos.h"
+#include "tests/gigabit/module0_host.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -56,20 +57,8 @@ struct EepromHost {
     simhost::GigabitFaultSpec faults;
 };
 
-class Module0Eeprom : public oxatest::HostTest {
+class Module0Eeprom : public gbtest::Module0HostTest {
 protected:
-    void TearDown() override {
-        for (OXA_ADAPTER_HANDLE& adapter : Global_OxaAdapters) {
-            if (adapter != NULL) {
-                OxaReleaseAdapter(adapter);
-            }
-        }
-        _OxaClearAdapterTable();
-        Global_OxaDeviceFileDescriptor = -1;
-        _OxaClearOsTables();
-        HostTest::TearDown();
-    }
-
     // Two functions of a zqj adapter sharing one SPI EEPROM.
     void Start(const EepromHost& want) {
         std::vector<u16> image(want.words, 0);
@@ -99,10 +88,7 @@ protected:
             setup.devices.push_back(port);
         }
         MakeHost(setup);
-        Global_OxaDeviceFileDescriptor = -1;
-        _OxaClearOsTables();
-        _OxaClearAdapterTable();
-        ASSERT_EQ(OxaConnectToDriver(), 0u);
+        ASSERT_EQ(Reconnect(), 0u);
         simhost::ClearTrace(host_);
     }
 

@@ -10,6 +10,7 @@
 #include "access/src/oxaos.h"
 #include "access/src/pci_i.h"
 #include "simhost/hostimpl.h"
+#include "tests/gigabit/module0_host.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -65,16 +66,13 @@ struct FlashSetup {
     bool flashHostAccess = false;
 };
 
-class Module0Flash : public oxatest::HostTest {
+class Module0Flash : public gbtest::Module0HostTest {
 protected:
     void TearDown() override {
         if (adapter_ != NULL) {
             OxaReleaseAdapter(adapter_);
         }
-        _OxaClearAdapterTable();
-        Global_OxaDeviceFileDescriptor = -1;
-        _OxaClearOsTables();
-        HostTest::TearDown();
+        ForgetCore();
     }
 
     // The default host with the flash and EEPROM of the setup, port 0 opened
@@ -105,10 +103,7 @@ protected:
         setup.devices[0].bars[1].value = 0xFD000000u;
         setup.devices[1].bars[1].value = 0xFD100000u;
         MakeHost(setup);
-        Global_OxaDeviceFileDescriptor = -1;
-        _OxaClearOsTables();
-        _OxaClearAdapterTable();
-        ASSERT_EQ(OxaConnectToDriver(), 0u);
+        ASSERT_EQ(Reconnect(), 0u);
         ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, 0), 0, 0, 0, NULL, &adapter_, s.flags), 0u);
     }
 

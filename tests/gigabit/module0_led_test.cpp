@@ -9,6 +9,7 @@
 #include "access/src/oxaos.h"
 #include "access/src/pci_i.h"
 #include "simhost/hostimpl.h"
+#include "tests/gigabit/module0_host.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -30,16 +31,13 @@ std::ostream& operator<<(std::ostream& out, const LedWrite& w) {
     return out << std::hex << "0x" << w.value << std::dec << "@" << w.ms << "ms";
 }
 
-class Module0Led : public oxatest::HostTest {
+class Module0Led : public gbtest::Module0HostTest {
 protected:
     void TearDown() override {
         if (adapter_ != NULL) {
             OxaReleaseAdapter(adapter_);
         }
-        _OxaClearAdapterTable();
-        Global_OxaDeviceFileDescriptor = -1;
-        _OxaClearOsTables();
-        HostTest::TearDown();
+        ForgetCore();
     }
 
     void Open(u16 device = 0x105E) {
@@ -52,10 +50,7 @@ protected:
             d.model = "gigabit";
         }
         MakeHost(setup);
-        Global_OxaDeviceFileDescriptor = -1;
-        _OxaClearOsTables();
-        _OxaClearAdapterTable();
-        ASSERT_EQ(OxaConnectToDriver(), 0u);
+        ASSERT_EQ(Reconnect(), 0u);
         ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, 0), 0, 0, 0, NULL, &adapter_, 0x68000000), 0u);
         // An LED set-up of its own, to be found again after the blink.
         ASSERT_EQ(OxaWriteMacRegister32(adapter_, 0x0E00, kFound), 0u);

@@ -13,6 +13,7 @@
 #include "access/src/pci_i.h"
 #include "access/src/strings.h"
 #include "simhost/hostimpl.h"
+#include "tests/gigabit/module0_host.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -31,19 +32,8 @@ struct RegisterAccess {
     u32 value;
 };
 
-class Module0Open : public oxatest::HostTest {
+class Module0Open : public gbtest::Module0HostTest {
 protected:
-    void TearDown() override {
-        for (OXA_ADAPTER_HANDLE& adapter : Global_OxaAdapters) {
-            if (adapter != NULL) {
-                OxaReleaseAdapter(adapter);
-            }
-        }
-        _OxaClearAdapterTable();
-        Global_OxaDeviceFileDescriptor = -1;
-        _OxaClearOsTables();
-        HostTest::TearDown();
-    }
     void Start(u16 deviceId, bool configWindow = false) {
         simhost::DeviceSpec port;
         port.slot = "0000:03:00.0";
@@ -58,10 +48,7 @@ protected:
         setup.driver.loaded = true;
         setup.devices = ports;
         MakeHost(setup);
-        Global_OxaDeviceFileDescriptor = -1;
-        _OxaClearOsTables();
-        _OxaClearAdapterTable();
-        ASSERT_EQ(OxaConnectToDriver(), 0u);
+        ASSERT_EQ(Reconnect(), 0u);
         simhost::ClearTrace(host_);
     }
     OXA_STATUS Open(u32 flags, OXA_ADAPTER_HANDLE* handle) {
@@ -463,10 +450,7 @@ TEST_F(Module0Open, StationAddressOfEachPortFromItsReceiveAddressRegisters) {
     setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
     setup.driver.loaded = true;
     MakeHost(setup);
-    Global_OxaDeviceFileDescriptor = -1;
-    _OxaClearOsTables();
-    _OxaClearAdapterTable();
-    ASSERT_EQ(OxaConnectToDriver(), 0u);
+    ASSERT_EQ(Reconnect(), 0u);
     const struct {
         u32 function;
         u8 mac[6];

@@ -13,6 +13,7 @@
 #include "shared/lumo/lumo_manage.h"
 #include "shared/lumo/lumo_phy.h"
 #include "simhost/hostimpl.h"
+#include "tests/gigabit/module0_host.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -22,19 +23,8 @@
 
 namespace {
 
-class Module0Phy : public oxatest::HostTest {
+class Module0Phy : public gbtest::Module0HostTest {
 protected:
-    void TearDown() override {
-        for (OXA_ADAPTER_HANDLE& adapter : Global_OxaAdapters) {
-            if (adapter != NULL) {
-                OxaReleaseAdapter(adapter);
-            }
-        }
-        _OxaClearAdapterTable();
-        Global_OxaDeviceFileDescriptor = -1;
-        _OxaClearOsTables();
-        HostTest::TearDown();
-    }
     OXA_ADAPTER_HANDLE Open(u16 deviceId, const simhost::GigabitFaultSpec& faults = {}) {
         simhost::DeviceSpec port;
         port.slot = "0000:03:00.0";
@@ -45,10 +35,7 @@ protected:
         setup.driver.loaded = true;
         setup.devices = {port};
         MakeHost(setup);
-        Global_OxaDeviceFileDescriptor = -1;
-        _OxaClearOsTables();
-        _OxaClearAdapterTable();
-        EXPECT_EQ(OxaConnectToDriver(), 0u);
+        EXPECT_EQ(Reconnect(), 0u);
         OXA_ADAPTER_HANDLE handle = NULL;
         EXPECT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, 0x68000000), 0u);
         simhost::ClearTrace(host_);

@@ -6,6 +6,7 @@
 #include "configtool/tarvolin.h"
 #include "simhost/hostimpl.h"
 #include "tests/support/testsupport.h"
+#include "tests/tarvolin/zqj_host.h"
 
 #include <cstdio>
 #include <map>
@@ -75,16 +76,7 @@ protected:
         for (const auto& [word, value] : words) {
             image.at(word) = value;
         }
-        u16 sum = 0;
-        for (u32 i = 0; i < kChecksumWord; i++) {
-            sum = static_cast<u16>(sum + image[i]);
-        }
-        image[kChecksumWord] = static_cast<u16>(kChecksumSum - sum);
-        simhost::ByteRun run;
-        for (u16 w : image) {
-            run.bytes.push_back(static_cast<u8>(w));
-            run.bytes.push_back(static_cast<u8>(w >> 8));
-        }
+        const simhost::ByteRun run = tarvtest::SealedRun(image);
         for (auto& device : setup.devices) {
             device.eepromBytes = {run};
         }

@@ -9,6 +9,7 @@
 #include "access/src/oxaos.h"
 #include "access/src/pci_i.h"
 #include "configtool/tarvolin.h"
+#include "tests/tarvolin/opened_ports.h"
 #include "tests/tarvolin/zqj_host.h"
 
 #include <algorithm>
@@ -23,17 +24,10 @@ using tarvtest::Word;
 using tarvtest::Zqj;
 using tarvtest::ZqjSetup;
 
-class FimEepromTest : public oxatest::HostTest {
+class FimEepromTest : public oxatest::HostTest, protected tarvtest::OpenedPorts {
 protected:
     void TearDown() override {
-        for (OXA_ADAPTER_HANDLE adapter : opened_) {
-            OxaReleaseAdapter(adapter);
-        }
-        opened_.clear();
-        _OxaClearAdapterTable();
-        Global_OxaDeviceFileDescriptor = -1;
-        _OxaClearOsTables();
-        FimEnableChecksumCalculation(1);
+        Close();
         HostTest::TearDown();
     }
     // A host from setup, attached, with its driver loaded and connected.
@@ -41,23 +35,9 @@ protected:
         simhost::HostSpec setup = tarvtest::ZqjHost(zqj);
         setup.driver.loaded = true;
         MakeHost(setup);
-        Global_OxaDeviceFileDescriptor = -1;
-        _OxaClearOsTables();
-        _OxaClearAdapterTable();
-        ASSERT_EQ(OxaConnectToDriver(), 0u);
-    }
-    OXA_ADAPTER_HANDLE Open(u32 function) {
-        OXA_ADAPTER_HANDLE handle = nullptr;
-        EXPECT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, function), 0, 0, 0, nullptr, &handle,
-                                       UTL_PORT_INIT_FLAGS),
-                  0u);
-        if (handle != nullptr) {
-            opened_.push_back(handle);
-        }
-        return handle;
+        ASSERT_EQ(tarvtest::Reconnect(), 0u);
     }
     std::vector<uint16_t> Words() const { return tarvtest::EepromWords(host_); }
-    std::vector<OXA_ADAPTER_HANDLE> opened_;
 };
 
 std::vector<u8> Mac(const u8* bytes) {

@@ -7,48 +7,24 @@
 #include "access/src/oxaos.h"
 #include "access/src/pci_i.h"
 #include "boot_settings_host.h"
+#include "tests/tarvolin/opened_ports.h"
 
 namespace {
 
 using boottest::BootHostTest;
 using boottest::Words;
 
-class BootLibraryTest : public BootHostTest {
+class BootLibraryTest : public BootHostTest, protected tarvtest::OpenedPorts {
 protected:
     void TearDown() override {
         Close();
         BootHostTest::TearDown();
     }
-    // Releases the ports opened, so that the next case starts afresh.
-    void Close() {
-        for (OXA_ADAPTER_HANDLE adapter : opened_) {
-            OxaReleaseAdapter(adapter);
-        }
-        opened_.clear();
-        _OxaClearAdapterTable();
-        Global_OxaDeviceFileDescriptor = -1;
-        _OxaClearOsTables();
-        FimEnableChecksumCalculation(1);
-    }
     void Start(const Words& words) {
         driverLoaded_ = true;
         MakeBootHost(words);
-        Global_OxaDeviceFileDescriptor = -1;
-        _OxaClearOsTables();
-        _OxaClearAdapterTable();
-        ASSERT_EQ(OxaConnectToDriver(), 0u);
+        ASSERT_EQ(tarvtest::Reconnect(), 0u);
     }
-    OXA_ADAPTER_HANDLE Open(u32 function) {
-        OXA_ADAPTER_HANDLE handle = nullptr;
-        EXPECT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, function), 0, 0, 0, nullptr, &handle,
-                                       UTL_PORT_INIT_FLAGS),
-                  0u);
-        if (handle != nullptr) {
-            opened_.push_back(handle);
-        }
-        return handle;
-    }
-    std::vector<OXA_ADAPTER_HANDLE> opened_;
 };
 
 // Each menu call flips its own mode-word bit of its function; with the

@@ -64,6 +64,22 @@ inline ZqjSetup Zqj(std::vector<Word> words = {}, uint32_t functions = 1, uint16
     return setup;
 }
 
+// Words from 0 with word 0x3F made to match the checksum, as the bytes
+// of the part (low byte first).
+inline simhost::ByteRun SealedRun(std::vector<uint16_t> image) {
+    uint16_t sum = 0;
+    for (uint32_t i = 0; i < kChecksumWord; i++) {
+        sum = static_cast<uint16_t>(sum + image[i]);
+    }
+    image[kChecksumWord] = static_cast<uint16_t>(kChecksumSum - sum);
+    simhost::ByteRun run;
+    for (uint16_t w : image) {
+        run.bytes.push_back(static_cast<uint8_t>(w));
+        run.bytes.push_back(static_cast<uint8_t>(w >> 8));
+    }
+    return run;
+}
+
 inline simhost::HostSpec ZqjHost(const ZqjSetup& zqj) {
     std::vector<uint16_t> image(0x40, 0);
     image[0] = 0x1B00;
@@ -82,17 +98,7 @@ inline simhost::HostSpec ZqjHost(const ZqjSetup& zqj) {
             runs.push_back({w.offset * 2u, {static_cast<uint8_t>(w.value), static_cast<uint8_t>(w.value >> 8)}});
         }
     }
-    uint16_t sum = 0;
-    for (uint32_t i = 0; i < kChecksumWord; i++) {
-        sum = static_cast<uint16_t>(sum + image[i]);
-    }
-    image[kChecksumWord] = static_cast<uint16_t>(kChecksumSum - sum);
-    simhost::ByteRun head;
-    for (uint16_t w : image) {
-        head.bytes.push_back(static_cast<uint8_t>(w));
-        head.bytes.push_back(static_cast<uint8_t>(w >> 8));
-    }
-    runs.insert(runs.begin(), head);
+    runs.insert(runs.begin(), SealedRun(image));
 
     simhost::HostSpec setup;
     setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
