@@ -6,7 +6,6 @@
 #include "access/src/devicegen_i.h"
 #include "access/src/oxamain.h"
 #include "access/src/oxaos.h"
-#include "flashimage/src/fimeeprom.h"
 #include "flashimage/src/fimflafw.h"
 
 #include <cstdio>
@@ -100,16 +99,6 @@ u32 UtlMakeReturnCode(u32 status) {
 BOOLEAN UtlGetTargetOs(void) {
     u32 osType = 0;
     return OxaIsTargetOperatingSystem(&osType);
-}
-
-void UtlReportOptionNotAvailable(const char* what) {
-    if (gpRunningOption != nullptr) {
-        printf("\nERROR: -%s option is not available in this version\n", gpRunningOption->Name);
-    } else {
-        printf("\nERROR: %s is not available in this version\n", what != nullptr ? what : "This operation");
-    }
-    gErrorMsgDisplayed = 1;
-    UtlSetError(FIM_STATUS_UNSUPPORTED_FEATURE());
 }
 
 // ---- Printers of the outcome ----

@@ -7,7 +7,7 @@
 #include "tarvolin.h"
 
 #include "access/src/device_i.h"
-#include "flashimage/src/fimaccess.h"
+#include "flashimage/src/fimeeprom.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,6 +24,39 @@ u32 UtlPxeDisplayCompatibilityError(u16 port, u16 mask) {
     }
     printf("\nERROR: Image installed on NIC %d does not support specified option\n", port + 1);
     return 0;
+}
+
+// ---- The front end's setters ----
+
+OXA_STATUS UtlMessageSet(OXA_ADAPTER_HANDLE adapter, u8 enable) {
+    return FimEditBootWord(adapter, FIM_SETUP_WORD, FIM_SETUP_CTRL_S_MESSAGE,
+                           enable != 0 ? FIM_SETUP_CTRL_S_MESSAGE : 0, TRUE);
+}
+
+OXA_STATUS UtlModeSet(OXA_ADAPTER_HANDLE adapter, u16 mode) {
+    return FimEditBootWord(adapter, FIM_MODE_WORD, 0xFFFFu, mode, TRUE);
+}
+
+OXA_STATUS UtlWaitTimeSet(OXA_ADAPTER_HANDLE adapter, u8 seconds) {
+    u16 field = 0;
+    switch (seconds) {
+    case 0:
+        field = 3;
+        break;
+    case 2:
+        field = 0;
+        break;
+    case 3:
+        field = 1;
+        break;
+    case 5:
+        field = 2;
+        break;
+    default:
+        return FIM_STATUS_BAD_PARAMETER();
+    }
+    return FimEditBootWord(adapter, FIM_SETUP_WORD, FIM_SETUP_WAIT_TIME_MASK,
+                           static_cast<u16>(field << FIM_SETUP_WAIT_TIME_SHIFT), TRUE);
 }
 
 // ---- Result texts ----

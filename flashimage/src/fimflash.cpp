@@ -1,7 +1,9 @@
 // The family type of an adapter, and whether and where its flash may carry
 // boot firmware: LOM and non-bootable ports, the flash-disable bit of each
 // family, the image area and the flash-size codes of the EEPROM.
-#include "fimaccess.h"
+#include "fimflash.h"
+
+#include "fimidentity.h"
 
 #include "access/src/device_i.h"
 #include "access/src/oxaos.h"

@@ -1,7 +1,9 @@
 // EEPROM word access, the PCI function and LAN port of an adapter, and the
 // identity words (station and manageability addresses, device, vendor,
 // subsystem ids, EEPROM version, part number) at their family's places.
-#include "fimaccess.h"
+#include "fimidentity.h"
+
+#include "fimflash.h"
 
 #include "access/src/device_i.h"
 #include "access/src/oxaos.h"

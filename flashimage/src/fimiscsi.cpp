@@ -1,5 +1,4 @@
 // Finding and checking the iSCSI boot block of an adapter's EEPROM.
-#include "fimeeprom.h"
 #include "fimiscsi.h"
 
 #include "access/src/device_i.h"

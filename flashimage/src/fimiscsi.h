@@ -2,7 +2,7 @@
 // adapter and one part per PCI function with the port's addresses, target
 // and CHAP credentials. The block is a run of EEPROM words, word k holding
 // bytes 2k and 2k+1, low byte first; all numbers in it are little-endian.
-// FimVerifyIscsiBlock (fimeeprom.h) finds and checks it.
+// FimVerifyIscsiBlock finds and checks it.
 #pragma once
 
 #include "access/src/oxaadapter.h"
@@ -59,3 +59,8 @@ OXA_STATUS FimGetIscsiPointerWord(OXA_ADAPTER_HANDLE adapter, u16* word);
 // The number of port parts of a block of this length; 0 for a length that
 // no block has.
 u32 FimIscsiPortParts(u16 lengthBytes);
+
+// Finds and checks the port's iSCSI boot block. Success with *start 0xFFFF
+// and *lengthBytes 0 means that the adapter has no block yet.
+#define FIM_NO_ISCSI_BLOCK 0xFFFFu
+OXA_STATUS FimVerifyIscsiBlock(OXA_ADAPTER_HANDLE adapter, u16* start, u16* lengthBytes);

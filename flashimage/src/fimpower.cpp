@@ -1,7 +1,10 @@
 // Wake-on-LAN and power management: which ports can wake the system from
 // the network, and the EEPROM bits of Wake-on-LAN, APM wake-up, PME# and
 // legacy wake-up of each controller family.
-#include "fimaccess.h"
+#include "fimpower.h"
+
+#include "fimflash.h"
+#include "fimidentity.h"
 
 #include "access/src/device_i.h"
 #include "access/src/pci_i.h"
