@@ -10,11 +10,33 @@
 //
 // One row per option, in the order the main flow runs them. Rows of the
 // options before the first section only carry values; the sections are
-// delimited by marker rows, found by name. Masks: 0x8 one image or
-// configuration operation per run, 0x10 one help option, 0x800 one of NIC,
-// DevId, ALL and E, 0x100000 one of FILE and O; the PXE masks pair each
-// enable option with its disable option and each option with its alias,
-// and DEFAULTCONFIG conflicts with every PXE option but the APM ones.
+// delimited by marker rows, found by name.
+//
+// Two options given together conflict when their masks share a bit. Each
+// bit below names a group of options of which one may be given; an option
+// and its alias carry the same bits, so they conflict with each other too.
+
+#define UTL_CONFLICT_APM_PME 0x1ull           // APMPMED, APMPMEE
+#define UTL_CONFLICT_APM 0x2ull               // APME, APMD
+#define UTL_CONFLICT_OPERATION 0x8ull         // one image or configuration operation per run
+#define UTL_CONFLICT_HELP 0x10ull             // ?, HELP, EXITCODES
+#define UTL_CONFLICT_LOWSO 0x20ull            // LOWSOD, LOWSOE
+#define UTL_CONFLICT_DEFAULT_CONFIG 0x3C0ull  // DEFAULTCONFIG, DEFCFG: bits no other option carries
+#define UTL_CONFLICT_RETRY 0x400ull           // SETRETRY, CLEARRETRY
+#define UTL_CONFLICT_PORT 0x800ull            // NIC, DevId, ALL, E
+#define UTL_CONFLICT_SPEED 0x1000ull          // 100F, 10F, 100H, 10H, AUTONEG
+#define UTL_CONFLICT_SETUP_MENU 0x2000ull     // SETUPENABLE, SETUPDISABLE
+#define UTL_CONFLICT_TITLE 0x4000ull          // TITLEENABLE, TITLEDISABLE
+#define UTL_CONFLICT_WOL 0x8000ull            // WOLENABLE, WOLDISABLE
+#define UTL_CONFLICT_WAIT_TIME 0x10000ull     // SETWAITTIME
+#define UTL_CONFLICT_MESSAGE 0x20000ull       // MESSAGEENABLE, MESSAGEDISABLE
+#define UTL_CONFLICT_MODE 0x80000ull          // MODE
+#define UTL_CONFLICT_FILE 0x100000ull         // FILE, O
+// The defaults replace every PXE setting but the APM ones.
+#define UTL_CONFLICT_PXE_DEFAULTS                                                                     \
+    (UTL_CONFLICT_DEFAULT_CONFIG | UTL_CONFLICT_LOWSO | UTL_CONFLICT_RETRY | UTL_CONFLICT_SPEED | \
+     UTL_CONFLICT_SETUP_MENU | UTL_CONFLICT_TITLE | UTL_CONFLICT_WAIT_TIME | UTL_CONFLICT_MESSAGE | UTL_CONFLICT_MODE)
+static_assert(UTL_CONFLICT_PXE_DEFAULTS == 0xB77E0, "DEFAULTCONFIG conflicts with every PXE option but APM");
 
 #define ROW(name, kind, minimum, maximum, mask, handler) \
     { name, kind, 0, minimum, maximum, mask, nullptr, handler }
@@ -29,54 +51,54 @@
 #define ISCSI_SETTING(name) TEXT(name, 0, UtlIscsiDispatchConfig)
 
 RUX_PARAM_ENTRY gParams[] = {
-    NUMBER("NIC", 1, UTL_MAX_PORTS, 0x800, nullptr),
-    NUMBER("DevId", 0, 0, 0x800, nullptr),
-    SWITCH("ALL", 0x800, nullptr),
-    FILENAME("FILE", 0x100000, nullptr),
-    FILENAME("O", 0x100000, nullptr),
+    NUMBER("NIC", 1, UTL_MAX_PORTS, UTL_CONFLICT_PORT, nullptr),
+    NUMBER("DevId", 0, 0, UTL_CONFLICT_PORT, nullptr),
+    SWITCH("ALL", UTL_CONFLICT_PORT, nullptr),
+    FILENAME("FILE", UTL_CONFLICT_FILE, nullptr),
+    FILENAME("O", UTL_CONFLICT_FILE, nullptr),
     SWITCH("QUIET", 0, nullptr),
     SWITCH("LOM", 0, nullptr),
 
     // The first of these that is given runs alone, before any port is scanned.
     MARKER(UTL_BASE_OPTIONS_BEGIN),
-    SWITCH("?", 0x10, UtlHelp),
-    SWITCH("HELP", 0x10, UtlHelp),
-    SWITCH("EXITCODES", 0x10, UtlExitCodes),
-    TEXT("DI", 0x8, UtlCreateImageFile),
+    SWITCH("?", UTL_CONFLICT_HELP, UtlHelp),
+    SWITCH("HELP", UTL_CONFLICT_HELP, UtlHelp),
+    SWITCH("EXITCODES", UTL_CONFLICT_HELP, UtlExitCodes),
+    TEXT("DI", UTL_CONFLICT_OPERATION, UtlCreateImageFile),
     SWITCH("FLBVERSIONS", 0, UtlDisplayFlbVersions),
     MARKER(UTL_BASE_OPTIONS_END),
 
     MARKER("IMAGE_OPTIONS_BEGIN"),
-    TEXT("UP", 0x8, UtlUpdateFlb),
-    TEXT("UPDATE", 0x8, UtlUpdateFlb),
-    SWITCH("RESTOREIMAGE", 0x8, UtlRestoreImage),
-    SWITCH("RI", 0x8, UtlRestoreImage),
-    SWITCH("SAVEIMAGE", 0x8, UtlSaveImage),
-    SWITCH("SI", 0x8, UtlSaveImage),
-    TEXT("BOOTENABLE", 0x8, UtlBootEnable),
-    SWITCH("FLASHENABLE", 0x8, UtlFlashEnable),
-    SWITCH("FE", 0x8, UtlFlashEnable),
-    SWITCH("FLASHDISABLE", 0x8, UtlFlashDisable),
-    SWITCH("FD", 0x8, UtlFlashDisable),
-    SWITCH("IMAGEVERSION", 0x8, UtlDispatchIv),
-    SWITCH("IV", 0x8, UtlDispatchIv),
+    TEXT("UP", UTL_CONFLICT_OPERATION, UtlUpdateFlb),
+    TEXT("UPDATE", UTL_CONFLICT_OPERATION, UtlUpdateFlb),
+    SWITCH("RESTOREIMAGE", UTL_CONFLICT_OPERATION, UtlRestoreImage),
+    SWITCH("RI", UTL_CONFLICT_OPERATION, UtlRestoreImage),
+    SWITCH("SAVEIMAGE", UTL_CONFLICT_OPERATION, UtlSaveImage),
+    SWITCH("SI", UTL_CONFLICT_OPERATION, UtlSaveImage),
+    TEXT("BOOTENABLE", UTL_CONFLICT_OPERATION, UtlBootEnable),
+    SWITCH("FLASHENABLE", UTL_CONFLICT_OPERATION, UtlFlashEnable),
+    SWITCH("FE", UTL_CONFLICT_OPERATION, UtlFlashEnable),
+    SWITCH("FLASHDISABLE", UTL_CONFLICT_OPERATION, UtlFlashDisable),
+    SWITCH("FD", UTL_CONFLICT_OPERATION, UtlFlashDisable),
+    SWITCH("IMAGEVERSION", UTL_CONFLICT_OPERATION, UtlDispatchIv),
+    SWITCH("IV", UTL_CONFLICT_OPERATION, UtlDispatchIv),
     MARKER("IMAGE_OPTIONS_END"),
 
     MARKER("DEVICE_OPTIONS_BEGIN"),
-    SWITCH("E", 0x800, UtlEnumerateNics),
+    SWITCH("E", UTL_CONFLICT_PORT, UtlEnumerateNics),
     SWITCH("BLINK", 0, UtlBlinkNicLed),
-    SWITCH("WOLENABLE", 0x8000, UtlWolEnable),
-    SWITCH("WOLE", 0x8000, UtlWolEnable),
-    SWITCH("WOLDISABLE", 0x8000, UtlWolDisable),
-    SWITCH("WOLD", 0x8000, UtlWolDisable),
+    SWITCH("WOLENABLE", UTL_CONFLICT_WOL, UtlWolEnable),
+    SWITCH("WOLE", UTL_CONFLICT_WOL, UtlWolEnable),
+    SWITCH("WOLDISABLE", UTL_CONFLICT_WOL, UtlWolDisable),
+    SWITCH("WOLD", UTL_CONFLICT_WOL, UtlWolDisable),
     MARKER("DEVICE_OPTIONS_END"),
 
     MARKER("ISCSI_OPTIONS_BEGIN"),
-    SWITCH("SAVECONFIG", 0x8, UtlIscsiSaveConfig),
-    SWITCH("SC", 0x8, UtlIscsiSaveConfig),
-    SWITCH("RESTORECONFIG", 0x8, UtlIscsiRestoreConfig),
-    SWITCH("RC", 0x8, UtlIscsiRestoreConfig),
-    FILENAME("I", 0x8, UtlIscsiDispatchConfig),
+    SWITCH("SAVECONFIG", UTL_CONFLICT_OPERATION, UtlIscsiSaveConfig),
+    SWITCH("SC", UTL_CONFLICT_OPERATION, UtlIscsiSaveConfig),
+    SWITCH("RESTORECONFIG", UTL_CONFLICT_OPERATION, UtlIscsiRestoreConfig),
+    SWITCH("RC", UTL_CONFLICT_OPERATION, UtlIscsiRestoreConfig),
+    FILENAME("I", UTL_CONFLICT_OPERATION, UtlIscsiDispatchConfig),
     // The settings below are the keywords of the iSCSI configuration
     // script, in the script's order.
     MARKER(UTL_ISCSI_CONF_OPTIONS),
@@ -100,36 +122,36 @@ RUX_PARAM_ENTRY gParams[] = {
     MARKER("ISCSI_OPTIONS_END"),
 
     MARKER("PXE_OPTIONS_BEGIN"),
-    SWITCH("100F", 0x1000, UtlPxeSet100F),
-    SWITCH("10F", 0x1000, UtlPxeSet10F),
-    SWITCH("100H", 0x1000, UtlPxeSet100H),
-    SWITCH("10H", 0x1000, UtlPxeSet10H),
-    SWITCH("AUTONEG", 0x1000, UtlPxeAutoNeg),
-    SWITCH("APMPMED", 0x1, UtlPxeApmPmeD),
-    SWITCH("APMPMEE", 0x1, UtlPxeApmPmeE),
-    SWITCH("APME", 0x2, UtlPxeApmE),
-    SWITCH("APMD", 0x2, UtlPxeApmD),
-    SWITCH("LOWSOD", 0x20, UtlPxeLowsoD),
-    SWITCH("LOWSOE", 0x20, UtlPxeLowsoE),
-    SWITCH("SETRETRY", 0x400, UtlPxeSetRetry),
-    SWITCH("CLEARRETRY", 0x400, UtlPxeClearRetry),
-    SWITCH("DEFAULTCONFIG", 0xB77E0, UtlPxeDefaultConfig),
-    SWITCH("DEFCFG", 0xB77E0, UtlPxeDefaultConfig),
-    SWITCH("MESSAGEENABLE", 0x20000, UtlPxeMessageEnable),
-    SWITCH("MSE", 0x20000, UtlPxeMessageEnable),
-    SWITCH("MESSAGEDISABLE", 0x20000, UtlPxeMessageDisable),
-    SWITCH("MSD", 0x20000, UtlPxeMessageDisable),
-    SWITCH("SETUPENABLE", 0x2000, UtlPxeSetupEnable),
-    SWITCH("STE", 0x2000, UtlPxeSetupEnable),
-    SWITCH("SETUPDISABLE", 0x2000, UtlPxeSetupDisable),
-    SWITCH("STD", 0x2000, UtlPxeSetupDisable),
-    SWITCH("TITLEENABLE", 0x4000, UtlPxeTitleEnable),
-    SWITCH("TLE", 0x4000, UtlPxeTitleEnable),
-    SWITCH("TITLEDISABLE", 0x4000, UtlPxeTitleDisable),
-    SWITCH("TLD", 0x4000, UtlPxeTitleDisable),
-    NUMBER("SETWAITTIME", 0, 5, 0x10000, UtlPxeSetWaitTime),
-    NUMBER("SWT", 0, 5, 0x10000, UtlPxeSetWaitTime),
-    HEXVALUE("MODE", 0, 0xFFFF, 0x80000, UtlPxeMode),
+    SWITCH("100F", UTL_CONFLICT_SPEED, UtlPxeSet100F),
+    SWITCH("10F", UTL_CONFLICT_SPEED, UtlPxeSet10F),
+    SWITCH("100H", UTL_CONFLICT_SPEED, UtlPxeSet100H),
+    SWITCH("10H", UTL_CONFLICT_SPEED, UtlPxeSet10H),
+    SWITCH("AUTONEG", UTL_CONFLICT_SPEED, UtlPxeAutoNeg),
+    SWITCH("APMPMED", UTL_CONFLICT_APM_PME, UtlPxeApmPmeD),
+    SWITCH("APMPMEE", UTL_CONFLICT_APM_PME, UtlPxeApmPmeE),
+    SWITCH("APME", UTL_CONFLICT_APM, UtlPxeApmE),
+    SWITCH("APMD", UTL_CONFLICT_APM, UtlPxeApmD),
+    SWITCH("LOWSOD", UTL_CONFLICT_LOWSO, UtlPxeLowsoD),
+    SWITCH("LOWSOE", UTL_CONFLICT_LOWSO, UtlPxeLowsoE),
+    SWITCH("SETRETRY", UTL_CONFLICT_RETRY, UtlPxeSetRetry),
+    SWITCH("CLEARRETRY", UTL_CONFLICT_RETRY, UtlPxeClearRetry),
+    SWITCH("DEFAULTCONFIG", UTL_CONFLICT_PXE_DEFAULTS, UtlPxeDefaultConfig),
+    SWITCH("DEFCFG", UTL_CONFLICT_PXE_DEFAULTS, UtlPxeDefaultConfig),
+    SWITCH("MESSAGEENABLE", UTL_CONFLICT_MESSAGE, UtlPxeMessageEnable),
+    SWITCH("MSE", UTL_CONFLICT_MESSAGE, UtlPxeMessageEnable),
+    SWITCH("MESSAGEDISABLE", UTL_CONFLICT_MESSAGE, UtlPxeMessageDisable),
+    SWITCH("MSD", UTL_CONFLICT_MESSAGE, UtlPxeMessageDisable),
+    SWITCH("SETUPENABLE", UTL_CONFLICT_SETUP_MENU, UtlPxeSetupEnable),
+    SWITCH("STE", UTL_CONFLICT_SETUP_MENU, UtlPxeSetupEnable),
+    SWITCH("SETUPDISABLE", UTL_CONFLICT_SETUP_MENU, UtlPxeSetupDisable),
+    SWITCH("STD", UTL_CONFLICT_SETUP_MENU, UtlPxeSetupDisable),
+    SWITCH("TITLEENABLE", UTL_CONFLICT_TITLE, UtlPxeTitleEnable),
+    SWITCH("TLE", UTL_CONFLICT_TITLE, UtlPxeTitleEnable),
+    SWITCH("TITLEDISABLE", UTL_CONFLICT_TITLE, UtlPxeTitleDisable),
+    SWITCH("TLD", UTL_CONFLICT_TITLE, UtlPxeTitleDisable),
+    NUMBER("SETWAITTIME", 0, 5, UTL_CONFLICT_WAIT_TIME, UtlPxeSetWaitTime),
+    NUMBER("SWT", 0, 5, UTL_CONFLICT_WAIT_TIME, UtlPxeSetWaitTime),
+    HEXVALUE("MODE", 0, 0xFFFF, UTL_CONFLICT_MODE, UtlPxeMode),
     MARKER("PXE_OPTIONS_END"),
 
     MARKER("FCOE_OPTIONS_BEGIN"),

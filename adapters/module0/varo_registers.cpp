@@ -10,30 +10,16 @@
 #include "access/src/oxadebug.h"
 #include "access/src/oxaflash.h"
 #include "access/src/oxaos.h"
+#include "shared/lumo/lumo_osdep.h"
 
 #include <cstring>
 
 // ---- The oldest controller's layout ----
 
-static const struct {
-    u32 asked;
-    u32 used;
-} Global_ZqcRegisterMap[] = {
-    {0x05400, 0x00040}, {0x02820, 0x00108}, {0x02800, 0x00110}, {0x02804, 0x00114}, {0x02808, 0x00118},
-    {0x02810, 0x00120}, {0x02168, 0x00160}, {0x02160, 0x00168}, {0x05200, 0x00200}, {0x02818, 0x00128},
-    {0x02900, 0x00138}, {0x02904, 0x0013C}, {0x02908, 0x00140}, {0x02910, 0x00148}, {0x02918, 0x00150},
-    {0x03800, 0x00420}, {0x03804, 0x00424}, {0x03808, 0x00428}, {0x03810, 0x00430}, {0x03818, 0x00438},
-    {0x03820, 0x00440}, {0x05600, 0x00600}, {0x02410, 0x08000}, {0x02418, 0x08008}, {0x03410, 0x08010},
-    {0x03418, 0x08018},
-};
-
+// The shared code keeps the one table of the registers the oldest
+// controller has elsewhere; module 0's own paths translate with it too.
 u32 _OxaZqcTranslateMacRegister(u32 offset) {
-    for (const auto& row : Global_ZqcRegisterMap) {
-        if (row.asked == offset) {
-            return row.used;
-        }
-    }
-    return offset;
+    return lumo_translate_register_zqc(offset);
 }
 
 // The register window is 128 KB; the controllers below MAC type 6 decode

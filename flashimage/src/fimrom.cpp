@@ -1,5 +1,7 @@
 // Option-ROM images: their checksums, and the builders that make the image
 // for one adapter from an FLB file.
+#include "fimrom.h"
+
 #include "fimaccess.h"
 #include "fimflafw.h"
 #include "fimflb.h"

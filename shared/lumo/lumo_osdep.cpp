@@ -17,7 +17,8 @@ const lumo_adapter_glue* lumo_get_adapter_glue(void) {
 
 // ---- Registers ----
 
-// The oldest controller keeps these registers elsewhere.
+// The oldest controller keeps these registers elsewhere; module 0's own
+// register paths use this table as well.
 static const struct {
     u32 offset;
     u32 zqc_offset;

@@ -71,7 +71,6 @@ constexpr u32 kGbLedctl = 0x0E00;
 constexpr u32 kGbEemngctl = 0x1010;
 constexpr u32 kGbEewr = 0x102C;
 constexpr u32 kGbStatsFirst = 0x4000;
-constexpr u32 kGbStatsLast = 0x40FC;
 constexpr u32 kGbMta = 0x5200;
 constexpr u32 kGbRa = 0x5400;
 constexpr u32 kGbVfta = 0x5600;
