@@ -33,7 +33,7 @@
 #define UTL_CONFLICT_MODE 0x80000ull          // MODE
 #define UTL_CONFLICT_FILE 0x100000ull         // FILE, O
 // The defaults replace every PXE setting but the APM ones.
-#define UTL_CONFLICT_PXE_DEFAULTS                                                                     \
+#define UTL_CONFLICT_PXE_DEFAULTS                                                                 \
     (UTL_CONFLICT_DEFAULT_CONFIG | UTL_CONFLICT_LOWSO | UTL_CONFLICT_RETRY | UTL_CONFLICT_SPEED | \
      UTL_CONFLICT_SETUP_MENU | UTL_CONFLICT_TITLE | UTL_CONFLICT_WAIT_TIME | UTL_CONFLICT_MESSAGE | UTL_CONFLICT_MODE)
 static_assert(UTL_CONFLICT_PXE_DEFAULTS == 0xB77E0, "DEFAULTCONFIG conflicts with every PXE option but APM");

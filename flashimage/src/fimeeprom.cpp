@@ -47,8 +47,7 @@ OXA_STATUS FimGetPortBootWords(OXA_ADAPTER_HANDLE adapter, u16* setupWord, u16* 
 
 // Reads the word, replaces the bits of mask with value, writes it back and,
 // when asked, updates the checksum. A failed read writes nothing.
-OXA_STATUS FimEditBootWord(OXA_ADAPTER_HANDLE adapter, FimBootWord which, u16 mask, u16 value,
-                                  BOOLEAN checksum) {
+OXA_STATUS FimEditBootWord(OXA_ADAPTER_HANDLE adapter, FimBootWord which, u16 mask, u16 value, BOOLEAN checksum) {
     u16 setupWord = 0;
     u16 modeWord = 0;
     const OXA_STATUS located = FimGetPortBootWords(adapter, &setupWord, &modeWord);
