@@ -29,12 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(simhost::json::Parse(written, &again, &error));
     CHECK(simhost::json::Write(again) == written);
 
-    simhost::HostSpec spec;
-    if (!simhost::SpecFromJson(text, &spec, &error)) {
+    simhost::HostSpec setup;
+    if (!simhost::SpecFromJson(text, &setup, &error)) {
         CHECK(!error.empty());
         return 0;
     }
-    const std::string hostJson = simhost::SpecToJson(spec);
+    const std::string hostJson = simhost::SpecToJson(setup);
     simhost::HostSpec reread;
     CHECK(simhost::SpecFromJson(hostJson, &reread, &error));
     CHECK(simhost::SpecToJson(reread) == hostJson);

@@ -36,9 +36,9 @@ protected:
     void Scan() {
         ZqjSetup zqj = Zqj({}, 2);
         zqj.buses = 2;
-        simhost::HostSpec spec = tarvtest::ZqjHost(zqj);
-        spec.driver.loaded = true;
-        MakeHost(spec);
+        simhost::HostSpec setup = tarvtest::ZqjHost(zqj);
+        setup.driver.loaded = true;
+        MakeHost(setup);
         ASSERT_EQ(tarvtest::Reconnect(), 0u);
         gIscsiPrimary = UTL_NO_PORT;
         gIscsiSecondary = UTL_NO_PORT;

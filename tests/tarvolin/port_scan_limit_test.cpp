@@ -31,18 +31,18 @@ TEST_F(PortScanLimitTest, WarningWhenLocationsAreLeftUnexamined) {
         SCOPED_TRACE(c.what);
         ZqjSetup many = Zqj();
         many.buses = 16;
-        simhost::HostSpec spec = tarvtest::ZqjHost(many);
+        simhost::HostSpec setup = tarvtest::ZqjHost(many);
         if (c.lastVendor != 0) {
-            simhost::DeviceSpec extra = spec.devices.back();
+            simhost::DeviceSpec extra = setup.devices.back();
             extra.slot = "0000:20:00.0";
             extra.vendor = c.lastVendor;
             extra.device = c.lastDevice;
             extra.eeprom = "eeprom-20.bin";
             extra.flash = "flash-20.bin";
             extra.bars = {{{0xFD000000u, 0x20000}, {0xFD020000u, 0x20000}, {0x0000DC01u, 32}, {}, {}, {}}};
-            spec.devices.push_back(extra);
+            setup.devices.push_back(extra);
         }
-        MakeHost(spec);
+        MakeHost(setup);
         const auto run = Run({});
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_EQ(Contains(run.output, kWarning), c.warned) << run.output;
