@@ -597,18 +597,20 @@ void UtlScanDevices(void) {
                                            OXA_PCI_CONFIG_DWORDS) != OXA_SUCCESS) {
                 continue;
             }
-            if (gNumOfNic == UTL_MAX_PORTS) {
-                printf("\nWARNING: This system has more network ports than Tarvolin can support (%d)\n",
-                       UTL_MAX_PORTS);
-                printf("Operation continued\n");
-                break;
-            }
             if (!UtlAddPort(list[i], config)) {
                 printf("\nERROR: Adapter initialization failed");
                 // The run ends as if there were no port; the ports opened
                 // so far are released now rather than left open.
                 UtlReleaseDevices();
                 gNumOfNic = 0;
+                break;
+            }
+            // A full table with locations left over: whatever they hold
+            // stays unexamined, and the user is told so.
+            if (gNumOfNic == UTL_MAX_PORTS && i + 1 < found && i + 1 < count) {
+                printf("\nWARNING: This system has more network ports than Tarvolin can support (%d)\n",
+                       UTL_MAX_PORTS);
+                printf("Operation continued\n");
                 break;
             }
         }
@@ -670,6 +672,76 @@ OXA_STATUS UtlUpdatePrebootCapability(u16 port, u16 types) {
         status = UtlRecordFlashedTypes(*partner, types);
     }
     return status;
+}
+
+// ---- iSCSI roles ----
+
+// Reads the port's setup word into its record; FALSE for a port without
+// one or whose word cannot be read.
+static BOOLEAN UtlReadPortSetup(UTL_PORT_RECORD& record) {
+    u16 value = 0;
+    if (record.PortSetupOffset == 0 || OxaReadEeprom16(record.Adapter, record.PortSetupOffset, &value) != OXA_SUCCESS) {
+        return FALSE;
+    }
+    record.PortSetup = value;
+    return TRUE;
+}
+
+static u16 UtlPortRole(const UTL_PORT_RECORD& record) {
+    return record.PortSetup == 0xFFFF ? 0 : static_cast<u16>(record.PortSetup & FIM_SETUP_PROTOCOL_MASK);
+}
+
+static OXA_STATUS UtlRewritePortRole(UTL_PORT_RECORD& record, u16 role) {
+    record.PortSetup = static_cast<u16>((record.PortSetup & ~FIM_SETUP_PROTOCOL_MASK) | role);
+    if (OxaWriteEeprom16(record.Adapter, record.PortSetupOffset, record.PortSetup) != OXA_SUCCESS ||
+        OxaUpdateEepromChecksum(record.Adapter) != OXA_SUCCESS) {
+        return FIM_STATUS_EEPROM_WRITE();
+    }
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS UtlUpdatePortPriority(void) {
+    const u16 current = gParamNic;
+    if (current >= gNumOfNic) {
+        return FIM_STATUS_INVALID_ADAPTER();
+    }
+    OXA_STATUS result = OXA_SUCCESS;
+    const auto rewrite = [&result](UTL_PORT_RECORD& record, u16 role) {
+        const OXA_STATUS status = UtlRewritePortRole(record, role);
+        if (result == OXA_SUCCESS) {
+            result = status;
+        }
+    };
+    // The former primaries step down: the first to secondary.
+    u16 madeSecondary = UTL_NO_PORT;
+    for (u16 port = 0; port < gNumOfNic; port++) {
+        UTL_PORT_RECORD& record = gNic[port];
+        if (port == current || !UtlReadPortSetup(record) || UtlPortRole(record) != FIM_SETUP_ISCSI_PRIMARY) {
+            continue;
+        }
+        if (madeSecondary == UTL_NO_PORT) {
+            madeSecondary = port;
+            rewrite(record, FIM_SETUP_ISCSI_SECONDARY);
+        } else {
+            rewrite(record, FIM_SETUP_ISCSI_ENABLED);
+        }
+    }
+    // One secondary only: the one just made, else the first that was one.
+    u16 secondary = madeSecondary;
+    for (u16 port = 0; port < gNumOfNic; port++) {
+        UTL_PORT_RECORD& record = gNic[port];
+        if (port == madeSecondary || !UtlReadPortSetup(record) || UtlPortRole(record) != FIM_SETUP_ISCSI_SECONDARY) {
+            continue;
+        }
+        if (secondary == UTL_NO_PORT) {
+            secondary = port;
+        } else {
+            rewrite(record, FIM_SETUP_ISCSI_ENABLED);
+        }
+    }
+    gIscsiPrimary = current;
+    gIscsiSecondary = secondary;
+    return result;
 }
 
 // ---- The port list ----

@@ -217,6 +217,13 @@ void UtlPrintStatus(u32 progress);
 // Records newly flashed image types for the port and its flash partner.
 OXA_STATUS UtlUpdatePrebootCapability(u16 port, u16 types);
 
+// After the current port (gParamNic) became the iSCSI primary: every other
+// port that claims the primary role steps down, the first of them to
+// secondary and the rest to iSCSI without priority, and of the ports that
+// claim the secondary role only one keeps it. The first failure to write a
+// setup word is the result; the other words are still written.
+OXA_STATUS UtlUpdatePortPriority(void);
+
 // ---- Text functions ----
 
 // The address of a dotted IPv4 text (first field 1 to 223), or all bits set

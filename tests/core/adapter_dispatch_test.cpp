@@ -22,30 +22,49 @@ const OXA_STATUS kInvalidHandle = 0xC86A2001u;
 const OXA_STATUS kNotImplemented = 0xC86A0003u;
 const OXA_STATUS kHardwareFailure = 0xC86A2019u;
 
-// ---- Slots filled with one stand-in whatever their type ----
+// ---- Slots filled with stand-ins of their own type ----
 //
-// Slot functions differ in type. A stand-in that takes nothing and leaves a
-// pointer-wide value in the result register serves every slot on the x86
-// calling conventions: arguments the callee ignores do no harm, and the
-// caller reads as much of the result register as its type has.
+// Each slot gets a stand-in of exactly its type, made from the slot table,
+// so that every call goes through a function of the type it is called as.
+// The stand-in counts the call and answers kSlotAnswer as its result type.
 
 u32 Global_SlotCalls = 0;
 const OXA_UPTR kSlotAnswer = 0x5A5A1234u;
 
-OXA_UPTR AnswerSlot() {
-    Global_SlotCalls++;
-    return kSlotAnswer;
+template <typename Slot>
+struct StandIn;
+
+template <typename R, typename... P>
+struct StandIn<R (*)(P...)> {
+    static R Answer(P...) {
+        Global_SlotCalls++;
+        if constexpr (std::is_void_v<R>) {
+            return;
+        } else if constexpr (std::is_pointer_v<R>) {
+            return reinterpret_cast<R>(kSlotAnswer);
+        } else {
+            return static_cast<R>(kSlotAnswer);
+        }
+    }
+};
+
+#define TEST_FILL_SLOT(n, Name, Kind, Ret, Pub, Params, Args, Bad, Empty, Check) \
+    case n:                                                                       \
+        adapter->Functions.Name = &StandIn<decltype(adapter->Functions.Name)>::Answer; \
+        break;
+
+void FillSlot(OXA_ADAPTER_HANDLE adapter, u32 slot) {
+    switch (slot) {
+        OXA_SLOT_TABLE(TEST_FILL_SLOT)
+    default:
+        ADD_FAILURE() << "no slot " << slot;
+    }
 }
+#undef TEST_FILL_SLOT
 
-typedef void (*AnySlot)(void);
-
-void FillSlot(OXA_ADAPTER_HANDLE adapter, u32 slot, AnySlot function) {
-    reinterpret_cast<AnySlot*>(&adapter->Functions)[slot] = function;
-}
-
-void FillAllSlots(OXA_ADAPTER_HANDLE adapter, AnySlot function) {
+void FillAllSlots(OXA_ADAPTER_HANDLE adapter) {
     for (u32 slot = 0; slot < OXA_ADAPTER_FUNCTION_COUNT; slot++) {
-        FillSlot(adapter, slot, function);
+        FillSlot(adapter, slot);
     }
 }
 
@@ -150,7 +169,7 @@ protected:
         adapter_->MaxPacketSize = 1514;
         Global_OxaAdapters[3] = adapter_;
         stranger_ = NewStructure();
-        FillAllSlots(stranger_, reinterpret_cast<AnySlot>(&AnswerSlot));
+        FillAllSlots(stranger_);
         Global_SlotCalls = 0;
         Global_Seen = Seen();
     }
@@ -181,13 +200,13 @@ TEST_F(DispatchTest, EveryRowAnswersItsTableResults) {
         // The MSI-X table size is consulted by the MSI-X accesses.
         memset(&adapter_->Functions, 0, sizeof(adapter_->Functions));
         if (row.slot != 18) {
-            FillSlot(adapter_, 18, reinterpret_cast<AnySlot>(&AnswerSlot));
+            FillSlot(adapter_, 18);
         }
         if (!row.fallback) {
             EXPECT_EQ(row.call(adapter_), row.emptySlot) << "empty slot";
         }
         if (row.plain) {
-            FillSlot(adapter_, row.slot, reinterpret_cast<AnySlot>(&AnswerSlot));
+            FillSlot(adapter_, row.slot);
             Global_SlotCalls = 0;
             EXPECT_EQ(row.call(adapter_), row.slotAnswer) << "filled slot";
             EXPECT_EQ(Global_SlotCalls, 1u);

@@ -4,11 +4,25 @@
 #include "tests/support/testsupport.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
 
-TEST(StatusCodes, ValueLayoutAndRegistration) {
+// Each test starts with an empty registry and leaves the one it found, so
+// that what other tests of the process registered (or a full table) does
+// not decide its outcome, and it does not decide theirs.
+class StatusCodes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        memcpy(saved_, Global_CodeStruct, sizeof(saved_));
+        memset(Global_CodeStruct, 0, sizeof(saved_));
+    }
+    void TearDown() override { memcpy(Global_CodeStruct, saved_, sizeof(saved_)); }
+    _OXA_CODE_STRUCT saved_[OXA_CODE_TABLE_SIZE];
+};
+
+TEST_F(StatusCodes, ValueLayoutAndRegistration) {
     EXPECT_EQ(OxaMakeCode(3, 10, 0x800F, "Incorrect OS"), 0xC86A800Fu);
     EXPECT_STREQ(OxaGetStatusCodeDescription(0xC86A800Fu), "Incorrect OS");
     EXPECT_EQ(OXA_STATUS_FLASH_ID_UNKNOWN(), 0x086A200Eu);
@@ -23,13 +37,9 @@ TEST(StatusCodes, ValueLayoutAndRegistration) {
     EXPECT_EQ(OxaGetStatusCodeDescription(0xC86A2001u), nullptr);
 }
 
-TEST(StatusCodes, FullRegistryStillReturnsValues) {
+TEST_F(StatusCodes, FullRegistryStillReturnsValues) {
     static const char text[] = "filler";
-    // Other tests of this binary may have registered statuses already.
     u32 made = 0;
-    while (made < OXA_CODE_TABLE_SIZE && Global_CodeStruct[made].InUse) {
-        made++;
-    }
     for (u32 code = 1; made < OXA_CODE_TABLE_SIZE; code++, made++) {
         OxaMakeCode(3, 11, code, text);
     }

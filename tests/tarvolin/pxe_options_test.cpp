@@ -82,8 +82,8 @@ TEST_F(PxeOptionsTest, EachOptionWritesItsBits) {
         // With -ALL every port gets the setting.
         {{"-ALL", "-100F"}, {}, {{0x30, 0x1820}, {0x34, 0x1820}},
          "\nForcing 100 Full in the EEPROM for PXE use on NIC 2...done\n", 0},
-        // The power-management options of the section reach the words of
-        // their own Part: APM in word 0x24 bit 10, PME# in word 0x0F bit 15.
+        // The power-management options write the words the wake-up
+        // settings live in: APM in word 0x24 bit 10, PME# in word 0x0F bit 15.
         {{"-NIC=1", "-APME"}, {{0x24, 0x0000}}, {{0x24, 0x0400}}, "\nEnabling APM for NIC 1...done\n", 0},
         {{"-NIC=1", "-APMD"}, {{0x24, 0x0C00}}, {{0x24, 0x0800}}, "\nDisabling APM for NIC 1...done\n", 0},
         {{"-NIC=1", "-APMPMEE"}, {{0x0F, 0x0000}}, {{0x0F, 0x8000}}, "\nEnabling APM PME# for NIC 1...done\n", 0},

@@ -1,5 +1,6 @@
 #include "ruxhelper_i.h"
 
+#include <cstdio>
 #include <cstring>
 
 i32 RuxCharToLower(u8 character) {
@@ -7,6 +8,57 @@ i32 RuxCharToLower(u8 character) {
         character = static_cast<u8>(character - 'A' + 'a');
     }
     return static_cast<i32>(static_cast<i8>(character));
+}
+
+i32 RuxCharToUpper(u8 character) {
+    if (character >= 'a' && character <= 'z') {
+        character = static_cast<u8>(character - 'a' + 'A');
+    }
+    return static_cast<i32>(static_cast<i8>(character));
+}
+
+i32 RuxStrUpper(char* text) {
+    for (; text != nullptr && *text != '\0'; text++) {
+        *text = static_cast<char>(RuxCharToUpper(static_cast<u8>(*text)));
+    }
+    return 0;
+}
+
+i32 RuxStrLower(char* text) {
+    for (; text != nullptr && *text != '\0'; text++) {
+        *text = static_cast<char>(RuxCharToLower(static_cast<u8>(*text)));
+    }
+    return 0;
+}
+
+void RuxStrCharSwap(char* text, u8 from, u8 to) {
+    for (; text != nullptr && *text != '\0'; text++) {
+        if (static_cast<u8>(*text) == from) {
+            *text = static_cast<char>(to);
+        }
+    }
+}
+
+void RuxFixPathSeparators(char* path) {
+    RuxStrCharSwap(path, '\\', '/');
+}
+
+void RuxPadString(char* text, u32 length, u8 fill) {
+    if (text == nullptr) {
+        return;
+    }
+    size_t end = strlen(text);
+    if (end >= length) {
+        return;
+    }
+    for (; end < length; end++) {
+        text[end] = static_cast<char>(fill);
+    }
+    text[length] = '\0';
+}
+
+i32 RuxPrintVersion(const char* text) {
+    return printf("\nTool version: %s\n", text != nullptr ? text : "");
 }
 
 i32 RuxInsensitiveStrCmp(const char* a, const char* b) {

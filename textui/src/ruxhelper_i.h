@@ -1,6 +1,8 @@
-// Character and string helpers of the text UI library that the command-line
-// parser uses: ASCII lower-casing, a comparison without regard to case, and
-// the hexadecimal text reader.
+// Character and string helpers of the text UI library, shared by the rest of
+// it and the command-line parser: ASCII case conversion, a comparison
+// without regard to case, character replacement, path-separator repair,
+// padding, the version line and the hexadecimal text reader. Nothing here
+// draws on the screen.
 #pragma once
 
 #include "access/src/oxatypes.h"
@@ -9,6 +11,26 @@
 // result is the byte read as a signed char, so bytes 128-255 come back
 // negative.
 i32 RuxCharToLower(u8 character);
+// "a" to "z" become "A" to "Z"; otherwise as RuxCharToLower.
+i32 RuxCharToUpper(u8 character);
+
+// Convert text in place, character by character; 0 (also for NULL).
+i32 RuxStrUpper(char* text);
+i32 RuxStrLower(char* text);
+
+// Replaces every occurrence of from by to, in place.
+void RuxStrCharSwap(char* text, u8 from, u8 to);
+
+// Replaces every backslash by a slash.
+void RuxFixPathSeparators(char* path);
+
+// Appends fill characters up to length characters; a text of length
+// characters or more stays unchanged. The buffer holds length + 1 bytes.
+void RuxPadString(char* text, u32 length, u8 fill);
+
+// Writes "\nTool version: TEXT\n" to standard output; the number of
+// characters written.
+i32 RuxPrintVersion(const char* text);
 
 // 0 when a and b are equal without regard to ASCII case, else the
 // difference of the first pair of lowered characters that differ. The
