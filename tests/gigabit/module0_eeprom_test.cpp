@@ -9,7 +9,7 @@
 #include "access/src/oxaioctllib.h"
 #include "access/src/oxamain.h"
 #include "access/src/oxaos.h"
-#include "tests/gigabit/module0_host.h"
+#include "tests/support/core.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +57,7 @@ struct EepromHost {
     simhost::GigabitFaultSpec faults;
 };
 
-class Module0Eeprom : public gbtest::Module0HostTest {
+class Module0Eeprom : public oxatest::CoreHostTest {
 protected:
     // Two functions of a zqj adapter sharing one SPI EEPROM.
     void Start(const EepromHost& want) {
@@ -73,9 +73,7 @@ protected:
             run.bytes.push_back(static_cast<u8>(w));
             run.bytes.push_back(static_cast<u8>(w >> 8));
         }
-        simhost::HostSpec setup;
-        setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-        setup.driver.loaded = true;
+        simhost::HostSpec setup = oxatest::DriverHost();
         for (u32 function = 0; function < 2; ++function) {
             simhost::DeviceSpec port;
             port.slot = "0000:03:00." + std::to_string(function);
@@ -88,7 +86,7 @@ protected:
             setup.devices.push_back(port);
         }
         MakeHost(setup);
-        ASSERT_EQ(Reconnect(), 0u);
+        ASSERT_EQ(oxatest::ReconnectCore(), 0u);
         simhost::ClearTrace(host_);
     }
 

@@ -10,7 +10,7 @@
 #include "access/src/oxaos.h"
 #include "access/src/pci_i.h"
 #include "simhost/hostimpl.h"
-#include "tests/gigabit/module0_host.h"
+#include "tests/support/core.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -66,13 +66,14 @@ struct FlashSetup {
     bool flashHostAccess = false;
 };
 
-class Module0Flash : public gbtest::Module0HostTest {
+class Module0Flash : public oxatest::CoreHostTest {
 protected:
     void TearDown() override {
         if (adapter_ != NULL) {
             OxaReleaseAdapter(adapter_);
         }
-        ForgetCore();
+        oxatest::ForgetCore();
+        HostTest::TearDown();
     }
 
     // The default host with the flash and EEPROM of the setup, port 0 opened
@@ -80,7 +81,7 @@ protected:
     void Open(const FlashSetup& s) {
         simhost::HostSpec setup;
         ASSERT_TRUE(simhost::PresetSpec("default", &setup));
-        setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
+        setup.machine = oxatest::TreeMachine();
         setup.driver.loaded = true;
         for (simhost::DeviceSpec& d : setup.devices) {
             d.device = s.device;
@@ -103,7 +104,7 @@ protected:
         setup.devices[0].bars[1].value = 0xFD000000u;
         setup.devices[1].bars[1].value = 0xFD100000u;
         MakeHost(setup);
-        ASSERT_EQ(Reconnect(), 0u);
+        ASSERT_EQ(oxatest::ReconnectCore(), 0u);
         ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, 0), 0, 0, 0, NULL, &adapter_, s.flags), 0u);
     }
 

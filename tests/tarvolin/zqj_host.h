@@ -13,14 +13,6 @@
 
 namespace tarvtest {
 
-inline const char* Program() {
-    return OXA_TEST_64BIT ? "tarvolin64" : "tarvolin32";
-}
-
-inline bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 struct Word {
     uint32_t offset;
     uint16_t value;
@@ -101,7 +93,7 @@ inline simhost::HostSpec ZqjHost(const ZqjSetup& zqj) {
     runs.insert(runs.begin(), SealedRun(image));
 
     simhost::HostSpec setup;
-    setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
+    setup.machine = oxatest::TreeMachine();
     setup.release = OXA_TEST_64BIT ? "2.6.32-5-amd64" : "2.6.32-5-686";
     for (uint32_t index = 0; index < zqj.buses * zqj.functions; index++) {
         const uint32_t bus = zqj.bus + index / zqj.functions;
@@ -137,7 +129,7 @@ inline simhost::HostSpec ZqjHost(const ZqjSetup& zqj) {
 
 // The EEPROM words of the host's first adapter (or of the one named by
 // its file) as they are now.
-inline std::vector<uint16_t> EepromWords(const std::string& host, const char* file = "eeprom.bin") {
+inline std::vector<uint16_t> EepromWords(const std::string& host, const std::string& file = "eeprom.bin") {
     const std::string bytes = oxatest::ReadFile(host + "/" + file);
     std::vector<uint16_t> words(bytes.size() / 2);
     for (size_t i = 0; i < words.size(); i++) {
@@ -159,7 +151,7 @@ class ZqjTest : public oxatest::HostTest {
 protected:
     void Make(const ZqjSetup& zqj) { MakeHost(ZqjHost(zqj)); }
     oxatest::RunResult Run(const std::vector<std::string>& args) {
-        return oxatest::RunProgram(oxatest::SimProgram(Program()), args, host_);
+        return oxatest::RunProgram(oxatest::SimProgram(oxatest::TarvolinName()), args, host_);
     }
     std::vector<uint16_t> Words() const { return EepromWords(host_); }
 };
