@@ -55,13 +55,6 @@ inline OXA_STATUS EepromSize(OXA_ADAPTER_HANDLE, u32* words) {
     return 0;
 }
 
-// The location of a slot "SSSS:BB:DD.F".
-inline OXA_DEVICE_LOCATION Location(const std::string& slot) {
-    u32 segment = 0, bus = 0, device = 0, function = 0;
-    EXPECT_TRUE(oxatest::ParseSlot(slot, &segment, &bus, &device, &function)) << slot;
-    return OxaLocationFromWords(OxaMakeLocationWord(segment, bus, device, function), 0, 0, 0);
-}
-
 class ApiTest : public oxatest::HostTest {
 protected:
     void SetUp() override {

@@ -71,19 +71,12 @@ struct Machine {
     u32 refuseMappingsAbove = 0;  // mappings longer than this fail, 0 for none
 };
 
-// The scan's location of a slot.
-inline OXA_DEVICE_LOCATION Location(const std::string& slot) {
-    u32 segment = 0, bus = 0, device = 0, function = 0;
-    EXPECT_TRUE(oxatest::ParseSlot(slot, &segment, &bus, &device, &function)) << slot;
-    return OxaLocationFromWords(OxaMakeLocationWord(segment, bus, device, function), 0, 0, 0);
-}
-
 // The four words of a slot's location, as the access functions take them.
 struct Words {
     u32 w0, w1, w2, w3;
 };
 inline Words WordsOf(const std::string& slot) {
-    const OXA_DEVICE_LOCATION location = Location(slot);
+    const OXA_DEVICE_LOCATION location = oxatest::SlotLocation(slot);
     const _OXA_LOCATION_WORDS w = OxaLocationWords(&location);
     return {w.Word[0], w.Word[1], w.Word[2], w.Word[3]};
 }

@@ -68,11 +68,7 @@ protected:
         if (want.fixChecksum) {
             image[0x3F] = static_cast<u16>(kChecksumSum - Sum(image, 0, 0x3F));
         }
-        simhost::ByteRun run;
-        for (u16 w : image) {
-            run.bytes.push_back(static_cast<u8>(w));
-            run.bytes.push_back(static_cast<u8>(w >> 8));
-        }
+        const simhost::ByteRun run = oxatest::WordRun(image);
         simhost::HostSpec setup = oxatest::DriverHost();
         for (u32 function = 0; function < 2; ++function) {
             simhost::DeviceSpec port;
@@ -97,14 +93,7 @@ protected:
     }
 
     // The part's words as its image file holds them.
-    std::vector<u16> Chip() {
-        const std::string bytes = oxatest::ReadFile(host_ + "/eeprom.bin");
-        std::vector<u16> words(bytes.size() / 2);
-        for (size_t i = 0; i < words.size(); ++i) {
-            words[i] = static_cast<u16>(static_cast<u8>(bytes[2 * i]) | static_cast<u8>(bytes[2 * i + 1]) << 8);
-        }
-        return words;
-    }
+    std::vector<u16> Chip() { return oxatest::ReadWords(HostFile("eeprom.bin")); }
 
     // Words of the part that differ from before, as "index=value".
     std::vector<std::string> Changed(const std::vector<u16>& before) {

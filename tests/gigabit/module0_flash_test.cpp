@@ -41,12 +41,7 @@ simhost::ByteRun EepromWords(u16 word0F, bool validChecksum) {
         sum = static_cast<u16>(sum + words[i]);
     }
     words[0x3F] = static_cast<u16>(0xBABA - sum + (validChecksum ? 0 : 1));
-    simhost::ByteRun run;
-    for (u16 w : words) {
-        run.bytes.push_back(static_cast<u8>(w));
-        run.bytes.push_back(static_cast<u8>(w >> 8));
-    }
-    return run;
+    return oxatest::WordRun(std::vector<u16>(std::begin(words), std::end(words)));
 }
 
 struct FlashSetup {

@@ -12,6 +12,13 @@
 
 namespace oxatest {
 
+// The location of a function "SSSS:BB:DD.F" as the core's bus scan makes it.
+inline OXA_DEVICE_LOCATION SlotLocation(const std::string& slot) {
+    u32 segment = 0, bus = 0, device = 0, function = 0;
+    EXPECT_TRUE(ParseSlot(slot, &segment, &bus, &device, &function)) << slot;
+    return OxaLocationFromWords(OxaMakeLocationWord(segment, bus, device, function), 0, 0, 0);
+}
+
 // Drops the driver descriptor and the operating-system tables (the adapter
 // table is left as it is).
 void ForgetDriver();

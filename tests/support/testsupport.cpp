@@ -67,6 +67,25 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
+simhost::ByteRun WordRun(const std::vector<uint16_t>& words, uint64_t address) {
+    simhost::ByteRun run;
+    run.address = address;
+    for (uint16_t w : words) {
+        run.bytes.push_back(static_cast<uint8_t>(w));
+        run.bytes.push_back(static_cast<uint8_t>(w >> 8));
+    }
+    return run;
+}
+
+std::vector<uint16_t> ReadWords(const std::string& path) {
+    const std::string bytes = ReadFile(path);
+    std::vector<uint16_t> words(bytes.size() / 2);
+    for (size_t i = 0; i < words.size(); i++) {
+        words[i] = static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+    }
+    return words;
+}
+
 const char* TreeMachine() {
     return OXA_TEST_64BIT ? "x86_64" : "i686";
 }

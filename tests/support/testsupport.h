@@ -29,6 +29,10 @@ void WriteFile(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// Words as a chip image holds them, low byte first: a run of a host
+// description from byte address, and the words of an image file.
+simhost::ByteRun WordRun(const std::vector<uint16_t>& words, uint64_t address = 0);
+std::vector<uint16_t> ReadWords(const std::string& path);
 inline bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }

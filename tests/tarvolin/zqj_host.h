@@ -64,12 +64,7 @@ inline simhost::ByteRun SealedRun(std::vector<uint16_t> image) {
         sum = static_cast<uint16_t>(sum + image[i]);
     }
     image[kChecksumWord] = static_cast<uint16_t>(kChecksumSum - sum);
-    simhost::ByteRun run;
-    for (uint16_t w : image) {
-        run.bytes.push_back(static_cast<uint8_t>(w));
-        run.bytes.push_back(static_cast<uint8_t>(w >> 8));
-    }
-    return run;
+    return oxatest::WordRun(image);
 }
 
 inline simhost::HostSpec ZqjHost(const ZqjSetup& zqj) {
@@ -130,12 +125,7 @@ inline simhost::HostSpec ZqjHost(const ZqjSetup& zqj) {
 // The EEPROM words of the host's first adapter (or of the one named by
 // its file) as they are now.
 inline std::vector<uint16_t> EepromWords(const std::string& host, const std::string& file = "eeprom.bin") {
-    const std::string bytes = oxatest::ReadFile(host + "/" + file);
-    std::vector<uint16_t> words(bytes.size() / 2);
-    for (size_t i = 0; i < words.size(); i++) {
-        words[i] = static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
-    }
-    return words;
+    return oxatest::ReadWords(host + "/" + file);
 }
 
 inline uint16_t ChecksumSum(const std::vector<uint16_t>& words) {
