@@ -74,10 +74,7 @@ protected:
     // The default host with the flash and EEPROM of the setup, port 0 opened
     // with the boot utility's flags.
     void Open(const FlashSetup& s) {
-        simhost::HostSpec setup;
-        ASSERT_TRUE(simhost::PresetSpec("default", &setup));
-        setup.machine = oxatest::TreeMachine();
-        setup.driver.loaded = true;
+        simhost::HostSpec setup = oxatest::HostBuilder("default").Machine(oxatest::TreeMachine()).Driver();
         for (simhost::DeviceSpec& d : setup.devices) {
             d.device = s.device;
             d.model = "gigabit";

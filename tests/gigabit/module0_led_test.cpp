@@ -42,10 +42,7 @@ protected:
     }
 
     void Open(u16 device = 0x105E) {
-        simhost::HostSpec setup;
-        ASSERT_TRUE(simhost::PresetSpec("default", &setup));
-        setup.machine = oxatest::TreeMachine();
-        setup.driver.loaded = true;
+        simhost::HostSpec setup = oxatest::HostBuilder("default").Machine(oxatest::TreeMachine()).Driver();
         for (simhost::DeviceSpec& d : setup.devices) {
             d.device = device;
             d.model = "gigabit";

@@ -443,10 +443,7 @@ TEST_F(Module0Open, MemoryIoAndConfigurationPathsReachTheSameRegisters) {
 }
 
 TEST_F(Module0Open, StationAddressOfEachPortFromItsReceiveAddressRegisters) {
-    simhost::HostSpec setup;
-    ASSERT_TRUE(simhost::PresetSpec("default", &setup));
-    setup.machine = oxatest::TreeMachine();
-    setup.driver.loaded = true;
+    simhost::HostSpec setup = oxatest::HostBuilder("default").Machine(oxatest::TreeMachine()).Driver();
     MakeHost(setup);
     ASSERT_EQ(oxatest::ReconnectCore(), 0u);
     const struct {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "configtool/tarvolin.h"
-#include "simhost/hostimpl.h"
 #include "tests/tarvolin/zqj_host.h"
 
 #include <cstdio>
@@ -48,8 +47,7 @@ protected:
     // their reads work and every write fails.
     void MakeBootHost(const Words& words, u32 ports = 2, const std::vector<u16>& deviceIds = {},
                       const std::vector<u32>& refusingWrites = {}) {
-        simhost::HostSpec setup;
-        ASSERT_TRUE(simhost::PresetSpec(OXA_TEST_64BIT ? "x86_64" : "default", &setup));
+        simhost::HostSpec setup = oxatest::PresetHost(OXA_TEST_64BIT ? "x86_64" : "default");
         setup.devices.resize(ports);
         for (size_t i = 0; i < deviceIds.size() && i < setup.devices.size(); i++) {
             setup.devices[i].device = deviceIds[i];
