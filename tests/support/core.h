@@ -43,11 +43,6 @@ protected:
         ForgetCore();
         HostTest::TearDown();
     }
-    // Makes the host and connects the core to its driver.
-    void MakeConnectedHost(const simhost::HostSpec& setup) {
-        MakeHost(setup);
-        ASSERT_EQ(ReconnectCore(), 0u);
-    }
 };
 
 }  // namespace oxatest
