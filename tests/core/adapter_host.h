@@ -10,7 +10,7 @@
 #include "access/src/oxaos.h"
 #include "access/src/pci_i.h"
 #include "tests/core/adapter_testmodule.h"
-#include "tests/support/testsupport.h"
+#include "tests/support/core.h"
 
 #include <memory>
 #include <sstream>
@@ -32,13 +32,13 @@ inline simhost::DeviceSpec Device(const std::string& slot, const std::string& in
 // interface, 05:01.0 with eth2 down, 05:10.0 a virtual function of 05:00.0;
 // bus 6: 06:00.0 with eth3, claimed by nobody.
 inline simhost::HostSpec PortHost() {
-    simhost::HostSpec setup;
-    setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-    setup.driver.loaded = true;
-    setup.devices = {Device("0000:05:00.0", "eth0"), Device("0000:05:00.1", ""),
-                    Device("0000:05:01.0", "eth2", false), Device("0000:05:10.0", ""),
-                    Device("0000:06:00.0", "eth3")};
-    return setup;
+    return oxatest::HostBuilder()
+        .Driver()
+        .Add(Device("0000:05:00.0", "eth0"))
+        .Add(Device("0000:05:00.1", ""))
+        .Add(Device("0000:05:01.0", "eth2", false))
+        .Add(Device("0000:05:10.0", ""))
+        .Add(Device("0000:06:00.0", "eth3"));
 }
 
 // The four words of the location of a function.
@@ -108,31 +108,21 @@ inline std::string Join(const std::vector<std::string>& lines) {
     return text;
 }
 
-class AdapterHostTest : public oxatest::HostTest {
+class AdapterHostTest : public oxatest::CoreHostTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
-        Global_OxaDeviceFileDescriptor = -1;
-        _OxaClearOsTables();
-        _OxaClearAdapterTable();
+        CoreHostTest::SetUp();
         module_ = std::make_unique<testmodule::Installed>();
     }
     void TearDown() override {
-        for (OXA_ADAPTER_HANDLE& adapter : Global_OxaAdapters) {
-            if (adapter != NULL) {
-                OxaReleaseAdapter(adapter);
-            }
-        }
+        oxatest::ReleaseAdapters();
         module_.reset();
-        _OxaClearAdapterTable();
-        Global_OxaDeviceFileDescriptor = -1;
-        _OxaClearOsTables();
-        HostTest::TearDown();
+        CoreHostTest::TearDown();
     }
     // Makes the host, connects to its driver and starts a fresh trace.
     void Start(const simhost::HostSpec& setup = PortHost()) {
         MakeHost(setup);
-        Global_OxaDeviceFileDescriptor = -1;
+        oxatest::ForgetDriver();
         ASSERT_EQ(OxaConnectToDriver(), 0u);
         simhost::ClearTrace(host_);
     }

@@ -44,7 +44,7 @@ TEST_F(AccessorTest, TheStructuresFieldsForOpenHandlesOnly) {
     adapter_->MacType = 0x30002;
     int privateBlock = 0;
     adapter_->ModulePrivate = &privateBlock;
-    adapter_->Location = apitest::Location("0000:05:02.1");
+    adapter_->Location = oxatest::SlotLocation("0000:05:02.1");
     adapter_->VendorInfo = {0x8086, 0x10D3, 0x8086, 0xA01F, 3};
     adapter_->TxResourceMethod = 1;
     adapter_->RxResourceMethod = 2;
@@ -108,7 +108,7 @@ TEST_F(AccessorTest, ClearingTheInUseMark) {
     device.inUse = true;
     setup.devices = {device};
     Start(setup, true);
-    adapter_->Location = apitest::Location("0000:05:00.0");
+    adapter_->Location = oxatest::SlotLocation("0000:05:00.0");
     EXPECT_EQ(State().marks.size(), 1u);
     EXPECT_EQ(OxaMarkAdapterNotInUse(adapter_), 0u);
     EXPECT_TRUE(State().marks.empty());
@@ -126,8 +126,8 @@ TEST_F(AccessorTest, ModuleSupportWithoutAHandle) {
     Start(setup, true);
     // The test module claims bus 5 from registry row 5.
     testmodule::Installed module;
-    const OXA_DEVICE_LOCATION claimed = apitest::Location("0000:05:00.0");
-    const OXA_DEVICE_LOCATION nobodys = apitest::Location("0000:06:00.0");
+    const OXA_DEVICE_LOCATION claimed = oxatest::SlotLocation("0000:05:00.0");
+    const OXA_DEVICE_LOCATION nobodys = oxatest::SlotLocation("0000:06:00.0");
     EXPECT_TRUE(OxaIsSupportedDeviceLocation(&claimed));
     EXPECT_FALSE(OxaIsSupportedDeviceLocation(&nobodys));
     EXPECT_FALSE(OxaIsSupportedDeviceLocation(NULL));
@@ -152,7 +152,7 @@ TEST_F(AccessorTest, CommandRegisterIsWrittenOnlyWhenItChanges) {
     broken.failConfigDword = 1;
     setup.devices = {device, broken};
     Start(setup, true);
-    const OXA_DEVICE_LOCATION location = apitest::Location("0000:05:00.0");
+    const OXA_DEVICE_LOCATION location = oxatest::SlotLocation("0000:05:00.0");
     auto writes = [&] { return oxatest::TraceLines(host_, "ioctl 0x802/6 ").size(); };
 
     OxaEnableDebugPrint(OXA_DEBUG_BUS_SCAN);
@@ -166,7 +166,7 @@ TEST_F(AccessorTest, CommandRegisterIsWrittenOnlyWhenItChanges) {
     EXPECT_EQ(DriverLog(), "Updating PCI command register to 0006.\nUpdating PCI command register to 0007.\n");
 
     // A command register that cannot be read is left alone.
-    const OXA_DEVICE_LOCATION unreadable = apitest::Location("0000:05:01.0");
+    const OXA_DEVICE_LOCATION unreadable = oxatest::SlotLocation("0000:05:01.0");
     EXPECT_EQ(OxaSetUpCommandRegister(&unreadable, 1), 0x88u);
     EXPECT_EQ(writes(), 2u);
     EXPECT_EQ(OxaSetUpCommandRegister(NULL, 1), 1u);

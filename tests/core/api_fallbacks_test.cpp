@@ -193,7 +193,7 @@ OXA_STATUS WholeTx(OXA_ADAPTER_HANDLE, void* record) {
 }
 
 TEST_F(FallbackTest, QueueZeroIsTheOneQueueOfAnAdapterWithoutQueues) {
-    adapter_->Location = apitest::Location("0000:05:03.6");
+    adapter_->Location = oxatest::SlotLocation("0000:05:03.6");
     EXPECT_EQ(OxaGetLanPort(adapter_), 6u);
     EXPECT_EQ(OxaGetLanPort(stranger_), 0u);
 

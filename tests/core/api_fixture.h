@@ -11,7 +11,7 @@
 #include "access/src/oxamain.h"
 #include "access/src/oxaos.h"
 #include "access/src/pci_i.h"
-#include "tests/support/testsupport.h"
+#include "tests/support/core.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -55,13 +55,6 @@ inline OXA_STATUS EepromSize(OXA_ADAPTER_HANDLE, u32* words) {
     return 0;
 }
 
-// The location of a slot "SSSS:BB:DD.F".
-inline OXA_DEVICE_LOCATION Location(const std::string& slot) {
-    unsigned segment = 0, bus = 0, device = 0, function = 0;
-    EXPECT_EQ(sscanf(slot.c_str(), "%x:%x:%x.%x", &segment, &bus, &device, &function), 4) << slot;
-    return OxaLocationFromWords(OxaMakeLocationWord(segment, bus, device, function), 0, 0, 0);
-}
-
 class ApiTest : public oxatest::HostTest {
 protected:
     void SetUp() override {
@@ -74,10 +67,9 @@ protected:
     }
     void TearDown() override {
         OxaEnableDebugPrint(0);
-        _OxaClearAdapterTable();
+        oxatest::ForgetCore();
         free(adapter_);
         free(stranger_);
-        Global_OxaDeviceFileDescriptor = -1;
         HostTest::TearDown();
     }
     static OXA_ADAPTER_HANDLE NewStructure() {
@@ -89,11 +81,10 @@ protected:
     // A host with the driver loaded and connected, for DMA memory and
     // configuration space.
     void Start(simhost::HostSpec setup, bool connect = false) {
-        setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
+        setup.machine = oxatest::TreeMachine();
         setup.driver.loaded = setup.driver.loaded || connect;
         MakeHost(setup);
-        Global_OxaDeviceFileDescriptor = -1;
-        _OxaClearOsTables();
+        oxatest::ForgetDriver();
         if (connect) {
             ASSERT_EQ(OxaConnectToDriver(), 0u);
         }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-using pcitest::Location;
+using oxatest::SlotLocation;
 using pcitest::PciHostTest;
 using pcitest::Placement;
 
@@ -258,7 +258,7 @@ TEST_F(PciHostTest, IscsiBootTableNamesTheBootAdapters) {
         Start({}, machine);
         EXPECT_EQ(_OxaFindIscsiIbftTable(), c.table) << c.name;
         for (const auto& [slot, boots] : c.adapters) {
-            const OXA_DEVICE_LOCATION location = Location(slot);
+            const OXA_DEVICE_LOCATION location = SlotLocation(slot);
             EXPECT_EQ(OxaIsAdapterIscsiBoot(&location), boots ? TRUE : FALSE) << c.name << ": " << slot;
         }
     }
@@ -269,7 +269,7 @@ TEST_F(PciHostTest, IscsiSearchTellsWhatItSees) {
     pcitest::Machine machine({Ibft(0xB0000, "OTHERS", 0, 0), Ibft(0xC0000, "KAVEX", Bdf(3, 0, 0), Bdf(2, 0, 0))});
     machine.refuseMappingsAbove = 0x18000;
     Start({}, machine);
-    const OXA_DEVICE_LOCATION location = Location("0000:02:00.0");
+    const OXA_DEVICE_LOCATION location = SlotLocation("0000:02:00.0");
     const std::string log =
         DebugOutput(OXA_DEBUG_INITIALIZATION, [&] { EXPECT_TRUE(OxaIsAdapterIscsiBoot(&location)); });
     const char* const lines[] = {

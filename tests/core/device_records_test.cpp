@@ -7,7 +7,7 @@
 #include <vector>
 
 using pcitest::Function;
-using pcitest::Location;
+using oxatest::SlotLocation;
 using pcitest::PciHostTest;
 
 namespace {
@@ -47,7 +47,7 @@ std::string SlotOf(size_t i) {
 }
 
 OXA_STATUS Record(const std::string& slot, OXA_DEVICE* record) {
-    const OXA_DEVICE_LOCATION location = Location(slot);
+    const OXA_DEVICE_LOCATION location = SlotLocation(slot);
     const _OXA_LOCATION_WORDS w = OxaLocationWords(&location);
     return OxaGetDeviceInformation(w.Word[0], w.Word[1], w.Word[2], w.Word[3], record);
 }
@@ -117,7 +117,7 @@ TEST_F(PciHostTest, RecordCarriesIdentityClassInterruptAndLocation) {
     EXPECT_EQ(interruptLine, 0x0Bu);
     EXPECT_EQ(record.Filled, 1);
     const OXA_DEVICE_LOCATION location = record.Location;
-    const OXA_DEVICE_LOCATION expected = Location(f.slot);
+    const OXA_DEVICE_LOCATION expected = SlotLocation(f.slot);
     EXPECT_EQ(memcmp(&location, &expected, sizeof(location)), 0);
     for (u8 b : record.Unused1) {
         EXPECT_EQ(b, 0);
@@ -156,7 +156,7 @@ TEST_F(PciHostTest, RecordConversionsRefuseWhatIsNotARecord) {
 
     // A virtual function is filled by the module that made it; without
     // that module there is no record.
-    OXA_DEVICE_LOCATION virtualFunction = Location("0000:03:10.1");
+    OXA_DEVICE_LOCATION virtualFunction = SlotLocation("0000:03:10.1");
     virtualFunction.Marker = OXA_DEVICE_MARKER;
     virtualFunction.ModuleNumber = 5;
     virtualFunction.IsVirtual = 1;
@@ -207,7 +207,7 @@ std::vector<Function> TwoPortsAndABridge() {
 
 TEST_F(PciHostTest, LookupsFindTheScannedLocation) {
     Start(TwoPortsAndABridge());
-    const OXA_DEVICE_LOCATION untouched = Location("0005:05:05.5");
+    const OXA_DEVICE_LOCATION untouched = SlotLocation("0005:05:05.5");
     struct Case {
         const char* name;
         std::function<OXA_STATUS(OXA_DEVICE_LOCATION*)> lookup;
@@ -215,20 +215,20 @@ TEST_F(PciHostTest, LookupsFindTheScannedLocation) {
     } cases[] = {
         {"slot with byte 2 set",
          [](OXA_DEVICE_LOCATION* out) {
-             OXA_DEVICE_LOCATION slot = Location("0000:02:00.1");
+             OXA_DEVICE_LOCATION slot = SlotLocation("0000:02:00.1");
              slot.Reserved = 0x44;
              return OxaGetDeviceLocationFromPciSlot(&slot, out);
          },
          "0000:02:00.1"},
         {"slot of no device",
          [](OXA_DEVICE_LOCATION* out) {
-             const OXA_DEVICE_LOCATION slot = Location("0000:02:00.2");
+             const OXA_DEVICE_LOCATION slot = SlotLocation("0000:02:00.2");
              return OxaGetDeviceLocationFromPciSlot(&slot, out);
          },
          nullptr},
         {"slot 00:00.0, where no device is",
          [](OXA_DEVICE_LOCATION* out) {
-             const OXA_DEVICE_LOCATION slot = Location("0000:00:00.0");
+             const OXA_DEVICE_LOCATION slot = SlotLocation("0000:00:00.0");
              return OxaGetDeviceLocationFromPciSlot(&slot, out);
          },
          nullptr},
@@ -263,7 +263,7 @@ TEST_F(PciHostTest, LookupsFindTheScannedLocation) {
         const OXA_STATUS status = c.lookup(&out);
         if (c.found != nullptr) {
             EXPECT_EQ(status, 0u) << c.name;
-            const OXA_DEVICE_LOCATION expected = Location(c.found);
+            const OXA_DEVICE_LOCATION expected = SlotLocation(c.found);
             EXPECT_EQ(memcmp(&out, &expected, sizeof(out)), 0) << c.name;
         } else {
             EXPECT_EQ(status, OXA_ERROR_VALUE(0x4006)) << c.name;
@@ -278,7 +278,7 @@ TEST_F(PciHostTest, LookupsFindTheScannedLocation) {
 
 TEST_F(PciHostTest, LookupsOnAnEmptyBusFindNothing) {
     Start({});
-    const OXA_DEVICE_LOCATION slot = Location("0000:00:00.0");
+    const OXA_DEVICE_LOCATION slot = SlotLocation("0000:00:00.0");
     OXA_DEVICE_LOCATION out = {};
     EXPECT_EQ(OxaGetDeviceLocationFromPciSlot(&slot, &out), OXA_ERROR_VALUE(0x4006));
 }

@@ -3,6 +3,7 @@
 // header handed to it.
 #include "access/src/devicegen_i.h"
 #include "access/src/oxacodes.h"
+#include "tests/support/core.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,10 @@
 
 namespace {
 
-OXA_DEVICE_LOCATION Location(const char* slot) {
-    unsigned segment = 0, bus = 0, device = 0, function = 0;
-    EXPECT_EQ(sscanf(slot, "%x:%x:%x.%x", &segment, &bus, &device, &function), 4) << slot;
-    return OxaLocationFromWords(OxaMakeLocationWord(segment, bus, device, function), 0, 0, 0);
-}
+using oxatest::SlotLocation;
 
 TEST(DeviceLocations, FormsAndComparisons) {
-    OXA_DEVICE_LOCATION physical = Location("0001:02:03.4");
+    OXA_DEVICE_LOCATION physical = SlotLocation("0001:02:03.4");
     OXA_DEVICE_LOCATION marked = physical;
     marked.Marker = OXA_DEVICE_MARKER;
     EXPECT_FALSE(OxaIsDeviceLocationAOxaDeviceLocation(&physical));
@@ -46,7 +43,7 @@ protected:
 };
 
 TEST_F(Substitution, AppliesToRecordsAndHeadersAsTheirFormWants) {
-    const OXA_DEVICE_LOCATION location = Location("0000:07:00.0");
+    const OXA_DEVICE_LOCATION location = SlotLocation("0000:07:00.0");
     struct Case {
         const char* name;
         bool record;
@@ -80,7 +77,7 @@ TEST_F(Substitution, AppliesToRecordsAndHeadersAsTheirFormWants) {
 
 TEST_F(Substitution, TableHolds128LocationsAndReplacesPerLocation) {
     EXPECT_EQ(OxaSubstituteDeviceId(nullptr, 0x10D3, nullptr), 1u);
-    const OXA_DEVICE_LOCATION first = Location("0000:00:00.0");
+    const OXA_DEVICE_LOCATION first = SlotLocation("0000:00:00.0");
     EXPECT_EQ(OxaSubstituteDeviceId(&first, 0, nullptr), 1u);
     u16 id = 0;
     EXPECT_EQ(OxaGetSubstitutedDeviceId(&first, &id), OXA_ERROR_VALUE(0x4006));
@@ -90,7 +87,7 @@ TEST_F(Substitution, TableHolds128LocationsAndReplacesPerLocation) {
         const OXA_DEVICE_LOCATION location = OxaLocationFromWords(OxaMakeLocationWord(0, i, 0, 0), 0, 0, 0);
         ASSERT_EQ(OxaSubstituteDeviceId(&location, static_cast<u16>(0x1000 + i), nullptr), 0u) << i;
     }
-    const OXA_DEVICE_LOCATION extra = Location("0001:00:00.0");
+    const OXA_DEVICE_LOCATION extra = SlotLocation("0001:00:00.0");
     EXPECT_EQ(OxaSubstituteDeviceId(&extra, 0x2000, nullptr), OXA_ERROR_VALUE(0x0002));
     EXPECT_EQ(OxaGetSubstitutedDeviceId(&extra, &id), OXA_ERROR_VALUE(0x4006));
 

@@ -23,7 +23,7 @@
 #include "simhost/chips/parallelflash.h"
 #include "simhost/chips/spiflash.h"
 #include "simhost/hostimpl.h"
-#include "tests/support/testsupport.h"
+#include "tests/support/core.h"
 
 #include <cstring>
 #include <map>
@@ -323,30 +323,18 @@ private:
     std::unique_ptr<EepromArray> eeprom_;
 };
 
-inline simhost::HostSpec DriverHost() {
-    simhost::HostSpec setup;
-    setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-    setup.driver.loaded = true;
-    return setup;
-}
-
 // A test with its own host, connected to the driver, and an empty handle table.
 class BoardTest : public oxatest::HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        Global_OxaDeviceFileDescriptor = -1;
-        _OxaClearOsTables();
-        _OxaClearAdapterTable();
-        MakeHost(DriverHost());
-        ASSERT_EQ(OxaConnectToDriver(), 0u);
+        MakeHost(oxatest::DriverHost());
+        ASSERT_EQ(oxatest::ReconnectCore(), 0u);
         board_.reset(new Board());
     }
     void TearDown() override {
         board_.reset();
-        _OxaClearAdapterTable();
-        Global_OxaDeviceFileDescriptor = -1;
-        _OxaClearOsTables();
+        oxatest::ForgetCore();
         HostTest::TearDown();
     }
     Board& board() { return *board_; }

@@ -34,7 +34,7 @@ protected:
         simhost::HostSpec setup;
         setup.devices = {device};
         Start(setup, true);
-        adapter_->Location = apitest::Location(kSlot);
+        adapter_->Location = oxatest::SlotLocation(kSlot);
         adapter_->Functions.GetAdapterMsiXInterruptMask = MsixMask;
     }
     u32 LiveBar(u32 index) { return State().devices[0].bars[index]; }

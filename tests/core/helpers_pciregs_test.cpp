@@ -40,7 +40,7 @@ protected:
         setup.devices = {Port(kPort0, std::string(slot) == kPort0 ? failDword : -1),
                         Port(kPort1, std::string(slot) == kPort1 ? failDword : -1)};
         Start(setup, true);
-        adapter_->Location = apitest::Location(slot);
+        adapter_->Location = oxatest::SlotLocation(slot);
         _OxaSetDefaultPciRegisterPath(adapter_);
         adapter_->Functions.ReadMacRegister32 = _OxaGenericReadMacRegister32Pci;
         adapter_->Functions.WriteMacRegister32 = _OxaGenericWriteMacRegister32Pci;

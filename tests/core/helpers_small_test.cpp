@@ -165,7 +165,7 @@ TEST_F(HelperTest, ConfigurationWordsOfTheAdapter) {
     device.subsystem = 0x115E;
     setup.devices = {device};
     Start(setup, true);
-    adapter_->Location = apitest::Location("0000:03:00.0");
+    adapter_->Location = oxatest::SlotLocation("0000:03:00.0");
     EXPECT_EQ(_OxaReadPciExWord(adapter_, 0x2E), 0x115Eu);
     EXPECT_EQ(_OxaReadPciExWord(adapter_, 0x02), 0x105Eu);
     _OxaWritePciExWord(adapter_, 0x300, 0xBEEF);

@@ -11,7 +11,7 @@
 #include <vector>
 
 using apitest::ApiTest;
-using apitest::Location;
+using oxatest::SlotLocation;
 using apitest::kInvalidHandle;
 using apitest::kNotImplemented;
 
@@ -92,7 +92,7 @@ protected:
     // The configuration a driver left in the adapter: a BAR moved, the
     // interrupt line, a word of the device-specific area.
     void Configure(const char* slot) {
-        const OXA_DEVICE_LOCATION l = Location(slot);
+        const OXA_DEVICE_LOCATION l = SlotLocation(slot);
         const _OXA_LOCATION_WORDS w = OxaLocationWords(&l);
         ASSERT_EQ(OxaWritePciExConfig32(w.Word[0], w.Word[1], w.Word[2], w.Word[3], 4, 0xF7400000), 0u);
         ASSERT_EQ(OxaWritePciExConfig8(w.Word[0], w.Word[1], w.Word[2], w.Word[3], 0x3C, 0x2B), 0u);
@@ -104,12 +104,12 @@ protected:
         EXPECT_EQ(ConfigDword(slot, 0x300), configured ? 0xCAFEF00Du : 0u);
     }
     OXA_STATUS PowerOff(const char* slot, u8 save) {
-        const OXA_DEVICE_LOCATION l = Location(slot);
+        const OXA_DEVICE_LOCATION l = SlotLocation(slot);
         const _OXA_LOCATION_WORDS w = OxaLocationWords(&l);
         return OxaPowerOffSlot(w.Word[0], w.Word[1], w.Word[2], w.Word[3], save);
     }
     OXA_STATUS PowerOn(const char* slot, u8 restore) {
-        const OXA_DEVICE_LOCATION l = Location(slot);
+        const OXA_DEVICE_LOCATION l = SlotLocation(slot);
         const _OXA_LOCATION_WORDS w = OxaLocationWords(&l);
         return OxaPowerOnSlot(w.Word[0], w.Word[1], w.Word[2], w.Word[3], restore);
     }
@@ -214,9 +214,9 @@ TEST_F(HotPlugTest, SlotNumberPresenceAndIndicator) {
     setup.devices.back().hotPlugSlot.cardPresent = false;
     setup.devices.back().hotPlugSlot.powerIndicator = false;
     Start(setup, true);
-    const OXA_DEVICE_LOCATION adapter = Location(kAdapter);
-    const OXA_DEVICE_LOCATION empty = Location("0000:02:00.0");
-    const OXA_DEVICE_LOCATION onBusZero = Location(kPort);
+    const OXA_DEVICE_LOCATION adapter = SlotLocation(kAdapter);
+    const OXA_DEVICE_LOCATION empty = SlotLocation("0000:02:00.0");
+    const OXA_DEVICE_LOCATION onBusZero = SlotLocation(kPort);
 
     EXPECT_EQ(OxaGetPhysicalSlotNumber(&adapter), 5u);
     EXPECT_EQ(OxaGetPhysicalSlotNumber(&onBusZero), 0xFFFFFFFFu);
@@ -248,7 +248,7 @@ TEST_F(HotPlugTest, AMultiFunctionAdapterIsStoredAndRestoredFunctionByFunction) 
     ASSERT_EQ(PowerOff("0000:01:00.1", 1), 0u);
     ASSERT_EQ(PowerOn("0000:01:00.1", 0), 0u);
     simhost::ClearTrace(host_);
-    const OXA_DEVICE_LOCATION own = Location("0000:01:00.1");
+    const OXA_DEVICE_LOCATION own = SlotLocation("0000:01:00.1");
     const _OXA_LOCATION_WORDS w = OxaLocationWords(&own);
     ASSERT_EQ(_OxaRestoreConfigSpace(w.Word[0], w.Word[1], w.Word[2], w.Word[3]), 0u);
     ExpectConfigured(kAdapter, true);
@@ -262,14 +262,14 @@ TEST_F(HotPlugTest, AMultiFunctionAdapterIsStoredAndRestoredFunctionByFunction) 
 
 TEST_F(HotPlugTest, TheStoreHoldsOneRowPerFunctionAndRunsFull) {
     Start(SlotHost(), true);
-    const OXA_DEVICE_LOCATION adapter = Location(kAdapter);
+    const OXA_DEVICE_LOCATION adapter = SlotLocation(kAdapter);
     const _OXA_LOCATION_WORDS w = OxaLocationWords(&adapter);
     ASSERT_EQ(_OxaStoreConfigSpace(w.Word[0], w.Word[1], w.Word[2], w.Word[3]), 0u);
     ASSERT_EQ(_OxaStoreConfigSpace(w.Word[0], w.Word[1], w.Word[2], w.Word[3]), 0u);
     u8 newRow = 9;
     EXPECT_EQ(_OxaFindStorageForConfigSpace(&adapter, &newRow), 0);
     EXPECT_EQ(newRow, 0u);
-    const OXA_DEVICE_LOCATION other = Location("0000:07:00.0");
+    const OXA_DEVICE_LOCATION other = SlotLocation("0000:07:00.0");
     EXPECT_EQ(_OxaFindStorageForConfigSpace(&other, &newRow), 1);
     EXPECT_EQ(newRow, 1u);
     // The segment is not compared.
@@ -278,13 +278,13 @@ TEST_F(HotPlugTest, TheStoreHoldsOneRowPerFunctionAndRunsFull) {
     EXPECT_EQ(_OxaFindStorageForConfigSpace(&elsewhere, &newRow), 0);
 
     // Missing from the store: nothing to restore.
-    const OXA_DEVICE_LOCATION port = Location(kPort);
+    const OXA_DEVICE_LOCATION port = SlotLocation(kPort);
     const _OXA_LOCATION_WORDS p = OxaLocationWords(&port);
     EXPECT_EQ(_OxaRestoreConfigSpace(p.Word[0], p.Word[1], p.Word[2], p.Word[3]), kInvalidHandle);
 
     // Thirty-two functions fill it.
     for (u32 row = 1; row < OXA_PCIEXP_CONFIG_STORE_ROWS; row++) {
-        const OXA_DEVICE_LOCATION l = Location("0000:09:00.0");
+        const OXA_DEVICE_LOCATION l = SlotLocation("0000:09:00.0");
         Global_PciExpConfigStore[row].Image[0] = 1;
         Global_PciExpConfigStore[row].Location[0] = OxaLocationWords(&l).Word[0] + (row << 8);
     }

@@ -8,7 +8,7 @@
 #include "access/src/oxadebug.h"
 #include "access/src/oxaioctllib.h"
 #include "access/src/oxamain.h"
-#include "tests/support/testsupport.h"
+#include "tests/support/core.h"
 
 #include <cstdio>
 #include <cstring>
@@ -171,23 +171,19 @@ std::string RequestPrefix(const char* kind, u32 request, u32 function) {
 }
 
 simhost::HostSpec DriverHost() {
-    simhost::HostSpec setup;
-    setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-    setup.driver.loaded = true;
     simhost::DeviceSpec device;
     device.slot = "0000:01:00.0";
-    setup.devices.push_back(device);
-    return setup;
+    return oxatest::HostBuilder().Driver().Add(device);
 }
 
 class IoctlTest : public oxatest::HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        Global_OxaDeviceFileDescriptor = -1;
+        oxatest::ForgetDriver();
     }
     void TearDown() override {
-        Global_OxaDeviceFileDescriptor = -1;
+        oxatest::ForgetDriver();
         HostTest::TearDown();
     }
     // A host whose driver is loaded, with this process connected to it.

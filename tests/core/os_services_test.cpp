@@ -5,26 +5,20 @@
 #include "access/src/oxaioctllib.h"
 #include "access/src/oxamain.h"
 #include "access/src/oxaos.h"
-#include "tests/support/testsupport.h"
+#include "tests/support/core.h"
 
 #include <cstdio>
 #include <string>
 
 namespace {
 
-simhost::HostSpec DriverHost() {
-    simhost::HostSpec setup;
-    setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-    setup.driver.loaded = true;
-    return setup;
-}
+using oxatest::DriverHost;
 
 class OsServicesTest : public oxatest::HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        Global_OxaDeviceFileDescriptor = -1;
-        _OxaClearOsTables();
+        oxatest::ForgetDriver();
     }
     // A host whose driver is loaded, with this process connected to it.
     void Start(const simhost::HostSpec& setup = DriverHost()) {
@@ -33,8 +27,7 @@ protected:
         simhost::ClearTrace(host_);
     }
     void TearDown() override {
-        Global_OxaDeviceFileDescriptor = -1;
-        _OxaClearOsTables();
+        oxatest::ForgetDriver();
         HostTest::TearDown();
     }
     size_t Requests(u32 request, u32 function) {
@@ -204,7 +197,7 @@ TEST_F(OsServicesTest, UserMappingNeedsDevMem) {
     for (const auto& c : cases) {
         simhost::HostSpec setup = DriverHost();
         setup.devmemOpenErrno = c.openErrno;
-        Global_OxaDeviceFileDescriptor = -1;
+        oxatest::ForgetDriver();
         Start(setup);
         OxaEnableDebugPrint(OXA_DEBUG_FAILURES);
         Global_DevMemFilePtr = 0;

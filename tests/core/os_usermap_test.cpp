@@ -47,9 +47,7 @@ simhost::DeviceSpec Gigabit(const char* slot, const char* eeprom, u32 barLow, u3
 }
 
 simhost::HostSpec DeviceMemoryHost() {
-    simhost::HostSpec setup;
-    setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-    setup.driver.loaded = true;
+    simhost::HostSpec setup = oxatest::DriverHost();
     setup.devices = {Gigabit("0000:01:00.0", "eeprom-01.bin", 0xFEBE0000u, 0),
                     Gigabit("0000:02:00.0", "eeprom-02.bin", 0xFEB00000u, 0x1)};
     simhost::ByteRun placed;

@@ -8,7 +8,7 @@
 #include <vector>
 
 using pcitest::Function;
-using pcitest::Location;
+using oxatest::SlotLocation;
 using pcitest::PciHostTest;
 using pcitest::Words;
 using pcitest::WordsOf;
@@ -128,7 +128,7 @@ TEST_F(PciHostTest, HeaderReadStopsAtTheFirstFailingDword) {
         EXPECT_EQ(dwords[i], 0u) << "dword " << i << " is zeroed, not the driver's filler";
     }
     EXPECT_EQ(dwords[16], 0x5A5A5A5Au) << "dwords past the count are not touched";
-    EXPECT_FALSE(OxaHasPciCapability(&static_cast<const OXA_DEVICE_LOCATION&>(Location(kSlot)), 0x05, nullptr));
+    EXPECT_FALSE(OxaHasPciCapability(&static_cast<const OXA_DEVICE_LOCATION&>(SlotLocation(kSlot)), 0x05, nullptr));
 }
 
 TEST_F(PciHostTest, CapabilityTestsReadTheDevice) {
@@ -137,7 +137,7 @@ TEST_F(PciHostTest, CapabilityTestsReadTheDevice) {
     pcix.bytes = {{0x06, {0x10}}, {0x34, {0xE0}}, {0xE0, {0x07, 0x00}}};
     Start({AdapterWithCapabilities(), pcix});
 
-    const OXA_DEVICE_LOCATION adapter = Location(kSlot);
+    const OXA_DEVICE_LOCATION adapter = SlotLocation(kSlot);
     u32 offset = 0;
     EXPECT_TRUE(OxaHasPciCapability(&adapter, OXA_PCI_CAP_ID_MSIX, &offset));
     EXPECT_EQ(offset, 0xA0u);
@@ -145,7 +145,7 @@ TEST_F(PciHostTest, CapabilityTestsReadTheDevice) {
     EXPECT_FALSE(OxaIsPcixAdapter(&adapter));
     EXPECT_EQ(OxaIsPciExAdapter(&adapter), 0u);
 
-    const OXA_DEVICE_LOCATION older = Location(pcix.slot);
+    const OXA_DEVICE_LOCATION older = SlotLocation(pcix.slot);
     EXPECT_TRUE(OxaIsPcixAdapter(&older));
     EXPECT_EQ(OxaIsPciExAdapter(&older), OXA_ERROR_VALUE(0x4008));
 
@@ -159,7 +159,7 @@ TEST_F(PciHostTest, CapabilityTestsReadTheDevice) {
     EXPECT_EQ(OxaHasPciExCapability(&marked, OXA_PCI_CAP_ID_PCIEXPRESS, &offset), 0u);
     EXPECT_EQ(offset, 0x60u);
 
-    const OXA_DEVICE_LOCATION absent = Location("0000:09:00.0");
+    const OXA_DEVICE_LOCATION absent = SlotLocation("0000:09:00.0");
     EXPECT_FALSE(OxaHasPciCapability(&absent, OXA_PCI_CAP_ID_MSI, nullptr));
     EXPECT_FALSE(OxaHasPciCapability(nullptr, OXA_PCI_CAP_ID_MSI, nullptr));
 }

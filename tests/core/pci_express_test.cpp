@@ -8,7 +8,7 @@
 #include <vector>
 
 using pcitest::Function;
-using pcitest::Location;
+using oxatest::SlotLocation;
 using pcitest::PciHostTest;
 using pcitest::Words;
 using pcitest::WordsOf;
@@ -187,7 +187,7 @@ TEST_F(PciHostTest, WholeSpaceImageAndCapabilityTest) {
     EXPECT_EQ(OxaGetPciExDeviceInformation(w.w0, w.w1, w.w2, w.w3, space.data(), 1025), 1u);
     EXPECT_EQ(OxaGetPciExDeviceInformation(w.w0, w.w1, w.w2, w.w3, space.data(), 0), 1u);
 
-    const OXA_DEVICE_LOCATION location = Location(kSlot);
+    const OXA_DEVICE_LOCATION location = SlotLocation(kSlot);
     u32 offset = 0;
     EXPECT_EQ(OxaHasPciExCapability(&location, OXA_PCI_CAP_ID_PCIEXPRESS, &offset), 0u);
     EXPECT_EQ(offset, 0x60u);
@@ -228,7 +228,7 @@ TEST_F(PciHostTest, PciExpressScanCoversSegmentZeroOnly) {
     ASSERT_EQ(count, 4u);
     const char* const order[] = {"0000:00:01.0", "0000:02:00.0", "0000:02:00.1", "0000:02:00.3"};
     for (u32 i = 0; i < 4; i++) {
-        const OXA_DEVICE_LOCATION expected = Location(order[i]);
+        const OXA_DEVICE_LOCATION expected = SlotLocation(order[i]);
         EXPECT_EQ(memcmp(&list[i], &expected, sizeof(expected)), 0) << order[i];
     }
     EXPECT_EQ(reinterpret_cast<const u8*>(&list[4])[0], 0xA5);

@@ -7,7 +7,7 @@
 #include <vector>
 
 using pcitest::Function;
-using pcitest::Location;
+using oxatest::SlotLocation;
 using pcitest::PciHostTest;
 
 namespace {
@@ -55,7 +55,7 @@ TEST_F(PciHostTest, CountThenScanListsEveryFunctionInScanOrder) {
     ASSERT_EQ(OxaScanForDevices(list.data(), &count), 0u);
     ASSERT_EQ(count, kFound);
     for (u32 i = 0; i < kFound; i++) {
-        EXPECT_TRUE(SameBytes(list[i], Location(kScanOrder[i]))) << i << ": " << kScanOrder[i];
+        EXPECT_TRUE(SameBytes(list[i], SlotLocation(kScanOrder[i]))) << i << ": " << kScanOrder[i];
     }
     // Counting alone answers "Not enough space" with the count.
     u32 counted = 0;
@@ -79,7 +79,7 @@ TEST_F(PciHostTest, ScanIntoCallersListWritesBackTheNumberFound) {
         EXPECT_EQ(count, expected) << capacity;
         for (u32 i = 0; i < capacity; i++) {
             if (i < expected) {
-                EXPECT_TRUE(SameBytes(list[i], Location(kScanOrder[i]))) << capacity << " entry " << i;
+                EXPECT_TRUE(SameBytes(list[i], SlotLocation(kScanOrder[i]))) << capacity << " entry " << i;
             } else {
                 const u8* bytes = reinterpret_cast<const u8*>(&list[i]);
                 EXPECT_EQ(bytes[0], 0xA5) << capacity << " entry " << i;
@@ -127,7 +127,7 @@ TEST_F(PciHostTest, SubstitutedIdentifierShowsInEveryViewOfTheScannedDevice) {
     functions[4].device = 0x5678;
     Start(functions);
 
-    const OXA_DEVICE_LOCATION location = Location("0000:04:00.0");
+    const OXA_DEVICE_LOCATION location = SlotLocation("0000:04:00.0");
     ASSERT_EQ(OxaSubstituteDeviceId(&location, 0x10F5, nullptr), 0u);
 
     const _OXA_LOCATION_WORDS w = OxaLocationWords(&location);

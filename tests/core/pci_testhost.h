@@ -26,7 +26,7 @@
 #include "access/src/oxamain.h"
 #include "access/src/pci_i.h"
 #include "access/src/pciexp_i.h"
-#include "tests/support/testsupport.h"
+#include "tests/support/core.h"
 
 #include <array>
 #include <cstdio>
@@ -71,23 +71,12 @@ struct Machine {
     u32 refuseMappingsAbove = 0;  // mappings longer than this fail, 0 for none
 };
 
-inline bool ParseSlot(const std::string& slot, u32* segment, u32* bus, u32* device, u32* function) {
-    return sscanf(slot.c_str(), "%x:%x:%x.%x", segment, bus, device, function) == 4;
-}
-
-// The scan's location of a slot.
-inline OXA_DEVICE_LOCATION Location(const std::string& slot) {
-    u32 segment = 0, bus = 0, device = 0, function = 0;
-    EXPECT_TRUE(ParseSlot(slot, &segment, &bus, &device, &function)) << slot;
-    return OxaLocationFromWords(OxaMakeLocationWord(segment, bus, device, function), 0, 0, 0);
-}
-
 // The four words of a slot's location, as the access functions take them.
 struct Words {
     u32 w0, w1, w2, w3;
 };
 inline Words WordsOf(const std::string& slot) {
-    const OXA_DEVICE_LOCATION location = Location(slot);
+    const OXA_DEVICE_LOCATION location = oxatest::SlotLocation(slot);
     const _OXA_LOCATION_WORDS w = OxaLocationWords(&location);
     return {w.Word[0], w.Word[1], w.Word[2], w.Word[3]};
 }
@@ -101,9 +90,7 @@ protected:
     // A fresh host with these functions and this machine, and a library
     // connected to its driver with empty process tables.
     void Start(const std::vector<Function>& functions, const Machine& machine = {}) {
-        simhost::HostSpec setup;
-        setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-        setup.driver.loaded = true;
+        simhost::HostSpec setup = oxatest::DriverHost();
         for (const Function& f : functions) {
             simhost::DeviceSpec d;
             d.slot = f.slot;
@@ -132,7 +119,7 @@ protected:
         setup.mapLimit = machine.refuseMappingsAbove;
         MakeHost(setup);
 
-        Global_OxaDeviceFileDescriptor = -1;  // the attachment forgot the old descriptor
+        oxatest::ForgetDriver();  // the attachment forgot the old descriptor
         ASSERT_EQ(OxaConnectToDriver(), 0u);
         _OxaClearSubstitutionTable();
         Global_AcpiMcfgBaseAddrValid = 0;

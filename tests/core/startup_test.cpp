@@ -13,15 +13,10 @@ using oxatest::TraceLines;
 namespace {
 
 simhost::HostSpec SuitableHost() {
-    simhost::HostSpec setup;
-    setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-    setup.release = "2.6.32-5-686";
-    return setup;
+    return oxatest::HostBuilder().Edit([](simhost::HostSpec& setup) { setup.release = "2.6.32-5-686"; });
 }
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using oxatest::Contains;
 
 class StartupTest : public HostTest {
 protected:

@@ -17,7 +17,7 @@
 #include "shared/lumo/lumo_regs.h"
 #include "simhost/hostimpl.h"
 #include "simhost/models/gigabit.h"
-#include "tests/support/testsupport.h"
+#include "tests/support/core.h"
 
 #include <cstring>
 #include <memory>
@@ -103,12 +103,8 @@ class GigabitTest : public oxatest::HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        simhost::HostSpec setup;
-        setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-        setup.driver.loaded = true;
-        MakeHost(setup);
-        Global_OxaDeviceFileDescriptor = -1;
-        ASSERT_EQ(OxaConnectToDriver(), 0u);
+        MakeHost(oxatest::DriverHost());
+        ASSERT_EQ(oxatest::ReconnectCore(), 0u);
         debugFile_ = host_ + "/debug.log";
         OxaEnableDebugPrint(OXA_DEBUG_SHARED_CODE);
         ASSERT_EQ(OxaDebugPrintOpenFile(debugFile_.c_str()), 0u);
@@ -119,7 +115,7 @@ protected:
         lumo_set_adapter_glue(nullptr);
         OxaDebugPrintCloseFile();
         OxaEnableDebugPrint(0);
-        Global_OxaDeviceFileDescriptor = -1;
+        oxatest::ForgetDriver();
         hws_.clear();
         ports_.clear();
         controllers_.clear();

@@ -9,7 +9,7 @@
 #include "access/src/oxaioctllib.h"
 #include "access/src/oxamain.h"
 #include "access/src/oxaos.h"
-#include "tests/gigabit/module0_host.h"
+#include "tests/support/core.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +57,7 @@ struct EepromHost {
     simhost::GigabitFaultSpec faults;
 };
 
-class Module0Eeprom : public gbtest::Module0HostTest {
+class Module0Eeprom : public oxatest::CoreHostTest {
 protected:
     // Two functions of a zqj adapter sharing one SPI EEPROM.
     void Start(const EepromHost& want) {
@@ -68,14 +68,8 @@ protected:
         if (want.fixChecksum) {
             image[0x3F] = static_cast<u16>(kChecksumSum - Sum(image, 0, 0x3F));
         }
-        simhost::ByteRun run;
-        for (u16 w : image) {
-            run.bytes.push_back(static_cast<u8>(w));
-            run.bytes.push_back(static_cast<u8>(w >> 8));
-        }
-        simhost::HostSpec setup;
-        setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-        setup.driver.loaded = true;
+        const simhost::ByteRun run = oxatest::WordRun(image);
+        simhost::HostSpec setup = oxatest::DriverHost();
         for (u32 function = 0; function < 2; ++function) {
             simhost::DeviceSpec port;
             port.slot = "0000:03:00." + std::to_string(function);
@@ -88,7 +82,7 @@ protected:
             setup.devices.push_back(port);
         }
         MakeHost(setup);
-        ASSERT_EQ(Reconnect(), 0u);
+        ASSERT_EQ(oxatest::ReconnectCore(), 0u);
         simhost::ClearTrace(host_);
     }
 
@@ -99,14 +93,7 @@ protected:
     }
 
     // The part's words as its image file holds them.
-    std::vector<u16> Chip() {
-        const std::string bytes = oxatest::ReadFile(host_ + "/eeprom.bin");
-        std::vector<u16> words(bytes.size() / 2);
-        for (size_t i = 0; i < words.size(); ++i) {
-            words[i] = static_cast<u16>(static_cast<u8>(bytes[2 * i]) | static_cast<u8>(bytes[2 * i + 1]) << 8);
-        }
-        return words;
-    }
+    std::vector<u16> Chip() { return oxatest::ReadWords(HostFile("eeprom.bin")); }
 
     // Words of the part that differ from before, as "index=value".
     std::vector<std::string> Changed(const std::vector<u16>& before) {

@@ -10,7 +10,7 @@
 #include "access/src/oxaos.h"
 #include "access/src/pci_i.h"
 #include "simhost/hostimpl.h"
-#include "tests/gigabit/module0_host.h"
+#include "tests/support/core.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -41,12 +41,7 @@ simhost::ByteRun EepromWords(u16 word0F, bool validChecksum) {
         sum = static_cast<u16>(sum + words[i]);
     }
     words[0x3F] = static_cast<u16>(0xBABA - sum + (validChecksum ? 0 : 1));
-    simhost::ByteRun run;
-    for (u16 w : words) {
-        run.bytes.push_back(static_cast<u8>(w));
-        run.bytes.push_back(static_cast<u8>(w >> 8));
-    }
-    return run;
+    return oxatest::WordRun(std::vector<u16>(std::begin(words), std::end(words)));
 }
 
 struct FlashSetup {
@@ -66,22 +61,20 @@ struct FlashSetup {
     bool flashHostAccess = false;
 };
 
-class Module0Flash : public gbtest::Module0HostTest {
+class Module0Flash : public oxatest::CoreHostTest {
 protected:
     void TearDown() override {
         if (adapter_ != NULL) {
             OxaReleaseAdapter(adapter_);
         }
-        ForgetCore();
+        oxatest::ForgetCore();
+        HostTest::TearDown();
     }
 
     // The default host with the flash and EEPROM of the setup, port 0 opened
     // with the boot utility's flags.
     void Open(const FlashSetup& s) {
-        simhost::HostSpec setup;
-        ASSERT_TRUE(simhost::PresetSpec("default", &setup));
-        setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-        setup.driver.loaded = true;
+        simhost::HostSpec setup = oxatest::HostBuilder("default").Machine(oxatest::TreeMachine()).Driver();
         for (simhost::DeviceSpec& d : setup.devices) {
             d.device = s.device;
             d.model = "gigabit";
@@ -103,7 +96,7 @@ protected:
         setup.devices[0].bars[1].value = 0xFD000000u;
         setup.devices[1].bars[1].value = 0xFD100000u;
         MakeHost(setup);
-        ASSERT_EQ(Reconnect(), 0u);
+        ASSERT_EQ(oxatest::ReconnectCore(), 0u);
         ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, 0), 0, 0, 0, NULL, &adapter_, s.flags), 0u);
     }
 

@@ -9,7 +9,7 @@
 #include "access/src/oxaos.h"
 #include "access/src/pci_i.h"
 #include "simhost/hostimpl.h"
-#include "tests/gigabit/module0_host.h"
+#include "tests/support/core.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -31,26 +31,24 @@ std::ostream& operator<<(std::ostream& out, const LedWrite& w) {
     return out << std::hex << "0x" << w.value << std::dec << "@" << w.ms << "ms";
 }
 
-class Module0Led : public gbtest::Module0HostTest {
+class Module0Led : public oxatest::CoreHostTest {
 protected:
     void TearDown() override {
         if (adapter_ != NULL) {
             OxaReleaseAdapter(adapter_);
         }
-        ForgetCore();
+        oxatest::ForgetCore();
+        HostTest::TearDown();
     }
 
     void Open(u16 device = 0x105E) {
-        simhost::HostSpec setup;
-        ASSERT_TRUE(simhost::PresetSpec("default", &setup));
-        setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-        setup.driver.loaded = true;
+        simhost::HostSpec setup = oxatest::HostBuilder("default").Machine(oxatest::TreeMachine()).Driver();
         for (simhost::DeviceSpec& d : setup.devices) {
             d.device = device;
             d.model = "gigabit";
         }
         MakeHost(setup);
-        ASSERT_EQ(Reconnect(), 0u);
+        ASSERT_EQ(oxatest::ReconnectCore(), 0u);
         ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, 0), 0, 0, 0, NULL, &adapter_, 0x68000000), 0u);
         // An LED set-up of its own, to be found again after the blink.
         ASSERT_EQ(OxaWriteMacRegister32(adapter_, 0x0E00, kFound), 0u);

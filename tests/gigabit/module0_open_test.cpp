@@ -13,7 +13,7 @@
 #include "access/src/pci_i.h"
 #include "access/src/strings.h"
 #include "simhost/hostimpl.h"
-#include "tests/gigabit/module0_host.h"
+#include "tests/support/core.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ struct RegisterAccess {
     u32 value;
 };
 
-class Module0Open : public gbtest::Module0HostTest {
+class Module0Open : public oxatest::CoreHostTest {
 protected:
     void Start(u16 deviceId, bool configWindow = false) {
         simhost::DeviceSpec port;
@@ -43,12 +43,10 @@ protected:
     }
     // A host with these functions (the first one at 03:00.0 is opened).
     void Start(const std::vector<simhost::DeviceSpec>& ports) {
-        simhost::HostSpec setup;
-        setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-        setup.driver.loaded = true;
+        simhost::HostSpec setup = oxatest::DriverHost();
         setup.devices = ports;
         MakeHost(setup);
-        ASSERT_EQ(Reconnect(), 0u);
+        ASSERT_EQ(oxatest::ReconnectCore(), 0u);
         simhost::ClearTrace(host_);
     }
     OXA_STATUS Open(u32 flags, OXA_ADAPTER_HANDLE* handle) {
@@ -445,12 +443,9 @@ TEST_F(Module0Open, MemoryIoAndConfigurationPathsReachTheSameRegisters) {
 }
 
 TEST_F(Module0Open, StationAddressOfEachPortFromItsReceiveAddressRegisters) {
-    simhost::HostSpec setup;
-    ASSERT_TRUE(simhost::PresetSpec("default", &setup));
-    setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-    setup.driver.loaded = true;
+    simhost::HostSpec setup = oxatest::HostBuilder("default").Machine(oxatest::TreeMachine()).Driver();
     MakeHost(setup);
-    ASSERT_EQ(Reconnect(), 0u);
+    ASSERT_EQ(oxatest::ReconnectCore(), 0u);
     const struct {
         u32 function;
         u8 mac[6];

@@ -13,7 +13,7 @@
 #include "shared/lumo/lumo_manage.h"
 #include "shared/lumo/lumo_phy.h"
 #include "simhost/hostimpl.h"
-#include "tests/gigabit/module0_host.h"
+#include "tests/support/core.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +23,17 @@
 
 namespace {
 
-class Module0Phy : public gbtest::Module0HostTest {
+class Module0Phy : public oxatest::CoreHostTest {
 protected:
     OXA_ADAPTER_HANDLE Open(u16 deviceId, const simhost::GigabitFaultSpec& faults = {}) {
         simhost::DeviceSpec port;
         port.slot = "0000:03:00.0";
         port.device = deviceId;
         port.gigabitFaults = faults;
-        simhost::HostSpec setup;
-        setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
-        setup.driver.loaded = true;
+        simhost::HostSpec setup = oxatest::DriverHost();
         setup.devices = {port};
         MakeHost(setup);
-        EXPECT_EQ(Reconnect(), 0u);
+        EXPECT_EQ(oxatest::ReconnectCore(), 0u);
         OXA_ADAPTER_HANDLE handle = NULL;
         EXPECT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, 0x68000000), 0u);
         simhost::ClearTrace(host_);

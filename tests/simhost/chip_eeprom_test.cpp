@@ -17,7 +17,7 @@ using simhost::chips::SpiEeprom;
 using chiptest::Clock;
 
 TEST(ChipEeprom, WordsAliasAtThePartSizeAndLiveLittleEndianInTheFile) {
-    chiptest::TempDir temp;
+    oxatest::TempDir temp;
     const std::string dir = temp.Path();
     Clock clock;
     for (uint32_t words : {64u, 256u, 16384u}) {
@@ -31,7 +31,7 @@ TEST(ChipEeprom, WordsAliasAtThePartSizeAndLiveLittleEndianInTheFile) {
         clock.AdvanceUs(5000);
         EXPECT_EQ(e.ReadWord(3), 0x1234);
         EXPECT_EQ(e.ReadWord(3 + 4 * words), 0x1234);
-        const std::string text = chiptest::ReadFile(path);
+        const std::string text = oxatest::ReadFile(path);
         ASSERT_EQ(text.size(), 2u * words);
         EXPECT_EQ(static_cast<uint8_t>(text[6]), 0x34);
         EXPECT_EQ(static_cast<uint8_t>(text[7]), 0x12);

@@ -268,10 +268,10 @@ TEST(ChipSpiFlash, FaultKnobs) {
 }
 
 TEST(ChipSpiFlash, ContentsLiveInTheSharedImageFile) {
-    chiptest::TempDir temp;
+    oxatest::TempDir temp;
     const std::string dir = temp.Path();
     const std::string path = dir + "/flash.bin";
-    chiptest::WriteFile(path, std::string("\x01\x02", 2));
+    oxatest::WriteFile(path, std::string("\x01\x02", 2));
     {
         SpiFlash chip(Chip(0x2071, 65536));
         ASSERT_TRUE(chip.OpenImage(path));
@@ -281,7 +281,7 @@ TEST(ChipSpiFlash, ContentsLiveInTheSharedImageFile) {
         bus.WriteEnable();
         bus.Addressed(0x02, 0x10, {0xA5});
         // Visible in the file at once, before the chip goes away.
-        const std::string text = chiptest::ReadFile(path);
+        const std::string text = oxatest::ReadFile(path);
         ASSERT_EQ(text.size(), 65536u);
         EXPECT_EQ(static_cast<uint8_t>(text[0x10]), 0xA5);
     }

@@ -1,17 +1,16 @@
 // Virtual time: the host's clock moves only when a process waits, and the
 // process's interval timer delivers SIGALRM at virtual instants.
-#include "simtest.h"
+#include "tests/support/simdriver.h"
 
 #include <cerrno>
 #include <csignal>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-using simtest::MakeBlock;
-using simtest::SimHostTest;
-using simtest::TwoPortHost;
+using oxatest::MakeBlock;
+using oxatest::SimHostTest;
+using oxatest::PresetHost;
 
 constexpr u64 kStart = simhost::kInitialClockNs;
 
@@ -68,20 +67,19 @@ TEST_F(ClockTest, WaitsMoveTheHostsClock) {
     EXPECT_EQ(State().clockNs, kStart + 11000000u);
     // Ten virtual seconds cost no real time; another process sees the clock.
     Delay(fd, 10000000);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const pid_t child = oxatest::StartChild([] {
         u64 ns = 0;
         OxaPlatMonotonicNs(&ns);
-        _exit(ns == kStart + 10011000000ull ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return ns == kStart + 10011000000ull ? 0 : 1;
+    });
+    ASSERT_GE(child, 0);
+    const oxatest::ChildExit end = oxatest::WaitChild(child);
+    ASSERT_TRUE(end.waited);
+    EXPECT_TRUE(end.exited && end.code == 0);
 }
 
 TEST_F(ClockTest, ClockKnobMakesTheClockUnreadable) {
-    simhost::HostSpec setup = TwoPortHost();
+    simhost::HostSpec setup = PresetHost("default");
     setup.clockFails = true;
     MakeHost(setup);
     u64 ns = 7;
@@ -120,7 +118,7 @@ TEST_F(ClockTest, IntervalTimerFiresInVirtualTime) {
 }
 
 TEST_F(ClockTest, OneShotTimerFiresOnce) {
-    MakeHost(TwoPortHost());
+    MakeHost(PresetHost("default"));
     OxaPlatSetAlarmHandler(RecordAlarm);
     ASSERT_EQ(Arm(0, 0, 0, 1000), 0);
     OxaPlatSleepMicroseconds(10000);
@@ -131,7 +129,7 @@ TEST_F(ClockTest, OneShotTimerFiresOnce) {
 // While the handler runs the signal is blocked: its own waits deliver no
 // nested signal, and a period that passed meanwhile is one pending signal.
 TEST_F(ClockTest, HandlerWaitsDoNotNest) {
-    MakeHost(TwoPortHost());
+    MakeHost(PresetHost("default"));
     OxaPlatSetAlarmHandler(RecordAlarm);
     Global_HandlerSleepUs = 2500;  // the first run waits longer than two periods
     ASSERT_EQ(Arm(0, 1000, 0, 1000), 0);
@@ -144,18 +142,17 @@ TEST_F(ClockTest, HandlerWaitsDoNotNest) {
 }
 
 TEST_F(ClockTest, ForkedChildHasNoTimer) {
-    MakeHost(TwoPortHost());
+    MakeHost(PresetHost("default"));
     OxaPlatSetAlarmHandler(RecordAlarm);
     ASSERT_EQ(Arm(0, 1000, 0, 1000), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const pid_t child = oxatest::StartChild([] {
         OxaPlatSleepMicroseconds(5000);
-        _exit(Global_AlarmTimes.empty() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return Global_AlarmTimes.empty() ? 0 : 1;
+    });
+    ASSERT_GE(child, 0);
+    const oxatest::ChildExit end = oxatest::WaitChild(child);
+    ASSERT_TRUE(end.waited);
+    EXPECT_TRUE(end.exited && end.code == 0);
     // The parent's timer still runs, on the clock the child moved: the
     // periods that passed while the child waited are one pending signal.
     OxaPlatSleepMicroseconds(0);
@@ -163,7 +160,7 @@ TEST_F(ClockTest, ForkedChildHasNoTimer) {
 }
 
 TEST_F(ClockTest, TimerRefusals) {
-    simhost::HostSpec setup = TwoPortHost();
+    simhost::HostSpec setup = PresetHost("default");
     MakeHost(setup);
     errno = 0;
     EXPECT_EQ(Arm(0, 1000000, 1, 0), -1) << "microseconds beyond a second";
@@ -182,25 +179,24 @@ TEST_F(ClockTest, TimerRefusals) {
 }
 
 TEST_F(ClockTest, IgnoredAndDefaultAlarm) {
-    MakeHost(TwoPortHost());
+    MakeHost(PresetHost("default"));
     OxaPlatSetAlarmHandler(SIG_IGN);
     ASSERT_EQ(Arm(0, 0, 0, 10), 0);
     OxaPlatSleepMicroseconds(100);
     EXPECT_EQ(LastTrace(), "alarm ns=1000010000");
     // Without a handler the signal ends the process, as SIGALRM does.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const pid_t child = oxatest::StartChild([] {
         OxaPlatSetAlarmHandler(SIG_DFL);
         struct itimerval value = {{0, 0}, {0, 10}};
         OxaPlatSetRealIntervalTimer(&value);
         OxaPlatSleepMicroseconds(100);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGALRM);
+        return 0;
+    });
+    ASSERT_GE(child, 0);
+    const oxatest::ChildExit end = oxatest::WaitChild(child);
+    ASSERT_TRUE(end.waited);
+    EXPECT_FALSE(end.exited);
+    EXPECT_EQ(end.signal, SIGALRM);
 }
 
 }  // namespace

@@ -1,17 +1,16 @@
 // What the driver keeps for an adapter's opener: in-use marks shared by
 // every process until the module goes, PCI regions claimed with a handle,
 // the device's resources, and kernel contexts that a raised interrupt flags.
-#include "simtest.h"
+#include "tests/support/simdriver.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-using simtest::Driver;
-using simtest::LocationOf;
-using simtest::MakeBlock;
-using simtest::SimHostTest;
+using oxatest::Driver;
+using oxatest::LocationOf;
+using oxatest::MakeBlock;
+using oxatest::SimHostTest;
 
 class AdapterOsTest : public SimHostTest {
 protected:
@@ -48,7 +47,7 @@ protected:
 };
 
 TEST_F(AdapterOsTest, MarksAreSharedAcrossProcessesUntilTheModuleGoes) {
-    simhost::HostSpec setup = simtest::TwoPortHost();
+    simhost::HostSpec setup = oxatest::PresetHost("default");
     setup.devices[1].inUse = true;  // another program holds port 1
     Driver d = OpenDriver(setup);
     EXPECT_EQ(InUse(d, "0000:01:00.0"), 0);
@@ -59,15 +58,14 @@ TEST_F(AdapterOsTest, MarksAreSharedAcrossProcessesUntilTheModuleGoes) {
     EXPECT_EQ(LastTrace(), "ioctl 0x804/2 0000:01:00.0 mark=1 result=0 rc=0");
 
     // Another process sees the mark, and its own mark is seen here.
-    const pid_t child = fork();
-    if (child == 0) {
+    const pid_t child = oxatest::StartChild([this, &d] {
         const int held = InUse(d, "0000:01:00.0");
         const int marked = Mark(d, "0000:05:10.1", 1);  // no function there: the mark is the driver's alone
-        _exit(held == 1 && marked == 1 ? 0 : 1);
-    }
-    int status = -1;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return held == 1 && marked == 1 ? 0 : 1;
+    });
+    const oxatest::ChildExit end = oxatest::WaitChild(child);
+    ASSERT_TRUE(end.waited);
+    EXPECT_TRUE(end.exited && end.code == 0);
     EXPECT_EQ(InUse(d, "0000:05:10.1"), 1);
     EXPECT_EQ(State().marks, (std::vector<std::string>{"0000:01:00.0", "0000:01:00.1", "0000:05:10.1"}));
 
@@ -86,7 +84,7 @@ TEST_F(AdapterOsTest, MarksAreSharedAcrossProcessesUntilTheModuleGoes) {
 }
 
 TEST_F(AdapterOsTest, RegionsComeFromTheBarsAndGoBackWithTheirHandle) {
-    simhost::HostSpec setup = simtest::TwoPortHost();
+    simhost::HostSpec setup = oxatest::PresetHost("default");
     setup.devices[1].bars = {{{0xF000000C, 0x100000}, {0x1, 0}, {0xD001, 32}, {}, {}, {}}};  // 64-bit at 4 GB + ...
     Driver d = OpenDriver(setup);
     struct Case {
@@ -132,7 +130,7 @@ TEST_F(AdapterOsTest, RegionsComeFromTheBarsAndGoBackWithTheirHandle) {
 }
 
 TEST_F(AdapterOsTest, RaisedInterruptFlagsTheRegisteredContext) {
-    Driver d = OpenDriver(simtest::TwoPortHost());
+    Driver d = OpenDriver(oxatest::PresetHost("default"));
     const OXA_UPTR window = d.Map(0xFEBE0000, 0x20000);
     // The adapter's kernel context as the library writes it.
     auto context = [&](u32 signature, u32 line) {
@@ -149,11 +147,11 @@ TEST_F(AdapterOsTest, RaisedInterruptFlagsTheRegisteredContext) {
     const OXA_UPTR port0 = context(0xA5BABA5A, 16);
     ASSERT_EQ(Interrupts(d, OXA_FN_INITIALIZE_INTERRUPTS, port0), 0u);
     EXPECT_EQ(State().interruptContexts, 1u);
-    EXPECT_EQ(simhost::RaiseInterrupt(dir_, "0000:01:00.1"), 0) << "another function's interrupt";
+    EXPECT_EQ(simhost::RaiseInterrupt(host_, "0000:01:00.1"), 0) << "another function's interrupt";
     EXPECT_EQ(flag(port0), 0u);
-    EXPECT_EQ(simhost::RaiseInterrupt(dir_, "0000:01:00.0"), 1);
+    EXPECT_EQ(simhost::RaiseInterrupt(host_, "0000:01:00.0"), 1);
     EXPECT_EQ(flag(port0), 1u) << "the flag byte of the interrupt state word";
-    EXPECT_EQ(simhost::RaiseInterrupt(dir_, "0000:09:00.0"), -1);
+    EXPECT_EQ(simhost::RaiseInterrupt(host_, "0000:09:00.0"), -1);
 
     const OXA_UPTR forged = context(0x12345678, 16);
     EXPECT_NE(Interrupts(d, OXA_FN_INITIALIZE_INTERRUPTS, forged), 0u) << "no signature, no registration";
@@ -162,7 +160,7 @@ TEST_F(AdapterOsTest, RaisedInterruptFlagsTheRegisteredContext) {
 
     EXPECT_EQ(Interrupts(d, OXA_FN_UNINITIALIZE_INTERRUPTS, port0), 0u);
     EXPECT_NE(Interrupts(d, OXA_FN_UNINITIALIZE_INTERRUPTS, port0), 0u) << "not registered any more";
-    EXPECT_EQ(simhost::RaiseInterrupt(dir_, "0000:01:00.0"), 0);
+    EXPECT_EQ(simhost::RaiseInterrupt(host_, "0000:01:00.0"), 0);
 
     // A context freed with its block is gone too.
     const OXA_UPTR again = context(0xA5BABA5A, 16);
@@ -181,7 +179,7 @@ TEST_F(AdapterOsTest, ShowTellsWhatTheDriverHolds) {
     ASSERT_NE(d.Allocate(20, 0, &physical), 0u);
     ASSERT_NE(d.Map(0xA0000, 4096), 0u);
     ASSERT_EQ(d.WriteConfigMasked("0000:00:1c.0", (0x40 + 0x18) / 4, 0x3, 0x0500), 0);  // slot power off
-    const std::string shown = simhost::Describe(dir_);
+    const std::string shown = simhost::Describe(host_);
     char block[96];
     snprintf(block, sizeof(block), "dma blocks 1\n  physical 0x%llX, 20 bytes, kernel address 0x",
              static_cast<unsigned long long>(physical));

@@ -1,7 +1,7 @@
 // The simulated driver's request protocol, in the layout of the build that
 // runs the test: malformed blocks refused and left untouched, well-formed
 // ones answered, functions without a model yet failing without a refusal.
-#include "simtest.h"
+#include "tests/support/simdriver.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,8 +10,8 @@
 
 namespace {
 
-using simtest::MakeBlock;
-using simtest::SimHostTest;
+using oxatest::MakeBlock;
+using oxatest::SimHostTest;
 
 // Room for the largest block (the device list with a few locations).
 struct RawBlock {
@@ -272,7 +272,7 @@ TEST_F(DriverProtocolTest, WellFormedRequestsAreAccepted) {
 }
 
 TEST_F(DriverProtocolTest, UserCountFollowsRequests) {
-    simhost::HostSpec setup = simtest::TwoPortHost();
+    simhost::HostSpec setup = oxatest::PresetHost("default");
     setup.driver.referenceCount = 1;  // another instance holds the driver
     const int fd = MakeHostAndOpenDriver(setup);
     auto send = [&](u32 fn) {
@@ -307,7 +307,7 @@ TEST_F(DriverProtocolTest, VersionTextAsConfigured) {
         {"0123456789abcdef0123456789ABCDEF", "ioctl 0x804/9 version=0123456789abcdef0123456789ABCDEF rc=0"},
     };
     for (const auto& c : cases) {
-        simhost::HostSpec setup = simtest::TwoPortHost();
+        simhost::HostSpec setup = oxatest::PresetHost("default");
         setup.driver.version = c.version;
         const int fd = MakeHostAndOpenDriver(setup);
         auto block = MakeBlock<_OXA_REQ_DRIVER_VERSION>(OXA_FN_GET_DRIVER_VERSION);

@@ -2,14 +2,14 @@
 // through the driver's mappings and copies, by signature on 16-byte
 // boundaries. Each table is there only when host.json asks for it, with a
 // right checksum; raw placements go over them.
-#include "simtest.h"
+#include "tests/support/simdriver.h"
 
 #include <cerrno>
 
 namespace {
 
-using simtest::Driver;
-using simtest::SimHostTest;
+using oxatest::Driver;
+using oxatest::SimHostTest;
 
 struct Area {
     u64 base = 0;
@@ -81,7 +81,7 @@ TEST_F(FirmwareTest, TablesArePresentOnlyWhenAskedFor) {
         {"iBFT", ibft, false, false},    {"all", all, true, true},
     };
     for (const Case& c : cases) {
-        simhost::HostSpec setup = simtest::TwoPortHost();
+        simhost::HostSpec setup = oxatest::PresetHost("default");
         setup.firmware = c.firmware;
         setup.mcfgWindow = 0;
         Driver d = OpenDriver(setup);
@@ -154,7 +154,7 @@ TEST_F(FirmwareTest, IbftNamesItsMakerAndBootAdapters) {
         {"OTHERS", "0000:01:00.0", "0000:81:1f.7", 0xFFE20, "OTHERS", 0x0100, 0x81FF},
     };
     for (const Case& c : cases) {
-        simhost::HostSpec setup = simtest::TwoPortHost();
+        simhost::HostSpec setup = oxatest::PresetHost("default");
         setup.firmware.ibft = true;
         setup.firmware.ibftOem = c.oem;
         setup.firmware.ibftNic1 = c.nic1;
@@ -172,16 +172,16 @@ TEST_F(FirmwareTest, IbftNamesItsMakerAndBootAdapters) {
         EXPECT_EQ(Sum(table.bytes, 0, 470), 0) << c.oem;
     }
     // A table that would end above 1 MB is a mistake of the host.
-    simhost::HostSpec setup = simtest::TwoPortHost();
+    simhost::HostSpec setup = oxatest::PresetHost("default");
     setup.firmware.ibft = true;
     setup.firmware.ibftAddress = 0xFFE30;
     std::string error;
-    EXPECT_FALSE(simhost::CreateHost(dir_ + "/bad", setup, &error));
+    EXPECT_FALSE(simhost::CreateHost(host_ + "/bad", setup, &error));
     EXPECT_EQ(error.find("host.json: firmware.ibft_address 0xFFE30 is not 16-aligned from 0xA0000"), 0u) << error;
 }
 
 TEST_F(FirmwareTest, PlacementsGoOverTheFirmwareAnywhereInMemory) {
-    simhost::HostSpec setup = simtest::TwoPortHost();
+    simhost::HostSpec setup = oxatest::PresetHost("default");
     setup.physicalMemory = {
         {0xF6A40, {'N', 'O', 'T', ' ', 'H', 'E', 'R', 'E'}},  // over the generated root pointer
         {0x9FFF0, {1, 2, 3, 4}},
@@ -193,7 +193,7 @@ TEST_F(FirmwareTest, PlacementsGoOverTheFirmwareAnywhereInMemory) {
     const Area high = Read(d, 0x80001000, 5000);
     EXPECT_EQ(high.bytes, std::vector<u8>(5000, 0x77));
     std::vector<u8> bytes;
-    ASSERT_TRUE(simhost::ReadPhysicalMemory(dir_, 0x80002387, 1, &bytes));
+    ASSERT_TRUE(simhost::ReadPhysicalMemory(host_, 0x80002387, 1, &bytes));
     EXPECT_EQ(bytes[0], 0x77);
     // The rest of the pages a placement takes is memory too; past it is nothing.
     EXPECT_EQ(Read(d, 0x80001000 + 5000, 0x2000 - 5000).bytes, std::vector<u8>(0x2000 - 5000, 0));
@@ -210,10 +210,10 @@ TEST_F(FirmwareTest, PlacementsGoOverTheFirmwareAnywhereInMemory) {
         {0xFFFFE, 4, "host.json: physical_memory[0] at 0xffffe crosses the edge of the memory at 0x0"},
     };
     for (const Refusal& r : refusals) {
-        simhost::HostSpec bad = simtest::TwoPortHost();
+        simhost::HostSpec bad = oxatest::PresetHost("default");
         bad.physicalMemory = {{r.address, std::vector<u8>(r.size, 0)}};
         std::string error;
-        EXPECT_FALSE(simhost::CreateHost(dir_ + "/bad", bad, &error));
+        EXPECT_FALSE(simhost::CreateHost(host_ + "/bad", bad, &error));
         EXPECT_EQ(error, r.message);
     }
 }

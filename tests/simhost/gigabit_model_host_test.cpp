@@ -1,19 +1,18 @@
 // The gigabit controller model inside the host: what a program reaches
 // through the driver's requests (the mapped register window, the I/O
 // window, the configuration window) and what a second process sees.
-#include "tests/simhost/simtest.h"
+#include "tests/support/simdriver.h"
 
 #include <fcntl.h>
 #include <functional>
 #include <string>
 #include <vector>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-using simtest::Driver;
-using simtest::MakeBlock;
+using oxatest::Driver;
+using oxatest::MakeBlock;
 
 const char kPort0[] = "0000:01:00.0";
 const char kPort1[] = "0000:01:00.1";
@@ -28,11 +27,11 @@ constexpr u32 kRal0 = 0x5400;
 constexpr u32 kRah0 = 0x5404;
 constexpr u32 kSwsm = 0x5B50;
 
-class GigabitModelHostTest : public simtest::SimHostTest {
+class GigabitModelHostTest : public oxatest::SimHostTest {
 protected:
     // The default host with the configuration window on for both ports.
     static simhost::HostSpec Host() {
-        simhost::HostSpec setup = simtest::TwoPortHost();
+        simhost::HostSpec setup = oxatest::PresetHost("default");
         for (simhost::DeviceSpec& device : setup.devices) {
             device.configWindow = true;
         }
@@ -179,24 +178,21 @@ TEST_F(GigabitModelHostTest, MappedIoAndConfigurationWindowsReachOneRegister) {
 TEST_F(GigabitModelHostTest, AnotherProcessSeesTheSameControllerAndEeprom) {
     Start();
     Write(0, kMta, 0x11110000);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const pid_t child = oxatest::StartChild([this] {
         u32 seen = 0;
         d_.ReadRegister(windows_[0] + kMta, 4, &seen);
         d_.WriteRegister(windows_[0] + kMta, 4, seen + 1);
-        _exit(seen == 0x11110000u ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return seen == 0x11110000u ? 0 : 1;
+    });
+    ASSERT_GE(child, 0);
+    oxatest::ChildExit end = oxatest::WaitChild(child);
+    ASSERT_TRUE(end.waited);
+    EXPECT_TRUE(end.exited && end.code == 0);
     EXPECT_EQ(Read(0, kMta), 0x11110001u);
 
-    const pid_t run = fork();
-    ASSERT_GE(run, 0);
-    if (run == 0) {
+    const pid_t run = oxatest::StartChild([this] {
         simhost::DetachProcess();
-        setenv("OXA_SIM_HOST", dir_.c_str(), 1);
+        setenv("OXA_SIM_HOST", host_.c_str(), 1);
         Driver fresh;
         fresh.fd = OxaPlatOpen("/dev/oxa", O_RDONLY);
         const OXA_UPTR window = fresh.Map(fresh.Config(kPort1, 4) & ~0xFull, 0x20000);
@@ -205,14 +201,16 @@ TEST_F(GigabitModelHostTest, AnotherProcessSeesTheSameControllerAndEeprom) {
         fresh.WriteRegister(window + kMta, 4, 0x22220000);
         // Word 0x20 through the write register.
         fresh.WriteRegister(window + kEewr, 4, (0xC0DEu << 16) | (0x20u << 2) | 1);
-        _exit(window != 0 && mta == 0 ? 0 : 1);
-    }
-    ASSERT_EQ(waitpid(run, &status, 0), run);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return window != 0 && mta == 0 ? 0 : 1;
+    });
+    ASSERT_GE(run, 0);
+    end = oxatest::WaitChild(run);
+    ASSERT_TRUE(end.waited);
+    EXPECT_TRUE(end.exited && end.code == 0);
     EXPECT_EQ(Read(1, kMta), 0x22220000u);
     EXPECT_EQ(Read(0, kMta), 0x11110001u);
     EXPECT_EQ(EerdWord(0, 0x20), 0xC0DEu) << "the adapter's one EEPROM, in its image file";
-    const std::string image = simtest::ReadFile(dir_ + "/eeprom-01-00.bin");
+    const std::string image = oxatest::ReadFile(host_ + "/eeprom-01-00.bin");
     ASSERT_EQ(image.size(), 2048u);
     EXPECT_EQ(image.substr(0x40, 2), std::string("\xDE\xC0", 2));
 }
@@ -247,7 +245,7 @@ TEST_F(GigabitModelHostTest, EecdPinsReachTheSpiPartOnlyWithTheGrant) {
         setup.devices[0].gigabitFaults.withholdGrant = withheld;
         windows_.clear();
         Start(setup);
-        simhost::ClearTrace(dir_);
+        simhost::ClearTrace(host_);
         Write(0, kEecd, kReq | kCs);
         EXPECT_EQ((Read(0, kEecd) & kGnt) != 0, !withheld);
         Write(0, kEecd, kReq);  // selected

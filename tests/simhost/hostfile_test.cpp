@@ -1,23 +1,23 @@
 // host.json and the simhost tool: what is accepted, what is refused and how
 // the refusal reads; hosts made from presets and files, and shown.
-#include "simtest.h"
+#include "tests/support/simdriver.h"
 
 #include <sys/stat.h>
 
 namespace {
 
-using simtest::ReadFile;
-using simtest::RunTool;
-using simtest::SimHostTest;
-using simtest::ToolRun;
-using simtest::TwoPortHost;
-using simtest::WriteFile;
+using oxatest::ReadFile;
+using oxatest::RunTool;
+using oxatest::SimHostTest;
+using oxatest::RunResult;
+using oxatest::PresetHost;
+using oxatest::WriteFile;
 
 class HostFileTest : public SimHostTest {
 protected:
     bool InitFrom(const std::string& json, std::string* error) {
-        WriteFile(dir_ + "/host.json", json);
-        return simhost::InitHostFromJson(dir_, error);
+        WriteFile(host_ + "/host.json", json);
+        return simhost::InitHostFromJson(host_, error);
     }
 };
 
@@ -28,7 +28,7 @@ TEST_F(HostFileTest, SparseFileTakesDefaults) {
     std::string error;
     ASSERT_TRUE(InitFrom(std::string(R"({"devices": [)") + kMinimalDevice + "]}", &error)) << error;
     simhost::HostSpec setup;
-    ASSERT_TRUE(simhost::LoadSpec(dir_, &setup, &error)) << error;
+    ASSERT_TRUE(simhost::LoadSpec(host_, &setup, &error)) << error;
     EXPECT_EQ(setup.machine, "i686");
     EXPECT_EQ(setup.driver.version, "1.1.1.0");
     EXPECT_EQ(setup.driver.major, 250u);
@@ -42,7 +42,7 @@ TEST_F(HostFileTest, SparseFileTakesDefaults) {
 }
 
 TEST_F(HostFileTest, SpecSurvivesTheFile) {
-    simhost::HostSpec setup = TwoPortHost();
+    simhost::HostSpec setup = PresetHost("default");
     setup.machine = "x86_64";
     setup.uid = 1000;
     setup.devmemOpenErrno = 13;
@@ -84,23 +84,23 @@ TEST_F(HostFileTest, SpecSurvivesTheFile) {
     setup.mapLimit = 0x18000;
     setup.traceAbsentConfig = true;
     std::string error;
-    ASSERT_TRUE(simhost::CreateHost(dir_, setup, &error)) << error;
+    ASSERT_TRUE(simhost::CreateHost(host_, setup, &error)) << error;
     simhost::HostSpec back;
-    ASSERT_TRUE(simhost::LoadSpec(dir_, &back, &error)) << error;
+    ASSERT_TRUE(simhost::LoadSpec(host_, &back, &error)) << error;
     EXPECT_EQ(simhost::SpecToJson(back), simhost::SpecToJson(setup));
-    EXPECT_NE(ReadFile(dir_ + "/host.json").find("\"revision\": \"0xA1\""), std::string::npos);
-    EXPECT_NE(ReadFile(dir_ + "/host.json").find("\"node\": \"present\""), std::string::npos);
-    EXPECT_NE(ReadFile(dir_ + "/host.json").find("\"bytes\": \"dead\""), std::string::npos);
-    EXPECT_NE(ReadFile(dir_ + "/host.json").find("\"eeprom_kind\": \"spi\""), std::string::npos);
-    EXPECT_NE(ReadFile(dir_ + "/host.json").find("\"withhold_grant\": true"), std::string::npos);
+    EXPECT_NE(ReadFile(host_ + "/host.json").find("\"revision\": \"0xA1\""), std::string::npos);
+    EXPECT_NE(ReadFile(host_ + "/host.json").find("\"node\": \"present\""), std::string::npos);
+    EXPECT_NE(ReadFile(host_ + "/host.json").find("\"bytes\": \"dead\""), std::string::npos);
+    EXPECT_NE(ReadFile(host_ + "/host.json").find("\"eeprom_kind\": \"spi\""), std::string::npos);
+    EXPECT_NE(ReadFile(host_ + "/host.json").find("\"withhold_grant\": true"), std::string::npos);
     // Chip images made: one EEPROM for both functions, its first 64 words
     // from eeprom_bytes and the rest erased; the flash holds the preset's
     // boot image (flash_content), then erased bytes.
-    const std::string eeprom = ReadFile(dir_ + "/eeprom-01-00.bin");
+    const std::string eeprom = ReadFile(host_ + "/eeprom-01-00.bin");
     ASSERT_EQ(eeprom.size(), 2048u);
     EXPECT_EQ(eeprom.substr(0, 6), std::string("\x00\x11\x22\x33\x44\x56", 6));
     EXPECT_EQ(eeprom.substr(0x80), std::string(2048 - 0x80, '\xFF'));
-    const std::string flash = ReadFile(dir_ + "/flash-01.bin");
+    const std::string flash = ReadFile(host_ + "/flash-01.bin");
     ASSERT_EQ(flash.size(), 4096u);
     EXPECT_EQ(flash.substr(0, 2), std::string("\x55\xAA"));
     EXPECT_EQ(flash.substr(1024), std::string(4096 - 1024, '\xFF'));
@@ -128,7 +128,7 @@ TEST_F(HostFileTest, MachineKeysReadFromTheFile) {
     std::string error;
     ASSERT_TRUE(InitFrom(json, &error)) << error;
     simhost::HostSpec setup;
-    ASSERT_TRUE(simhost::LoadSpec(dir_, &setup, &error)) << error;
+    ASSERT_TRUE(simhost::LoadSpec(host_, &setup, &error)) << error;
     ASSERT_EQ(setup.devices.size(), 2u);
     const simhost::DeviceSpec& bridge = setup.devices[0];
     EXPECT_EQ(bridge.classCode, 0x060400u);
@@ -149,7 +149,7 @@ TEST_F(HostFileTest, MachineKeysReadFromTheFile) {
     EXPECT_EQ(setup.firmware.ibftOem, "OTHERS");
     EXPECT_EQ(setup.mcfgWindow, 0xE0000000u);
     std::vector<u8> config;
-    ASSERT_TRUE(simhost::ReadConfigSpace(dir_, "0000:02:00.0", &config));
+    ASSERT_TRUE(simhost::ReadConfigSpace(host_, "0000:02:00.0", &config));
     EXPECT_EQ(config[0xF0], 0x78);
     EXPECT_EQ(config[0x0E], 0x80);
 }
@@ -195,12 +195,12 @@ TEST_F(HostFileTest, MachineMistakesAreRefused) {
 }
 
 TEST_F(HostFileTest, ExistingChipImagesAreKept) {
-    WriteFile(dir_ + "/eeprom-01-00.bin", std::string("\x34\x12\x78\x56", 4));
+    WriteFile(host_ + "/eeprom-01-00.bin", std::string("\x34\x12\x78\x56", 4));
     std::string error;
-    ASSERT_TRUE(simhost::CreateHost(dir_, TwoPortHost(), &error)) << error;
+    ASSERT_TRUE(simhost::CreateHost(host_, PresetHost("default"), &error)) << error;
     // The part's words as they were; the gigabit model opened it at its
     // size, the rest of it erased.
-    const std::string image = ReadFile(dir_ + "/eeprom-01-00.bin");
+    const std::string image = ReadFile(host_ + "/eeprom-01-00.bin");
     EXPECT_EQ(image.substr(0, 4), std::string("\x34\x12\x78\x56", 4));
     EXPECT_EQ(image.substr(4), std::string(2 * 1024 - 4, '\xFF'));
 }
@@ -277,8 +277,8 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
 }
 
 TEST_F(HostFileTest, ToolMakesAndShowsHosts) {
-    const std::string host = dir_ + "/made/by/tool";
-    ToolRun run = RunTool({"init", host});
+    const std::string host = host_ + "/made/by/tool";
+    RunResult run = RunTool({"init", host});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output, "");
     run = RunTool({"show", host});
@@ -315,22 +315,22 @@ TEST_F(HostFileTest, ToolMakesAndShowsHosts) {
 
     run = RunTool({"init", host, "--preset", "x86_64"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    run = RunTool({"show"}, {"OXA_SIM_HOST=" + host});
+    run = RunTool({"show"}, {{"OXA_SIM_HOST", host}});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.output.find("machine x86_64, release 2.6.32-5-amd64, uid 0"), std::string::npos) << run.output;
 
     // A host from a file; its mistakes are the file's.
-    WriteFile(dir_ + "/mine.json", R"({"uid": 1000, "driver": {"loaded": true, "reference_count": 2}})");
-    run = RunTool({"init", dir_ + "/second", "--from", dir_ + "/mine.json"});
+    WriteFile(host_ + "/mine.json", R"({"uid": 1000, "driver": {"loaded": true, "reference_count": 2}})");
+    run = RunTool({"init", host_ + "/second", "--from", host_ + "/mine.json"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    run = RunTool({"show", dir_ + "/second"});
+    run = RunTool({"show", host_ + "/second"});
     EXPECT_NE(run.output.find("driver vkrlinux: loaded, major 250, version \"1.1.1.0\", users 2\n"
                               "/proc/devices: \"250 oxa\"\n"
                               "node /dev/oxa: present, major 250, minor 0, mode 0400\n"),
               std::string::npos)
         << run.output;
-    WriteFile(dir_ + "/bad.json", R"({"machine": "i686", "uuid": 0})");
-    run = RunTool({"init", dir_ + "/third", "--from", dir_ + "/bad.json"});
+    WriteFile(host_ + "/bad.json", R"({"machine": "i686", "uuid": 0})");
+    run = RunTool({"init", host_ + "/third", "--from", host_ + "/bad.json"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.output.find("simhost: host.json: unknown key \"uuid\" in the top level"), 0u) << run.output;
 }
@@ -352,14 +352,14 @@ TEST_F(HostFileTest, ToolUsageErrors) {
         {{"init", "/tmp/x", "--from", "/nonexistent.json"}, 1, "simhost: cannot read /nonexistent.json"},
     };
     for (const Case& c : cases) {
-        const ToolRun run = RunTool(c.args);
+        const RunResult run = RunTool(c.args);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
         EXPECT_EQ(run.output.substr(0, run.output.find('\n')), c.firstLine);
         if (c.exitCode == 2) {
             EXPECT_NE(run.output.find("usage: simhost"), std::string::npos) << "a usage line";
         }
     }
-    const ToolRun presets = RunTool({"presets"});
+    const RunResult presets = RunTool({"presets"});
     EXPECT_EQ(presets.exitCode, 0);
     EXPECT_EQ(presets.output, "default\nx86_64\nhotplug\n");
 }

@@ -1,6 +1,6 @@
 // The host's network interfaces: sockets, driver information through the
 // ethtool request, and the interface flags that requests and ifconfig change.
-#include "simtest.h"
+#include "tests/support/simdriver.h"
 
 #include <cerrno>
 #include <linux/ethtool.h>
@@ -11,8 +11,8 @@
 
 namespace {
 
-using simtest::SimHostTest;
-using simtest::TwoPortHost;
+using oxatest::SimHostTest;
+using oxatest::PresetHost;
 
 class InterfaceTest : public SimHostTest {
 protected:
@@ -61,7 +61,7 @@ protected:
 };
 
 TEST_F(InterfaceTest, DriverInformationNamesTheSlot) {
-    simhost::HostSpec setup = TwoPortHost();
+    simhost::HostSpec setup = PresetHost("default");
     simhost::DeviceSpec other;
     other.slot = "0000:03:00.0";
     other.vendor = 0x1234;  // another maker's adapter
@@ -89,7 +89,7 @@ TEST_F(InterfaceTest, DriverInformationNamesTheSlot) {
 }
 
 TEST_F(InterfaceTest, FlagsQueryCanFail) {
-    simhost::HostSpec setup = TwoPortHost();
+    simhost::HostSpec setup = PresetHost("default");
     setup.devices[0].interfaceFlagsFail = true;
     MakeHost(setup);
     const int fd = Socket();
@@ -102,7 +102,7 @@ TEST_F(InterfaceTest, FlagsQueryCanFail) {
 }
 
 TEST_F(InterfaceTest, FlagsGoDownAndUpAndStayInTheHost) {
-    simhost::HostSpec setup = TwoPortHost();
+    simhost::HostSpec setup = PresetHost("default");
     setup.devices[1].interfaceUp = false;
     MakeHost(setup);
     const int fd = Socket();
@@ -141,7 +141,7 @@ TEST_F(InterfaceTest, FlagsGoDownAndUpAndStayInTheHost) {
 }
 
 TEST_F(InterfaceTest, OnlyRootChangesFlags) {
-    simhost::HostSpec setup = TwoPortHost();
+    simhost::HostSpec setup = PresetHost("default");
     setup.uid = 1000;
     MakeHost(setup);
     const int fd = Socket();
@@ -152,7 +152,7 @@ TEST_F(InterfaceTest, OnlyRootChangesFlags) {
 }
 
 TEST_F(InterfaceTest, SocketRefusals) {
-    simhost::HostSpec setup = TwoPortHost();
+    simhost::HostSpec setup = PresetHost("default");
     MakeHost(setup);
     errno = 0;
     EXPECT_EQ(OxaPlatSocket(AF_UNIX, SOCK_DGRAM, 0), -1);

@@ -1,7 +1,7 @@
 // The simulated machine around the driver: identity, programs run, the
 // device node and its open errors, /proc/devices, the driver log, and the
 // state that several processes share.
-#include "simtest.h"
+#include "tests/support/simdriver.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -12,9 +12,9 @@
 
 namespace {
 
-using simtest::MakeBlock;
-using simtest::SimHostTest;
-using simtest::TwoPortHost;
+using oxatest::MakeBlock;
+using oxatest::SimHostTest;
+using oxatest::PresetHost;
 
 class MachineTest : public SimHostTest {
 protected:
@@ -45,7 +45,7 @@ protected:
 };
 
 TEST_F(MachineTest, IdentityComesFromTheHost) {
-    simhost::HostSpec setup = TwoPortHost();
+    simhost::HostSpec setup = PresetHost("default");
     setup.machine = "ppc64le";
     setup.release = "3.4.0";
     setup.uid = 1000;
@@ -62,7 +62,7 @@ TEST_F(MachineTest, IdentityComesFromTheHost) {
     // Asking who the machine is leaves no trace.
     EXPECT_TRUE(Trace().empty());
 
-    MakeHost(TwoPortHost());
+    MakeHost(PresetHost("default"));
     EXPECT_EQ(OxaPlatPageSize(), 4096);
     EXPECT_EQ(OxaPlatConfiguredCpuCount(), 4);
     EXPECT_EQ(OxaPlatGetRealUid(), 0u);
@@ -71,7 +71,7 @@ TEST_F(MachineTest, IdentityComesFromTheHost) {
 // One sequence of programs, as a start-up, a second instance and an
 // administrator would run them, with what each leaves behind.
 TEST_F(MachineTest, ProgramsChangeOnlyTheHost) {
-    MakeHost(TwoPortHost());
+    MakeHost(PresetHost("default"));
     const std::string insmod = "/lib/modules/2.6.32-5-686/kernel/drivers/net/vkrlinux.ko";
     struct Step {
         std::vector<std::string> argv;
@@ -122,7 +122,7 @@ TEST_F(MachineTest, ProgramsChangeOnlyTheHost) {
 }
 
 TEST_F(MachineTest, UnknownProgramsAreNotFound) {
-    MakeHost(TwoPortHost());
+    MakeHost(PresetHost("default"));
     EXPECT_EQ(RunArgs({"modprobe", "vkrlinux"}), 127 << 8);
     EXPECT_EQ(LastTrace(), "exit 127 modprobe: not a program of the simulated host");
     EXPECT_EQ(OxaPlatRun(nullptr), -1);
@@ -145,7 +145,7 @@ TEST_F(MachineTest, ModuleLoadKnobsAndForms) {
         {"2.6.32-5-686", {"insmod", "/lib/modules/2.6.32-5-686/kernel/drivers/net/vkrlinux.ko"}, false, 1000, 1},
     };
     for (const Case& c : cases) {
-        simhost::HostSpec setup = TwoPortHost();
+        simhost::HostSpec setup = PresetHost("default");
         setup.release = c.release;
         setup.uid = c.uid;
         setup.driver.insmodFails = c.insmodFails;
@@ -156,7 +156,7 @@ TEST_F(MachineTest, ModuleLoadKnobsAndForms) {
 }
 
 TEST_F(MachineTest, ProcDevicesListsTheDriverWhileLoaded) {
-    simhost::HostSpec setup = TwoPortHost();
+    simhost::HostSpec setup = PresetHost("default");
     MakeHost(setup);
     EXPECT_EQ(ProcDevices().find(" oxa"), std::string::npos);
     ASSERT_EQ(RunArgs({"insmod", "/lib/modules/2.6.32-5-686/kernel/drivers/net/vkrlinux.ko"}), 0);
@@ -201,7 +201,7 @@ TEST_F(MachineTest, DriverNodeOpenErrors) {
         {"root's node, another user", true, Node::Auto, 0, 0, 1000, EACCES},
     };
     for (const Case& c : cases) {
-        simhost::HostSpec setup = TwoPortHost();
+        simhost::HostSpec setup = PresetHost("default");
         setup.uid = c.uid;
         setup.driver.loaded = c.loaded;
         setup.driver.node = c.node;
@@ -216,7 +216,7 @@ TEST_F(MachineTest, DriverNodeOpenErrors) {
 }
 
 TEST_F(MachineTest, DescriptorsAreTheSimulationsOwn) {
-    simhost::HostSpec setup = TwoPortHost();
+    simhost::HostSpec setup = PresetHost("default");
     setup.driver.loaded = true;
     MakeHost(setup);
     const int first = OxaPlatOpen("/dev/oxa", O_RDONLY);
@@ -249,7 +249,7 @@ TEST_F(MachineTest, DevMemOpensForRootUnlessTheKnobSaysOtherwise) {
         int expected;
     } cases[] = {{0, 0, 0}, {0, EACCES, EACCES}, {0, ENOMEM, ENOMEM}, {1000, 0, EACCES}};
     for (const Case& c : cases) {
-        simhost::HostSpec setup = TwoPortHost();
+        simhost::HostSpec setup = PresetHost("default");
         setup.uid = c.uid;
         setup.devmemOpenErrno = c.knob;
         MakeHost(setup);
@@ -269,7 +269,7 @@ TEST_F(MachineTest, DevMemOpensForRootUnlessTheKnobSaysOtherwise) {
 }
 
 TEST_F(MachineTest, DriverLogLivesInTheHostForItsOwnerOnly) {
-    MakeHost(TwoPortHost());
+    MakeHost(PresetHost("default"));
     FILE* log = OxaPlatOpenSystemFile("/var/log/vkrlinux.log", "a");
     ASSERT_NE(log, nullptr);
     fputs("first line\n", log);
@@ -278,14 +278,14 @@ TEST_F(MachineTest, DriverLogLivesInTheHostForItsOwnerOnly) {
     ASSERT_NE(log, nullptr);
     fputs("second line\n", log);
     fclose(log);
-    const std::string path = dir_ + "/var/log/vkrlinux.log";
-    EXPECT_EQ(simtest::ReadFile(path), "first line\nsecond line\n");
+    const std::string path = host_ + "/var/log/vkrlinux.log";
+    EXPECT_EQ(oxatest::ReadFile(path), "first line\nsecond line\n");
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(LastTrace(), "fopen /var/log/vkrlinux.log mode=a");
     // Remaking the host starts a fresh log.
-    MakeHost(TwoPortHost());
+    MakeHost(PresetHost("default"));
     EXPECT_FALSE(stat(path.c_str(), &info) == 0);
     errno = 0;
     EXPECT_EQ(OxaPlatOpenSystemFile("/etc/passwd", "r"), nullptr);
@@ -295,17 +295,15 @@ TEST_F(MachineTest, DriverLogLivesInTheHostForItsOwnerOnly) {
 
 // The user count and the module's state are the host's, not a process's.
 TEST_F(MachineTest, ProcessesShareTheDriver) {
-    MakeHost(TwoPortHost());
+    MakeHost(PresetHost("default"));
     ASSERT_EQ(RunArgs({"insmod", "/lib/modules/2.6.32-5-686/kernel/drivers/net/vkrlinux.ko"}), 0);
     ASSERT_EQ(RunArgs({"mknod", "-m", "0400", "/dev/oxa", "c", "250", "0"}), 0);
     constexpr int kChildren = 6;
     constexpr int kRounds = 1000;
     pid_t children[kChildren];
     for (int i = 0; i < kChildren; i++) {
-        children[i] = fork();
-        ASSERT_GE(children[i], 0);
-        if (children[i] == 0) {
-            // Each child is a user that stays, and also comes and goes.
+        // Each child is a user that stays, and also comes and goes.
+        children[i] = oxatest::StartChild([] {
             const int fd = OxaPlatOpen("/dev/oxa", O_RDONLY);
             int failures = fd < 0 ? 1 : 0;
             auto send = [&](u32 fn) {
@@ -317,13 +315,14 @@ TEST_F(MachineTest, ProcessesShareTheDriver) {
                 send(OXA_FN_INCREMENT_REFERENCE_COUNT);
                 send(OXA_FN_DECREMENT_REFERENCE_COUNT);
             }
-            _exit(failures);
-        }
+            return failures;
+        });
+        ASSERT_GE(children[i], 0);
     }
     for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const oxatest::ChildExit end = oxatest::WaitChild(child);
+        ASSERT_TRUE(end.waited);
+        EXPECT_TRUE(end.exited && end.code == 0);
     }
     EXPECT_EQ(State().referenceCount, static_cast<uint32_t>(kChildren));
     EXPECT_EQ(Trace("ioctl 0x804/6").size(), static_cast<size_t>(kChildren * (kRounds + 1)));
@@ -333,7 +332,7 @@ TEST_F(MachineTest, ProcessesShareTheDriver) {
     ASSERT_EQ(OxaPlatIoctl(fd, OXA_IOCTL_DRIVER, &count), 0);
     EXPECT_EQ(count.Payload.Value, static_cast<u32>(kChildren));
     // And the tool, another program, sees the same.
-    const simtest::ToolRun show = simtest::RunTool({"show", dir_});
+    const oxatest::RunResult show = oxatest::RunTool({"show", host_});
     EXPECT_EQ(show.exitCode, 0);
     EXPECT_NE(show.output.find("driver vkrlinux: loaded, major 250, version \"1.1.1.0\", users 6\n"), std::string::npos)
         << show.output;
@@ -347,9 +346,9 @@ TEST_F(MachineTest, ProcessesShareTheDriver) {
 // A program named by a path runs for real, on the same host, even when this
 // process found its host without OXA_SIM_HOST.
 TEST_F(MachineTest, ProgramsWithAPathRunOnTheSameHost) {
-    MakeHost(TwoPortHost());
+    MakeHost(PresetHost("default"));
     unsetenv("OXA_SIM_HOST");
-    const std::string tool = simtest::ToolPath();
+    const std::string tool = oxatest::SimProgram("simhost");
     const int status = RunArgs({tool, "show"});
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child found the host through OXA_SIM_HOST";
@@ -370,26 +369,25 @@ TEST_F(MachineTest, SimulatedProgramWithoutHostStops) {
                               "/nonexistent/host/host.json"},
     };
     for (const Case& c : cases) {
-        const std::string errPath = dir_ + "/stderr";
-        const pid_t child = fork();
+        const std::string errPath = host_ + "/stderr";
+        const pid_t child = oxatest::StartChild(
+            [&c] {
+                simhost::DetachProcess();
+                if (c.host == nullptr) {
+                    unsetenv("OXA_SIM_HOST");
+                } else {
+                    setenv("OXA_SIM_HOST", c.host, 1);
+                }
+                OxaPlatGetRealUid();
+                return 0;
+            },
+            errPath);
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            simhost::DetachProcess();
-            if (c.host == nullptr) {
-                unsetenv("OXA_SIM_HOST");
-            } else {
-                setenv("OXA_SIM_HOST", c.host, 1);
-            }
-            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(err, 2);
-            OxaPlatGetRealUid();
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 70) << (c.host ? c.host : "(unset)");
-        const std::string err = simtest::ReadFile(errPath);
+        const oxatest::ChildExit end = oxatest::WaitChild(child);
+        ASSERT_TRUE(end.waited);
+        EXPECT_TRUE(end.exited);
+        EXPECT_EQ(end.code, 70) << (c.host ? c.host : "(unset)");
+        const std::string err = oxatest::ReadFile(errPath);
         EXPECT_EQ(err.find(c.message), 0u) << err;
     }
 }

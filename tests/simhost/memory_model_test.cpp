@@ -2,7 +2,7 @@
 // fills that stay inside what the driver issued, mappings of memory and of
 // register windows, port I/O, /dev/mem aliases and guard pages, atomics,
 // and what rmmod takes with it.
-#include "simtest.h"
+#include "tests/support/simdriver.h"
 
 #include <cerrno>
 #include <functional>
@@ -11,17 +11,17 @@
 
 namespace {
 
-using simtest::Driver;
-using simtest::SimHostTest;
+using oxatest::Driver;
+using oxatest::SimHostTest;
 
 const char kSlot[] = "0000:01:00.0";
 
 class MemoryModelTest : public SimHostTest {
 protected:
-    Driver Start(simhost::HostSpec setup = simtest::TwoPortHost()) { return OpenDriver(setup); }
+    Driver Start(simhost::HostSpec setup = oxatest::PresetHost("default")) { return OpenDriver(setup); }
     // The framework's own behaviour, on plain storage.
     static simhost::HostSpec PlainHost() {
-        simhost::HostSpec setup = simtest::TwoPortHost();
+        simhost::HostSpec setup = oxatest::PresetHost("default");
         for (simhost::DeviceSpec& device : setup.devices) {
             device.model = "plain";
         }
@@ -133,7 +133,7 @@ TEST_F(MemoryModelTest, CopiesAndFillsStayInsideWhatTheDriverIssued) {
 }
 
 TEST_F(MemoryModelTest, MappingsReachMemoryAndRegisters) {
-    simhost::HostSpec setup = simtest::TwoPortHost();
+    simhost::HostSpec setup = oxatest::PresetHost("default");
     setup.physicalMemory = {{0xE1000, {'R', 'S', 'D', 'T', 0x28}}, {0x7FFE0010, {1, 2, 3}}};
     Driver d = Start(setup);
     u32 result = 0;
@@ -161,7 +161,7 @@ TEST_F(MemoryModelTest, MappingsReachMemoryAndRegisters) {
     ASSERT_NE(window, 0u);
     ASSERT_EQ(d.WriteRegister(window + 0x5400, 4, 0x11223344), 0);
     u32 value = 0;
-    ASSERT_TRUE(simhost::ReadRegister(dir_, kSlot, 0, 0x5400, 4, &value));
+    ASSERT_TRUE(simhost::ReadRegister(host_, kSlot, 0, 0x5400, 4, &value));
     EXPECT_EQ(value, 0x11223344u);
     ASSERT_EQ(d.WriteRegister(window + 0x5402, 2, 0xBEEF), 0);
     ASSERT_EQ(d.ReadRegister(window + 0x5400, 4, &value), 0);
@@ -201,7 +201,7 @@ TEST_F(MemoryModelTest, PortsReachTheIoWindow) {
     ASSERT_EQ(base, 0xEC00);
     ASSERT_EQ(d.WritePort(base + 4, 4, 0xCAFEF00D), 0);
     u32 value = 0;
-    ASSERT_TRUE(simhost::ReadRegister(dir_, kSlot, 2, 4, 4, &value));
+    ASSERT_TRUE(simhost::ReadRegister(host_, kSlot, 2, 4, 4, &value));
     EXPECT_EQ(value, 0xCAFEF00Du);
     ASSERT_EQ(d.ReadPort(base + 6, 2, &value), 0);
     EXPECT_EQ(value, 0xCAFEu);
@@ -229,7 +229,7 @@ TEST_F(MemoryModelTest, DevMemAliasesShareTheBytesOfADmaBlock) {
     ASSERT_EQ(d.CopyIn(block + 100, "written", 7), 0);
     EXPECT_EQ(memcmp(one + 100, "written", 7), 0);
     std::vector<u8> seen;
-    ASSERT_TRUE(simhost::ReadPhysicalMemory(dir_, physical + 100, 7, &seen));
+    ASSERT_TRUE(simhost::ReadPhysicalMemory(host_, physical + 100, 7, &seen));
     EXPECT_EQ(std::string(seen.begin(), seen.end()), "written");
     // The alias is taken where the driver wants a kernel address.
     ASSERT_EQ(d.CopyOut(bytes, reinterpret_cast<OXA_UPTR>(one), 10), 0);
@@ -251,7 +251,7 @@ TEST_F(MemoryModelTest, DevMemMappingsOfWindowsAreGuardedAndRouteMmio) {
     OxaPlatMmioWrite(at + 0x10, 4, 0x0BADF00D);
     EXPECT_EQ(LastTrace(), "mmio write 0000:01:00.0 bar0+0x10 width=4 value=0xbadf00d");
     u32 value = 0;
-    ASSERT_TRUE(simhost::ReadRegister(dir_, kSlot, 0, 0x10, 4, &value));
+    ASSERT_TRUE(simhost::ReadRegister(host_, kSlot, 0, 0x10, 4, &value));
     EXPECT_EQ(value, 0x0BADF00Du);
     EXPECT_EQ(OxaPlatMmioRead(at + 0x12, 2), 0x0BADu);
     EXPECT_DEATH((void)*reinterpret_cast<volatile u32*>(window + 0x10), "") << "a plain load of a register faults";
@@ -296,7 +296,7 @@ TEST_F(MemoryModelTest, DevMemMappingsOfWindowsAreGuardedAndRouteMmio) {
 }
 
 TEST_F(MemoryModelTest, MappingFailsAboveTheHostsLimit) {
-    simhost::HostSpec setup = simtest::TwoPortHost();
+    simhost::HostSpec setup = oxatest::PresetHost("default");
     setup.mapLimit = 0x18000;
     MakeHost(setup);
     const int mem = OxaPlatOpen("/dev/mem", O_RDONLY);
@@ -321,7 +321,7 @@ TEST_F(MemoryModelTest, AtomicsActOnDriverMemory) {
     const u32 start = 41;
     ASSERT_EQ(d.CopyIn(counter, &start, 4), 0);
     auto atomic = [&](u32 function, OXA_UPTR address, u32* result) {
-        auto b = simtest::MakeBlock<_OXA_REQ_ATOMIC>(function);
+        auto b = oxatest::MakeBlock<_OXA_REQ_ATOMIC>(function);
         b.Payload.Address = address;
         const int rc = OxaPlatIoctl(d.fd, OXA_IOCTL_OS_SERVICES, &b);
         *result = b.Payload.Result;
@@ -334,7 +334,7 @@ TEST_F(MemoryModelTest, AtomicsActOnDriverMemory) {
     ASSERT_EQ(atomic(OXA_FN_ATOMIC_DECREMENT, counter, &result), 0);
     EXPECT_EQ(result, 40u);
     EXPECT_EQ(atomic(OXA_FN_ATOMIC_INCREMENT, counter + 6, &result), -1) << "the counter runs past the block";
-    auto testSet = simtest::MakeBlock<_OXA_REQ_ATOMIC_TEST_SET>(OXA_FN_ATOMIC_TEST_SET);
+    auto testSet = oxatest::MakeBlock<_OXA_REQ_ATOMIC_TEST_SET>(OXA_FN_ATOMIC_TEST_SET);
     testSet.Payload.Word[0] = static_cast<u32>(counter);
     testSet.Payload.Word[1] = static_cast<u32>(static_cast<u64>(counter) >> 32);
     testSet.Payload.Word[2] = 7;

@@ -2,15 +2,15 @@
 // BAR sizing, absent functions, the multi-function bit, byte-enable writes
 // and the bits software cannot write, the capability lists, the register
 // window at dwords 38/39, the hot-plug slot's power, and the fault knobs.
-#include "simtest.h"
+#include "tests/support/simdriver.h"
 
 #include <algorithm>
 #include <cerrno>
 
 namespace {
 
-using simtest::Driver;
-using simtest::SimHostTest;
+using oxatest::Driver;
+using oxatest::SimHostTest;
 
 class PciModelTest : public SimHostTest {
 protected:
@@ -26,7 +26,7 @@ protected:
     }
     u32 Live(const std::string& slot, u32 dword) {
         std::vector<u8> bytes;
-        EXPECT_TRUE(simhost::ReadConfigSpace(dir_, slot, &bytes));
+        EXPECT_TRUE(simhost::ReadConfigSpace(host_, slot, &bytes));
         u32 v = 0;
         memcpy(&v, bytes.data() + 4 * dword, 4);
         return v;
@@ -64,7 +64,7 @@ TEST_F(PciModelTest, BarsAnswerTheirSizeMaskToAllOnes) {
 
 TEST_F(PciModelTest, AbsentLocationsAnswerAllOnesQuietlyButCount) {
     Driver d = HostWith({{{0xF7C00000, 0x20000}}});
-    simhost::ClearTrace(dir_);
+    simhost::ClearTrace(host_);
     u32 value = 0, result = 0;
     ASSERT_EQ(d.ReadConfig("0000:09:00.0", 0, &value, &result), 0);
     EXPECT_EQ(value, 0xFFFFFFFFu);
@@ -76,9 +76,9 @@ TEST_F(PciModelTest, AbsentLocationsAnswerAllOnesQuietlyButCount) {
     ASSERT_EQ(d.WriteConfig("0000:03:00.1", 1, 0x7, &result), 0);
     EXPECT_NE(result, 0u);
     EXPECT_TRUE(Trace("ioctl ").empty()) << "a bus scan leaves no trace of the locations it finds empty";
-    EXPECT_EQ(simhost::RequestCount(dir_, 0x802, 4), 1u);
-    EXPECT_EQ(simhost::RequestCount(dir_, 0x802, 5), 1u);
-    EXPECT_EQ(simhost::RequestCount(dir_, 0x804, 12), 1u);
+    EXPECT_EQ(simhost::RequestCount(host_, 0x802, 4), 1u);
+    EXPECT_EQ(simhost::RequestCount(host_, 0x802, 5), 1u);
+    EXPECT_EQ(simhost::RequestCount(host_, 0x804, 12), 1u);
 
     // A present function is traced; a bad index is a failure result.
     ASSERT_EQ(d.ReadConfig(kSlot, 0, &value, &result), 0);
@@ -117,7 +117,7 @@ TEST_F(PciModelTest, ListAndHeaderTypeFollowTheFunctions) {
     for (const auto& h : headers) {
         EXPECT_EQ((d.Config(h.slot, 3) >> 16) & 0xFF, h.headerType) << h.slot;
     }
-    auto count = simtest::MakeBlock<_OXA_REQ_PCI_DEVICE_COUNT>(OXA_FN_PCI_DEVICE_COUNT);
+    auto count = oxatest::MakeBlock<_OXA_REQ_PCI_DEVICE_COUNT>(OXA_FN_PCI_DEVICE_COUNT);
     ASSERT_EQ(OxaPlatIoctl(d.fd, OXA_IOCTL_PCI_CONFIG, &count), 0);
     EXPECT_EQ(count.Payload.Result, 6);
     struct {
@@ -132,7 +132,7 @@ TEST_F(PciModelTest, ListAndHeaderTypeFollowTheFunctions) {
     const char* const order[] = {"0000:02:00.0", "0000:04:00.0", "0000:04:00.1", "0000:05:00.0"};
     const _OXA_DEVICE_LOCATION* locations = list.block.Payload.Locations;
     for (u32 i = 0; i < 4; i++) {
-        const _OXA_DEVICE_LOCATION expected = simtest::LocationOf(order[i]);
+        const _OXA_DEVICE_LOCATION expected = oxatest::LocationOf(order[i]);
         EXPECT_EQ(memcmp(&locations[i], &expected, sizeof(expected)), 0) << order[i];
     }
     EXPECT_EQ(list.more[3].Bus, 0) << "nothing past the capacity";
@@ -239,7 +239,7 @@ TEST_F(PciModelTest, CapabilitiesAreListedAndLinked) {
     d.capabilities[3].offset = 0xE0;
     setup.devices = {d};
     std::string error;
-    EXPECT_FALSE(simhost::CreateHost(dir_ + "/bad", setup, &error));
+    EXPECT_FALSE(simhost::CreateHost(host_ + "/bad", setup, &error));
     EXPECT_EQ(error,
               "host.json: devices[0].capabilities: a capability at 0xE0 (60 bytes) does not fit in 0x40-0xFF, 4-aligned");
 }
@@ -251,7 +251,7 @@ TEST_F(PciModelTest, WindowAtDwords38And39ReachesTheRegisters) {
     simhost::HostSpec setup;
     setup.devices = {d};
     Driver driver = OpenDriver(setup);
-    ASSERT_TRUE(simhost::WriteRegister(dir_, kSlot, 0, 0x5400, 4, 0x12345678));
+    ASSERT_TRUE(simhost::WriteRegister(host_, kSlot, 0, 0x5400, 4, 0x12345678));
     // Off: dword 39 is plain storage.
     ASSERT_EQ(driver.WriteConfig(kSlot, 39, 0xCAFE), 0);
     EXPECT_EQ(driver.Config(kSlot, 39), 0xCAFEu);
@@ -260,11 +260,11 @@ TEST_F(PciModelTest, WindowAtDwords38And39ReachesTheRegisters) {
     EXPECT_EQ(driver.Config(kSlot, 39), 0x12345678u);
     ASSERT_EQ(driver.WriteConfig(kSlot, 39, 0xA5A5A5A5), 0);
     u32 value = 0;
-    ASSERT_TRUE(simhost::ReadRegister(dir_, kSlot, 0, 0x5400, 4, &value));
+    ASSERT_TRUE(simhost::ReadRegister(host_, kSlot, 0, 0x5400, 4, &value));
     EXPECT_EQ(value, 0xA5A5A5A5u);
     // A byte write reaches its byte of the register.
     ASSERT_EQ(driver.WriteConfigByte(kSlot, 0x9D, 0x00), 0);
-    ASSERT_TRUE(simhost::ReadRegister(dir_, kSlot, 0, 0x5400, 4, &value));
+    ASSERT_TRUE(simhost::ReadRegister(host_, kSlot, 0, 0x5400, 4, &value));
     EXPECT_EQ(value, 0xA5A500A5u);
     // Off again: the storage is back.
     ASSERT_EQ(driver.WriteConfig(kSlot, 38, 0x5400), 0);
@@ -297,7 +297,7 @@ TEST_F(SlotTest, PowerOffHidesTheFunctionsAndPowerOnResetsThem) {
     // Software changes the adapter's configuration and registers.
     ASSERT_EQ(d.WriteConfig(kAdapter, 1, 0x0007), 0);
     ASSERT_EQ(d.WriteConfig(kAdapter, 15, 0x0000010B), 0);
-    ASSERT_TRUE(simhost::WriteRegister(dir_, kAdapter, 0, 0x100, 4, 0x1234));
+    ASSERT_TRUE(simhost::WriteRegister(host_, kAdapter, 0, 0x100, 4, 0x1234));
 
     WriteSlotControl(d, SlotControl(d) | 0x0400);
     EXPECT_EQ(SlotControl(d) & 0x0400, 0x0400);
@@ -314,7 +314,7 @@ TEST_F(SlotTest, PowerOffHidesTheFunctionsAndPowerOnResetsThem) {
     EXPECT_EQ(d.Config(kAdapter, 0), 0x105E8086u);
     EXPECT_EQ(d.Config(kAdapter, 1) & 0xFFFF, 0x0003u) << "the command register as at reset";
     EXPECT_EQ(d.Config(kAdapter, 15) & 0xFF, 16u) << "the interrupt line as at reset";
-    ASSERT_TRUE(simhost::ReadRegister(dir_, kAdapter, 0, 0x100, 4, &value));
+    ASSERT_TRUE(simhost::ReadRegister(host_, kAdapter, 0, 0x100, 4, &value));
     EXPECT_EQ(value, 0u) << "the registers as at power-on";
 }
 
@@ -357,8 +357,8 @@ TEST_F(PciModelTest, FaultKnobsFailTheirDwordAndByte) {
     EXPECT_NE(result, 0u);
     ASSERT_EQ(driver.ReadConfigByte(kSlot, 0x105, &byte, &result), 0);
     EXPECT_EQ(result, 0u);
-    auto fill = simtest::MakeBlock<_OXA_REQ_PCI_FILL_CONFIG>(OXA_FN_PCI_FILL_CONFIG);
-    fill.Payload.Location = simtest::LocationOf(kSlot);
+    auto fill = oxatest::MakeBlock<_OXA_REQ_PCI_FILL_CONFIG>(OXA_FN_PCI_FILL_CONFIG);
+    fill.Payload.Location = oxatest::LocationOf(kSlot);
     fill.Payload.DwordCount = 16;
     ASSERT_EQ(OxaPlatIoctl(driver.fd, OXA_IOCTL_PCI_CONFIG, &fill), 0);
     EXPECT_NE(fill.Payload.Result, 0u);

@@ -1,6 +1,9 @@
 #include "testsupport.h"
 
+#include "simhost/hostimpl.h"
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -45,17 +48,73 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
 bool FileExists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    const std::string text = ReadFile(path);
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+simhost::ByteRun WordRun(const std::vector<uint16_t>& words, uint64_t address) {
+    simhost::ByteRun run;
+    run.address = address;
+    for (uint16_t w : words) {
+        run.bytes.push_back(static_cast<uint8_t>(w));
+        run.bytes.push_back(static_cast<uint8_t>(w >> 8));
+    }
+    return run;
+}
+
+std::vector<uint16_t> ReadWords(const std::string& path) {
+    const std::string bytes = ReadFile(path);
+    std::vector<uint16_t> words(bytes.size() / 2);
+    for (size_t i = 0; i < words.size(); i++) {
+        words[i] = static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * i]) | static_cast<uint8_t>(bytes[2 * i + 1]) << 8);
+    }
+    return words;
+}
+
+const char* TreeMachine() {
+    return OXA_TEST_64BIT ? "x86_64" : "i686";
+}
+
+HostBuilder::HostBuilder(const std::string& preset) {
+    if (preset.empty()) {
+        spec_.machine = TreeMachine();
+    } else {
+        EXPECT_TRUE(simhost::PresetSpec(preset, &spec_)) << "no preset " << preset;
+    }
+}
+
+bool ParseSlot(const std::string& slot, uint32_t* segment, uint32_t* bus, uint32_t* device, uint32_t* function) {
+    unsigned s = 0, b = 0, d = 0, f = 0;
+    if (sscanf(slot.c_str(), "%x:%x:%x.%x", &s, &b, &d, &f) != 4) {
+        return false;
+    }
+    *segment = s;
+    *bus = b;
+    *device = d;
+    *function = f;
+    return true;
 }
 
 std::string SimProgram(const char* name) {
     return std::string(OXA_SIM_DIR) + "/" + name;
 }
 
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& host,
-              const std::vector<std::pair<std::string, std::string>>& env) {
+RunResult Run(const ProgramRun& run) {
     RunResult result;
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; e++) {
@@ -66,10 +125,10 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
         }
         environment.push_back(entry);
     }
-    if (!host.empty()) {
-        environment.push_back("OXA_SIM_HOST=" + host);
+    if (!run.host.empty()) {
+        environment.push_back("OXA_SIM_HOST=" + run.host);
     }
-    for (const auto& [name, value] : env) {
+    for (const auto& [name, value] : run.env) {
         environment.push_back(name + "=" + value);
     }
     std::vector<char*> envp;
@@ -78,26 +137,35 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     }
     envp.push_back(nullptr);
 
+    const std::string program =
+        run.program.find('/') == std::string::npos ? SimProgram(run.program.c_str()) : run.program;
     std::vector<std::string> argvStrings;
     argvStrings.push_back(program);
-    argvStrings.insert(argvStrings.end(), args.begin(), args.end());
+    argvStrings.insert(argvStrings.end(), run.args.begin(), run.args.end());
     std::vector<char*> argv;
     for (auto& a : argvStrings) {
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
 
-    const std::string outputPath = MakeTempDir("run") + "/output";
+    const std::string io = MakeTempDir("run");
+    const std::string inputPath = io + "/input";
+    const std::string outputPath = io + "/output";
+    WriteFile(inputPath, run.input);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!run.workDir.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, run.workDir.c_str());
+    }
     pid_t child = 0;
     const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         ADD_FAILURE() << "cannot run " << program << ": " << strerror(spawned);
+        RemoveTree(io);
         return result;
     }
     int status = 0;
@@ -105,8 +173,53 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.output = ReadFile(outputPath);
-    RemoveTree(outputPath.substr(0, outputPath.rfind('/')));
+    RemoveTree(io);
+    if (!run.host.empty()) {
+        result.trace = simhost::ReadTrace(run.host);
+    }
     return result;
+}
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& host,
+                     const std::vector<std::pair<std::string, std::string>>& env) {
+    ProgramRun run;
+    run.program = program;
+    run.args = args;
+    run.host = host;
+    run.env = env;
+    return Run(run);
+}
+
+RunResult RunTool(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env) {
+    return RunProgram(SimProgram("simhost"), args, "", env);
+}
+
+pid_t StartChild(const std::function<int()>& body, const std::string& errorPath) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!errorPath.empty()) {
+            const int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(err, 2);
+        }
+        _exit(body());
+    }
+    return child;
+}
+
+ChildExit WaitChild(pid_t child) {
+    ChildExit end;
+    int status = 0;
+    pid_t waited = -1;
+    while ((waited = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (child <= 0 || waited != child) {
+        return end;
+    }
+    end.waited = true;
+    end.exited = WIFEXITED(status);
+    end.code = end.exited ? WEXITSTATUS(status) : -1;
+    end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return end;
 }
 
 std::vector<std::string> TraceLines(const std::string& host, const std::string& prefix) {
@@ -117,6 +230,11 @@ std::vector<std::string> TraceLines(const std::string& host, const std::string& 
         }
     }
     return lines;
+}
+
+std::string LastTraceLine(const std::string& host) {
+    const auto lines = simhost::ReadTrace(host);
+    return lines.empty() ? std::string() : lines.back();
 }
 
 void HostTest::SetUp() {

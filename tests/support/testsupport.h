@@ -1,38 +1,157 @@
-// Helpers shared by the tests: temporary simulated hosts and runs of the
-// simulated programs.
+// The test harness: temporary simulated hosts made from a preset plus the
+// test's edits, runs of programs (the simulated tools and anything else) as
+// a user starts them, child processes of the test, and small file helpers.
+// The core's process state lives in core.h, the simulated driver's request
+// client in simdriver.h.
 #pragma once
 
 #include "simhost/simhost.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace oxatest {
 
+// ---- Files ----
+
 // A fresh directory under $TMPDIR (or /tmp); removed by RemoveTree.
-std::string MakeTempDir(const char* tag);
+std::string MakeTempDir(const char* tag = "test");
 void RemoveTree(const std::string& path);
 std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
+std::vector<uint8_t> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// Words as a chip image holds them, low byte first: a run of a host
+// description from byte address, and the words of an image file.
+simhost::ByteRun WordRun(const std::vector<uint16_t>& words, uint64_t address = 0);
+std::vector<uint16_t> ReadWords(const std::string& path);
+inline bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A temporary directory for the life of the object.
+class TempDir {
+public:
+    explicit TempDir(const char* tag = "test") : path_(MakeTempDir(tag)) {}
+    ~TempDir() { RemoveTree(path_); }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// ---- Hosts ----
+
+// The machine of this tree's programs: "x86_64" or "i686".
+const char* TreeMachine();
+
+// A host description: a preset of the simhost tool, or (with no name) a
+// machine of this tree's kind with no devices, then the test's edits.
+class HostBuilder {
+public:
+    explicit HostBuilder(const std::string& preset = "");
+    HostBuilder& Driver(bool loaded = true) {
+        spec_.driver.loaded = loaded;
+        return *this;
+    }
+    HostBuilder& Machine(const std::string& machine) {
+        spec_.machine = machine;
+        return *this;
+    }
+    HostBuilder& Add(const simhost::DeviceSpec& device) {
+        spec_.devices.push_back(device);
+        return *this;
+    }
+    HostBuilder& Edit(const std::function<void(simhost::HostSpec&)>& edit) {
+        edit(spec_);
+        return *this;
+    }
+    HostBuilder& EditDevice(size_t index, const std::function<void(simhost::DeviceSpec&)>& edit) {
+        edit(spec_.devices.at(index));
+        return *this;
+    }
+    const simhost::HostSpec& Spec() const { return spec_; }
+    operator const simhost::HostSpec&() const { return spec_; }
+
+private:
+    simhost::HostSpec spec_;
+};
+
+// A preset as a host description ("default": the two-port adapter,
+// functions 0000:01:00.0/.1 with eth0 and eth1).
+inline simhost::HostSpec PresetHost(const std::string& name) {
+    return HostBuilder(name).Spec();
+}
+// A machine of this tree's kind with the driver loaded and no devices.
+inline simhost::HostSpec DriverHost() {
+    return HostBuilder().Driver().Spec();
+}
+
+// The parts of a function's location "SSSS:BB:DD.F"; false when it is not one.
+bool ParseSlot(const std::string& slot, uint32_t* segment, uint32_t* bus, uint32_t* device, uint32_t* function);
+
+// ---- Programs ----
 
 // Path of a program of this tree's sim/ directory.
 std::string SimProgram(const char* name);
+// This tree's simulated Tarvolin, by name.
+inline const char* TarvolinName() {
+    return OXA_TEST_64BIT ? "tarvolin64" : "tarvolin32";
+}
 
-struct RunResult {
-    int exitCode = -1;   // the exit status, or -1 when the program did not exit normally
-    std::string output;  // standard output and standard error together
+// A program run as a user starts it, without a shell.
+struct ProgramRun {
+    std::string program;             // a path, or the name of a program of this tree's sim/ directory
+    std::vector<std::string> args;
+    std::string host;                // OXA_SIM_HOST ("": left out)
+    std::string input;               // standard input
+    std::string workDir;             // "": this process's
+    std::vector<std::pair<std::string, std::string>> env;  // added to the environment
 };
 
-// Runs a program with OXA_SIM_HOST=host and the given extra environment
-// (VK_DEBUG_LOG and MAP_USER_MODE are removed unless given), without a shell.
+struct RunResult {
+    int exitCode = -1;               // the exit status, or -1 when the program did not exit normally
+    std::string output;              // standard output and standard error together
+    std::vector<std::string> trace;  // the host's trace after the run (empty without a host)
+};
+
+// Runs the program with this process's environment less OXA_SIM_HOST,
+// VK_DEBUG_LOG and MAP_USER_MODE, then the run's own entries.
+RunResult Run(const ProgramRun& run);
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& host,
-              const std::vector<std::pair<std::string, std::string>>& env = {});
+                     const std::vector<std::pair<std::string, std::string>>& env = {});
+// The simhost tool, without a host in its environment.
+RunResult RunTool(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env = {});
+
+// ---- Child processes ----
+
+// A copy of this process running body; its value is the child's exit code.
+// With errorPath the child's standard error goes to that file.
+pid_t StartChild(const std::function<int()>& body, const std::string& errorPath = "");
+
+struct ChildExit {
+    bool waited = false;  // the child was there to wait for
+    bool exited = false;  // it ended by exiting (code), not by a signal
+    int code = -1;
+    int signal = 0;
+};
+ChildExit WaitChild(pid_t child);
+
+// ---- Traces ----
 
 // Lines of the host's trace that start with prefix.
-std::vector<std::string> TraceLines(const std::string& host, const std::string& prefix);
+std::vector<std::string> TraceLines(const std::string& host, const std::string& prefix = "");
+std::string LastTraceLine(const std::string& host);
 
 // A test with its own simulated host directory.
 class HostTest : public ::testing::Test {
@@ -42,6 +161,10 @@ protected:
     // Makes the host from setup and attaches this process to it.
     void MakeHost(const simhost::HostSpec& setup);
     simhost::HostState State() const;
+    std::vector<std::string> Trace(const std::string& prefix = "") const { return TraceLines(host_, prefix); }
+    std::string LastTrace() const { return LastTraceLine(host_); }
+    // A file in the host directory.
+    std::string HostFile(const std::string& name) const { return host_ + "/" + name; }
     std::string host_;
 };
 

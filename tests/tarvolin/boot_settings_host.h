@@ -4,8 +4,6 @@
 #pragma once
 
 #include "configtool/tarvolin.h"
-#include "simhost/hostimpl.h"
-#include "tests/support/testsupport.h"
 #include "tests/tarvolin/zqj_host.h"
 
 #include <cstdio>
@@ -15,15 +13,9 @@
 
 namespace boottest {
 
-inline const char* const kProgram = OXA_TEST_64BIT ? "tarvolin64" : "tarvolin32";
-inline constexpr u32 kEepromWords = 1024;
-// Words 0x00-0x3F add up to this; the checksum word is 0x3F.
-inline constexpr u16 kChecksumSum = 0xBABA;
-inline constexpr u32 kChecksumWord = 0x3F;
-
-inline bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using tarvtest::kChecksumSum;
+using tarvtest::kChecksumWord;
+using tarvtest::kEepromWords;
 
 typedef std::map<u32, u16> Words;
 
@@ -55,8 +47,7 @@ protected:
     // their reads work and every write fails.
     void MakeBootHost(const Words& words, u32 ports = 2, const std::vector<u16>& deviceIds = {},
                       const std::vector<u32>& refusingWrites = {}) {
-        simhost::HostSpec setup;
-        ASSERT_TRUE(simhost::PresetSpec(OXA_TEST_64BIT ? "x86_64" : "default", &setup));
+        simhost::HostSpec setup = oxatest::PresetHost(OXA_TEST_64BIT ? "x86_64" : "default");
         setup.devices.resize(ports);
         for (size_t i = 0; i < deviceIds.size() && i < setup.devices.size(); i++) {
             setup.devices[i].device = deviceIds[i];
@@ -81,20 +72,13 @@ protected:
             device.eepromBytes = {run};
         }
         // A remade host keeps chip images that exist; this one is new.
-        std::remove((host_ + "/" + setup.devices[0].eeprom).c_str());
-        eepromFile_ = host_ + "/" + setup.devices[0].eeprom;
+        std::remove(HostFile(setup.devices[0].eeprom).c_str());
+        eepromFile_ = setup.devices[0].eeprom;
         MakeHost(setup);
         before_ = Eeprom();
     }
 
-    std::vector<u16> Eeprom() const {
-        const std::string bytes = oxatest::ReadFile(eepromFile_);
-        std::vector<u16> words(bytes.size() / 2);
-        for (size_t i = 0; i < words.size(); i++) {
-            words[i] = static_cast<u16>(static_cast<u8>(bytes[2 * i]) | static_cast<u8>(bytes[2 * i + 1]) << 8);
-        }
-        return words;
-    }
+    std::vector<u16> Eeprom() const { return tarvtest::EepromWords(host_, eepromFile_); }
 
     // The words that differ from the EEPROM as the host was made, the
     // checksum word left out.
@@ -111,19 +95,12 @@ protected:
 
     bool ChecksumValid() const {
         const std::vector<u16> now = Eeprom();
-        u16 sum = 0;
-        for (u32 i = 0; i <= kChecksumWord; i++) {
-            sum = static_cast<u16>(sum + now.at(i));
-        }
-        return sum == kChecksumSum;
+        return now.size() > kChecksumWord && tarvtest::ChecksumSum(now) == kChecksumSum;
     }
 
     oxatest::RunResult Run(const std::vector<std::string>& args) {
-        return oxatest::RunProgram(oxatest::SimProgram(kProgram), args, host_);
+        return oxatest::RunProgram(oxatest::SimProgram(oxatest::TarvolinName()), args, host_);
     }
-
-    // A file in the host directory, for the files Tarvolin reads and writes.
-    std::string HostFile(const char* name) const { return host_ + "/" + name; }
 
     bool driverLoaded_ = false;
     std::string eepromFile_;

@@ -15,17 +15,12 @@ using oxatest::SimProgram;
 
 namespace {
 
-const char* const kProgram = OXA_TEST_64BIT ? "tarvolin64" : "tarvolin32";
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
+using oxatest::Contains;
 
 // A machine whose only PCI function belongs to another maker, so that no
 // adapter module claims a port.
 simhost::HostSpec NoPortHost() {
-    simhost::HostSpec setup;
-    setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
+    simhost::HostSpec setup = oxatest::HostBuilder().Spec();
     simhost::DeviceSpec other;
     other.slot = "0000:07:00.0";
     other.vendor = 0x1234;
@@ -40,7 +35,7 @@ protected:
         HostTest::SetUp();
         MakeHost(NoPortHost());
     }
-    RunResult Run(const std::vector<std::string>& args) { return RunProgram(SimProgram(kProgram), args, host_); }
+    RunResult Run(const std::vector<std::string>& args) { return RunProgram(SimProgram(oxatest::TarvolinName()), args, host_); }
 };
 
 std::vector<std::string> Repeated(const std::string& argument, size_t count) {
@@ -209,8 +204,8 @@ TEST_F(TarvolinTest, AnOptionNameIsNoPath) {
 TEST_F(TarvolinTest, NoOptionsWithoutSupportedPort) {
     const RunResult run = Run({});
     EXPECT_EQ(run.exitCode, 2) << run.output;
-    const std::string expected = std::string("\nKavex(R) Selvarun\n") + kProgram +
-                                 " version 1.2.33.0\nCopyright (C) Kavex Corporation\n\nType " + kProgram +
+    const std::string expected = std::string("\nKavex(R) Selvarun\n") + oxatest::TarvolinName() +
+                                 " version 1.2.33.0\nCopyright (C) Kavex Corporation\n\nType " + oxatest::TarvolinName() +
                                  " -? for help\n";
     EXPECT_EQ(run.output, expected);
 }

@@ -9,7 +9,7 @@
 namespace {
 
 using tarvtest::ChecksumSum;
-using tarvtest::Contains;
+using oxatest::Contains;
 using tarvtest::Word;
 using tarvtest::Zqj;
 using tarvtest::ZqjSetup;

@@ -5,7 +5,7 @@
 namespace {
 
 using boottest::BootHostTest;
-using boottest::Contains;
+using oxatest::Contains;
 using boottest::Words;
 
 // The block behind word 0x17 and the port's FCoE block in it (function 0:

@@ -35,7 +35,7 @@ protected:
         simhost::HostSpec setup = tarvtest::ZqjHost(zqj);
         setup.driver.loaded = true;
         MakeHost(setup);
-        ASSERT_EQ(tarvtest::Reconnect(), 0u);
+        ASSERT_EQ(oxatest::ReconnectCore(), 0u);
     }
     std::vector<uint16_t> Words() const { return tarvtest::EepromWords(host_); }
 };

@@ -6,7 +6,7 @@ namespace {
 
 using namespace flbtest;
 using tarvtest::ChecksumSum;
-using tarvtest::Contains;
+using oxatest::Contains;
 using tarvtest::kChecksumSum;
 using tarvtest::Word;
 

@@ -8,7 +8,7 @@
 namespace {
 
 using namespace flbtest;
-using tarvtest::Contains;
+using oxatest::Contains;
 using tarvtest::Word;
 
 const std::vector<Word> kFlashedPort = {{0x33, 0x4003}, {0x30, 0x0120}, {0x0B, 0x115E}, {0x0C, 0x8086}, {0x0D, 0x105E}};

@@ -6,7 +6,7 @@
 namespace {
 
 using namespace flbtest;
-using tarvtest::Contains;
+using oxatest::Contains;
 using tarvtest::Word;
 
 const std::vector<Word> kPort = {{0x33, 0x4013}, {0x0B, 0x115E}, {0x0C, 0x8086}, {0x0D, 0x105E}};

@@ -12,7 +12,7 @@
 namespace {
 
 using boottest::BootHostTest;
-using boottest::Contains;
+using oxatest::Contains;
 using boottest::PutBytes;
 using boottest::PutText;
 using boottest::Words;

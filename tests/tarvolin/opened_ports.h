@@ -2,26 +2,14 @@
 // flags, released together so that the next case starts afresh.
 #pragma once
 
-#include "access/src/device_i.h"
-#include "access/src/oxaioctllib.h"
-#include "access/src/oxamain.h"
-#include "access/src/oxaos.h"
 #include "configtool/tarvolin.h"
+#include "tests/support/core.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace tarvtest {
-
-// Forgets what the core knew of an earlier host and connects to the
-// current host's driver.
-inline OXA_STATUS Reconnect() {
-    Global_OxaDeviceFileDescriptor = -1;
-    _OxaClearOsTables();
-    _OxaClearAdapterTable();
-    return OxaConnectToDriver();
-}
 
 class OpenedPorts {
 protected:
@@ -43,9 +31,7 @@ protected:
             OxaReleaseAdapter(adapter);
         }
         opened_.clear();
-        _OxaClearAdapterTable();
-        Global_OxaDeviceFileDescriptor = -1;
-        _OxaClearOsTables();
+        oxatest::ForgetCore();
         FimEnableChecksumCalculation(1);
     }
     std::vector<OXA_ADAPTER_HANDLE> opened_;

@@ -23,7 +23,7 @@ protected:
     void Start(const Words& words) {
         driverLoaded_ = true;
         MakeBootHost(words);
-        ASSERT_EQ(tarvtest::Reconnect(), 0u);
+        ASSERT_EQ(oxatest::ReconnectCore(), 0u);
     }
 };
 

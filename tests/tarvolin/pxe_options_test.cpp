@@ -6,7 +6,7 @@
 namespace {
 
 using boottest::BootHostTest;
-using boottest::Contains;
+using oxatest::Contains;
 using boottest::Words;
 
 // PXE flashed, with the image announcing every option (bits 1 and 2).

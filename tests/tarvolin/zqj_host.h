@@ -13,14 +13,6 @@
 
 namespace tarvtest {
 
-inline const char* Program() {
-    return OXA_TEST_64BIT ? "tarvolin64" : "tarvolin32";
-}
-
-inline bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 struct Word {
     uint32_t offset;
     uint16_t value;
@@ -72,12 +64,7 @@ inline simhost::ByteRun SealedRun(std::vector<uint16_t> image) {
         sum = static_cast<uint16_t>(sum + image[i]);
     }
     image[kChecksumWord] = static_cast<uint16_t>(kChecksumSum - sum);
-    simhost::ByteRun run;
-    for (uint16_t w : image) {
-        run.bytes.push_back(static_cast<uint8_t>(w));
-        run.bytes.push_back(static_cast<uint8_t>(w >> 8));
-    }
-    return run;
+    return oxatest::WordRun(image);
 }
 
 inline simhost::HostSpec ZqjHost(const ZqjSetup& zqj) {
@@ -101,7 +88,7 @@ inline simhost::HostSpec ZqjHost(const ZqjSetup& zqj) {
     runs.insert(runs.begin(), SealedRun(image));
 
     simhost::HostSpec setup;
-    setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
+    setup.machine = oxatest::TreeMachine();
     setup.release = OXA_TEST_64BIT ? "2.6.32-5-amd64" : "2.6.32-5-686";
     for (uint32_t index = 0; index < zqj.buses * zqj.functions; index++) {
         const uint32_t bus = zqj.bus + index / zqj.functions;
@@ -137,13 +124,8 @@ inline simhost::HostSpec ZqjHost(const ZqjSetup& zqj) {
 
 // The EEPROM words of the host's first adapter (or of the one named by
 // its file) as they are now.
-inline std::vector<uint16_t> EepromWords(const std::string& host, const char* file = "eeprom.bin") {
-    const std::string bytes = oxatest::ReadFile(host + "/" + file);
-    std::vector<uint16_t> words(bytes.size() / 2);
-    for (size_t i = 0; i < words.size(); i++) {
-        words[i] = static_cast<uint16_t>(static_cast<uint8_t>(bytes[2 * i]) | (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
-    }
-    return words;
+inline std::vector<uint16_t> EepromWords(const std::string& host, const std::string& file = "eeprom.bin") {
+    return oxatest::ReadWords(host + "/" + file);
 }
 
 inline uint16_t ChecksumSum(const std::vector<uint16_t>& words) {
@@ -159,7 +141,7 @@ class ZqjTest : public oxatest::HostTest {
 protected:
     void Make(const ZqjSetup& zqj) { MakeHost(ZqjHost(zqj)); }
     oxatest::RunResult Run(const std::vector<std::string>& args) {
-        return oxatest::RunProgram(oxatest::SimProgram(Program()), args, host_);
+        return oxatest::RunProgram(oxatest::SimProgram(oxatest::TarvolinName()), args, host_);
     }
     std::vector<uint16_t> Words() const { return EepromWords(host_); }
 };

@@ -1,36 +1,19 @@
-// Helpers of the simulated host's own tests: a temporary host per test,
-// request blocks, and runs of the simhost tool.
+// The simulated driver as a test reaches it: request blocks, a client of
+// /dev/oxa that sends each request the way the library does, and a test
+// with a host whose driver this process has open.
 #pragma once
 
 #include "access/src/linux/library/oxaplatform.h"
 #include "access/src/oxaioctl.h"
 #include "simhost/hostimpl.h"
 #include "simhost/simhost.h"
-
-#include <gtest/gtest.h>
+#include "tests/support/testsupport.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-namespace simtest {
-
-std::string MakeTempDir();
-void RemoveTree(const std::string& path);
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& text);
-
-struct ToolRun {
-    int exitCode = -1;
-    std::string output;  // standard output and standard error
-};
-// Runs build's sim/simhost with args; env entries "NAME=VALUE" are added to
-// an environment without OXA_SIM_HOST.
-ToolRun RunTool(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
-std::string ToolPath();
-
-// The default preset as a host description: two functions 0000:01:00.0/.1, eth0 and eth1.
-simhost::HostSpec TwoPortHost();
+namespace oxatest {
 
 // A zeroed request block for a payload, with its function and InputSize.
 template <typename PAYLOAD>
@@ -75,23 +58,16 @@ struct Driver {
     int WritePort(u16 port, u32 width, u32 value);
 };
 
-// A test with a host directory of its own, attached in-process.
-class SimHostTest : public ::testing::Test {
+// A test with a host of its own whose driver this process reaches.
+class SimHostTest : public HostTest {
 protected:
-    void SetUp() override;
     void TearDown() override;
-    // Makes the host from setup and attaches this process to it.
-    void MakeHost(const simhost::HostSpec& setup);
     // Makes the host, loads the driver, makes the node and opens it.
-    int MakeHostAndOpenDriver(simhost::HostSpec setup = TwoPortHost());
-    simhost::HostState State();
-    // Trace lines starting with prefix.
-    std::vector<std::string> Trace(const std::string& prefix = "");
-    std::string LastTrace();
+    int MakeHostAndOpenDriver(simhost::HostSpec setup = PresetHost("default"));
+    // Runs a command of the simulated machine (OxaPlatRun): its wait status.
     int RunArgs(const std::vector<std::string>& args);
     // Makes the host with the driver loaded and gives a client of its node.
     Driver OpenDriver(simhost::HostSpec setup);
-    std::string dir_;
 };
 
-}  // namespace simtest
+}  // namespace oxatest

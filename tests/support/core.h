@@ -1,0 +1,48 @@
+// The core library's process state between tests. The core keeps the
+// driver's descriptor, the operating-system tables (mappings, DMA blocks)
+// and the adapter table for the life of a process; a test that makes a new
+// host must forget what the core knew of the earlier one.
+#pragma once
+
+#include "access/src/device_i.h"
+#include "access/src/oxaioctllib.h"
+#include "access/src/oxamain.h"
+#include "access/src/oxaos.h"
+#include "tests/support/testsupport.h"
+
+namespace oxatest {
+
+// The location of a function "SSSS:BB:DD.F" as the core's bus scan makes it.
+inline OXA_DEVICE_LOCATION SlotLocation(const std::string& slot) {
+    u32 segment = 0, bus = 0, device = 0, function = 0;
+    EXPECT_TRUE(ParseSlot(slot, &segment, &bus, &device, &function)) << slot;
+    return OxaLocationFromWords(OxaMakeLocationWord(segment, bus, device, function), 0, 0, 0);
+}
+
+// Drops the driver descriptor and the operating-system tables (the adapter
+// table is left as it is).
+void ForgetDriver();
+// ForgetDriver, and empties the adapter table without releasing its adapters.
+void ForgetCore();
+// ForgetCore, then connects to the current host's driver.
+OXA_STATUS ReconnectCore();
+// Releases every adapter still in the core's table.
+void ReleaseAdapters();
+
+// A test with its own host that opens ports through the core: the core
+// starts from nothing, and after the test every adapter still in the table
+// is released and the core forgotten.
+class CoreHostTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        ForgetCore();
+    }
+    void TearDown() override {
+        ReleaseAdapters();
+        ForgetCore();
+        HostTest::TearDown();
+    }
+};
+
+}  // namespace oxatest
