@@ -39,7 +39,7 @@ protected:
         simhost::HostSpec setup = tarvtest::ZqjHost(zqj);
         setup.driver.loaded = true;
         MakeHost(setup);
-        ASSERT_EQ(tarvtest::Reconnect(), 0u);
+        ASSERT_EQ(oxatest::ReconnectCore(), 0u);
         gIscsiPrimary = UTL_NO_PORT;
         gIscsiSecondary = UTL_NO_PORT;
         UtlScanDevices();
