@@ -1,8 +1,10 @@
 // The host reference (simhost/README.md) against the key tables, and the
 // README's example commands run as written on the presets.
+#include "simhost/hostimpl.h"
 #include "tests/support/testsupport.h"
 
 #include <sstream>
+#include <type_traits>
 
 namespace {
 
@@ -31,6 +33,31 @@ TEST(HostReferenceTest, KeyTablesMatchTheReference) {
     EXPECT_NE(section.find(std::string("| `") + key + "` | "), std::string::npos) << key;
     SIMHOST_GIGABIT_KNOBS(SIMHOST_KNOB_LISTED)
 #undef SIMHOST_KNOB_LISTED
+}
+
+// Every knob of the table reaches host.json and comes back: a set value
+// is written under its key and read into its own field, the others keep
+// their defaults.
+TEST(HostReferenceTest, EveryKnobRoundTripsThroughHostJson) {
+    simhost::HostSpec preset;
+    ASSERT_TRUE(simhost::PresetSpec("default", &preset));
+#define SIMHOST_KNOB_CASE(member, key, kind, fallback, meaning)                                             \
+    {                                                                                                      \
+        SCOPED_TRACE(key);                                                                                 \
+        simhost::HostSpec setup = preset;                                                                  \
+        const simhost::knob::kind set = static_cast<simhost::knob::kind>(                                  \
+            std::is_same<simhost::knob::kind, bool>::value ? 1u : 0x00050000u);                            \
+        setup.devices[1].gigabitFaults.member = set;                                                      \
+        const std::string text = simhost::SpecToJson(setup);                                               \
+        EXPECT_NE(text.find(std::string("\"") + key + "\""), std::string::npos);                           \
+        simhost::HostSpec back;                                                                            \
+        std::string error;                                                                                 \
+        ASSERT_TRUE(simhost::SpecFromJson(text, &back, &error)) << error;                                  \
+        EXPECT_EQ(back.devices[1].gigabitFaults.member, set);                                              \
+        EXPECT_EQ(back.devices[0].gigabitFaults.member, simhost::GigabitFaultSpec().member);               \
+    }
+    SIMHOST_GIGABIT_KNOBS(SIMHOST_KNOB_CASE)
+#undef SIMHOST_KNOB_CASE
 }
 
 // The README's command lines (indented, starting with OXA_SIM_HOST= or
