@@ -1,6 +1,9 @@
 // host.json: what the simulated machine is. One table per object lists its
-// keys; the reader and the writer both walk the tables, and a key that no
-// table knows is refused (a typo in a test fixture must not pass unnoticed).
+// keys with their default and meaning; the reader, the writer and the host
+// reference's key tables (`simhost keys`, simhost/README.md) all walk the
+// tables, and a key that no table knows is refused (a typo in a test
+// fixture must not pass unnoticed). A new key is one row; the fault knobs'
+// rows are knobs.h's.
 #include "devmodel.h"
 #include "json.h"
 #include "simhost/flbbuilder.h"
