@@ -1,10 +1,14 @@
 // host.json: what the simulated machine is. One table per object lists its
-// keys; the reader and the writer both walk the tables, and a key that no
-// table knows is refused (a typo in a test fixture must not pass unnoticed).
+// keys with their default and meaning; the reader, the writer and the host
+// reference's key tables (`simhost keys`, simhost/README.md) all walk the
+// tables, and a key that no table knows is refused (a typo in a test
+// fixture must not pass unnoticed). A new key is one row; the fault knobs'
+// rows are knobs.h's.
 #include "devmodel.h"
 #include "json.h"
-#include "tests/support/flbbuilder.h"
+#include "simhost/flbbuilder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -56,23 +60,27 @@ struct FieldRow {
     void* (*element)(void* container, size_t index);
     size_t (*size)(void* container);
     size_t limit;  // Array: most elements
+    // The host reference: the default as it reads there ("" for none or a
+    // required key) and what the key means.
+    const char* fallback;
+    const char* meaning;
 };
 
-#define SIM_FIELD(Record, key, kind, member, required) \
+#define SIM_FIELD(Record, key, kind, member, required, fallback, meaning) \
     { key, FieldKind::kind, [](void* r) -> void* { return &static_cast<Record*>(r)->member; }, required, \
-      nullptr, nullptr, nullptr, nullptr, 0 }
-#define SIM_OBJECT(Record, key, member, table) \
+      nullptr, nullptr, nullptr, nullptr, 0, fallback, meaning }
+#define SIM_OBJECT(Record, key, member, table, fallback, meaning) \
     { key, FieldKind::Object, [](void* r) -> void* { return &static_cast<Record*>(r)->member; }, false, \
-      &table, nullptr, nullptr, nullptr, 0 }
+      &table, nullptr, nullptr, nullptr, 0, fallback, meaning }
 // A std::vector of records.
-#define SIM_LIST(Record, key, member, Element, table, most) \
+#define SIM_LIST(Record, key, member, Element, table, most, fallback, meaning) \
     { key, FieldKind::Array, [](void* r) -> void* { return &static_cast<Record*>(r)->member; }, false, &table, \
       [](void* c) { static_cast<std::vector<Element>*>(c)->clear(); }, \
       [](void* c, size_t i) -> void* { \
           auto* v = static_cast<std::vector<Element>*>(c); \
           if (i >= v->size()) { v->resize(i + 1); } \
           return &(*v)[i]; }, \
-      [](void* c) { return static_cast<std::vector<Element>*>(c)->size(); }, most }
+      [](void* c) { return static_cast<std::vector<Element>*>(c)->size(); }, most, fallback, meaning }
 
 template <size_t N>
 constexpr RowTable Rows(const FieldRow (&rows)[N]) {
@@ -82,106 +90,137 @@ constexpr RowTable Rows(const FieldRow (&rows)[N]) {
 // ---- the tables ----
 
 const FieldRow Global_BarFields[] = {
-    SIM_FIELD(BarSpec, "value", Hex32, value, false),
-    SIM_FIELD(BarSpec, "size", Hex64, size, false),
+    SIM_FIELD(BarSpec, "value", Hex32, value, false,
+        "`\"0x0\"`", "the register's reset value: base address | type bits (bit 0 I/O; for memory bits 2:1 = 2 make a 64-bit BAR whose upper half is the next entry's `value`; bit 3 prefetchable)"),
+    SIM_FIELD(BarSpec, "size", Hex64, size, false,
+        "`\"0x0\"`", "the window's size, a power of two (memory 16 bytes to 1 TB, I/O 4 to 256 bytes), the base aligned to it; 0: as large as the base's alignment allows, at most 128 KB (memory) or 32 bytes (I/O)"),
 };
 const RowTable Global_BarTable = Rows(Global_BarFields);
 
 const FieldRow Global_CapabilityFields[] = {
-    SIM_FIELD(CapabilitySpec, "id", CapKind, kind, true),
-    SIM_FIELD(CapabilitySpec, "offset", Hex32, offset, false),
-    SIM_FIELD(CapabilitySpec, "vectors", Count, vectors, false),
-    SIM_FIELD(CapabilitySpec, "table_size", Count, tableSize, false),
-    SIM_FIELD(CapabilitySpec, "table_bar", Count, tableBar, false),
-    SIM_FIELD(CapabilitySpec, "table_offset", Hex32, tableOffset, false),
-    SIM_FIELD(CapabilitySpec, "pba_bar", Count, pbaBar, false),
-    SIM_FIELD(CapabilitySpec, "pba_offset", Hex32, pbaOffset, false),
-    SIM_FIELD(CapabilitySpec, "port", Port, port, false),
-    SIM_FIELD(CapabilitySpec, "version", Count, version, false),
+    SIM_FIELD(CapabilitySpec, "id", CapKind, kind, true,
+        "", "`\"pm\"`, `\"msi\"`, `\"msix\"` or `\"pcie\"`"),
+    SIM_FIELD(CapabilitySpec, "offset", Hex32, offset, false,
+        "after the previous one", "4-aligned place in the list (the first from 0x40)"),
+    SIM_FIELD(CapabilitySpec, "vectors", Count, vectors, false,
+        "1", "`msi`: messages asked for (1-32, a power of two)"),
+    SIM_FIELD(CapabilitySpec, "table_size", Count, tableSize, false,
+        "1", "`msix`: table entries (1-2048)"),
+    SIM_FIELD(CapabilitySpec, "table_bar", Count, tableBar, false,
+        "0", "`msix`: BAR index of the table"),
+    SIM_FIELD(CapabilitySpec, "table_offset", Hex32, tableOffset, false,
+        "`\"0x0\"`", "`msix`: 8-aligned offset of the table in its BAR"),
+    SIM_FIELD(CapabilitySpec, "pba_bar", Count, pbaBar, false,
+        "0", "`msix`: BAR index of the pending-bit array"),
+    SIM_FIELD(CapabilitySpec, "pba_offset", Hex32, pbaOffset, false,
+        "`\"0x800\"`", "`msix`: 8-aligned offset of the pending-bit array"),
+    SIM_FIELD(CapabilitySpec, "port", Port, port, false,
+        "`\"endpoint\"`", "`pcie`: device/port type, `\"endpoint\"`, `\"root_port\"`, `\"upstream_port\"` or `\"downstream_port\"`"),
+    SIM_FIELD(CapabilitySpec, "version", Count, version, false,
+        "2", "`pcie`: capability version 2 (0x3C bytes) or 1 (0x14 bytes for an endpoint, 0x24 for a port)"),
 };
 const RowTable Global_CapabilityTable = Rows(Global_CapabilityFields);
 
 const FieldRow Global_ExtendedCapabilityFields[] = {
-    SIM_FIELD(ExtendedCapabilitySpec, "id", Hex16, id, true),
-    SIM_FIELD(ExtendedCapabilitySpec, "version", Hex8, version, false),
-    SIM_FIELD(ExtendedCapabilitySpec, "length", Count, length, false),
-    SIM_FIELD(ExtendedCapabilitySpec, "offset", Hex32, offset, false),
+    SIM_FIELD(ExtendedCapabilitySpec, "id", Hex16, id, true,
+        "", "capability identifier"),
+    SIM_FIELD(ExtendedCapabilitySpec, "version", Hex8, version, false,
+        "`\"0x01\"`", "capability version"),
+    SIM_FIELD(ExtendedCapabilitySpec, "length", Count, length, false,
+        "8", "bytes, the 4-byte header included"),
+    SIM_FIELD(ExtendedCapabilitySpec, "offset", Hex32, offset, false,
+        "after the previous one", "4-aligned place (the first at 0x100)"),
 };
 const RowTable Global_ExtendedCapabilityTable = Rows(Global_ExtendedCapabilityFields);
 
 const FieldRow Global_ConfigByteFields[] = {
-    SIM_FIELD(ByteRun, "offset", Hex64, address, true),
-    SIM_FIELD(ByteRun, "bytes", Bytes, bytes, true),
+    SIM_FIELD(ByteRun, "offset", Hex64, address, true,
+        "", "byte offset of the run"),
+    SIM_FIELD(ByteRun, "bytes", Bytes, bytes, true,
+        "", "the bytes, hex digit pairs"),
 };
 const RowTable Global_ConfigByteTable = Rows(Global_ConfigByteFields);
 
 const FieldRow Global_PlacementFields[] = {
-    SIM_FIELD(ByteRun, "address", Hex64, address, true),
-    SIM_FIELD(ByteRun, "bytes", Bytes, bytes, true),
+    SIM_FIELD(ByteRun, "address", Hex64, address, true,
+        "", "physical address of the run"),
+    SIM_FIELD(ByteRun, "bytes", Bytes, bytes, true,
+        "", "the bytes, hex digit pairs"),
 };
 const RowTable Global_PlacementTable = Rows(Global_PlacementFields);
 
 const FieldRow Global_SlotFields[] = {
-    SIM_FIELD(HotPlugSlotSpec, "present", Flag, present, false),
-    SIM_FIELD(HotPlugSlotSpec, "power_controller", Flag, powerController, false),
-    SIM_FIELD(HotPlugSlotSpec, "power_indicator", Flag, powerIndicator, false),
-    SIM_FIELD(HotPlugSlotSpec, "hot_plug_capable", Flag, hotPlugCapable, false),
-    SIM_FIELD(HotPlugSlotSpec, "number", Count, number, false),
-    SIM_FIELD(HotPlugSlotSpec, "card_present", Flag, cardPresent, false),
-    SIM_FIELD(HotPlugSlotSpec, "stuck", Flag, stuck, false),
+    SIM_FIELD(HotPlugSlotSpec, "present", Flag, present, false,
+        "false", "the bridge has a slot"),
+    SIM_FIELD(HotPlugSlotSpec, "power_controller", Flag, powerController, false,
+        "true", "slot capabilities bits 1, 4, 6"),
+    SIM_FIELD(HotPlugSlotSpec, "power_indicator", Flag, powerIndicator, false,
+        "true", "slot capabilities bits 1, 4, 6"),
+    SIM_FIELD(HotPlugSlotSpec, "hot_plug_capable", Flag, hotPlugCapable, false,
+        "true", "slot capabilities bits 1, 4, 6"),
+    SIM_FIELD(HotPlugSlotSpec, "number", Count, number, false,
+        "0", "physical slot number, slot capabilities bits 31-19 (0-8191)"),
+    SIM_FIELD(HotPlugSlotSpec, "card_present", Flag, cardPresent, false,
+        "true", "slot status bit 6"),
+    SIM_FIELD(HotPlugSlotSpec, "stuck", Flag, stuck, false,
+        "false", "the power controller ignores its control bit (a slot that does not switch)"),
 };
 const RowTable Global_SlotTable = Rows(Global_SlotFields);
 
+// The knobs' rows are knobs.h's; their default is the knob's.
+#define SIM_KNOB_ROW(member, key, kind, value, meaning) \
+    SIM_FIELD(GigabitFaultSpec, key, kind, member, false, #value, meaning),
 const FieldRow Global_GigabitFaultFields[] = {
-    SIM_FIELD(GigabitFaultSpec, "withhold_grant", Flag, withholdGrant, false),
-    SIM_FIELD(GigabitFaultSpec, "firmware_holds_smbi", Flag, firmwareHoldsSmbi, false),
-    SIM_FIELD(GigabitFaultSpec, "refuse_swesmbi", Flag, refuseSwesmbi, false),
-    SIM_FIELD(GigabitFaultSpec, "eerd_never_completes", Flag, eerdNeverCompletes, false),
-    SIM_FIELD(GigabitFaultSpec, "master_requests_stuck", Flag, masterRequestsStuck, false),
-    SIM_FIELD(GigabitFaultSpec, "firmware_holds_mdio", Flag, firmwareHoldsMdio, false),
-    SIM_FIELD(GigabitFaultSpec, "commit_never_completes", Flag, commitNeverCompletes, false),
-    SIM_FIELD(GigabitFaultSpec, "firmware_silent", Flag, firmwareSilent, false),
-    SIM_FIELD(GigabitFaultSpec, "firmware_no_status", Flag, firmwareNoStatus, false),
-    SIM_FIELD(GigabitFaultSpec, "firmware_sync_bits", Hex32, firmwareSyncBits, false),
-    SIM_FIELD(GigabitFaultSpec, "firmware_ignores_patch", Flag, firmwareIgnoresPatch, false),
-    SIM_FIELD(GigabitFaultSpec, "eeprom_invalid", Flag, eepromInvalid, false),
-
-    SIM_FIELD(GigabitFaultSpec, "flash_withhold_grant", Flag, flashWithholdGrant, false),
-    SIM_FIELD(GigabitFaultSpec, "flash_busy_stuck", Flag, flashBusyStuck, false),
-    SIM_FIELD(GigabitFaultSpec, "flash_window_writes_ignored", Flag, flashWindowWritesIgnored, false),
-    SIM_FIELD(GigabitFaultSpec, "flash_erase_ms", Count, flashEraseMs, false),
-
-    SIM_FIELD(GigabitFaultSpec, "phy_mdic_never_ready", Flag, phyMdicNeverReady, false),
-    SIM_FIELD(GigabitFaultSpec, "phy_mdic_error", Flag, phyMdicError, false),
-    SIM_FIELD(GigabitFaultSpec, "phy_no_cable", Flag, phyNoCable, false),
+    SIMHOST_GIGABIT_KNOBS(SIM_KNOB_ROW)
 };
 const RowTable Global_GigabitFaultTable = Rows(Global_GigabitFaultFields);
+#undef SIM_KNOB_ROW
 
 const FieldRow Global_FirmwareFields[] = {
-    SIM_FIELD(FirmwareSpec, "acpi", Flag, acpi, false),
-    SIM_FIELD(FirmwareSpec, "mcfg_base", Hex64, mcfgBase, false),
-    SIM_FIELD(FirmwareSpec, "asf", Flag, asf, false),
-    SIM_FIELD(FirmwareSpec, "smbios", Flag, smbios, false),
-    SIM_FIELD(FirmwareSpec, "pir", Flag, pir, false),
-    SIM_FIELD(FirmwareSpec, "ibft", Flag, ibft, false),
-    SIM_FIELD(FirmwareSpec, "ibft_oem", Text, ibftOem, false),
-    SIM_FIELD(FirmwareSpec, "ibft_address", Hex32, ibftAddress, false),
-    SIM_FIELD(FirmwareSpec, "ibft_nic1", Text, ibftNic1, false),
-    SIM_FIELD(FirmwareSpec, "ibft_nic2", Text, ibftNic2, false),
+    SIM_FIELD(FirmwareSpec, "acpi", Flag, acpi, false,
+        "false", "\"RSD PTR \" (ACPI 1.0, 20 bytes) at 0xF6A40 and its \"RSDT\" at 0x7FEF0000 (the firmware's area 0x7FEF0000-0x7FEFFFFF becomes memory)"),
+    SIM_FIELD(FirmwareSpec, "mcfg_base", Hex64, mcfgBase, false,
+        "`\"0x0\"`", "an \"MCFG\" table (60 bytes, at 0x7FEF0100) in the RSDT whose first allocation has this base; needs `acpi`"),
+    SIM_FIELD(FirmwareSpec, "asf", Flag, asf, false,
+        "false", "an \"ASF!\" table (0x60 bytes, at 0x7FEF0200) in the RSDT; needs `acpi`"),
+    SIM_FIELD(FirmwareSpec, "smbios", Flag, smbios, false,
+        "false", "the \"_SM_\" entry point (31 bytes) at 0xF6A60 and its structure table (BIOS information, system information, end of table) at 0xF7000"),
+    SIM_FIELD(FirmwareSpec, "pir", Flag, pir, false,
+        "false", "\"$PIR\" at 0xFDF30: a 32-byte header and a slot entry per device of segment 0 (the host bridge's when none)"),
+    SIM_FIELD(FirmwareSpec, "ibft", Flag, ibft, false,
+        "false", "the iSCSI boot firmware table, 470 bytes: \"iBFT\" at 0, length 470, OEM identifier at 10, boot NICs' bus << 8 | device << 3 | function at 248 and 408"),
+    SIM_FIELD(FirmwareSpec, "ibft_oem", Text, ibftOem, false,
+        "`\"KAVEX\"`", "its OEM identifier (at most 6 characters, blank-padded)"),
+    SIM_FIELD(FirmwareSpec, "ibft_address", Hex32, ibftAddress, false,
+        "`\"0xE9000\"`", "where it is: 16-aligned, from 0xA0000, its 470 bytes below 1 MB"),
+    SIM_FIELD(FirmwareSpec, "ibft_nic1", Text, ibftNic1, false,
+        "`\"\"`", "slots (\"SSSS:BB:DD.F\") of the boot NICs; empty: 0"),
+    SIM_FIELD(FirmwareSpec, "ibft_nic2", Text, ibftNic2, false,
+        "`\"\"`", "slots (\"SSSS:BB:DD.F\") of the boot NICs; empty: 0"),
 };
 const RowTable Global_FirmwareTable = Rows(Global_FirmwareFields);
 
 const FieldRow Global_DriverFields[] = {
-    SIM_FIELD(DriverSpec, "version", Text, version, false),
-    SIM_FIELD(DriverSpec, "loaded", Flag, loaded, false),
-    SIM_FIELD(DriverSpec, "major", Count, major, false),
-    SIM_FIELD(DriverSpec, "proc_devices_line", Flag, procDevicesLine, false),
-    SIM_FIELD(DriverSpec, "proc_devices_name", Text, procDevicesName, false),
-    SIM_FIELD(DriverSpec, "insmod_fails", Flag, insmodFails, false),
-    SIM_FIELD(DriverSpec, "open_errno", Errno, openErrno, false),
-    SIM_FIELD(DriverSpec, "reference_count", Count, referenceCount, false),
-    SIM_FIELD(DriverSpec, "node", Node, node, false),
-    SIM_FIELD(DriverSpec, "node_major", Count, nodeMajor, false),
+    SIM_FIELD(DriverSpec, "version", Text, version, false,
+        "`\"1.1.1.0\"`", "the text 0x804 fn 9 answers, up to 32 characters (32 leave no terminator; empty is allowed)"),
+    SIM_FIELD(DriverSpec, "loaded", Flag, loaded, false,
+        "false", "the module is loaded when the host starts"),
+    SIM_FIELD(DriverSpec, "major", Count, major, false,
+        "250", "the major number the module registers when it loads (1 to 4095)"),
+    SIM_FIELD(DriverSpec, "proc_devices_line", Flag, procDevicesLine, false,
+        "true", "`/proc/devices` lists the module while it is loaded"),
+    SIM_FIELD(DriverSpec, "proc_devices_name", Text, procDevicesName, false,
+        "`\"oxa\"`", "the name on that line (one word)"),
+    SIM_FIELD(DriverSpec, "insmod_fails", Flag, insmodFails, false,
+        "false", "insmod of the module fails and leaves it unloaded"),
+    SIM_FIELD(DriverSpec, "open_errno", Errno, openErrno, false,
+        "0", "when not 0, every open of `/dev/oxa` fails with this errno (9 is EBADF)"),
+    SIM_FIELD(DriverSpec, "reference_count", Count, referenceCount, false,
+        "0", "users that already hold the driver when the host starts (another instance)"),
+    SIM_FIELD(DriverSpec, "node", Node, node, false,
+        "`\"auto\"`", "`/dev/oxa` at start: `\"auto\"` present exactly when `loaded`, `\"present\"`, `\"absent\"`"),
+    SIM_FIELD(DriverSpec, "node_major", Count, nodeMajor, false,
+        "0", "major of a node present at start; 0 means `major`"),
 };
 const RowTable Global_DriverTable = Rows(Global_DriverFields);
 
@@ -199,78 +238,203 @@ constexpr FieldRow BarsRow() {
                 }
                 return n;
             },
-            6};
+            6, "the gigabit layout",
+            "up to six BAR entries, by index (below); `[]` for none. The default is the gigabit adapter's: "
+            "registers, flash window, I/O window (`[{\"size\": \"0x20000\"}, {\"size\": \"0x20000\"}, "
+            "{\"value\": \"0x00000001\", \"size\": \"0x20\"}]`)"};
 }
 
 const FieldRow Global_DeviceFields[] = {
-    SIM_FIELD(DeviceSpec, "slot", Text, slot, true),
-    SIM_FIELD(DeviceSpec, "vendor", Hex16, vendor, true),
-    SIM_FIELD(DeviceSpec, "device", Hex16, device, true),
-    SIM_FIELD(DeviceSpec, "subsystem_vendor", Hex16, subsystemVendor, false),
-    SIM_FIELD(DeviceSpec, "subsystem", Hex16, subsystem, false),
-    SIM_FIELD(DeviceSpec, "revision", Hex8, revision, false),
-    SIM_FIELD(DeviceSpec, "class", Hex32, classCode, false),
-    SIM_FIELD(DeviceSpec, "multi_function", Choice, multiFunction, false),
-    SIM_FIELD(DeviceSpec, "command", Command, command, false),
-    SIM_FIELD(DeviceSpec, "interrupt_line", Byte, interruptLine, false),
-    SIM_FIELD(DeviceSpec, "interrupt_pin", Byte, interruptPin, false),
+    SIM_FIELD(DeviceSpec, "slot", Text, slot, true,
+        "", "`\"SSSS:BB:DD.F\"` in hex (segment up to 00FF, device up to 1F, function up to 7); unique"),
+    SIM_FIELD(DeviceSpec, "vendor", Hex16, vendor, true,
+        "", "PCI identity"),
+    SIM_FIELD(DeviceSpec, "device", Hex16, device, true,
+        "", "PCI identity"),
+    SIM_FIELD(DeviceSpec, "subsystem_vendor", Hex16, subsystemVendor, false,
+        "`\"0x8086\"`", ""),
+    SIM_FIELD(DeviceSpec, "subsystem", Hex16, subsystem, false,
+        "`\"0x0000\"`", ""),
+    SIM_FIELD(DeviceSpec, "revision", Hex8, revision, false,
+        "`\"0x00\"`", ""),
+    SIM_FIELD(DeviceSpec, "class", Hex32, classCode, false,
+        "`\"0x020000\"`", "base class, subclass, programming interface; 0x0604xx (and 0x0609xx) is a PCI-to-PCI bridge: header type 1, BARs 0 and 1 only"),
+    SIM_FIELD(DeviceSpec, "multi_function", Choice, multiFunction, false,
+        "when functions share the device", "header type bit 7"),
+    SIM_FIELD(DeviceSpec, "command", Command, command, false,
+        "the BARs' decoding", "command register at reset; by default I/O and memory enable as the BARs have them, as the firmware leaves a configured function"),
+    SIM_FIELD(DeviceSpec, "interrupt_line", Byte, interruptLine, false,
+        "10", "configuration byte 0x3C"),
+    SIM_FIELD(DeviceSpec, "interrupt_pin", Byte, interruptPin, false,
+        "1", "configuration byte 0x3D"),
     BarsRow(),
-    SIM_LIST(DeviceSpec, "capabilities", capabilities, CapabilitySpec, Global_CapabilityTable, 16),
+    SIM_LIST(DeviceSpec, "capabilities", capabilities, CapabilitySpec, Global_CapabilityTable, 16,
+        "`[]`", "the standard capability list (below)"),
     SIM_LIST(DeviceSpec, "extended_capabilities", extendedCapabilities, ExtendedCapabilitySpec,
-             Global_ExtendedCapabilityTable, 64),
-    SIM_LIST(DeviceSpec, "config_bytes", configBytes, ByteRun, Global_ConfigByteTable, 256),
-    SIM_FIELD(DeviceSpec, "secondary_bus", Byte, secondaryBus, false),
-    SIM_FIELD(DeviceSpec, "subordinate_bus", Byte, subordinateBus, false),
-    SIM_OBJECT(DeviceSpec, "hot_plug_slot", hotPlugSlot, Global_SlotTable),
-    SIM_FIELD(DeviceSpec, "config_window", Flag, configWindow, false),
-    SIM_FIELD(DeviceSpec, "fail_config_dword", Index, failConfigDword, false),
-    SIM_FIELD(DeviceSpec, "fail_config_byte", Index, failConfigByte, false),
-    SIM_FIELD(DeviceSpec, "in_use", Flag, inUse, false),
-    SIM_FIELD(DeviceSpec, "mark_refused", Flag, markRefused, false),
-    SIM_FIELD(DeviceSpec, "regions_result", Hex32, regionsResult, false),
-    SIM_FIELD(DeviceSpec, "model", Text, model, false),
-    SIM_FIELD(DeviceSpec, "eeprom", Text, eeprom, false),
-    SIM_FIELD(DeviceSpec, "eeprom_words", Count, eepromWords, false),
-    SIM_FIELD(DeviceSpec, "eeprom_kind", Text, eepromKind, false),
-    SIM_LIST(DeviceSpec, "eeprom_bytes", eepromBytes, ByteRun, Global_ConfigByteTable, 256),
-    SIM_OBJECT(DeviceSpec, "gigabit_faults", gigabitFaults, Global_GigabitFaultTable),
-    SIM_FIELD(DeviceSpec, "flash", Text, flash, false),
-    SIM_FIELD(DeviceSpec, "flash_chip", Text, flashChip, false),
-    SIM_FIELD(DeviceSpec, "flash_bytes", Count, flashBytes, false),
-    SIM_FIELD(DeviceSpec, "nvm_in_flash", Flag, nvmInFlash, false),
-    SIM_FIELD(DeviceSpec, "flash_host_access", Flag, flashHostAccess, false),
-    SIM_LIST(DeviceSpec, "flash_content", flashContent, ByteRun, Global_ConfigByteTable, 256),
-    SIM_FIELD(DeviceSpec, "interface", Text, interface, false),
-    SIM_FIELD(DeviceSpec, "interface_up", Flag, interfaceUp, false),
-    SIM_FIELD(DeviceSpec, "interface_flags_fail", Flag, interfaceFlagsFail, false),
-    SIM_FIELD(DeviceSpec, "interface_set_fails", Flag, interfaceSetFails, false),
-    SIM_FIELD(DeviceSpec, "bus_info", Text, busInfo, false),
+             Global_ExtendedCapabilityTable, 64, "`[]`",
+             "the extended capability list: the 4-byte header (id, version, next), then plain storage; placed from "
+             "0x100 on unless `offset` says"),
+    SIM_LIST(DeviceSpec, "config_bytes", configBytes, ByteRun, Global_ConfigByteTable, 256,
+        "`[]`", "`{\"offset\": hex, \"bytes\": bytes}` laid over the built 4,096 bytes last (reset values; writability stays as built)"),
+    SIM_FIELD(DeviceSpec, "secondary_bus", Byte, secondaryBus, false,
+        "0", "a bridge's buses (configuration bytes 0x19, 0x1A); a hot-plug slot's power reaches the functions on them"),
+    SIM_FIELD(DeviceSpec, "subordinate_bus", Byte, subordinateBus, false,
+        "the secondary", "a bridge's buses (configuration bytes 0x19, 0x1A); a hot-plug slot's power reaches the functions on them"),
+    SIM_OBJECT(DeviceSpec, "hot_plug_slot", hotPlugSlot, Global_SlotTable,
+        "none", "a bridge's PCI Express slot (below)"),
+    SIM_FIELD(DeviceSpec, "config_window", Flag, configWindow, false,
+        "false", "register access through configuration space (below)"),
+    SIM_FIELD(DeviceSpec, "fail_config_dword", Index, failConfigDword, false,
+        "-1", "the driver's configuration requests (0x802 fns 3-6) on this dword answer a failure result (0x88); -1 for none"),
+    SIM_FIELD(DeviceSpec, "fail_config_byte", Index, failConfigByte, false,
+        "-1", "0x804 fns 12 and 13 on this byte answer a failure result (0x88)"),
+    SIM_FIELD(DeviceSpec, "in_use", Flag, inUse, false,
+        "false", "the function's in-use mark is set at start: another program holds it"),
+    SIM_FIELD(DeviceSpec, "mark_refused", Flag, markRefused, false,
+        "false", "0x804/2 will not set its mark"),
+    SIM_FIELD(DeviceSpec, "regions_result", Hex32, regionsResult, false,
+        "`\"0x0\"`", "0x804/3 answers this result instead of granting the regions (e.g. `\"0xFFFFFFF0\"`, -EBUSY)"),
+    SIM_FIELD(DeviceSpec, "ledctl", Hex32, ledctl, false, "`\"0x07060302\"`",
+              "the gigabit controller's LEDCTL (0x0E00) after power-on and every reset: one byte per LED, its "
+              "mode in bits 3:0"),
+    SIM_FIELD(DeviceSpec, "model", Text, model, false,
+        "`\"\"`", "the device model of its registers: `\"\"` by vendor and device, `\"plain\"` plain storage, `\"gigabit\"` the gigabit controller"),
+    SIM_FIELD(DeviceSpec, "eeprom", Text, eeprom, false,
+        "`\"\"`", "EEPROM image file in the host; functions naming the same file share one chip"),
+    SIM_FIELD(DeviceSpec, "eeprom_words", Count, eepromWords, false,
+        "256", "words of the EEPROM part (a power of two for the gigabit model), and the size of an image made because it was missing"),
+    SIM_FIELD(DeviceSpec, "eeprom_kind", Text, eepromKind, false,
+        "`\"\"`", "the EEPROM part: `\"spi\"` or `\"microwire\"`; `\"\"` the family's (Microwire on the older controllers that drive their EEPROM by hand, SPI on the rest)"),
+    SIM_LIST(DeviceSpec, "eeprom_bytes", eepromBytes, ByteRun, Global_ConfigByteTable, 256,
+        "`[]`", "byte runs `{\"offset\": hex, \"bytes\": \"hex pairs\"}` laid into an EEPROM image made because it was missing (words little-endian; inside `eeprom_words`)"),
+    SIM_OBJECT(DeviceSpec, "gigabit_faults", gigabitFaults, Global_GigabitFaultTable,
+        "none", "fault knobs of the gigabit controller model (below)"),
+    SIM_FIELD(DeviceSpec, "flash", Text, flash, false,
+        "`\"\"`", "flash image file in the host"),
+    SIM_FIELD(DeviceSpec, "flash_chip", Text, flashChip, false,
+        "`\"\"`", "identity of the serial flash part, e.g. `\"0x1F45\"`; `\"\"` picks 0x20FC for 64 KB, 0x20FD for 128 KB and for larger sizes a part 0x20 answering its capacity; an identity of no part (`\"0x0000\"`) makes the flash read as absent"),
+    SIM_FIELD(DeviceSpec, "flash_bytes", Count, flashBytes, false,
+        "65536", "size of a flash image made because it was missing"),
+    SIM_FIELD(DeviceSpec, "nvm_in_flash", Flag, nvmInFlash, false,
+        "false", "the controller keeps its NVM words in flash (EECD bits 15-16 both set)"),
+    SIM_FIELD(DeviceSpec, "flash_host_access", Flag, flashHostAccess, false,
+        "false", "EECD bit 25: the host may drive the flash; without it a controller whose NVM is in flash treats the flash as the firmware's, shared and protected"),
+    SIM_LIST(DeviceSpec, "flash_content", flashContent, ByteRun, Global_ConfigByteTable, 256,
+        "`[]`", "byte runs `{\"offset\": hex, \"bytes\": \"hex pairs\"}` laid into a flash image made because it was missing (inside `flash_bytes`)"),
+    SIM_FIELD(DeviceSpec, "interface", Text, interface, false,
+        "`\"\"`", "the network interface of the function, e.g. `\"eth0\"` (unique, at most 15 characters)"),
+    SIM_FIELD(DeviceSpec, "interface_up", Flag, interfaceUp, false,
+        "true", "interface flags at start: up and running (0x1043), else 0x1002"),
+    SIM_FIELD(DeviceSpec, "interface_flags_fail", Flag, interfaceFlagsFail, false,
+        "false", "SIOCGIFFLAGS on its interface fails with EOPNOTSUPP (the ifconfig fallback)"),
+    SIM_FIELD(DeviceSpec, "interface_set_fails", Flag, interfaceSetFails, false,
+        "false", "SIOCSIFFLAGS on its interface fails with EIO (the interface cannot be taken down or up)"),
+    SIM_FIELD(DeviceSpec, "bus_info", Text, busInfo, false,
+        "the slot", "what the ethtool driver information reports as bus information: any text up to 31 characters (`\"0000:01:00.1\"`, `\"01:00.1\"`, `\"N/A\"`)"),
 };
 const RowTable Global_DeviceTable = Rows(Global_DeviceFields);
 
 const FieldRow Global_HostFields[] = {
-    SIM_FIELD(HostSpec, "machine", Text, machine, false),
-    SIM_FIELD(HostSpec, "release", Text, release, false),
-    SIM_FIELD(HostSpec, "uid", Count, uid, false),
-    SIM_FIELD(HostSpec, "page_size", Count, pageSize, false),
-    SIM_FIELD(HostSpec, "cpus", Count, cpus, false),
-    SIM_FIELD(HostSpec, "devmem_open_errno", Errno, devmemOpenErrno, false),
-    SIM_FIELD(HostSpec, "socket_fails", Flag, socketFails, false),
-    SIM_FIELD(HostSpec, "setitimer_fails", Flag, setitimerFails, false),
-    SIM_FIELD(HostSpec, "clock_fails", Flag, clockFails, false),
-    SIM_FIELD(HostSpec, "mcfg_window", Hex64, mcfgWindow, false),
-    SIM_FIELD(HostSpec, "map_limit", Hex64, mapLimit, false),
-    SIM_FIELD(HostSpec, "trace_absent_config", Flag, traceAbsentConfig, false),
-    SIM_OBJECT(HostSpec, "driver", driver, Global_DriverTable),
-    SIM_OBJECT(HostSpec, "firmware", firmware, Global_FirmwareTable),
-    SIM_LIST(HostSpec, "devices", devices, DeviceSpec, Global_DeviceTable, kMaxDevices),
-    SIM_LIST(HostSpec, "physical_memory", physicalMemory, ByteRun, Global_PlacementTable, 256),
+    SIM_FIELD(HostSpec, "machine", Text, machine, false,
+        "`\"i686\"`", "machine field of uname (at most 64 characters)"),
+    SIM_FIELD(HostSpec, "release", Text, release, false,
+        "`\"2.6.32-5-686\"`", "release field of uname; names the module directory `/lib/modules/RELEASE/`"),
+    SIM_FIELD(HostSpec, "uid", Count, uid, false,
+        "0", "the real user id of every process on the host"),
+    SIM_FIELD(HostSpec, "page_size", Count, pageSize, false,
+        "4096", "the page size (a power of two, 512 to 16 MiB)"),
+    SIM_FIELD(HostSpec, "cpus", Count, cpus, false,
+        "4", "configured processors (1 to 4096)"),
+    SIM_FIELD(HostSpec, "devmem_open_errno", Errno, devmemOpenErrno, false,
+        "0", "when not 0, opening `/dev/mem` fails with this errno"),
+    SIM_FIELD(HostSpec, "socket_fails", Flag, socketFails, false,
+        "false", "creating a socket fails with EMFILE"),
+    SIM_FIELD(HostSpec, "setitimer_fails", Flag, setitimerFails, false,
+        "false", "setting the interval timer fails with EINVAL"),
+    SIM_FIELD(HostSpec, "clock_fails", Flag, clockFails, false,
+        "false", "the monotonic clock cannot be read (EINVAL)"),
+    SIM_FIELD(HostSpec, "mcfg_window", Hex64, mcfgWindow, false,
+        "`\"0x0\"`", "base of a memory-mapped configuration window (segment 0, buses 0-255, 256 MB, 1 MB-aligned) that aliases the functions' configuration spaces; 0: none. Independent of the firmware's \"MCFG\" table"),
+    SIM_FIELD(HostSpec, "map_limit", Hex64, mapLimit, false,
+        "`\"0x0\"`", "mappings longer than this fail: 0x801/25 and 57 answer a failure result, `/dev/mem` ENOMEM (a firmware scan that halves its size on failure); 0: no limit"),
+    SIM_FIELD(HostSpec, "trace_absent_config", Flag, traceAbsentConfig, false,
+        "false", "trace configuration requests on locations without a function too"),
+    SIM_OBJECT(HostSpec, "driver", driver, Global_DriverTable,
+        "", "the kernel driver vkrlinux (below)"),
+    SIM_OBJECT(HostSpec, "firmware", firmware, Global_FirmwareTable,
+        "", "tables in physical memory (below)"),
+    SIM_LIST(HostSpec, "devices", devices, DeviceSpec, Global_DeviceTable, kMaxDevices,
+        "`[]`", "PCI functions (below), at most 64"),
+    SIM_LIST(HostSpec, "physical_memory", physicalMemory, ByteRun, Global_PlacementTable, 256,
+        "`[]`", "raw placements: `{\"address\": hex, \"bytes\": bytes}`, laid over the firmware's tables; anywhere but the DMA arena and the configuration window. A placement outside low memory makes its pages memory"),
 };
 const RowTable Global_HostTable = Rows(Global_HostFields);
 
 #undef SIM_FIELD
 #undef SIM_OBJECT
 #undef SIM_LIST
+
+const char* KindText(const FieldRow& row) {
+    switch (row.kind) {
+    case FieldKind::Text:
+    case FieldKind::Node:
+    case FieldKind::CapKind:
+    case FieldKind::Port:
+        return "string";
+    case FieldKind::Flag:
+    case FieldKind::Choice:
+        return "boolean";
+    case FieldKind::Count:
+    case FieldKind::Byte:
+    case FieldKind::Errno:
+    case FieldKind::Index:
+        return "number";
+    case FieldKind::Hex8:
+        return "hex (2 digits)";
+    case FieldKind::Hex16:
+    case FieldKind::Hex32:
+    case FieldKind::Hex64:
+    case FieldKind::Command:
+        return "hex";
+    case FieldKind::Bytes:
+        return "bytes";
+    case FieldKind::Object:
+        return "object";
+    case FieldKind::Array:
+        return "array";
+    }
+    return "";
+}
+
+// A cell of a Markdown table: a bar inside it is escaped.
+std::string Cell(const char* text) {
+    std::string cell;
+    for (const char* c = text; *c != '\0'; c++) {
+        if (*c == '|') {
+            cell += '\\';
+        }
+        cell += *c;
+    }
+    return cell;
+}
+
+void AppendReference(const RowTable& table, const std::string& path, std::string* out) {
+    *out += (path.empty() ? std::string("Top level") : "`" + path + "`") + ":\n\n";
+    *out += "| key | kind | default | meaning |\n|---|---|---|---|\n";
+    for (size_t i = 0; i < table.count; i++) {
+        const FieldRow& row = table.rows[i];
+        *out += std::string("| `") + row.key + "` | " + KindText(row) + (row.required ? ", required" : "") + " | " +
+                Cell(row.fallback) + " | " + Cell(row.meaning) + " |\n";
+    }
+    for (size_t i = 0; i < table.count; i++) {
+        const FieldRow& row = table.rows[i];
+        if (row.sub != nullptr) {
+            *out += "\n";
+            AppendReference(*row.sub, (path.empty() ? "" : path + ".") + row.key +
+                                          (row.kind == FieldKind::Array ? "[]" : ""), out);
+        }
+    }
+}
 
 std::string KnownKeys(const RowTable& table) {
     std::string keys;
@@ -976,6 +1140,12 @@ bool SpecFromJson(const std::string& text, HostSpec* setup, std::string* error) 
     return true;
 }
 
+std::string KeyReference() {
+    std::string out;
+    AppendReference(Global_HostTable, "", &out);
+    return out;
+}
+
 std::string SpecToJson(const HostSpec& setup) {
     HostSpec copy = setup;
     return json::Write(WriteObject(Global_HostTable, &copy));
@@ -1003,15 +1173,33 @@ bool LoadSpec(const std::string& dir, HostSpec* setup, std::string* error) {
 
 namespace {
 
-// The adapter's EEPROM as it leaves the factory: station address
-// 00-11-22-33-44-56 in words 0-2, the size word 0x5001 at word 0x12, and
-// word 0x3F making words 0x00-0x3F add up to 0xBABA.
-ByteRun FixtureEepromWords() {
-    u16 words[0x40] = {};
+// The adapter's EEPROM as it leaves the factory, words 0x00-0x3F (the
+// rest of the part is erased): station address 00-11-22-33-44-56 in words
+// 0-2, the identifiers the boot firmware's files are matched against
+// (subsystem 0x0B, subsystem vendor 0x0C, device 0x0D and 0x11, vendor
+// 0x0E), the size word 0x5001 at word 0x12, each port's setup word (0x30,
+// 0x34: PXE, the Ctrl-S message shown), the preboot capability word 0x33
+// valid with nothing flashed yet, and word 0x3F making words 0x00-0x3F add
+// up to 0xBABA. The other words of 0x00-0x3F are 0x0000.
+std::vector<u16> FactoryEepromWords() {
+    std::vector<u16> words(0x40, 0);
     words[0] = 0x1100;
     words[1] = 0x3322;
     words[2] = 0x5644;
+    words[0x0B] = 0x115E;
+    words[0x0C] = 0x8086;
+    words[0x0D] = 0x105E;
+    words[0x0E] = 0x8086;
+    words[0x11] = 0x105E;
     words[0x12] = 0x5001;
+    words[0x30] = 0x0100;
+    words[0x34] = 0x0100;
+    words[0x33] = 0x4000;
+    return words;
+}
+
+// Words as a byte run at word 0, the checksum word 0x3F made anew.
+ByteRun EepromRun(std::vector<u16> words) {
     u16 sum = 0;
     for (u32 i = 0; i < 0x3F; i++) {
         sum = static_cast<u16>(sum + words[i]);
@@ -1054,7 +1242,7 @@ HostSpec TwoPortGigabitHost(const char* machine, const char* release) {
         device.eeprom = "eeprom-01-00.bin";
         device.eepromKind = "spi";
         device.eepromWords = 1024;
-        device.eepromBytes = {FixtureEepromWords()};
+        device.eepromBytes = {EepromRun(FactoryEepromWords())};
         device.flash = "flash-01-00.bin";
         // The controller's registers through configuration dwords 38/39.
         device.configWindow = true;
@@ -1119,25 +1307,65 @@ struct PresetRow {
 // The two-port host as a PXE update leaves it: the PXE option-ROM image
 // (version 1.3.02, made in the FLB builder's image layout) at the start of
 // the flash both ports share, and the preboot capability word 0x33 saying
-// that PXE is flashed, with the checksum word made anew.
+// that PXE is flashed.
 HostSpec FlashedGigabitHost(const char* machine, const char* release) {
     HostSpec setup = TwoPortGigabitHost(machine, release);
     const flbtest::Bytes rom = flbtest::PxeRom(1, 3, 2, 0x105E);
+    std::vector<u16> words = FactoryEepromWords();
+    words[0x33] = 0x4003;
     for (DeviceSpec& device : setup.devices) {
         ByteRun flashed;
         flashed.address = 0;
         flashed.bytes = rom;
         device.flashContent = {flashed};
-        std::vector<u8>& eeprom = device.eepromBytes[0].bytes;
-        eeprom[2 * 0x33] = 0x03;
-        eeprom[2 * 0x33 + 1] = 0x40;
-        u16 sum = 0;
-        for (u32 i = 0; i < 0x3F; i++) {
-            sum = static_cast<u16>(sum + (eeprom[2 * i] | (eeprom[2 * i + 1] << 8)));
-        }
-        const u16 checksum = static_cast<u16>(0xBABA - sum);
-        eeprom[2 * 0x3F] = static_cast<u8>(checksum);
-        eeprom[2 * 0x3F + 1] = static_cast<u8>(checksum >> 8);
+        device.eepromBytes = {EepromRun(words)};
+    }
+    return setup;
+}
+
+// The iSCSI boot block behind word 0x3D: signature, length of two port
+// parts (functions 0 and 1), no initiator name yet, each port part with
+// its addresses from DHCP, the connection wait time unset and the target
+// port 3260.
+ByteRun IscsiBlockRun(u32 word) {
+    std::vector<u8> block(1504, 0);
+    block[0] = 0x69;
+    block[1] = 0x53;
+    block[2] = static_cast<u8>(1504 & 0xFF);
+    block[3] = static_cast<u8>(1504 >> 8);
+    for (u32 f = 0; f < 2; f++) {
+        u8* part = &block[296 + 604 * f];
+        part[0] = 0x03;
+        part[20] = static_cast<u8>(3260 & 0xFF);
+        part[21] = static_cast<u8>(3260 >> 8);
+    }
+    ByteRun run;
+    run.address = 2ull * word;
+    run.bytes = block;
+    return run;
+}
+
+// The two-port host with the iSCSI boot firmware beside PXE: the flash
+// holds the PXE image followed by the iSCSI image, word 0x33 records both,
+// port 1 boots iSCSI as the primary port, and its EEPROM (2,048 words)
+// carries the iSCSI boot block at word 0x400, named by word 0x3D.
+HostSpec IscsiGigabitHost() {
+    HostSpec setup = TwoPortGigabitHost("x86_64", "2.6.32-5-amd64");
+    flbtest::RomFields pxe;
+    pxe.lastImage = false;
+    flbtest::Bytes chain = flbtest::Rom(pxe);
+    flbtest::Append(chain, flbtest::KindRom(flbtest::Kind::Iscsi, 0x2101, 0x105E, 2));
+    std::vector<u16> words = FactoryEepromWords();
+    words[0x33] = 0x4013;
+    words[0x30] = 0x0102;
+    words[0x3D] = 0x0400;
+    for (DeviceSpec& device : setup.devices) {
+        device.eepromWords = 2048;
+        ByteRun flashed;
+        flashed.address = 0;
+        flashed.bytes = chain;
+        device.flashContent = {flashed};
+        device.eepromBytes = {EepromRun(words), IscsiBlockRun(0x400)};
     }
     return setup;
 }
@@ -1146,9 +1374,49 @@ const PresetRow Global_Presets[] = {
     {"default", [] { return FlashedGigabitHost("i686", "2.6.32-5-686"); }},
     {"x86_64", [] { return FlashedGigabitHost("x86_64", "2.6.32-5-amd64"); }},
     {"hotplug", HotPlugHost},
+    {"iscsi", IscsiGigabitHost},
 };
 
 }  // namespace
+
+bool WriteFlbFile(const std::string& dir, const std::string& file, std::string* error) {
+    std::string why;
+    HostSpec setup;
+    if (!LoadSpec(dir, &setup, &why)) {
+        if (error != nullptr) {
+            *error = why;
+        }
+        return false;
+    }
+    std::vector<u16> ids;
+    for (const DeviceSpec& device : setup.devices) {
+        if (FindDeviceModel(device) == &Global_GigabitModel &&
+            std::find(ids.begin(), ids.end(), device.device) == ids.end() && ids.size() < 16) {
+            ids.push_back(device.device);
+        }
+    }
+    if (ids.empty()) {
+        if (error != nullptr) {
+            *error = dir + " has no gigabit adapter to make boot firmware for";
+        }
+        return false;
+    }
+    const flbtest::Bytes flb = flbtest::Concat(
+        {flbtest::ComboRulesRecord({}),
+         flbtest::FlbPlusRecord(flbtest::kPxe, {1, 3, 5}, ids, flbtest::PxeRom(1, 3, 5, ids[0]), "pxe.lom"),
+         flbtest::FlbPlusRecord(flbtest::kIscsi, {2, 1, 1}, ids,
+                                flbtest::KindRom(flbtest::Kind::Iscsi, 0x2101, ids[0]), "iscsi.lom")});
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(flb.data()), static_cast<std::streamsize>(flb.size()));
+    out.close();
+    if (!out) {
+        if (error != nullptr) {
+            *error = "cannot write " + file + ": " + strerror(errno);
+        }
+        return false;
+    }
+    return true;
+}
 
 bool PresetSpec(const std::string& name, HostSpec* setup) {
     for (const PresetRow& row : Global_Presets) {

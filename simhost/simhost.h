@@ -10,29 +10,12 @@
 // build hosts with this API and either run simulated programs on them or
 // attach in-process.
 //
-// Trace lines (trace.log, one event a line, appended in order by every
-// process on the host):
-//   open PATH fd=N              | open PATH errno=E
-//   close fd=N
-//   ioctl 0xRRR/F KEY=VALUE ... rc=R     (a driver request and its answer;
-//                                         refused=WHY on memory the driver does not own)
-//   refused 0xRRR/F REASON               (a malformed request block)
-//   run ARG0 ARG1 ...                    (a program started, arguments as given)
-//   iface NAME up|down                   (an interface flag change)
-//   mmap ... / munmap ... / mmio ...      (/dev/mem mappings and MMIO through them)
-//   slot SLOT power off|on                (a hot-plug slot switched)
-//   interrupt SLOT contexts=N             (a function raised its interrupt)
-//   socket fd=N | socket errno=E          (an interface-request socket)
-//   netioctl REQUEST NAME KEY=VALUE ... rc=R  (a socket ioctl on interface NAME)
-//   exit STATUS PROGRAM[: REASON]         (the end of a program run)
-//   fopen PATH mode=M | fopen PATH mode=M errno=E  (a fixed system file)
-//   sleep us=N                            (a sleep of the process)
-//   itimer interval=S.UUUUUU value=S.UUUUUU rc=R   (the interval timer set)
-//   alarm ns=N                            (SIGALRM delivered at virtual time N)
-//   model SLOT TEXT                       (a device model's own line, e.g. the
-//                                         gigabit model's EEPROM commands)
-// The whole format of host.json and of these lines is in the README.
+// trace.log holds one event a line, appended in order by every process on
+// the host. The format of host.json and of the trace lines is in
+// simhost/README.md.
 #pragma once
+
+#include "simhost/knobs.h"
 
 #include <array>
 #include <cstdint>
@@ -111,34 +94,12 @@ struct HotPlugSlotSpec {
 enum class Choice : uint8_t { Auto, Yes, No };
 
 // Fault knobs of the gigabit controller model ("gigabit_faults"): each makes
-// the controller misbehave the way a stuck part or busy firmware does.
+// the controller misbehave the way a stuck part or busy firmware does. The
+// rows are in knobs.h.
 struct GigabitFaultSpec {
-    bool withholdGrant = false;         // EECD REQ is never answered with GNT
-    bool firmwareHoldsSmbi = false;     // SWSM bit 0 stays set
-    bool refuseSwesmbi = false;         // SWSM bit 1 cannot be taken
-    bool eerdNeverCompletes = false;    // EERD never sets its done bit
-    bool masterRequestsStuck = false;   // STATUS bit 19 stays set
-    bool firmwareHoldsMdio = false;     // EXTCNF_CTRL bit 5 cannot be taken
-    bool commitNeverCompletes = false;  // EECD bit 19 stays set once a commit started
-    bool firmwareSilent = false;        // HICR bit 1 stays set
-    bool firmwareNoStatus = false;      // HICR bit 2 never set
-    uint32_t firmwareSyncBits = 0;      // SW_FW_SYNC bits 16-31 the firmware holds
-    bool firmwareIgnoresPatch = false;  // the firmware takes a size-word patch request and stays busy (FWSM bit 0)
-    bool eepromInvalid = false;         // EECD bit 8 reads 0: the load found the EEPROM not valid
-
-    // The serial flash: FLA's request never granted, its busy bit stuck once
-    // an erase started, flash-window writes never programming the part, and
-    // the time a whole-part erase takes (0: 2000 ms).
-    bool flashWithholdGrant = false;
-    bool flashBusyStuck = false;
-    bool flashWindowWritesIgnored = false;
-    uint32_t flashEraseMs = 0;
-
-    // The copper PHY: MDIC never reports a command done, every MDIC command
-    // ends with the error bit, no cable (negotiation never finds a partner).
-    bool phyMdicNeverReady = false;
-    bool phyMdicError = false;
-    bool phyNoCable = false;
+#define SIMHOST_KNOB_FIELD(member, key, kind, value, meaning) knob::kind member = value;
+    SIMHOST_GIGABIT_KNOBS(SIMHOST_KNOB_FIELD)
+#undef SIMHOST_KNOB_FIELD
 };
 
 // kAuto for DeviceSpec::command: enable what the BARs decode (memory,
@@ -217,6 +178,8 @@ struct DeviceSpec {
     // 32-bit storage over each BAR; "gigabit" the gigabit controller.
     std::string model;
     GigabitFaultSpec gigabitFaults;  // the gigabit controller model's knobs
+    // The gigabit controller's LEDCTL after power-on and every reset.
+    uint32_t ledctl = 0x07060302;
 };
 
 // Firmware tables in physical memory; each is there only when asked for.
@@ -319,6 +282,13 @@ bool CreateHostFromPreset(const std::string& dir, const std::string& preset, std
 bool ReadState(const std::string& dir, HostState* state);
 std::vector<std::string> ReadTrace(const std::string& dir);
 void ClearTrace(const std::string& dir);
+// Writes a small FLB file of boot firmware for the gigabit adapters of the
+// host in dir (what `simhost flb` does): the combo rules, a PXE image 1.3.05
+// and an iSCSI image 2.1.01 for their device identifiers.
+bool WriteFlbFile(const std::string& dir, const std::string& file, std::string* error = nullptr);
+// The keys of host.json as the host reference lists them (`simhost keys`):
+// a Markdown table per object, every key with its kind, default and meaning.
+std::string KeyReference();
 // Human-readable description of a host (what `simhost show` prints).
 std::string Describe(const std::string& dir);
 

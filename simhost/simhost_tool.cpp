@@ -4,6 +4,8 @@
 //   simhost init DIR --from FILE       host.json copied from FILE, fresh state
 //   simhost show [DIR]                 what the host is and what it holds now
 //   simhost presets                    the preset names
+//   simhost flb DIR FILE               an FLB file of boot firmware for the host's adapters
+//   simhost keys                       the host.json key tables of the host reference
 //
 // Exit status: 0 done, 1 the host could not be made or read, 2 usage.
 #include "simhost.h"
@@ -22,7 +24,9 @@ namespace {
 const char* const kUsage =
     "usage: simhost init DIR [--preset NAME | --from FILE]\n"
     "       simhost show [DIR]\n"
-    "       simhost presets\n";
+    "       simhost presets\n"
+    "       simhost flb DIR FILE\n"
+    "       simhost keys\n";
 
 int Usage(const std::string& complaint) {
     if (!complaint.empty()) {
@@ -132,6 +136,21 @@ int main(int argc, char** argv) {
         for (const std::string& name : simhost::PresetNames()) {
             printf("%s\n", name.c_str());
         }
+        return 0;
+    }
+    if (command == "flb") {
+        if (args.size() != 2) {
+            return Usage("flb needs a host directory and a file");
+        }
+        std::string error;
+        if (!simhost::WriteFlbFile(args[0], args[1], &error)) {
+            fprintf(stderr, "simhost: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    if (command == "keys" && args.empty()) {
+        fputs(simhost::KeyReference().c_str(), stdout);
         return 0;
     }
     if (command == "-h" || command == "--help" || command == "help") {

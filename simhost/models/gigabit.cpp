@@ -306,7 +306,7 @@ void GigabitController::Reset() {
     state_->eerdBusy = 0;
     Reg(kGbLedctl) = config_.ledctlDefault;
     Reg(kGbPba) = PacketBufferValue(config_, config_.hasEerd ? 32 : 48);
-    Reg(kGbEemngctl) = kGbEemngctlCfgDone0 << config_.function;
+    Reg(kGbEemngctl) = config_.cfgDone;
     // The firmware owns the enable bit; a command it was working on is lost.
     Reg(kGbHicr) = config_.hostInterface ? kGbHicrEnable : 0;
     state_->hostIfBusy = 0;
@@ -325,15 +325,24 @@ void GigabitController::LoadFromNvm() {
             state_->shadow[i] = eeprom_->Word(i);
         }
     }
+    // The LAN port picks the address words; word 0x21 may exchange the
+    // first two ports (an erased word says nothing).
+    u32 port = config_.function & 0x3;
+    const u16 swapWord = eeprom_->Word(kGbPortSwapWord);
+    if (config_.portSwap && port < 2 && swapWord != 0xFFFF && (swapWord & kGbPortSwap) != 0) {
+        port ^= 1;
+    }
+    static const u32 kSection[4] = {0x000, 0x080, 0x0C0, 0x100};
+    const u32 first = config_.portSections ? kSection[port] : 0;
     u8 address[6];
     for (u32 i = 0; i < 3; ++i) {
-        const u16 word = eeprom_->Word(i);
+        const u16 word = first + i < eeprom_->Geometry().words ? eeprom_->Word(first + i) : 0xFFFF;
         address[2 * i] = static_cast<u8>(word);
         address[2 * i + 1] = static_cast<u8>(word >> 8);
     }
-    // The other ports of the adapter count up from the first one's address
-    // in the last bits.
-    address[5] ^= static_cast<u8>(config_.function & 0x3);
+    if (!config_.portSections && port == 1) {
+        address[5] ^= 1;
+    }
     const u32 ra = config_.legacyLayout ? kGbLegacyRa : kGbRa;
     Reg(ra) = static_cast<u32>(address[0]) | (static_cast<u32>(address[1]) << 8) |
               (static_cast<u32>(address[2]) << 16) | (static_cast<u32>(address[3]) << 24);
@@ -688,6 +697,37 @@ const OldFamily kOldFamilies[] = {
     {0x101A, false, true}, {0x1075, false, true},
 };
 
+// The families whose ports share one register block take a
+// configuration-done bit each (bit 18 + port), and their first two ports
+// may trade places by word 0x21; the newest keep a section of words per
+// port.
+struct PortFamily {
+    u16 id;
+    u8 cfgDoneBits;  // 1: bit 18 on every port; 2 or 4: bit 18 + function
+    bool swap;
+    bool sections;
+};
+const PortFamily kPortFamilies[] = {
+    // zqj
+    {0x105E, 1, true, false}, {0x105F, 1, true, false}, {0x1060, 1, true, false}, {0x10A0, 1, true, false},
+    {0x10A1, 1, true, false}, {0x10A4, 1, true, false}, {0x10A5, 1, true, false}, {0x10BC, 1, true, false},
+    {0x10C1, 1, true, false}, {0x10D5, 1, true, false}, {0x10D9, 1, true, false}, {0x10DA, 1, true, false},
+    // zqwlan
+    {0x1096, 2, false, false}, {0x1098, 2, false, false}, {0x10BA, 2, false, false}, {0x10BB, 2, false, false},
+    // zqn, zqp
+    {0x10A7, 4, true, false}, {0x10A9, 4, true, false}, {0x10AA, 4, true, false}, {0x10AC, 4, true, false},
+    {0x10D6, 4, true, false}, {0x10E2, 4, true, false}, {0xF0E0, 4, true, false},
+    {0x10C9, 4, true, false}, {0x10E6, 4, true, false}, {0x10E7, 4, true, false}, {0x10E8, 4, true, false},
+    {0x150A, 4, true, false}, {0x150D, 4, true, false}, {0x1518, 4, true, false}, {0x1526, 4, true, false},
+    {0xF0E1, 4, true, false},
+    // zqu, zqx
+    {0x0436, 4, false, true}, {0x0438, 4, false, true}, {0x1509, 4, false, true}, {0x150E, 4, false, true},
+    {0x150F, 4, false, true}, {0x1510, 4, false, true}, {0x1511, 4, false, true}, {0x1516, 4, false, true},
+    {0x1527, 4, false, true}, {0xF0E2, 4, false, true},
+    {0x151F, 4, false, true}, {0x1521, 4, false, true}, {0x1522, 4, false, true}, {0x1523, 4, false, true},
+    {0x1524, 4, false, true}, {0xF0F8, 4, false, true}, {0xF0F9, 4, false, true},
+};
+
 // The newer controllers whose EEPROM needs no grant.
 const u16 kNoGrantIds[] = {0x108B, 0x108C, 0x109A, 0x10D3, 0x10F6, 0xF0F3, 0x150C};
 
@@ -722,6 +762,13 @@ GigabitConfig DefaultConfig(u16 deviceId, u32 function, const EepromGeometry& ge
     c.eecdStraps = 0x100 | (geometry.addressBits > 8 ? 0x400 : 0) | (sizeField << 11);
     c.sizeWordLock = IsSizeWordLockFamily(deviceId);
     c.phyId = DefaultPhyId(deviceId);
+    for (const PortFamily& f : kPortFamilies) {
+        if (f.id == deviceId) {
+            c.cfgDone = kGbEemngctlCfgDone0 << (f.cfgDoneBits > 1 ? function % f.cfgDoneBits : 0);
+            c.portSwap = f.swap;
+            c.portSections = f.sections;
+        }
+    }
 
     return c;
 }

@@ -12,10 +12,12 @@
 //     bit 2 stops bus mastering, which STATUS bit 19 follows;
 //   - CTRL_EXT (0x0018): bit 13 reloads what the controller loads from the
 //     NVM and clears itself;
-//   - the station address (receive address 0) loaded from EEPROM words 0-2
-//     at power-up, at every reset and NVM reload; the adapter's other
-//     functions take the function number into the last byte's low bits
-//     (the second port: bit 0 flipped);
+//   - the station address (receive address 0) loaded from the EEPROM at
+//     power-up, at every reset and NVM reload, by LAN port: the function
+//     number, ports 0 and 1 exchanged where word 0x21 bit 12 says so; words
+//     0-2 with bit 0 of the last byte inverted on port 1, or the port's own
+//     section of words on the newest families;
+//   - EEMNGCTL (0x1010): the configuration-done bit of the port;
 //   - STATUS (0x0008): function number, bus mode, master requests pending;
 //   - SWSM (0x5B50), SW_FW_SYNC (0x5B5C): storage the firmware can hold;
 //   - EXTCNF_CTRL (0x0F00) bit 5: the MDIO flag, which the firmware can hold;
@@ -35,7 +37,8 @@
 //     one to IMC masks them;
 //   - PBA (0x1000): the receive share of the packet buffer in KB, the
 //     transmit share (the rest) above it, read-only;
-//   - everything else (LEDCTL, the multicast, VLAN and address tables ...)
+//   - LEDCTL (0x0E00): the board's LED modes after every reset;
+//   - everything else (the multicast, VLAN and address tables ...)
 //     plain 32-bit storage.
 // The I/O window reaches the same registers through an address register
 // (port offset 0) and a data register (offset 4).
@@ -48,6 +51,7 @@
 #include "simhost/chips/chipbase.h"
 #include "simhost/chips/eeprom.h"
 #include "simhost/chips/spiflash.h"
+#include "simhost/knobs.h"
 #include "simhost/models/gigabit_phy.h"
 
 #include <cstddef>
@@ -109,7 +113,10 @@ constexpr u32 kGbCtrlExtEeReset = 0x2000;  // self-clearing
 constexpr u32 kGbRahValid = 0x80000000;
 constexpr u32 kGbSwsmSmbi = 0x1;
 constexpr u32 kGbSwsmSwesmbi = 0x2;
-constexpr u32 kGbEemngctlCfgDone0 = 0x00040000;  // bit 18 + function
+constexpr u32 kGbEemngctlCfgDone0 = 0x00040000;  // bit 18: the configuration cycle is done
+constexpr u32 kGbLedctlReset = 0x07060302;
+constexpr u32 kGbPortSwapWord = 0x21;
+constexpr u16 kGbPortSwap = 0x1000;  // word 0x21 bit 12
 constexpr u32 kGbStatusLinkUp = 0x2;
 constexpr u32 kGbEecdFlashKind = 0x00018000;   // bits 15-16: a flash behind the MAC
 constexpr u32 kGbEecdFlashUpdate = 0x00080000; // commit: start, in progress
@@ -272,16 +279,14 @@ bool GigabitFlashConfig(const std::string& chip, u32 bytes, chips::SpiFlashConfi
 // The controllers whose flash lines are CTRL_EXT's and CTRL's.
 bool FlashLinesOnCtrlExt(u16 deviceId);
 
-// The flash's part of a function's record.
+// The flash's part of a function's record (its knobs are the record's
+// faults).
 struct GigabitFlashState {
-    u8 withholdGrant;  // knob: FLA bit 4 is never answered with bit 5
-    u8 busyStuck;      // knob: once an erase started, FLA bit 30 stays set
-    u8 windowWritesIgnored;  // knob: window writes never program the part
-    u8 ioFlash;        // the I/O window's address register names a flash byte
-    u32 eraseMs;       // time the whole-part erase takes
-    u64 eraseDoneNs;   // a running erase ends at this virtual time
+    u32 ioFlash;       // the I/O window's address register names a flash byte
     u32 erasing;
+    u64 eraseDoneNs;   // a running erase ends at this virtual time
     u32 ioFlashOffset; // ... this one (the data register holds its dword)
+    u32 Pad0;
 };
 static_assert(sizeof(GigabitFlashState) == 24, "gigabit flash state: one layout in both builds");
 
@@ -296,7 +301,19 @@ struct GigabitConfig {
     u32 statusStraps = 0;        // STATUS bus bits (11-15) and link bits
     bool hasEerd = true;         // the EEPROM read and write registers exist
     u32 eerdUs = 2;              // time the read engine takes for a word
-    u32 ledctlDefault = 0;
+    // LEDCTL after power-on and every reset: the modes the board strapped
+    // for its four LEDs (one byte each, mode in bits 3:0).
+    u32 ledctlDefault = kGbLedctlReset;
+    // EEMNGCTL's configuration-done bits of this function: bit 18 on every
+    // port of the older families, one bit per port from bit 18 up on the
+    // families that share one register block between their ports.
+    u32 cfgDone = kGbEemngctlCfgDone0;
+    // How the station address is laid out per LAN port: words 0-2 with
+    // bit 0 of the last byte inverted on port 1, or a section of words per
+    // port; and whether EEPROM word 0x21 bit 12 makes ports 0 and 1 trade
+    // places.
+    bool portSections = false;
+    bool portSwap = false;
     bool flashBehindMac = false;  // the NVM is a flash the controller shadows (EECD straps 15-16)
     u32 commitMs = 5;             // time a commit of the shadow takes
     bool hostInterface = false;   // management firmware with its host interface (HICR bit 0)
@@ -307,21 +324,12 @@ struct GigabitConfig {
     u32 phyAddress = 1;  // the address it answers at
 };
 
-// Knobs a test turns to reach the error paths.
-struct GigabitFaults {
-    u8 withholdGrant;        // REQ is never answered with GNT
-    u8 firmwareHoldsSmbi;    // SWSM bit 0 stays set (firmware uses the NVM)
-    u8 refuseSwesmbi;        // SWSM bit 1 cannot be taken
-    u8 eerdNeverCompletes;   // the read engine never sets its done bit
-    u8 masterRequestsStuck;  // STATUS bit 19 stays set
-    u8 firmwareHoldsMdio;    // EXTCNF_CTRL bit 5 cannot be taken
-    u8 commitNeverCompletes; // EECD bit 19 stays set once a commit started
-    u8 firmwareSilent;       // the firmware never takes a command (HICR bit 1 stays set)
-    u32 firmwareSyncBits;    // SW_FW_SYNC bits the firmware holds (upper half)
-    u8 firmwareNoStatus;     // the firmware takes a command but reports no valid status
-    u8 firmwareIgnoresPatch; // the firmware takes a patch request but stays busy for good
-    u8 eepromInvalid;        // EECD bit 8 reads 0: the load found the EEPROM not valid
-    u8 Pad0[1];
+// Knobs a test turns to reach the error paths: the rows of knobs.h, a
+// 32-bit word each.
+struct alignas(8) GigabitFaults {
+#define SIMHOST_KNOB_WORD(member, key, kind, value, meaning) u32 member;
+    SIMHOST_GIGABIT_KNOBS(SIMHOST_KNOB_WORD)
+#undef SIMHOST_KNOB_WORD
 };
 
 // The live state of one function: fixed-width fields only, so that it can
@@ -364,16 +372,16 @@ struct GigabitState {
 };
 // The record sits in the host's shared memory: one layout for 32-bit and
 // 64-bit processes (every u64 falls on an 8-byte boundary in both).
-static_assert(sizeof(GigabitFaults) == 16, "gigabit fault knobs: one layout in both builds");
+// Every u64 on an 8-byte boundary and the knobs a whole number of u64s.
+static_assert(sizeof(GigabitFaults) % 8 == 0, "gigabit fault knobs: one layout in both builds");
 static_assert(offsetof(GigabitState, eerdDoneNs) == kGbRegisterWindow + 8, "gigabit state: read engine");
 static_assert(offsetof(GigabitState, faults) == kGbRegisterWindow + 40, "gigabit state: fault knobs");
-static_assert(offsetof(GigabitState, commitDoneNs) == kGbRegisterWindow + 4160, "gigabit state: commit");
-static_assert(offsetof(GigabitState, hostIfDoneNs) == kGbRegisterWindow + 4176, "gigabit state: firmware");
-static_assert(offsetof(GigabitState, flash) == kGbRegisterWindow + 4200, "gigabit state: flash");
-static_assert(offsetof(GigabitState, patchDoneNs) == kGbRegisterWindow + 4232, "gigabit state: patch");
-static_assert(offsetof(GigabitState, phy) == kGbRegisterWindow + 4240, "gigabit state: PHY");
-static_assert(sizeof(GigabitState) == kGbRegisterWindow + 4240 + sizeof(GigabitPhyState),
-              "gigabit state: one layout in both builds");
+static_assert(offsetof(GigabitState, commitDoneNs) % 8 == 0, "gigabit state: commit");
+static_assert(offsetof(GigabitState, hostIfDoneNs) % 8 == 0, "gigabit state: firmware");
+static_assert(offsetof(GigabitState, flash) % 8 == 0, "gigabit state: flash");
+static_assert(offsetof(GigabitState, patchDoneNs) % 8 == 0, "gigabit state: patch");
+static_assert(offsetof(GigabitState, phy) % 8 == 0, "gigabit state: PHY");
+static_assert(sizeof(GigabitState) % 8 == 0, "gigabit state: one layout in both builds");
 
 // One function of the controller.
 class GigabitController {

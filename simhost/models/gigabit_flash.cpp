@@ -105,7 +105,7 @@ u32 GigabitController::ReadFla() {
         return Reg(kGbFla);
     }
     GigabitFlashState& f = state_->flash;
-    if (f.erasing && !f.busyStuck && Now() >= f.eraseDoneNs) {
+    if (f.erasing && !state_->faults.flashBusyStuck && Now() >= f.eraseDoneNs) {
         f.erasing = 0;
     }
     if (f.erasing) {
@@ -129,17 +129,17 @@ void GigabitController::WriteFla(u32 value) {
         return;
     }
     GigabitFlashState& f = state_->flash;
-    const bool request = (value & kGbFlaRequest) != 0 && !f.withholdGrant;
+    const bool request = (value & kGbFlaRequest) != 0 && !state_->faults.flashWithholdGrant;
     if (flash_->Request(config_.function, request)) {
         flash_->Drive((value & kGbFlaChipSelect) != 0, (value & kGbFlaClock) != 0, (value & kGbFlaDataOut) != 0);
     }
-    if (f.erasing && !f.busyStuck && Now() >= f.eraseDoneNs) {
+    if (f.erasing && !state_->faults.flashBusyStuck && Now() >= f.eraseDoneNs) {
         f.erasing = 0;
     }
     if ((value & kGbFlaErase) && !f.erasing && (state_->eecd & kGbEecdFlashWriteMask) == 0) {
         flash_->EraseAll();
         f.erasing = 1;
-        const u32 ms = f.eraseMs != 0 ? f.eraseMs : kGbFlashEraseMsDefault;
+        const u32 ms = state_->faults.flashEraseMs != 0 ? state_->faults.flashEraseMs : kGbFlashEraseMsDefault;
         f.eraseDoneNs = Now() + static_cast<u64>(ms) * 1000000u;
     }
 }
@@ -201,7 +201,7 @@ u32 GigabitController::FlashWindowRead(u32 offset, u32 width) {
 }
 
 void GigabitController::FlashWindowWrite(u32 offset, u32 width, u32 value) {
-    if (flash_ == nullptr || state_->flash.windowWritesIgnored ||
+    if (flash_ == nullptr || state_->faults.flashWindowWritesIgnored ||
         (state_->eecd & kGbEecdFlashWriteMask) != kGbEecdFlashWriteEnabled) {
         return;
     }

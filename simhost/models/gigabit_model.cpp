@@ -191,6 +191,7 @@ GigabitConfig ConfigOf(ModelContext& m) {
     const u32 function = (m.info.devfn >> 5) & 0x7;
     GigabitConfig config = models::DefaultConfig(m.setup.device, function, GeometryOf(m.setup));
     config.flashBehindMac = m.setup.nvmInFlash;
+    config.ledctlDefault = m.setup.ledctl;
     if (m.setup.flashHostAccess) {
         config.eecdStraps |= models::kGbEecdFlashHostAccess;
     }
@@ -200,19 +201,9 @@ GigabitConfig ConfigOf(ModelContext& m) {
 // The knobs of host.json, as the record keeps them.
 GigabitFaults FaultsOf(const GigabitFaultSpec& f) {
     GigabitFaults faults = {};
-    faults.withholdGrant = f.withholdGrant ? 1 : 0;
-    faults.firmwareHoldsSmbi = f.firmwareHoldsSmbi ? 1 : 0;
-    faults.refuseSwesmbi = f.refuseSwesmbi ? 1 : 0;
-    faults.eerdNeverCompletes = f.eerdNeverCompletes ? 1 : 0;
-    faults.masterRequestsStuck = f.masterRequestsStuck ? 1 : 0;
-    faults.firmwareHoldsMdio = f.firmwareHoldsMdio ? 1 : 0;
-    faults.commitNeverCompletes = f.commitNeverCompletes ? 1 : 0;
-    faults.firmwareSilent = f.firmwareSilent ? 1 : 0;
-    faults.firmwareNoStatus = f.firmwareNoStatus ? 1 : 0;
-    faults.firmwareSyncBits = f.firmwareSyncBits & 0xFFFF0000u;
-    faults.firmwareIgnoresPatch = f.firmwareIgnoresPatch ? 1 : 0;
-    faults.eepromInvalid = f.eepromInvalid ? 1 : 0;
-
+#define SIMHOST_KNOB_COPY(member, key, kind, value, meaning) faults.member = static_cast<u32>(f.member);
+    SIMHOST_GIGABIT_KNOBS(SIMHOST_KNOB_COPY)
+#undef SIMHOST_KNOB_COPY
     return faults;
 }
 
@@ -304,15 +295,9 @@ void GigabitReset(ModelContext& m) {
     state.faults = FaultsOf(m.setup.gigabitFaults);
     // The PHY's knobs, kept through the controller's power-on like the faults.
     state.phy.knobs = models::GigabitPhyKnobs{};
-    state.phy.knobs.mdicNeverReady = m.setup.gigabitFaults.phyMdicNeverReady ? 1 : 0;
-    state.phy.knobs.mdicError = m.setup.gigabitFaults.phyMdicError ? 1 : 0;
+    // No cable is the PHY's own state: it decides what negotiation finds.
     state.phy.knobs.noPartner = m.setup.gigabitFaults.phyNoCable ? 1 : 0;
     GigabitController controller(ConfigOf(m), EepromOf(m), CallClockNs, &state, true);
-    const GigabitFaultSpec& f = m.setup.gigabitFaults;
-    state.flash.withholdGrant = f.flashWithholdGrant ? 1 : 0;
-    state.flash.busyStuck = f.flashBusyStuck ? 1 : 0;
-    state.flash.windowWritesIgnored = f.flashWindowWritesIgnored ? 1 : 0;
-    state.flash.eraseMs = f.flashEraseMs;
 }
 
 u32 Shift(u64 offset) {

@@ -318,13 +318,13 @@ GigabitPhy GigabitController::Phy() {
 // bit when nobody answered at the command's address.
 u32 GigabitController::ReadMdic() {
     GigabitPhyState& phy = state_->phy;
-    if (phy.mdicBusy && !phy.knobs.mdicNeverReady && Now() >= phy.mdicDoneNs) {
+    if (phy.mdicBusy && !phy.knobs.mdicNeverReady && !state_->faults.phyMdicNeverReady && Now() >= phy.mdicDoneNs) {
         const u32 command = Reg(kGbMdic);
         const u32 reg = (command >> kGbMdicRegShift) & 0x1F;
         const u32 address = (command >> kGbMdicPhyShift) & 0x1F;
         u32 result = command & ~(kGbMdicReady | kGbMdicError);
         GigabitPhy device = Phy();
-        if (!device.Present() || address != config_.phyAddress || phy.knobs.mdicError) {
+        if (!device.Present() || address != config_.phyAddress || phy.knobs.mdicError || state_->faults.phyMdicError) {
             result |= kGbMdicError;
         } else if (command & kGbMdicOpRead) {
             result = (result & ~kGbMdicData) | device.Read(reg);

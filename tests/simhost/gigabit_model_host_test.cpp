@@ -108,7 +108,7 @@ TEST_F(GigabitModelHostTest, ResetReloadsTheStationAddressAndClearsItself) {
     Write(0, kCtrl, 0x04000000);
     EXPECT_EQ(Read(0, kCtrl) & 0x04000000u, 0u) << "the reset bit clears itself";
     EXPECT_EQ(Read(0, kRal0), 0x33221100u);
-    EXPECT_EQ(Read(0, kLedctl), 0u);
+    EXPECT_EQ(Read(0, kLedctl), 0x07060302u) << "LEDCTL back to the board's LED modes";
     // Master disable: no requests pending in STATUS.
     Write(0, kCtrl, 0x4);
     EXPECT_EQ(Read(0, kStatus) & 0x00080000u, 0u);

@@ -4,7 +4,7 @@
 // the host as the part holds them.
 #pragma once
 
-#include "tests/support/flbbuilder.h"
+#include "simhost/flbbuilder.h"
 #include "tests/tarvolin/zqj_host.h"
 
 namespace flbtest {

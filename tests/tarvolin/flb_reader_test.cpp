@@ -2,7 +2,7 @@
 // by the tests: what they find, and what they refuse.
 #include "flashimage/src/fimflafw.h"
 #include "flashimage/src/fimflb.h"
-#include "tests/support/flbbuilder.h"
+#include "simhost/flbbuilder.h"
 
 #include <gtest/gtest.h>
 
