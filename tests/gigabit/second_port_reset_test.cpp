@@ -4,20 +4,20 @@
 // reset succeeds on both ports well before the wait's 100 ms run out.
 #include "access/src/oxamain.h"
 #include "access/src/oxamodules.h"
-#include "tests/gigabit/module0_host.h"
+#include "tests/support/core.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class SecondPortReset : public gbtest::Module0HostTest {};
+class SecondPortReset : public oxatest::CoreHostTest {};
 
 TEST_F(SecondPortReset, PhyResetSucceedsOnEveryPort) {
     for (const u16 device : {0x105E}) {
         SCOPED_TRACE(device);
         simhost::HostSpec setup;
-        setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";
+        setup.machine = oxatest::TreeMachine();
         setup.driver.loaded = true;
         for (u32 function = 0; function < 2; function++) {
             simhost::DeviceSpec port;
@@ -30,7 +30,7 @@ TEST_F(SecondPortReset, PhyResetSucceedsOnEveryPort) {
             setup.devices.push_back(port);
         }
         MakeHost(setup);
-        ASSERT_EQ(Reconnect(), 0u);
+        ASSERT_EQ(oxatest::ReconnectCore(), 0u);
         for (u32 function = 0; function < 2; function++) {
             SCOPED_TRACE(function);
             OXA_ADAPTER_HANDLE handle = NULL;
