@@ -157,6 +157,14 @@ const FieldRow Global_GigabitFaultFields[] = {
 };
 const RowTable Global_GigabitFaultTable = Rows(Global_GigabitFaultFields);
 
+const FieldRow Global_ChipFaultFields[] = {
+    SIM_FIELD(ChipFaultSpec, "stuck_busy", Flag, stuckBusy, false),
+    SIM_FIELD(ChipFaultSpec, "fail_program", Flag, failProgram, false),
+    SIM_FIELD(ChipFaultSpec, "fail_erase", Flag, failErase, false),
+    SIM_FIELD(ChipFaultSpec, "write_protected", Flag, writeProtected, false),
+};
+const RowTable Global_ChipFaultTable = Rows(Global_ChipFaultFields);
+
 const FieldRow Global_FirmwareFields[] = {
     SIM_FIELD(FirmwareSpec, "acpi", Flag, acpi, false),
     SIM_FIELD(FirmwareSpec, "mcfg_base", Hex64, mcfgBase, false),
@@ -232,6 +240,9 @@ const FieldRow Global_DeviceFields[] = {
     SIM_FIELD(DeviceSpec, "eeprom", Text, eeprom, false),
     SIM_FIELD(DeviceSpec, "eeprom_words", Count, eepromWords, false),
     SIM_FIELD(DeviceSpec, "eeprom_kind", Text, eepromKind, false),
+    SIM_FIELD(DeviceSpec, "eeprom_address_bits", Count, eepromAddressBits, false),
+    SIM_OBJECT(DeviceSpec, "eeprom_faults", eepromFaults, Global_ChipFaultTable),
+    SIM_OBJECT(DeviceSpec, "flash_faults", flashFaults, Global_ChipFaultTable),
     SIM_LIST(DeviceSpec, "eeprom_bytes", eepromBytes, ByteRun, Global_ConfigByteTable, 256),
     SIM_OBJECT(DeviceSpec, "gigabit_faults", gigabitFaults, Global_GigabitFaultTable),
     SIM_FIELD(DeviceSpec, "flash", Text, flash, false),
@@ -902,6 +913,15 @@ bool CheckSpec(const HostSpec& setup, std::string* error) {
         }
         if (!d.eepromKind.empty() && d.eepromKind != "spi" && d.eepromKind != "microwire") {
             return fail(at + "eeprom_kind \"" + d.eepromKind + "\" is \"spi\" or \"microwire\"");
+        }
+        if (d.eepromAddressBits != 0 && d.eepromAddressBits != 8 && d.eepromAddressBits != 16) {
+            return fail(at + "eeprom_address_bits of an SPI part is 8 or 16");
+        }
+        if (d.eepromAddressBits != 0 && d.eepromKind == "microwire") {
+            return fail(at + "eeprom_address_bits is for an SPI part");
+        }
+        if (d.eepromAddressBits == 8 && d.eepromWords > 256) {
+            return fail(at + "an SPI part with 8 address bits holds at most 256 words");
         }
         for (const ByteRun& run : d.eepromBytes) {
             if (d.eeprom.empty() || run.address + run.bytes.size() > 2ull * d.eepromWords) {

@@ -17,7 +17,12 @@
 //     functions take the function number into the last byte's low bits
 //     (the second port: bit 0 flipped);
 //   - STATUS (0x0008): function number, bus mode, master requests pending;
-//   - SWSM (0x5B50), SW_FW_SYNC (0x5B5C): storage the firmware can hold;
+//   - SWSM (0x5B50): bit 0 (SMBI) is a test-and-set semaphore: a read that
+//     finds it clear sets it, so that of two agents reading it only one
+//     finds it free; bit 1 (SWESMBI) the software's claim against the
+//     firmware; writing 0 frees them; SW_FW_SYNC (0x5B5C): software bits
+//     0-15, firmware bits 16-31. Both are one register for every function
+//     of the adapter, and the firmware can hold them;
 //   - EXTCNF_CTRL (0x0F00) bit 5: the MDIO flag, which the firmware can hold;
 //   - a flash behind the MAC (EECD bits 15-16 both set): EERD and EEWR work
 //     on the controller's shadow of the NVM; EECD bit 19 commits the shadow
@@ -153,6 +158,26 @@ struct EepromGeometry {
 // (32-byte pages).
 EepromGeometry DefaultGeometry(EepromKind kind, u32 words);
 
+// DI bits of a command on the EEPROM's pins kept for its trace line (the
+// opcode, address and first data word of any command fit).
+constexpr u32 kGbEepromTraceBits = 64;
+
+// What the EEPROM of an adapter is in the middle of, kept in memory every
+// process of the host shares: who holds the grant, the pins, the command
+// being clocked in and the part's own state.
+struct GigabitEepromShared {
+    i32 owner;  // the function holding the grant, -1 for none
+    u8 cs;
+    u8 sk;
+    u8 Pad0[2];
+    u32 bitCount;
+    u32 Pad1;
+    u8 bits[kGbEepromTraceBits];
+    chips::EepromPartState part;
+};
+static_assert(sizeof(GigabitEepromShared) == 80 + sizeof(chips::EepromPartState),
+              "gigabit EEPROM state: one layout in both builds");
+
 // The EEPROM of one adapter, shared by its functions: the part, who holds
 // its pins, and a trace of the commands that reach it.
 class GigabitEeprom {
@@ -186,8 +211,13 @@ public:
     void SetTraceSink(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
     void Trace(const std::string& line);
 
+    // The transient state to and from the host's shared memory.
+    void SaveState(GigabitEepromShared* state) const;
+    void LoadState(const GigabitEepromShared& state);
+
 private:
     void CommandEnded();
+    u32 Bits(u32 first, u32 count) const;
 
     EepromGeometry geometry_;
     std::unique_ptr<chips::MicrowireEeprom> microwire_;
@@ -195,7 +225,9 @@ private:
     int owner_ = -1;
     bool cs_ = false;
     bool sk_ = false;
-    std::vector<u8> bits_;  // DI on rising edges of the current command
+    // DI on rising edges of the current command: the first bits, and how many.
+    u8 bits_[kGbEepromTraceBits] = {};
+    u32 bitCount_ = 0;
     std::function<void(const std::string&)> sink_;
 };
 
@@ -236,11 +268,29 @@ constexpr u32 kGbFlashEraseMsDefault = 2000;
 constexpr u32 kGbIoFlashBase = 0x80000;
 constexpr u32 kGbEecdFlashHostAccess = 0x02000000;  // EECD bit 25 (a strap)
 
+// What the flash of an adapter is in the middle of, kept in memory every
+// process of the host shares: who holds FLA's grant and the part's state.
+struct GigabitFlashShared {
+    i32 owner;  // the function holding the grant, -1 for none
+    u32 Pad0;
+    chips::SpiFlashPartState part;
+};
+static_assert(sizeof(GigabitFlashShared) == 8 + sizeof(chips::SpiFlashPartState),
+              "gigabit flash state: one layout in both builds");
+
 // The flash of one adapter, shared by its functions: the part and who holds
-// its pins.
+// its pins. Every command the part takes is traced, as the EEPROM's are:
+// "flash spi JEDEC-ID opcode=0x9F length=3", "flash spi ERASE opcode=0xC7
+// address=0x000000 length=65536", "flash spi PROGRAM opcode=0x02
+// address=0x000100 length=1", with " refused" when the part did not carry
+// out a programming or erase command.
 class GigabitFlash {
 public:
     GigabitFlash(const chips::SpiFlashConfig& config, chips::TimeSource time);
+    void SetTraceSink(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
+    void Trace(const std::string& line);
+    void SaveState(GigabitFlashShared* state) const;
+    void LoadState(const GigabitFlashShared& state);
     bool OpenImage(const std::string& path, std::string* error = nullptr);
     void UseAnonymousImage();
     chips::SpiFlash& Chip() { return chip_; }
@@ -261,9 +311,11 @@ public:
 
 private:
     void Command(const u8* bytes, u32 count);
+    void Traced(const chips::SpiFlashCommand& command);
 
     chips::SpiFlash chip_;
     int owner_ = -1;
+    std::function<void(const std::string&)> sink_;
 };
 
 // The configuration of the part a host names: flash_chip (e.g. "0x1F45")
@@ -376,6 +428,23 @@ static_assert(offsetof(GigabitState, phy) == kGbRegisterWindow + 4240, "gigabit 
 static_assert(sizeof(GigabitState) == kGbRegisterWindow + 4240 + sizeof(GigabitPhyState),
               "gigabit state: one layout in both builds");
 
+// What the functions of one adapter share, kept in the lead function's
+// record (the first function naming the adapter's EEPROM image, or the
+// flash image for the flash's part): the semaphores that exclude agents
+// from the NVM and the PHYs (SWSM bits 0 and 1, SW_FW_SYNC's software
+// half), and what the EEPROM and the flash are in the middle of, so that
+// every process of the host drives one part.
+struct GigabitAdapterState {
+    u32 eepromValid;  // eeprom below was set up from a part at power-up
+    u32 flashValid;   // ... flash below
+    u32 swsm;
+    u32 swFwSync;
+    GigabitEepromShared eeprom;
+    GigabitFlashShared flash;
+};
+static_assert(sizeof(GigabitAdapterState) == 16 + sizeof(GigabitEepromShared) + sizeof(GigabitFlashShared),
+              "gigabit adapter state: one layout in both builds");
+
 // One function of the controller.
 class GigabitController {
 public:
@@ -404,11 +473,19 @@ public:
     // The adapter's serial flash (FLA and the flash window); none: FLA is
     // plain storage and the window reads all ones.
     void AttachFlash(GigabitFlash* flash) { flash_ = flash; }
+    // The adapter's shared semaphore registers (SWSM, SW_FW_SYNC); without
+    // them the function keeps its own.
+    void AttachSemaphores(u32* swsm, u32* swFwSync) {
+        swsm_ = swsm;
+        swFwSync_ = swFwSync;
+    }
     u32 FlashWindowRead(u32 offset, u32 width);
     void FlashWindowWrite(u32 offset, u32 width, u32 value);
 
 private:
     u32& Reg(u32 offset) { return state_->regs[(offset % kGbRegisterWindow) / 4]; }
+    u32& Swsm() { return swsm_ != nullptr ? *swsm_ : Reg(kGbSwsm); }
+    u32& SwFwSync() { return swFwSync_ != nullptr ? *swFwSync_ : Reg(kGbSwFwSync); }
     void Reset();
     void LoadFromNvm();
     u32 ReadEecd();
@@ -439,6 +516,8 @@ private:
     std::unique_ptr<GigabitState> own_;
     GigabitState* state_;
     GigabitFlash* flash_ = nullptr;
+    u32* swsm_ = nullptr;
+    u32* swFwSync_ = nullptr;
 };
 
 // The controllers whose EEPROM word 0x12 the firmware locks (zqj, zqk).
