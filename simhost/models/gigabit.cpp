@@ -334,7 +334,7 @@ void GigabitController::Reset() {
         flash_->Request(config_.function, false);
     }
     state_->eecd = 0;
-    state_->eerdBusy = 0;
+    memset(state_->eerd, 0, sizeof(state_->eerd));
     Reg(kGbLedctl) = config_.ledctlDefault;
     Reg(kGbPba) = PacketBufferValue(config_, config_.hasEerd ? 32 : 48);
     Reg(kGbEemngctl) = kGbEemngctlCfgDone0 << config_.function;
@@ -468,6 +468,25 @@ void GigabitController::WriteEecd(u32 value) {
     }
 }
 
+// The agent's request; for a start a slot is taken (a free one, else the
+// one whose request is oldest) when the agent has none.
+GigabitEerdRequest& GigabitController::EerdRequest(bool start) {
+    GigabitEerdRequest* oldest = &state_->eerd[0];
+    for (GigabitEerdRequest& r : state_->eerd) {
+        if (r.agent == agent_) {
+            return r;
+        }
+        if (r.agent == 0 ? oldest->agent != 0 : (oldest->agent != 0 && r.doneNs < oldest->doneNs)) {
+            oldest = &r;
+        }
+    }
+    if (start) {
+        *oldest = GigabitEerdRequest{};
+        oldest->agent = agent_;
+    }
+    return *oldest;
+}
+
 u32 GigabitController::Read32(u32 offset) {
     offset %= kGbRegisterWindow;
     switch (offset) {
@@ -492,15 +511,22 @@ u32 GigabitController::Read32(u32 offset) {
     case kGbFla:
         return ReadFla();
     case kGbEerd:
-        if (config_.hasEerd && state_->eerdBusy && !state_->faults.eerdNeverCompletes && Now() >= state_->eerdDoneNs) {
-            u16 word = eeprom_ != nullptr ? eeprom_->Word(state_->eerdWord) : 0xFFFF;
-            if (config_.flashBehindMac) {
-                word = state_->shadow[state_->eerdWord % kGbFlashShadowWords];
-            }
-            Reg(kGbEerd) = (static_cast<u32>(word) << 16) | (state_->eerdWord << 2) | kGbNvmDone;
-            state_->eerdBusy = 0;
+    {
+        GigabitEerdRequest& r = EerdRequest(false);
+        if (r.agent != agent_) {
+            return Reg(kGbEerd);
         }
-        return Reg(kGbEerd);
+        if (config_.hasEerd && r.busy && !state_->faults.eerdNeverCompletes && Now() >= r.doneNs) {
+            u16 word = eeprom_ != nullptr ? eeprom_->Word(r.word) : 0xFFFF;
+            if (config_.flashBehindMac) {
+                word = state_->shadow[r.word % kGbFlashShadowWords];
+            }
+            r.value = (static_cast<u32>(word) << 16) | (r.word << 2) | kGbNvmDone;
+            r.busy = 0;
+            Reg(kGbEerd) = r.value;
+        }
+        return r.value;
+    }
     case kGbEewr:
         if (config_.hasEerd) {
             const bool busy = !config_.flashBehindMac && eeprom_ != nullptr && eeprom_->Array().Busy();
@@ -572,13 +598,17 @@ void GigabitController::Write32(u32 offset, u32 value) {
         WriteFla(value);
         return;
     case kGbEerd:
+    {
         Reg(kGbEerd) = value & 0xFFFFu & ~kGbNvmDone;
+        GigabitEerdRequest& r = EerdRequest(true);
+        r.value = Reg(kGbEerd);
         if (config_.hasEerd && (value & kGbNvmStart)) {
-            state_->eerdWord = (value >> 2) & 0x3FFF;
-            state_->eerdBusy = 1;
-            state_->eerdDoneNs = Now() + static_cast<u64>(config_.eerdUs) * 1000u;
+            r.word = (value >> 2) & 0x3FFF;
+            r.busy = 1;
+            r.doneNs = Now() + static_cast<u64>(config_.eerdUs) * 1000u;
         }
         return;
+    }
     case kGbEewr:
         Reg(kGbEewr) = value & ~kGbNvmDone;
         if (config_.hasEerd && config_.flashBehindMac && (value & kGbNvmStart)) {

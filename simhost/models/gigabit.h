@@ -377,14 +377,29 @@ struct GigabitFaults {
     u8 Pad0[1];
 };
 
+// A request of the read engine (EERD). Each program on the host is an
+// agent of its own: as two drivers on two ports each have their port's
+// EERD, two programs on one port each get the word they asked for (a start
+// written by one does not answer the other's poll). A new agent takes the
+// slot of the oldest request when all are in use.
+constexpr u32 kGbEerdAgents = 8;
+struct GigabitEerdRequest {
+    u32 agent;   // 0: free
+    u32 busy;    // the word is being read
+    u64 doneNs;  // ... until this virtual time
+    u32 word;
+    u32 value;   // EERD as this agent reads it
+};
+static_assert(sizeof(GigabitEerdRequest) == 24, "gigabit read engine request: one layout in both builds");
+
 // The live state of one function: fixed-width fields only, so that it can
 // sit in memory every process of a host shares.
 struct GigabitState {
     u32 regs[kGbRegisterWindow / 4];  // the register file, by offset / 4
     u32 eecd;         // what the host last wrote to EECD
-    u32 eerdBusy;     // a read-engine request is running
-    u64 eerdDoneNs;   // ... and completes at this virtual time
-    u32 eerdWord;
+    u32 Pad1;
+    u64 Pad2;
+    u32 Pad3;
     u32 resets;       // counts for tests: global resets since power-on
     u32 reloads;      // NVM reloads
     u32 eecdReadsWhileRequesting;  // EECD reads with REQ set
@@ -414,18 +429,21 @@ struct GigabitState {
     u64 patchDoneNs;
     // ---- The copper PHY and a running MDIC command ----
     GigabitPhyState phy;
+    // ---- The read engine's requests, one per agent (see kGbEerdAgents) ----
+    GigabitEerdRequest eerd[kGbEerdAgents];
 };
 // The record sits in the host's shared memory: one layout for 32-bit and
 // 64-bit processes (every u64 falls on an 8-byte boundary in both).
 static_assert(sizeof(GigabitFaults) == 16, "gigabit fault knobs: one layout in both builds");
-static_assert(offsetof(GigabitState, eerdDoneNs) == kGbRegisterWindow + 8, "gigabit state: read engine");
+static_assert(offsetof(GigabitState, Pad2) == kGbRegisterWindow + 8, "gigabit state: read engine");
 static_assert(offsetof(GigabitState, faults) == kGbRegisterWindow + 40, "gigabit state: fault knobs");
 static_assert(offsetof(GigabitState, commitDoneNs) == kGbRegisterWindow + 4160, "gigabit state: commit");
 static_assert(offsetof(GigabitState, hostIfDoneNs) == kGbRegisterWindow + 4176, "gigabit state: firmware");
 static_assert(offsetof(GigabitState, flash) == kGbRegisterWindow + 4200, "gigabit state: flash");
 static_assert(offsetof(GigabitState, patchDoneNs) == kGbRegisterWindow + 4232, "gigabit state: patch");
 static_assert(offsetof(GigabitState, phy) == kGbRegisterWindow + 4240, "gigabit state: PHY");
-static_assert(sizeof(GigabitState) == kGbRegisterWindow + 4240 + sizeof(GigabitPhyState),
+static_assert(sizeof(GigabitState) == kGbRegisterWindow + 4240 + sizeof(GigabitPhyState) +
+                                         kGbEerdAgents * sizeof(GigabitEerdRequest),
               "gigabit state: one layout in both builds");
 
 // What the functions of one adapter share, kept in the lead function's
@@ -473,6 +491,8 @@ public:
     // The adapter's serial flash (FLA and the flash window); none: FLA is
     // plain storage and the window reads all ones.
     void AttachFlash(GigabitFlash* flash) { flash_ = flash; }
+    // The agent (program) whose accesses follow; 0 for one in-process agent.
+    void SetAgent(u32 agent) { agent_ = agent == 0 ? 1 : agent; }
     // The adapter's shared semaphore registers (SWSM, SW_FW_SYNC); without
     // them the function keeps its own.
     void AttachSemaphores(u32* swsm, u32* swFwSync) {
@@ -518,6 +538,8 @@ private:
     GigabitFlash* flash_ = nullptr;
     u32* swsm_ = nullptr;
     u32* swFwSync_ = nullptr;
+    u32 agent_ = 1;
+    GigabitEerdRequest& EerdRequest(bool start);
 };
 
 // The controllers whose EEPROM word 0x12 the firmware locks (zqj, zqk).

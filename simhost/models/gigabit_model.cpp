@@ -258,7 +258,11 @@ public:
     SharedParts(const SharedParts&) = delete;
     SharedParts& operator=(const SharedParts&) = delete;
 
-    void Attach(GigabitController& controller) {
+    void Attach(ModelContext& m, GigabitController& controller) {
+        // Each program is an agent of its own (not while the host is made).
+        if (m.machine.traced) {
+            controller.SetAgent(static_cast<u32>(CurrentProcess().pid));
+        }
         controller.AttachFlash(flash_);
         controller.AttachSemaphores(&semaphores_->swsm, &semaphores_->swFwSync);
     }
@@ -404,7 +408,7 @@ void GigabitReset(ModelContext& m) {
     GigabitEeprom* eeprom = EepromOf(m);
     SharedParts parts(m, eeprom, nullptr);
     GigabitController controller(ConfigOf(m), eeprom, CallClockNs, &state, true);
-    parts.Attach(controller);
+    parts.Attach(m, controller);
     const GigabitFaultSpec& f = m.setup.gigabitFaults;
     state.flash.withholdGrant = f.flashWithholdGrant ? 1 : 0;
     state.flash.busyStuck = f.flashBusyStuck ? 1 : 0;
@@ -430,7 +434,7 @@ u32 GigabitRead(ModelContext& m, u32 bar, u64 offset, u32 width) {
     GigabitEeprom* eeprom = EepromOf(m);
     SharedParts parts(m, eeprom, FlashOf(m));
     GigabitController controller(ConfigOf(m), eeprom, CallClockNs, &m.State<GigabitState>(), false);
-    parts.Attach(controller);
+    parts.Attach(m, controller);
     if (IsFlashBar(m, bar)) {
         return controller.FlashWindowRead(static_cast<u32>(offset), width);
     }
@@ -461,7 +465,7 @@ u32 GigabitPeek(ModelContext& m, u32 bar, u64 offset, u32 width) {
     GigabitEeprom* eeprom = EepromOf(m);
     SharedParts parts(m, eeprom, FlashOf(m));
     GigabitController controller(ConfigOf(m), eeprom, CallClockNs, &m.State<GigabitState>(), false);
-    parts.Attach(controller);
+    parts.Attach(m, controller);
     if (IsFlashBar(m, bar)) {
         return controller.FlashWindowRead(static_cast<u32>(offset), width);
     }
@@ -487,7 +491,7 @@ void GigabitWrite(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
     GigabitEeprom* eeprom = EepromOf(m);
     SharedParts parts(m, eeprom, FlashOf(m));
     GigabitController controller(ConfigOf(m), eeprom, CallClockNs, &m.State<GigabitState>(), false);
-    parts.Attach(controller);
+    parts.Attach(m, controller);
     const u32 dword = static_cast<u32>(offset & ~3ull);
     const u32 mask = WidthMask(width) << Shift(offset);
     if (bar == 0) {
