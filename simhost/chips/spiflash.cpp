@@ -427,15 +427,40 @@ void SpiFlash::Program(uint32_t address, const uint8_t* data, uint32_t count) {
     }
 }
 
+// Bytes of a reading command before its answer.
+uint32_t SpiFlash::AnswerStart() const {
+    switch (opcode_) {
+    case kReadStatus:
+    case kJedecId:
+    case kReadId15:
+        return 1;
+    case kReadId90:
+    case kReadIdAB:
+    case kRead:
+        return 4;
+    case kFastRead:
+        return 5;
+    default:
+        return 0;
+    }
+}
+
 void SpiFlash::Deselect(uint32_t bits) {
-    // Commands act when chip select rises on a byte boundary.
-    if (bits == 0 || bits % 8 != 0) {
+    if (bits < 8) {
         return;
     }
+    // A reading command's length is the answer bytes shifted out; a host
+    // that samples each answer's first bit without a clock ends it one bit
+    // short of a byte boundary.
+    const uint32_t start = AnswerStart();
+    const uint32_t length = start == 0 ? dataTotal_ : ((bits + 1) / 8 > start ? (bits + 1) / 8 - start : 0);
+    // Commands act when chip select rises on a byte boundary.
     reported_ = false;
-    Carry(bits);
-    if (!reported_) {
-        Report(false, false, !ignored_, address_ % config_.size, dataTotal_);
+    if (bits % 8 == 0) {
+        Carry(bits);
+    }
+    if (!reported_ && (bits % 8 == 0 || start != 0)) {
+        Report(false, false, !ignored_, address_ % config_.size, length);
     }
 }
 

@@ -180,6 +180,7 @@ private:
     bool reported_ = false;
     void Report(bool erase, bool program, bool done, uint32_t address, uint32_t length);
     void Carry(uint32_t bits);
+    uint32_t AnswerStart() const;
 };
 
 }  // namespace chips

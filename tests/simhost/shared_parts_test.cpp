@@ -3,7 +3,9 @@
 // free), the EEPROM's grant and the flash's part, one for every process of
 // the host; and the flash's commands in the trace.
 #include "tests/simhost/simtest.h"
+#include "tests/support/testsupport.h"
 
+#include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,6 +146,31 @@ TEST_F(SharedPartsTest, FlashCommandsAreTraced) {
         "model 0000:01:00.0 flash spi ERASE opcode=0xC7 length=1048576 refused",
     };
     EXPECT_EQ(lines, expected);
+}
+
+// Tarvolin beside an agent that holds the grant (the other function): its
+// acquire waits out its checks and gives up with the system's error, and
+// the EEPROM keeps its words.
+TEST_F(SharedPartsTest, TarvolinWaitsForTheOtherAgent) {
+    simhost::HostSpec setup;
+    ASSERT_TRUE(simhost::PresetSpec(OXA_TEST_64BIT ? "x86_64" : "default", &setup));
+    Start(setup);
+    const std::string program = oxatest::SimProgram(OXA_TEST_64BIT ? "tarvolin64" : "tarvolin32");
+    auto word = [&](uint32_t index) {
+        const std::string image = simtest::ReadFile(dir_ + "/eeprom-01-00.bin");
+        return static_cast<uint16_t>(static_cast<uint8_t>(image[2 * index]) |
+                                     (static_cast<uint8_t>(image[2 * index + 1]) << 8));
+    };
+
+    // The grant held by port 2's function: "EEPROM write failed", no word changed.
+    Write(kPort1, kEecd, 0x40);
+    ASSERT_EQ(Read(kPort1, kEecd) & 0x80u, 0x80u);
+    const uint16_t wake = word(0x24);
+    auto run = oxatest::RunProgram(program, {"-NIC=1", "-WOLE"}, dir_);
+    EXPECT_EQ(run.exitCode, 6) << run.output;
+    EXPECT_NE(run.output.find("Enabling Wake On LAN for port 1...EEPROM write failed"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(word(0x24), wake);
 }
 
 }  // namespace
