@@ -921,7 +921,7 @@ bool CheckSpec(const HostSpec& setup, std::string* error) {
             return fail(at + "eeprom_address_bits is for an SPI part");
         }
         if (d.eepromAddressBits == 8 && d.eepromWords > 256) {
-            return fail(at + "an SPI part with 8 address bits holds at most 256 words");
+            return fail(at + "eeprom_address_bits 8 reach at most 256 words");
         }
         for (const ByteRun& run : d.eepromBytes) {
             if (d.eeprom.empty() || run.address + run.bytes.size() > 2ull * d.eepromWords) {

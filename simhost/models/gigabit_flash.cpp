@@ -175,7 +175,7 @@ u32 GigabitController::ReadFla() {
         return Reg(kGbFla);
     }
     GigabitFlashState& f = state_->flash;
-    if (f.erasing && !f.busyStuck && Now() >= f.eraseDoneNs) {
+    if (f.erasing && !f.busyStuck && !flash_->Chip().Faults().stuckBusy && Now() >= f.eraseDoneNs) {
         f.erasing = 0;
     }
     if (f.erasing) {
@@ -203,7 +203,7 @@ void GigabitController::WriteFla(u32 value) {
     if (flash_->Request(config_.function, request)) {
         flash_->Drive((value & kGbFlaChipSelect) != 0, (value & kGbFlaClock) != 0, (value & kGbFlaDataOut) != 0);
     }
-    if (f.erasing && !f.busyStuck && Now() >= f.eraseDoneNs) {
+    if (f.erasing && !f.busyStuck && !flash_->Chip().Faults().stuckBusy && Now() >= f.eraseDoneNs) {
         f.erasing = 0;
     }
     if ((value & kGbFlaErase) && !f.erasing && (state_->eecd & kGbEecdFlashWriteMask) == 0) {

@@ -93,12 +93,12 @@ protected:
 };
 
 // SMBI is taken by the first read that finds it free, in whichever process
-// or function; writing 0 frees it. SW_FW_SYNC's software half is one
+// or function, and stays taken when that process ends; writing 0 frees it. SW_FW_SYNC's software half is one
 // register for both functions too.
 TEST_F(SharedPartsTest, SemaphoreIsTestAndSetAcrossProcessesAndFunctions) {
     Start();
     EXPECT_EQ(InChild(kPort0, kSwsm) & 1u, 0u) << "free: the child takes it";
-    EXPECT_EQ(Read(kPort0, kSwsm) & 1u, 1u) << "held by the child";
+    EXPECT_EQ(Read(kPort0, kSwsm) & 1u, 1u) << "held for the child, which has ended";
     EXPECT_EQ(Read(kPort1, kSwsm) & 1u, 1u) << "the other function sees it held";
     Write(kPort1, kSwsm, 0);
     EXPECT_EQ(Read(kPort0, kSwsm) & 1u, 0u) << "freed: this read takes it";
