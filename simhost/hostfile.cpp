@@ -176,6 +176,18 @@ const FieldRow Global_GigabitFaultFields[] = {
 const RowTable Global_GigabitFaultTable = Rows(Global_GigabitFaultFields);
 #undef SIM_KNOB_ROW
 
+const FieldRow Global_ChipFaultFields[] = {
+    SIM_FIELD(ChipFaultSpec, "stuck_busy", Flag, stuckBusy, false,
+        "false", "once a write or erase started the part reports busy for good"),
+    SIM_FIELD(ChipFaultSpec, "fail_program", Flag, failProgram, false,
+        "false", "programming is taken and timed but changes no bit"),
+    SIM_FIELD(ChipFaultSpec, "fail_erase", Flag, failErase, false,
+        "false", "erasing is taken and timed but changes no byte"),
+    SIM_FIELD(ChipFaultSpec, "write_protected", Flag, writeProtected, false,
+        "false", "every program, erase and status write is ignored"),
+};
+const RowTable Global_ChipFaultTable = Rows(Global_ChipFaultFields);
+
 const FieldRow Global_FirmwareFields[] = {
     SIM_FIELD(FirmwareSpec, "acpi", Flag, acpi, false,
         "false", "\"RSD PTR \" (ACPI 1.0, 20 bytes) at 0xF6A40 and its \"RSDT\" at 0x7FEF0000 (the firmware's area 0x7FEF0000-0x7FEFFFFF becomes memory)"),
@@ -305,6 +317,12 @@ const FieldRow Global_DeviceFields[] = {
         "256", "words of the EEPROM part (a power of two for the gigabit model), and the size of an image made because it was missing"),
     SIM_FIELD(DeviceSpec, "eeprom_kind", Text, eepromKind, false,
         "`\"\"`", "the EEPROM part: `\"spi\"` or `\"microwire\"`; `\"\"` the family's (Microwire on the older controllers that drive their EEPROM by hand, SPI on the rest)"),
+    SIM_FIELD(DeviceSpec, "eeprom_address_bits", Count, eepromAddressBits, false,
+        "0", "address bits of an SPI part, 8 or 16 (0: 8 up to 256 words, else 16); EECD bit 10 reports 16"),
+    SIM_OBJECT(DeviceSpec, "eeprom_faults", eepromFaults, Global_ChipFaultTable,
+        "none", "fault knobs of the EEPROM part itself (below)"),
+    SIM_OBJECT(DeviceSpec, "flash_faults", flashFaults, Global_ChipFaultTable,
+        "none", "fault knobs of the flash part itself (below)"),
     SIM_LIST(DeviceSpec, "eeprom_bytes", eepromBytes, ByteRun, Global_ConfigByteTable, 256,
         "`[]`", "byte runs `{\"offset\": hex, \"bytes\": \"hex pairs\"}` laid into an EEPROM image made because it was missing (words little-endian; inside `eeprom_words`)"),
     SIM_OBJECT(DeviceSpec, "gigabit_faults", gigabitFaults, Global_GigabitFaultTable,
@@ -1066,6 +1084,15 @@ bool CheckSpec(const HostSpec& setup, std::string* error) {
         }
         if (!d.eepromKind.empty() && d.eepromKind != "spi" && d.eepromKind != "microwire") {
             return fail(at + "eeprom_kind \"" + d.eepromKind + "\" is \"spi\" or \"microwire\"");
+        }
+        if (d.eepromAddressBits != 0 && d.eepromAddressBits != 8 && d.eepromAddressBits != 16) {
+            return fail(at + "eeprom_address_bits of an SPI part is 8 or 16");
+        }
+        if (d.eepromAddressBits != 0 && d.eepromKind == "microwire") {
+            return fail(at + "eeprom_address_bits is for an SPI part");
+        }
+        if (d.eepromAddressBits == 8 && d.eepromWords > 256) {
+            return fail(at + "eeprom_address_bits 8 reach at most 256 words");
         }
         for (const ByteRun& run : d.eepromBytes) {
             if (d.eeprom.empty() || run.address + run.bytes.size() > 2ull * d.eepromWords) {

@@ -102,6 +102,15 @@ struct GigabitFaultSpec {
 #undef SIMHOST_KNOB_FIELD
 };
 
+// Fault knobs of a chip ("eeprom_faults", "flash_faults"): the ways a worn
+// or locked part fails.
+struct ChipFaultSpec {
+    bool stuckBusy = false;       // once a write or erase starts, the part reports busy for good
+    bool failProgram = false;     // programming is taken and timed, but no bit changes
+    bool failErase = false;       // erasing is taken and timed, but no byte changes
+    bool writeProtected = false;  // every program, erase and status write is ignored
+};
+
 // kAuto for DeviceSpec::command: enable what the BARs decode (memory,
 // I/O), as the firmware leaves a configured function.
 constexpr uint32_t kAuto = 0xFFFFFFFFu;
@@ -123,6 +132,11 @@ struct DeviceSpec {
     // The EEPROM part: "spi" or "microwire"; "": the family's (Microwire on
     // the controllers that drive their EEPROM by hand, SPI on the rest).
     std::string eepromKind;
+    // Address bits of an SPI part (8 or 16); 0: the part's for its size
+    // (8 up to 256 words, else 16).
+    uint32_t eepromAddressBits = 0;
+    ChipFaultSpec eepromFaults;
+    ChipFaultSpec flashFaults;
     // Words laid into the EEPROM image when init makes it (a byte run at a
     // byte offset of the image, words little-endian).
     std::vector<ByteRun> eepromBytes;

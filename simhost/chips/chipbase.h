@@ -27,6 +27,10 @@ struct ChipFaults {
     bool failErase = false;      // erasing is accepted and timed, but no byte changes
     bool writeProtected = false; // every program, erase and status write is ignored
 };
+inline bool operator==(const ChipFaults& a, const ChipFaults& b) {
+    return a.stuckBusy == b.stuckBusy && a.failProgram == b.failProgram && a.failErase == b.failErase &&
+           a.writeProtected == b.writeProtected;
+}
 
 // The contents of a chip: a file of the host mapped shared. EEPROM images
 // are 16-bit little-endian words, flash images plain bytes.
@@ -57,9 +61,27 @@ private:
     bool mapped_ = false;
 };
 
+// What a busy timer holds, in a form that can sit in memory the host's
+// processes share (one layout in 32-bit and 64-bit builds).
+struct BusyState {
+    uint64_t until;
+    uint32_t stuck;
+    uint32_t Pad0;
+};
+static_assert(sizeof(BusyState) == 16, "busy state: one layout in both builds");
+
 // Busy time on a time source: Start(duration) makes the chip busy until then.
 class BusyTimer {
 public:
+    void Save(BusyState* state) const {
+        state->until = until_;
+        state->stuck = stuck_ ? 1 : 0;
+        state->Pad0 = 0;
+    }
+    void Load(const BusyState& state) {
+        until_ = state.until;
+        stuck_ = state.stuck != 0;
+    }
     void SetTimeSource(TimeSource time) { time_ = std::move(time); }
     bool HasTime() const { return static_cast<bool>(time_); }
     uint64_t Now() const { return time_ ? time_() : 0; }

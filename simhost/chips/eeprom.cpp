@@ -78,6 +78,38 @@ uint8_t SpiEeprom::Status() const {
     return static_cast<uint8_t>((array_.Busy() ? 0x01 : 0) | (writeEnabled_ ? 0x02 : 0) | protect_);
 }
 
+void SpiEeprom::SaveState(EepromPartState* state) const {
+    *state = EepromPartState{};
+    array_.SaveState(state);
+    SaveTarget(&state->target);
+    state->protect = protect_;
+    state->writeEnabled = writeEnabled_ ? 1 : 0;
+    state->ignored = ignored_ ? 1 : 0;
+    state->opcode = opcode_;
+    state->address = address_;
+    state->answerIndex = answerIndex_;
+    const uint32_t count = static_cast<uint32_t>(data_.size()) < kSpiEepromBurstBytes
+                               ? static_cast<uint32_t>(data_.size())
+                               : kSpiEepromBurstBytes;
+    state->dataCount = count;
+    for (uint32_t i = 0; i < count; ++i) {
+        state->data[i] = data_[data_.size() - count + i];
+    }
+}
+
+void SpiEeprom::LoadState(const EepromPartState& state) {
+    array_.LoadState(state);
+    LoadTarget(state.target);
+    protect_ = state.protect;
+    writeEnabled_ = state.writeEnabled != 0;
+    ignored_ = state.ignored != 0;
+    opcode_ = state.opcode;
+    address_ = state.address;
+    answerIndex_ = state.answerIndex;
+    const uint32_t count = state.dataCount < kSpiEepromBurstBytes ? state.dataCount : kSpiEepromBurstBytes;
+    data_.assign(state.data, state.data + count);
+}
+
 void SpiEeprom::Select() {
     ignored_ = false;
     opcode_ = 0;
@@ -103,6 +135,11 @@ int SpiEeprom::Transfer(uint8_t value, uint32_t index) {
     if (addressed && index >= 1 && index <= AddressBytes()) {
         address_ = (address_ << 8) | value;
     } else if (index >= 1) {
+        // Bytes beyond a page wrap over earlier ones of the same page: drop
+        // whole pages of the oldest, which later bytes overwrite anyway.
+        if (data_.size() >= 2 * config_.pageBytes) {
+            data_.erase(data_.begin(), data_.begin() + config_.pageBytes);
+        }
         data_.push_back(value);
     }
     if (opcode_ == kSpiReadStatus) {
@@ -157,6 +194,39 @@ void SpiEeprom::Deselect(uint32_t bits) {
 
 MicrowireEeprom::MicrowireEeprom(const MicrowireEepromConfig& config, TimeSource time)
     : config_(config), array_(config.words, config.writeUs, std::move(time)) {}
+
+void MicrowireEeprom::SaveState(EepromPartState* state) const {
+    *state = EepromPartState{};
+    array_.SaveState(state);
+    state->chipSelect = chipSelect_ ? 1 : 0;
+    state->clock = clock_ ? 1 : 0;
+    state->writeEnabled = writeEnabled_ ? 1 : 0;
+    state->phase = static_cast<uint8_t>(phase_);
+    state->out = out_ ? 1 : 0;
+    state->pending = static_cast<uint8_t>(pending_);
+    state->bits = bits_;
+    state->mwOpcode = opcode_;
+    state->mwAddress = address_;
+    state->mwData = data_;
+    state->readWord = readWord_;
+    state->readBit = readBit_;
+}
+
+void MicrowireEeprom::LoadState(const EepromPartState& state) {
+    array_.LoadState(state);
+    chipSelect_ = state.chipSelect != 0;
+    clock_ = state.clock != 0;
+    writeEnabled_ = state.writeEnabled != 0;
+    phase_ = static_cast<Phase>(state.phase);
+    out_ = state.out != 0;
+    pending_ = static_cast<Pending>(state.pending);
+    bits_ = state.bits;
+    opcode_ = state.mwOpcode;
+    address_ = state.mwAddress;
+    data_ = state.mwData;
+    readWord_ = state.readWord;
+    readBit_ = state.readBit;
+}
 
 bool MicrowireEeprom::DataOut() const {
     if (!chipSelect_) {
@@ -213,7 +283,11 @@ void MicrowireEeprom::Drive(bool chipSelect, bool clock, bool dataIn) {
             const Pending pending = pending_;
             pending_ = Pending::None;
             if (pending != Pending::None && writeEnabled_ && !array_.Busy()) {
-                if (pending == Pending::Write || pending == Pending::Erase) {
+                const bool erasing = pending == Pending::Erase || pending == Pending::EraseAll;
+                if (erasing && array_.Faults().failErase) {
+                    // A worn part takes the erase and its time, but no bit changes.
+                    array_.StartWrite();
+                } else if (pending == Pending::Write || pending == Pending::Erase) {
                     array_.WriteWord(address_, pending == Pending::Write ? static_cast<uint16_t>(data_) : 0xFFFF);
                 } else if (!array_.Faults().writeProtected) {
                     std::vector<std::pair<uint32_t, uint8_t>> bytes;

@@ -26,6 +26,44 @@
 namespace simhost {
 namespace chips {
 
+// Bytes of an SPI write burst the part keeps: two of the largest pages
+// (a longer burst wraps inside its page, so only the last page counts).
+constexpr uint32_t kSpiEepromBurstBytes = 64;
+
+// What an EEPROM part is in the middle of (the pins, a command being
+// clocked in, the write latch, a write's busy time), in a form that can sit
+// in memory every process of a host shares, so that the part is one part
+// whichever process drives it. One record serves both kinds of part.
+struct EepromPartState {
+    BusyState busy;
+    uint32_t writes;
+    uint32_t Pad0;
+    // SPI
+    SpiTargetState target;
+    uint8_t protect;
+    uint8_t writeEnabled;
+    uint8_t ignored;
+    uint8_t opcode;
+    uint32_t address;
+    uint32_t answerIndex;
+    uint32_t dataCount;
+    uint8_t data[kSpiEepromBurstBytes];
+    // Microwire
+    uint8_t chipSelect;
+    uint8_t clock;
+    uint8_t phase;
+    uint8_t out;
+    uint8_t pending;
+    uint8_t Pad1[3];
+    uint32_t bits;
+    uint32_t mwOpcode;
+    uint32_t mwAddress;
+    uint32_t mwData;
+    uint32_t readWord;
+    int32_t readBit;
+};
+static_assert(sizeof(EepromPartState) == 160, "EEPROM part state: one layout in both builds");
+
 class EepromArray {
 public:
     // words must be a power of two.
@@ -50,6 +88,15 @@ public:
     void StartWrite() { busy_.Start(writeUs_ * kNsPerUs, faults_.stuckBusy); }
     uint32_t WriteCount() const { return writes_; }
 
+    void SaveState(EepromPartState* state) const {
+        busy_.Save(&state->busy);
+        state->writes = writes_;
+    }
+    void LoadState(const EepromPartState& state) {
+        busy_.Load(state.busy);
+        writes_ = state.writes;
+    }
+
 private:
     void Store(uint32_t byteAddress, uint8_t value);
 
@@ -73,6 +120,9 @@ public:
     explicit SpiEeprom(const SpiEepromConfig& config, TimeSource time = TimeSource());
     EepromArray& Array() { return array_; }
     uint8_t Status() const;
+
+    void SaveState(EepromPartState* state) const;
+    void LoadState(const EepromPartState& state);
 
 protected:
     void Select() override;
@@ -108,6 +158,9 @@ public:
     void Drive(bool chipSelect, bool clock, bool dataIn);
     bool DataOut() const;
     bool WritesEnabled() const { return writeEnabled_; }
+
+    void SaveState(EepromPartState* state) const;
+    void LoadState(const EepromPartState& state);
 
 private:
     enum class Phase { Idle, Opcode, Address, Data, ReadOut, Done };

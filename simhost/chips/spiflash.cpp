@@ -260,12 +260,53 @@ uint32_t SpiFlash::AddressBytes() const {
     }
 }
 
+void SpiFlash::SaveState(SpiFlashPartState* state) const {
+    *state = SpiFlashPartState{};
+    busy_.Save(&state->busy);
+    SaveTarget(&state->target);
+    state->status = status_;
+    state->writeEnabled = writeEnabled_ ? 1 : 0;
+    state->statusWriteEnabled = statusWriteEnabled_ ? 1 : 0;
+    state->autoIncrementMode = autoIncrementMode_ ? 1 : 0;
+    state->ignored = ignored_ ? 1 : 0;
+    state->opcode = opcode_;
+    state->autoIncrementAddress = autoIncrementAddress_;
+    state->address = address_;
+    state->answerIndex = answerIndex_;
+    const uint32_t count = static_cast<uint32_t>(data_.size()) < kSpiFlashBurstBytes
+                               ? static_cast<uint32_t>(data_.size())
+                               : kSpiFlashBurstBytes;
+    state->dataCount = count;
+    state->dataTotal = dataTotal_;
+    for (uint32_t i = 0; i < count; ++i) {
+        state->data[i] = data_[data_.size() - count + i];
+    }
+}
+
+void SpiFlash::LoadState(const SpiFlashPartState& state) {
+    busy_.Load(state.busy);
+    LoadTarget(state.target);
+    status_ = state.status;
+    writeEnabled_ = state.writeEnabled != 0;
+    statusWriteEnabled_ = state.statusWriteEnabled != 0;
+    autoIncrementMode_ = state.autoIncrementMode != 0;
+    ignored_ = state.ignored != 0;
+    opcode_ = state.opcode;
+    autoIncrementAddress_ = state.autoIncrementAddress;
+    address_ = state.address;
+    answerIndex_ = state.answerIndex;
+    const uint32_t count = state.dataCount < kSpiFlashBurstBytes ? state.dataCount : kSpiFlashBurstBytes;
+    data_.assign(state.data, state.data + count);
+    dataTotal_ = state.dataTotal;
+}
+
 void SpiFlash::Select() {
     ignored_ = false;
     opcode_ = 0;
     address_ = 0;
     answerIndex_ = 0;
     data_.clear();
+    dataTotal_ = 0;
 }
 
 int SpiFlash::Transfer(uint8_t value, uint32_t index) {
@@ -290,7 +331,13 @@ int SpiFlash::Transfer(uint8_t value, uint32_t index) {
     if (index >= 1 && index <= addressBytes) {
         address_ = (address_ << 8) | value;
     } else if (index > addressBytes) {
+        // Bytes beyond a page wrap over earlier ones of the same page: drop
+        // whole pages of the oldest, which later bytes overwrite anyway.
+        if (data_.size() >= 2 * config_.pageSize) {
+            data_.erase(data_.begin(), data_.begin() + config_.pageSize);
+        }
         data_.push_back(value);
+        ++dataTotal_;
     }
     // The answer of a reading command starts after its address (and the
     // dummy byte of the fast read).
@@ -350,6 +397,24 @@ void SpiFlash::Record(uint8_t opcode, uint32_t address, uint32_t length, bool do
     if (ops_.size() < 1000000) {
         ops_.push_back(SpiFlashOp{opcode, address, length, done});
     }
+    const bool erase = EraseOpFor(opcode) != nullptr && opcode != kPageProgram && opcode != kByteIncrement &&
+                       opcode != kWordIncrement;
+    Report(erase, !erase, done, address, length);
+}
+
+void SpiFlash::Report(bool erase, bool program, bool done, uint32_t address, uint32_t length) {
+    reported_ = true;
+    if (sink_) {
+        SpiFlashCommand c;
+        c.opcode = opcode_;
+        c.addressed = AddressBytes() > 0;
+        c.address = address;
+        c.length = length;
+        c.erase = erase;
+        c.program = program;
+        c.done = done;
+        sink_(c);
+    }
 }
 
 void SpiFlash::Program(uint32_t address, const uint8_t* data, uint32_t count) {
@@ -362,11 +427,44 @@ void SpiFlash::Program(uint32_t address, const uint8_t* data, uint32_t count) {
     }
 }
 
+// Bytes of a reading command before its answer.
+uint32_t SpiFlash::AnswerStart() const {
+    switch (opcode_) {
+    case kReadStatus:
+    case kJedecId:
+    case kReadId15:
+        return 1;
+    case kReadId90:
+    case kReadIdAB:
+    case kRead:
+        return 4;
+    case kFastRead:
+        return 5;
+    default:
+        return 0;
+    }
+}
+
 void SpiFlash::Deselect(uint32_t bits) {
-    // Commands act when chip select rises on a byte boundary.
-    if (bits == 0 || bits % 8 != 0) {
+    if (bits < 8) {
         return;
     }
+    // A reading command's length is the answer bytes shifted out; a host
+    // that samples each answer's first bit without a clock ends it one bit
+    // short of a byte boundary.
+    const uint32_t start = AnswerStart();
+    const uint32_t length = start == 0 ? dataTotal_ : ((bits + 1) / 8 > start ? (bits + 1) / 8 - start : 0);
+    // Commands act when chip select rises on a byte boundary.
+    reported_ = false;
+    if (bits % 8 == 0) {
+        Carry(bits);
+    }
+    if (!reported_ && (bits % 8 == 0 || start != 0)) {
+        Report(false, false, !ignored_, address_ % config_.size, length);
+    }
+}
+
+void SpiFlash::Carry(uint32_t bits) {
     const uint32_t addressBytes = AddressBytes();
     const uint32_t bytes = bits / 8;
     const bool haveAddress = bytes >= 1 + addressBytes;
@@ -374,7 +472,7 @@ void SpiFlash::Deselect(uint32_t bits) {
     if (ignored_) {
         if (opcode_ == kPageProgram || opcode_ == kByteIncrement || opcode_ == kWordIncrement ||
             EraseOpFor(opcode_) != nullptr) {
-            Record(opcode_, address, static_cast<uint32_t>(data_.size()), false);
+            Record(opcode_, address, dataTotal_, false);
         }
         return;
     }
@@ -402,7 +500,7 @@ void SpiFlash::Deselect(uint32_t bits) {
         return;
     case kPageProgram: {
         const bool done = writeEnabled_ && haveAddress && !data_.empty() && !Protected();
-        Record(opcode_, address, static_cast<uint32_t>(data_.size()), done);
+        Record(opcode_, address, dataTotal_, done);
         if (done) {
             // The page buffer keeps the last page's worth of data, placed
             // from the address on and wrapping inside the page.
@@ -434,7 +532,7 @@ void SpiFlash::Deselect(uint32_t bits) {
         const uint32_t at = autoIncrementMode_ ? autoIncrementAddress_ : (step == 2 ? address & ~1u : address);
         const bool done = (autoIncrementMode_ || writeEnabled_) && haveAddress && data_.size() >= step &&
                           !Protected();
-        Record(opcode_, at, static_cast<uint32_t>(data_.size()), done);
+        Record(opcode_, at, dataTotal_, done);
         if (done) {
             Program(at, data_.data(), step);
             autoIncrementMode_ = true;

@@ -24,6 +24,7 @@
 #include "simhost/chips/chipbase.h"
 #include "simhost/chips/spitarget.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,47 @@ struct SpiFlashConfig {
 // an identifier no family has.
 bool SpiFlashConfigForChip(uint16_t id, uint32_t size, SpiFlashConfig* config);
 
+// Bytes of a program burst the part keeps: two of its pages (a longer
+// burst wraps inside its page, so only the last page counts).
+constexpr uint32_t kSpiFlashBurstBytes = 512;
+
+// What the part is in the middle of (pins, a command being clocked in,
+// latches, status, a program's or erase's busy time), in a form that can
+// sit in memory every process of a host shares.
+struct SpiFlashPartState {
+    BusyState busy;
+    SpiTargetState target;
+    uint8_t status;
+    uint8_t writeEnabled;
+    uint8_t statusWriteEnabled;
+    uint8_t autoIncrementMode;
+    uint8_t ignored;
+    uint8_t opcode;
+    uint8_t Pad0[2];
+    uint32_t autoIncrementAddress;
+    uint32_t address;
+    uint32_t answerIndex;
+    uint32_t dataCount;  // bytes kept in data
+    uint32_t dataTotal;  // bytes the command carried
+    uint32_t Pad1;
+    uint8_t data[kSpiFlashBurstBytes];
+};
+static_assert(sizeof(SpiFlashPartState) == 72 + kSpiFlashBurstBytes, "flash part state: one layout in both builds");
+
+// A command the part took whole (chip select rose after whole bytes):
+// its opcode, the address it carried, the data bytes clocked in or out
+// after the address, and whether a programming or erase command was
+// carried out (false: refused for want of write enable, busy or protected).
+struct SpiFlashCommand {
+    uint8_t opcode;
+    bool addressed;
+    uint32_t address;
+    uint32_t length;  // data bytes; for an erase the unit's bytes
+    bool erase;
+    bool program;
+    bool done;
+};
+
 // A programming or erase operation the part carried out (or refused).
 struct SpiFlashOp {
     uint8_t opcode;
@@ -90,6 +132,12 @@ public:
 
     const std::vector<SpiFlashOp>& Operations() const { return ops_; }
     void ClearOperations() { ops_.clear(); }
+
+    // Called for every command the part took whole.
+    void SetCommandSink(std::function<void(const SpiFlashCommand&)> sink) { sink_ = std::move(sink); }
+
+    void SaveState(SpiFlashPartState* state) const;
+    void LoadState(const SpiFlashPartState& state);
 
     static constexpr uint8_t kWip = 0x01;
     static constexpr uint8_t kWel = 0x02;
@@ -125,8 +173,14 @@ private:
     uint32_t address_ = 0;
     uint32_t answerIndex_ = 0;
     std::vector<uint8_t> data_;
+    uint32_t dataTotal_ = 0;
 
     std::vector<SpiFlashOp> ops_;
+    std::function<void(const SpiFlashCommand&)> sink_;
+    bool reported_ = false;
+    void Report(bool erase, bool program, bool done, uint32_t address, uint32_t length);
+    void Carry(uint32_t bits);
+    uint32_t AnswerStart() const;
 };
 
 }  // namespace chips

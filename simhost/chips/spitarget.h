@@ -15,9 +15,30 @@
 namespace simhost {
 namespace chips {
 
+// The serial side's state, in a form that can sit in memory the host's
+// processes share: a command half clocked in by one process goes on in
+// another.
+struct SpiTargetState {
+    uint8_t chipSelect;
+    uint8_t clock;
+    uint8_t floatLevel;
+    uint8_t so;
+    uint8_t driving;
+    uint8_t in;
+    uint8_t Pad0[2];
+    uint32_t bits;
+    int32_t out;
+    int32_t outBits;
+    uint32_t Pad1;
+};
+static_assert(sizeof(SpiTargetState) == 24, "SPI pin state: one layout in both builds");
+
 class SpiTarget {
 public:
     virtual ~SpiTarget() = default;
+
+    void SaveTarget(SpiTargetState* state) const;
+    void LoadTarget(const SpiTargetState& state);
 
     // The levels the controller drives (chipSelect true = high = deselected).
     void Drive(bool chipSelect, bool clock, bool dataIn);

@@ -55,13 +55,6 @@ u32 PacketBufferValue(const GigabitConfig& config, u32 rxKb) {
     return ((total - rxKb) << 16) | rxKb;
 }
 
-u32 BitsValue(const std::vector<u8>& bits, size_t first, size_t count) {
-    u32 v = 0;
-    for (size_t i = 0; i < count; ++i) {
-        v = (v << 1) | bits[first + i];
-    }
-    return v;
-}
 
 }  // namespace
 
@@ -138,14 +131,52 @@ void GigabitEeprom::Drive(bool cs, bool sk, bool di) {
     const bool selected = Selected();
     if (wasSelected && !selected) {
         CommandEnded();
-        bits_.clear();
+        bitCount_ = 0;
     } else if (!wasSelected && selected) {
-        bits_.clear();
+        bitCount_ = 0;
     }
     if (selected && sk && !wasClock) {
-        bits_.push_back(di ? 1 : 0);
+        if (bitCount_ < kGbEepromTraceBits) {
+            bits_[bitCount_] = di ? 1 : 0;
+        }
+        ++bitCount_;
     }
     sk_ = sk;
+}
+
+u32 GigabitEeprom::Bits(u32 first, u32 count) const {
+    u32 v = 0;
+    for (u32 i = 0; i < count; ++i) {
+        const u32 at = first + i;
+        v = (v << 1) | (at < kGbEepromTraceBits ? bits_[at] : 0);
+    }
+    return v;
+}
+
+void GigabitEeprom::SaveState(GigabitEepromShared* state) const {
+    state->owner = owner_;
+    state->cs = cs_ ? 1 : 0;
+    state->sk = sk_ ? 1 : 0;
+    state->bitCount = bitCount_;
+    memcpy(state->bits, bits_, sizeof(bits_));
+    if (spi_) {
+        spi_->SaveState(&state->part);
+    } else {
+        microwire_->SaveState(&state->part);
+    }
+}
+
+void GigabitEeprom::LoadState(const GigabitEepromShared& state) {
+    owner_ = state.owner;
+    cs_ = state.cs != 0;
+    sk_ = state.sk != 0;
+    bitCount_ = state.bitCount;
+    memcpy(bits_, state.bits, sizeof(bits_));
+    if (spi_) {
+        spi_->LoadState(state.part);
+    } else {
+        microwire_->LoadState(state.part);
+    }
 }
 
 bool GigabitEeprom::DataOut() const {
@@ -174,15 +205,15 @@ void GigabitEeprom::Trace(const std::string& line) {
 // Names the command that just ended on the pins.
 void GigabitEeprom::CommandEnded() {
     if (spi_) {
-        const size_t bytes = bits_.size() / 8;
+        const size_t bytes = bitCount_ / 8;
         if (bytes == 0) {
             return;
         }
-        const u32 opcode = BitsValue(bits_, 0, 8);
+        const u32 opcode = Bits(0, 8);
         const u32 addressBytes = geometry_.addressBits > 8 ? 2 : 1;
         const u32 base = opcode & ~0x08u;
         if ((base == 0x03 || base == 0x02) && bytes >= 1 + addressBytes) {
-            u32 address = BitsValue(bits_, 8, 8 * addressBytes);
+            u32 address = Bits(8, 8 * addressBytes);
             if (geometry_.addressBits <= 8 && (opcode & 0x08)) {
                 address |= 0x100;
             }
@@ -210,24 +241,24 @@ void GigabitEeprom::CommandEnded() {
         }
     }
     // Microwire: leading zeros until the start bit, two opcode bits, the address.
-    size_t at = 0;
-    while (at < bits_.size() && bits_[at] == 0) {
+    u32 at = 0;
+    while (at < bitCount_ && at < kGbEepromTraceBits && bits_[at] == 0) {
         ++at;
     }
     const u32 addressBits = geometry_.addressBits;
-    if (bits_.size() < at + 3 + addressBits) {
+    if (bitCount_ < at + 3 + addressBits) {
         return;
     }
-    const u32 opcode = BitsValue(bits_, at + 1, 2);
-    const u32 address = BitsValue(bits_, at + 3, addressBits);
-    const size_t dataAt = at + 3 + addressBits;
+    const u32 opcode = Bits(at + 1, 2);
+    const u32 address = Bits(at + 3, addressBits);
+    const u32 dataAt = at + 3 + addressBits;
     switch (opcode) {
     case 0x2:
         Trace(Format("eeprom microwire READ word=0x%02X", address));
         return;
     case 0x1:
-        if (bits_.size() >= dataAt + 16) {
-            Trace(Format("eeprom microwire WRITE word=0x%02X data=0x%04X", address, BitsValue(bits_, dataAt, 16)));
+        if (bitCount_ >= dataAt + 16) {
+            Trace(Format("eeprom microwire WRITE word=0x%02X data=0x%04X", address, Bits(dataAt, 16)));
         }
         return;
     case 0x3:
@@ -303,7 +334,7 @@ void GigabitController::Reset() {
         flash_->Request(config_.function, false);
     }
     state_->eecd = 0;
-    state_->eerdBusy = 0;
+    memset(state_->eerd, 0, sizeof(state_->eerd));
     Reg(kGbLedctl) = config_.ledctlDefault;
     Reg(kGbPba) = PacketBufferValue(config_, config_.hasEerd ? 32 : 48);
     Reg(kGbEemngctl) = config_.cfgDone;
@@ -350,7 +381,14 @@ void GigabitController::LoadFromNvm() {
 }
 
 u32 GigabitController::Peek(u32 offset) const {
-    return state_->regs[(offset % kGbRegisterWindow) / 4];
+    offset %= kGbRegisterWindow;
+    if (offset == kGbSwsm && swsm_ != nullptr) {
+        return *swsm_;
+    }
+    if (offset == kGbSwFwSync && swFwSync_ != nullptr) {
+        return *swFwSync_;
+    }
+    return state_->regs[offset / 4];
 }
 
 void GigabitController::Count(u32 offset, u32 events) {
@@ -439,6 +477,25 @@ void GigabitController::WriteEecd(u32 value) {
     }
 }
 
+// The agent's request; for a start a slot is taken (a free one, else the
+// one whose request is oldest) when the agent has none.
+GigabitEerdRequest& GigabitController::EerdRequest(bool start) {
+    GigabitEerdRequest* oldest = &state_->eerd[0];
+    for (GigabitEerdRequest& r : state_->eerd) {
+        if (r.agent == agent_) {
+            return r;
+        }
+        if (r.agent == 0 ? oldest->agent != 0 : (oldest->agent != 0 && r.doneNs < oldest->doneNs)) {
+            oldest = &r;
+        }
+    }
+    if (start) {
+        *oldest = GigabitEerdRequest{};
+        oldest->agent = agent_;
+    }
+    return *oldest;
+}
+
 u32 GigabitController::Read32(u32 offset) {
     offset %= kGbRegisterWindow;
     switch (offset) {
@@ -463,15 +520,22 @@ u32 GigabitController::Read32(u32 offset) {
     case kGbFla:
         return ReadFla();
     case kGbEerd:
-        if (config_.hasEerd && state_->eerdBusy && !state_->faults.eerdNeverCompletes && Now() >= state_->eerdDoneNs) {
-            u16 word = eeprom_ != nullptr ? eeprom_->Word(state_->eerdWord) : 0xFFFF;
-            if (config_.flashBehindMac) {
-                word = state_->shadow[state_->eerdWord % kGbFlashShadowWords];
-            }
-            Reg(kGbEerd) = (static_cast<u32>(word) << 16) | (state_->eerdWord << 2) | kGbNvmDone;
-            state_->eerdBusy = 0;
+    {
+        GigabitEerdRequest& r = EerdRequest(false);
+        if (r.agent != agent_) {
+            return Reg(kGbEerd);
         }
-        return Reg(kGbEerd);
+        if (config_.hasEerd && r.busy && !state_->faults.eerdNeverCompletes && Now() >= r.doneNs) {
+            u16 word = eeprom_ != nullptr ? eeprom_->Word(r.word) : 0xFFFF;
+            if (config_.flashBehindMac) {
+                word = state_->shadow[r.word % kGbFlashShadowWords];
+            }
+            r.value = (static_cast<u32>(word) << 16) | (r.word << 2) | kGbNvmDone;
+            r.busy = 0;
+            Reg(kGbEerd) = r.value;
+        }
+        return r.value;
+    }
     case kGbEewr:
         if (config_.hasEerd) {
             const bool busy = !config_.flashBehindMac && eeprom_ != nullptr && eeprom_->Array().Busy();
@@ -486,10 +550,17 @@ u32 GigabitController::Read32(u32 offset) {
     case kGbIcs:
     case kGbImc:
         return 0;  // write-only
-    case kGbSwsm:
-        return Reg(kGbSwsm) | (state_->faults.firmwareHoldsSmbi ? kGbSwsmSmbi : 0);
+    case kGbSwsm: {
+        u32& swsm = Swsm();
+        const u32 value = swsm | (state_->faults.firmwareHoldsSmbi ? kGbSwsmSmbi : 0);
+        // The read that finds the semaphore free takes it for the reader.
+        if ((value & kGbSwsmSmbi) == 0) {
+            swsm |= kGbSwsmSmbi;
+        }
+        return value;
+    }
     case kGbSwFwSync:
-        return (Reg(kGbSwFwSync) & 0xFFFF) | (state_->faults.firmwareSyncBits & 0xFFFF0000u);
+        return (SwFwSync() & 0xFFFF) | (state_->faults.firmwareSyncBits & 0xFFFF0000u);
     case kGbRxcw:
         return state_->rxcw;
     case kGbHicr:
@@ -536,13 +607,17 @@ void GigabitController::Write32(u32 offset, u32 value) {
         WriteFla(value);
         return;
     case kGbEerd:
+    {
         Reg(kGbEerd) = value & 0xFFFFu & ~kGbNvmDone;
+        GigabitEerdRequest& r = EerdRequest(true);
+        r.value = Reg(kGbEerd);
         if (config_.hasEerd && (value & kGbNvmStart)) {
-            state_->eerdWord = (value >> 2) & 0x3FFF;
-            state_->eerdBusy = 1;
-            state_->eerdDoneNs = Now() + static_cast<u64>(config_.eerdUs) * 1000u;
+            r.word = (value >> 2) & 0x3FFF;
+            r.busy = 1;
+            r.doneNs = Now() + static_cast<u64>(config_.eerdUs) * 1000u;
         }
         return;
+    }
     case kGbEewr:
         Reg(kGbEewr) = value & ~kGbNvmDone;
         if (config_.hasEerd && config_.flashBehindMac && (value & kGbNvmStart)) {
@@ -591,11 +666,11 @@ void GigabitController::Write32(u32 offset, u32 value) {
         if (state_->faults.refuseSwesmbi) {
             swsm &= ~kGbSwsmSwesmbi;
         }
-        Reg(kGbSwsm) = swsm;
+        Swsm() = swsm;
         return;
     }
     case kGbSwFwSync:
-        Reg(kGbSwFwSync) = value & 0xFFFF;
+        SwFwSync() = value & 0xFFFF;
         return;
     case kGbExtcnfCtrl:
         Reg(kGbExtcnfCtrl) = state_->faults.firmwareHoldsMdio ? (value & ~kGbExtcnfSwFlag) : value;

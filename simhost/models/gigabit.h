@@ -19,7 +19,12 @@
 //     section of words on the newest families;
 //   - EEMNGCTL (0x1010): the configuration-done bit of the port;
 //   - STATUS (0x0008): function number, bus mode, master requests pending;
-//   - SWSM (0x5B50), SW_FW_SYNC (0x5B5C): storage the firmware can hold;
+//   - SWSM (0x5B50): bit 0 (SMBI) is a test-and-set semaphore: a read that
+//     finds it clear sets it, so that of two agents reading it only one
+//     finds it free; bit 1 (SWESMBI) the software's claim against the
+//     firmware; writing 0 frees them; SW_FW_SYNC (0x5B5C): software bits
+//     0-15, firmware bits 16-31. Both are one register for every function
+//     of the adapter, and the firmware can hold them;
 //   - EXTCNF_CTRL (0x0F00) bit 5: the MDIO flag, which the firmware can hold;
 //   - a flash behind the MAC (EECD bits 15-16 both set): EERD and EEWR work
 //     on the controller's shadow of the NVM; EECD bit 19 commits the shadow
@@ -159,6 +164,26 @@ struct EepromGeometry {
 // (32-byte pages).
 EepromGeometry DefaultGeometry(EepromKind kind, u32 words);
 
+// DI bits of a command on the EEPROM's pins kept for its trace line (the
+// opcode, address and first data word of any command fit).
+constexpr u32 kGbEepromTraceBits = 64;
+
+// What the EEPROM of an adapter is in the middle of, kept in memory every
+// process of the host shares: who holds the grant, the pins, the command
+// being clocked in and the part's own state.
+struct GigabitEepromShared {
+    i32 owner;  // the function holding the grant, -1 for none
+    u8 cs;
+    u8 sk;
+    u8 Pad0[2];
+    u32 bitCount;
+    u32 Pad1;
+    u8 bits[kGbEepromTraceBits];
+    chips::EepromPartState part;
+};
+static_assert(sizeof(GigabitEepromShared) == 80 + sizeof(chips::EepromPartState),
+              "gigabit EEPROM state: one layout in both builds");
+
 // The EEPROM of one adapter, shared by its functions: the part, who holds
 // its pins, and a trace of the commands that reach it.
 class GigabitEeprom {
@@ -192,8 +217,13 @@ public:
     void SetTraceSink(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
     void Trace(const std::string& line);
 
+    // The transient state to and from the host's shared memory.
+    void SaveState(GigabitEepromShared* state) const;
+    void LoadState(const GigabitEepromShared& state);
+
 private:
     void CommandEnded();
+    u32 Bits(u32 first, u32 count) const;
 
     EepromGeometry geometry_;
     std::unique_ptr<chips::MicrowireEeprom> microwire_;
@@ -201,7 +231,9 @@ private:
     int owner_ = -1;
     bool cs_ = false;
     bool sk_ = false;
-    std::vector<u8> bits_;  // DI on rising edges of the current command
+    // DI on rising edges of the current command: the first bits, and how many.
+    u8 bits_[kGbEepromTraceBits] = {};
+    u32 bitCount_ = 0;
     std::function<void(const std::string&)> sink_;
 };
 
@@ -242,11 +274,29 @@ constexpr u32 kGbFlashEraseMsDefault = 2000;
 constexpr u32 kGbIoFlashBase = 0x80000;
 constexpr u32 kGbEecdFlashHostAccess = 0x02000000;  // EECD bit 25 (a strap)
 
+// What the flash of an adapter is in the middle of, kept in memory every
+// process of the host shares: who holds FLA's grant and the part's state.
+struct GigabitFlashShared {
+    i32 owner;  // the function holding the grant, -1 for none
+    u32 Pad0;
+    chips::SpiFlashPartState part;
+};
+static_assert(sizeof(GigabitFlashShared) == 8 + sizeof(chips::SpiFlashPartState),
+              "gigabit flash state: one layout in both builds");
+
 // The flash of one adapter, shared by its functions: the part and who holds
-// its pins.
+// its pins. Every command the part takes is traced, as the EEPROM's are:
+// "flash spi JEDEC-ID opcode=0x9F length=3", "flash spi ERASE opcode=0xC7
+// address=0x000000 length=65536", "flash spi PROGRAM opcode=0x02
+// address=0x000100 length=1", with " refused" when the part did not carry
+// out a programming or erase command.
 class GigabitFlash {
 public:
     GigabitFlash(const chips::SpiFlashConfig& config, chips::TimeSource time);
+    void SetTraceSink(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
+    void Trace(const std::string& line);
+    void SaveState(GigabitFlashShared* state) const;
+    void LoadState(const GigabitFlashShared& state);
     bool OpenImage(const std::string& path, std::string* error = nullptr);
     void UseAnonymousImage();
     chips::SpiFlash& Chip() { return chip_; }
@@ -267,9 +317,11 @@ public:
 
 private:
     void Command(const u8* bytes, u32 count);
+    void Traced(const chips::SpiFlashCommand& command);
 
     chips::SpiFlash chip_;
     int owner_ = -1;
+    std::function<void(const std::string&)> sink_;
 };
 
 // The configuration of the part a host names: flash_chip (e.g. "0x1F45")
@@ -332,14 +384,29 @@ struct alignas(8) GigabitFaults {
 #undef SIMHOST_KNOB_WORD
 };
 
+// A request of the read engine (EERD). Each program on the host is an
+// agent of its own: as two drivers on two ports each have their port's
+// EERD, two programs on one port each get the word they asked for (a start
+// written by one does not answer the other's poll). A new agent takes the
+// slot of the oldest request when all are in use.
+constexpr u32 kGbEerdAgents = 8;
+struct GigabitEerdRequest {
+    u32 agent;   // 0: free
+    u32 busy;    // the word is being read
+    u64 doneNs;  // ... until this virtual time
+    u32 word;
+    u32 value;   // EERD as this agent reads it
+};
+static_assert(sizeof(GigabitEerdRequest) == 24, "gigabit read engine request: one layout in both builds");
+
 // The live state of one function: fixed-width fields only, so that it can
 // sit in memory every process of a host shares.
 struct GigabitState {
     u32 regs[kGbRegisterWindow / 4];  // the register file, by offset / 4
     u32 eecd;         // what the host last wrote to EECD
-    u32 eerdBusy;     // a read-engine request is running
-    u64 eerdDoneNs;   // ... and completes at this virtual time
-    u32 eerdWord;
+    u32 Pad1;
+    u64 Pad2;
+    u32 Pad3;
     u32 resets;       // counts for tests: global resets since power-on
     u32 reloads;      // NVM reloads
     u32 eecdReadsWhileRequesting;  // EECD reads with REQ set
@@ -369,19 +436,39 @@ struct GigabitState {
     u64 patchDoneNs;
     // ---- The copper PHY and a running MDIC command ----
     GigabitPhyState phy;
+    // ---- The read engine's requests, one per agent (see kGbEerdAgents) ----
+    GigabitEerdRequest eerd[kGbEerdAgents];
 };
 // The record sits in the host's shared memory: one layout for 32-bit and
 // 64-bit processes (every u64 falls on an 8-byte boundary in both).
 // Every u64 on an 8-byte boundary and the knobs a whole number of u64s.
 static_assert(sizeof(GigabitFaults) % 8 == 0, "gigabit fault knobs: one layout in both builds");
-static_assert(offsetof(GigabitState, eerdDoneNs) == kGbRegisterWindow + 8, "gigabit state: read engine");
+static_assert(offsetof(GigabitState, Pad2) == kGbRegisterWindow + 8, "gigabit state: read engine");
 static_assert(offsetof(GigabitState, faults) == kGbRegisterWindow + 40, "gigabit state: fault knobs");
 static_assert(offsetof(GigabitState, commitDoneNs) % 8 == 0, "gigabit state: commit");
 static_assert(offsetof(GigabitState, hostIfDoneNs) % 8 == 0, "gigabit state: firmware");
 static_assert(offsetof(GigabitState, flash) % 8 == 0, "gigabit state: flash");
 static_assert(offsetof(GigabitState, patchDoneNs) % 8 == 0, "gigabit state: patch");
 static_assert(offsetof(GigabitState, phy) % 8 == 0, "gigabit state: PHY");
+static_assert(offsetof(GigabitState, eerd) % 8 == 0, "gigabit state: read engine requests");
 static_assert(sizeof(GigabitState) % 8 == 0, "gigabit state: one layout in both builds");
+
+// What the functions of one adapter share, kept in the lead function's
+// record (the first function naming the adapter's EEPROM image, or the
+// flash image for the flash's part): the semaphores that exclude agents
+// from the NVM and the PHYs (SWSM bits 0 and 1, SW_FW_SYNC's software
+// half), and what the EEPROM and the flash are in the middle of, so that
+// every process of the host drives one part.
+struct GigabitAdapterState {
+    u32 eepromValid;  // eeprom below was set up from a part at power-up
+    u32 flashValid;   // ... flash below
+    u32 swsm;
+    u32 swFwSync;
+    GigabitEepromShared eeprom;
+    GigabitFlashShared flash;
+};
+static_assert(sizeof(GigabitAdapterState) == 16 + sizeof(GigabitEepromShared) + sizeof(GigabitFlashShared),
+              "gigabit adapter state: one layout in both builds");
 
 // One function of the controller.
 class GigabitController {
@@ -411,11 +498,21 @@ public:
     // The adapter's serial flash (FLA and the flash window); none: FLA is
     // plain storage and the window reads all ones.
     void AttachFlash(GigabitFlash* flash) { flash_ = flash; }
+    // The agent (program) whose accesses follow; 0 for one in-process agent.
+    void SetAgent(u32 agent) { agent_ = agent == 0 ? 1 : agent; }
+    // The adapter's shared semaphore registers (SWSM, SW_FW_SYNC); without
+    // them the function keeps its own.
+    void AttachSemaphores(u32* swsm, u32* swFwSync) {
+        swsm_ = swsm;
+        swFwSync_ = swFwSync;
+    }
     u32 FlashWindowRead(u32 offset, u32 width);
     void FlashWindowWrite(u32 offset, u32 width, u32 value);
 
 private:
     u32& Reg(u32 offset) { return state_->regs[(offset % kGbRegisterWindow) / 4]; }
+    u32& Swsm() { return swsm_ != nullptr ? *swsm_ : Reg(kGbSwsm); }
+    u32& SwFwSync() { return swFwSync_ != nullptr ? *swFwSync_ : Reg(kGbSwFwSync); }
     void Reset();
     void LoadFromNvm();
     u32 ReadEecd();
@@ -446,6 +543,10 @@ private:
     std::unique_ptr<GigabitState> own_;
     GigabitState* state_;
     GigabitFlash* flash_ = nullptr;
+    u32* swsm_ = nullptr;
+    u32* swFwSync_ = nullptr;
+    u32 agent_ = 1;
+    GigabitEerdRequest& EerdRequest(bool start);
 };
 
 // The controllers whose EEPROM word 0x12 the firmware locks (zqj, zqk).

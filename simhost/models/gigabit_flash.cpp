@@ -2,6 +2,7 @@
 // and the flash window (BAR 1). See gigabit.h.
 #include "simhost/models/gigabit.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace simhost {
@@ -35,7 +36,72 @@ bool GigabitFlashConfig(const std::string& chip, u32 bytes, chips::SpiFlashConfi
 }
 
 GigabitFlash::GigabitFlash(const chips::SpiFlashConfig& config, chips::TimeSource time)
-    : chip_(config, std::move(time)) {}
+    : chip_(config, std::move(time)) {
+    chip_.SetCommandSink([this](const chips::SpiFlashCommand& command) { Traced(command); });
+}
+
+void GigabitFlash::Trace(const std::string& line) {
+    if (sink_) {
+        sink_(line);
+    }
+}
+
+namespace {
+
+const char* CommandName(const chips::SpiFlashCommand& c) {
+    if (c.erase) {
+        return "ERASE";
+    }
+    switch (c.opcode) {
+    case 0x05: return "RDSR";
+    case 0x01: return "WRSR";
+    case 0x50: return "EWSR";
+    case 0x06: return "WREN";
+    case 0x04: return "WRDI";
+    case 0x03: return "READ";
+    case 0x0B: return "FAST-READ";
+    case 0x02: return "PROGRAM";
+    case 0xAF:
+    case 0xAD: return "AAI-PROGRAM";
+    case 0x9F: return "JEDEC-ID";
+    case 0x90:
+    case 0xAB:
+    case 0x15: return "READ-ID";
+    default: return "COMMAND";
+    }
+}
+
+}  // namespace
+
+// One line per command the part took: what it was, where, how many bytes.
+void GigabitFlash::Traced(const chips::SpiFlashCommand& c) {
+    if (!sink_) {
+        return;
+    }
+    char line[128];
+    int n = snprintf(line, sizeof(line), "flash spi %s opcode=0x%02X", CommandName(c), c.opcode);
+    if (c.addressed) {
+        n += snprintf(line + n, sizeof(line) - n, " address=0x%06X", c.address);
+    }
+    if (c.length != 0 || c.erase) {
+        n += snprintf(line + n, sizeof(line) - n, " length=%u", c.length);
+    }
+    if (!c.done) {
+        snprintf(line + n, sizeof(line) - n, " refused");
+    }
+    sink_(line);
+}
+
+void GigabitFlash::SaveState(GigabitFlashShared* state) const {
+    state->owner = owner_;
+    state->Pad0 = 0;
+    chip_.SaveState(&state->part);
+}
+
+void GigabitFlash::LoadState(const GigabitFlashShared& state) {
+    owner_ = state.owner;
+    chip_.LoadState(state.part);
+}
 
 bool GigabitFlash::OpenImage(const std::string& path, std::string* error) {
     return chip_.OpenImage(path, error);
@@ -89,7 +155,11 @@ bool GigabitFlash::ProgramByte(u32 offset, u8 value) {
 
 void GigabitFlash::EraseAll() {
     chips::ChipImage& image = chip_.Image();
-    if (!image.IsOpen() || chip_.Protected() || chip_.Faults().failErase) {
+    const bool done = image.IsOpen() && !chip_.Protected();
+    char line[96];
+    snprintf(line, sizeof(line), "flash controller ERASE length=%u%s", image.Size(), done ? "" : " refused");
+    Trace(line);
+    if (!done || chip_.Faults().failErase) {
         return;
     }
     for (u32 i = 0; i < image.Size(); ++i) {
@@ -105,7 +175,7 @@ u32 GigabitController::ReadFla() {
         return Reg(kGbFla);
     }
     GigabitFlashState& f = state_->flash;
-    if (f.erasing && !state_->faults.flashBusyStuck && Now() >= f.eraseDoneNs) {
+    if (f.erasing && !state_->faults.flashBusyStuck && !flash_->Chip().Faults().stuckBusy && Now() >= f.eraseDoneNs) {
         f.erasing = 0;
     }
     if (f.erasing) {
@@ -133,7 +203,7 @@ void GigabitController::WriteFla(u32 value) {
     if (flash_->Request(config_.function, request)) {
         flash_->Drive((value & kGbFlaChipSelect) != 0, (value & kGbFlaClock) != 0, (value & kGbFlaDataOut) != 0);
     }
-    if (f.erasing && !state_->faults.flashBusyStuck && Now() >= f.eraseDoneNs) {
+    if (f.erasing && !state_->faults.flashBusyStuck && !flash_->Chip().Faults().stuckBusy && Now() >= f.eraseDoneNs) {
         f.erasing = 0;
     }
     if ((value & kGbFlaErase) && !f.erasing && (state_->eecd & kGbEecdFlashWriteMask) == 0) {

@@ -10,8 +10,11 @@
 // The registers live in memory.bin, so every process of the host sees one
 // controller. The EEPROM's contents are the image file (mapped shared); what
 // the part is in the middle of (its pins, a command being clocked in, the
-// time a write completes, which function holds the grant) stays with the
-// process that drives it, as the chip models keep it.
+// time a write completes, which function holds the grant) lives behind the
+// record of the adapter's lead function, with the semaphores the functions
+// share, and is taken into the process's part for each access and put back
+// after it: two programs on one host drive one part, as two agents on one
+// adapter do.
 #include "simhost/devmodel.h"
 #include "simhost/models/gigabit.h"
 
@@ -64,7 +67,21 @@ EepromGeometry GeometryOf(const DeviceSpec& setup) {
                       : setup.eepromKind == "microwire" ? EepromKind::Microwire
                       : MicrowireFamily(setup.device)   ? EepromKind::Microwire
                                                        : EepromKind::Spi;
-    return models::DefaultGeometry(kind, setup.eepromWords);
+    EepromGeometry geometry = models::DefaultGeometry(kind, setup.eepromWords);
+    if (kind == EepromKind::Spi && (setup.eepromAddressBits == 8 || setup.eepromAddressBits == 16)) {
+        geometry.addressBits = setup.eepromAddressBits;
+        geometry.pageBytes = geometry.addressBits == 8 ? 8 : 32;
+    }
+    return geometry;
+}
+
+chips::ChipFaults ChipFaultsOf(const ChipFaultSpec& spec) {
+    chips::ChipFaults faults;
+    faults.stuckBusy = spec.stuckBusy;
+    faults.failProgram = spec.failProgram;
+    faults.failErase = spec.failErase;
+    faults.writeProtected = spec.writeProtected;
+    return faults;
 }
 
 // The process's parts, one per image file, remade when the file is another
@@ -80,6 +97,12 @@ struct OpenEeprom {
 std::map<std::string, OpenEeprom>& OpenEeproms() {
     static auto* parts = new std::map<std::string, OpenEeprom>();  // never destroyed: static destructors may still call
     return *parts;
+}
+
+void TraceFromPart(const std::string& line) {
+    if (Global_GigabitCall != nullptr) {
+        Global_GigabitCall->Trace("%s", line.c_str());
+    }
 }
 
 GigabitEeprom* EepromOf(ModelContext& m) {
@@ -103,11 +126,7 @@ GigabitEeprom* EepromOf(ModelContext& m) {
         OpenEeproms().erase(path);
         return nullptr;
     }
-    part->SetTraceSink([](const std::string& line) {
-        if (Global_GigabitCall != nullptr) {
-            Global_GigabitCall->Trace("%s", line.c_str());
-        }
-    });
+    part->SetTraceSink(TraceFromPart);
     open.fileDevice = info.st_dev;
     open.fileInode = info.st_ino;
     open.kind = geometry.kind;
@@ -168,6 +187,7 @@ models::GigabitFlash* FlashOf(ModelContext& m) {
         OpenFlashes().erase(path);
         return nullptr;
     }
+    part->SetTraceSink(TraceFromPart);
     open.fd = fd;
     open.fileDevice = info.st_dev;
     open.fileInode = info.st_ino;
@@ -176,6 +196,84 @@ models::GigabitFlash* FlashOf(ModelContext& m) {
     open.part = std::move(part);
     return open.part.get();
 }
+
+// ---- What the adapter's functions share ----
+
+// The record the functions naming the same image file share: the lead
+// function's (the first gigabit function naming it), behind its own record.
+models::GigabitAdapterState& AdapterState(ModelContext& m, const std::string& image) {
+    u32 lead = m.device;
+    if (!image.empty()) {
+        const std::vector<DeviceSpec>& devices = m.machine.setup->devices;
+        const bool eeprom = &image == &m.setup.eeprom;
+        for (u32 j = 0; j < m.device && j < devices.size(); ++j) {
+            const std::string& other = eeprom ? devices[j].eeprom : devices[j].flash;
+            if (other == image && m.machine.functions[j].model == &Global_GigabitModel) {
+                lead = j;
+                break;
+            }
+        }
+    }
+    const SimDeviceState& d = m.machine.state->devices[lead];
+    return *reinterpret_cast<models::GigabitAdapterState*>(m.machine.memory + d.modelOffset + sizeof(GigabitState));
+}
+
+// For one access: the parts' state from the adapter's record into the
+// process's parts, and back when the access is over; the chips' fault knobs
+// from host.json.
+class SharedParts {
+public:
+    SharedParts(ModelContext& m, GigabitEeprom* eeprom, models::GigabitFlash* flash)
+        : eeprom_(eeprom), flash_(flash), semaphores_(&AdapterState(m, m.setup.eeprom)) {
+        if (eeprom_ != nullptr) {
+            adapter_ = semaphores_;
+            if (!adapter_->eepromValid) {
+                // The part as it powers up.
+                GigabitEeprom fresh(eeprom_->Geometry(), chips::TimeSource());
+                fresh.SaveState(&adapter_->eeprom);
+                adapter_->eepromValid = 1;
+            }
+            eeprom_->LoadState(adapter_->eeprom);
+            eeprom_->Array().Faults() = ChipFaultsOf(m.setup.eepromFaults);
+        }
+        if (flash_ != nullptr) {
+            flashAdapter_ = &AdapterState(m, m.setup.flash);
+            if (!flashAdapter_->flashValid) {
+                models::GigabitFlash fresh(flash_->Chip().Config(), chips::TimeSource());
+                fresh.SaveState(&flashAdapter_->flash);
+                flashAdapter_->flashValid = 1;
+            }
+            flash_->LoadState(flashAdapter_->flash);
+            flash_->Chip().Faults() = ChipFaultsOf(m.setup.flashFaults);
+        }
+    }
+    ~SharedParts() {
+        if (eeprom_ != nullptr) {
+            eeprom_->SaveState(&adapter_->eeprom);
+        }
+        if (flash_ != nullptr) {
+            flash_->SaveState(&flashAdapter_->flash);
+        }
+    }
+    SharedParts(const SharedParts&) = delete;
+    SharedParts& operator=(const SharedParts&) = delete;
+
+    void Attach(ModelContext& m, GigabitController& controller) {
+        // Each program is an agent of its own (not while the host is made).
+        if (m.machine.traced) {
+            controller.SetAgent(static_cast<u32>(CurrentProcess().pid));
+        }
+        controller.AttachFlash(flash_);
+        controller.AttachSemaphores(&semaphores_->swsm, &semaphores_->swFwSync);
+    }
+
+private:
+    GigabitEeprom* eeprom_;
+    models::GigabitFlash* flash_;
+    models::GigabitAdapterState* semaphores_;
+    models::GigabitAdapterState* adapter_ = nullptr;
+    models::GigabitAdapterState* flashAdapter_ = nullptr;
+};
 
 // The flash window is BAR 1 on the controllers that have one.
 bool IsFlashBar(const ModelContext& m, u32 bar) {
@@ -239,7 +337,7 @@ bool IsMsixPending(const ModelContext& m, u64 offset) {
 }
 
 u8* MsixTable(ModelContext& m) {
-    return m.state + sizeof(GigabitState);
+    return m.state + sizeof(GigabitState) + sizeof(models::GigabitAdapterState);
 }
 
 u32 MsixRead(ModelContext& m, u64 offset, u32 width) {
@@ -268,7 +366,7 @@ void MsixPowerOn(ModelContext& m) {
 }
 
 u32 GigabitStateSize(const DeviceSpec&, const FunctionInfo&) {
-    return sizeof(GigabitState) + kGbMsixWindow;
+    return sizeof(GigabitState) + sizeof(models::GigabitAdapterState) + kGbMsixWindow;
 }
 
 bool IsIoBar(const ModelContext& m, u32 bar) {
@@ -297,7 +395,10 @@ void GigabitReset(ModelContext& m) {
     state.phy.knobs = models::GigabitPhyKnobs{};
     // No cable is the PHY's own state: it decides what negotiation finds.
     state.phy.knobs.noPartner = m.setup.gigabitFaults.phyNoCable ? 1 : 0;
-    GigabitController controller(ConfigOf(m), EepromOf(m), CallClockNs, &state, true);
+    GigabitEeprom* eeprom = EepromOf(m);
+    SharedParts parts(m, eeprom, nullptr);
+    GigabitController controller(ConfigOf(m), eeprom, CallClockNs, &state, true);
+    parts.Attach(m, controller);
 }
 
 u32 Shift(u64 offset) {
@@ -315,8 +416,10 @@ u32 GigabitRead(ModelContext& m, u32 bar, u64 offset, u32 width) {
         return MsixRead(m, offset, width);
     }
     CallScope call(m);
-    GigabitController controller(ConfigOf(m), EepromOf(m), CallClockNs, &m.State<GigabitState>(), false);
-    controller.AttachFlash(FlashOf(m));
+    GigabitEeprom* eeprom = EepromOf(m);
+    SharedParts parts(m, eeprom, FlashOf(m));
+    GigabitController controller(ConfigOf(m), eeprom, CallClockNs, &m.State<GigabitState>(), false);
+    parts.Attach(m, controller);
     if (IsFlashBar(m, bar)) {
         return controller.FlashWindowRead(static_cast<u32>(offset), width);
     }
@@ -344,8 +447,10 @@ u32 GigabitPeek(ModelContext& m, u32 bar, u64 offset, u32 width) {
         return MsixRead(m, offset, width);
     }
     CallScope call(m);
-    GigabitController controller(ConfigOf(m), EepromOf(m), CallClockNs, &m.State<GigabitState>(), false);
-    controller.AttachFlash(FlashOf(m));
+    GigabitEeprom* eeprom = EepromOf(m);
+    SharedParts parts(m, eeprom, FlashOf(m));
+    GigabitController controller(ConfigOf(m), eeprom, CallClockNs, &m.State<GigabitState>(), false);
+    parts.Attach(m, controller);
     if (IsFlashBar(m, bar)) {
         return controller.FlashWindowRead(static_cast<u32>(offset), width);
     }
@@ -368,8 +473,10 @@ void GigabitWrite(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
         return;
     }
     CallScope call(m);
-    GigabitController controller(ConfigOf(m), EepromOf(m), CallClockNs, &m.State<GigabitState>(), false);
-    controller.AttachFlash(FlashOf(m));
+    GigabitEeprom* eeprom = EepromOf(m);
+    SharedParts parts(m, eeprom, FlashOf(m));
+    GigabitController controller(ConfigOf(m), eeprom, CallClockNs, &m.State<GigabitState>(), false);
+    parts.Attach(m, controller);
     const u32 dword = static_cast<u32>(offset & ~3ull);
     const u32 mask = WidthMask(width) << Shift(offset);
     if (bar == 0) {

@@ -444,10 +444,11 @@ TEST_F(NvmTest, AutomaticReadDoneWaitsForTheController) {
 
 TEST_F(NvmTest, SoftwareSemaphoreIsTakenAndGivenBack) {
     lumo_hw* hw = EerdPart(64);
+    // The read that found SMBI free took it; SWESMBI was set on top.
     EXPECT_EQ(lumo_get_hw_semaphore_generic(hw), 0);
-    EXPECT_EQ(Controller().Read32(LUMO_SWSM) & 3u, LUMO_SWSM_SWESMBI);
+    EXPECT_EQ(Controller().Peek(LUMO_SWSM) & 3u, LUMO_SWSM_SMBI | LUMO_SWSM_SWESMBI);
     lumo_put_hw_semaphore_generic(hw);
-    EXPECT_EQ(Controller().Read32(LUMO_SWSM) & 3u, 0u);
+    EXPECT_EQ(Controller().Peek(LUMO_SWSM) & 3u, 0u);
 
     // Firmware holds bit 0: word_size + 1 reads, 50 us apart.
     Controller().Faults().firmwareHoldsSmbi = true;
@@ -462,7 +463,7 @@ TEST_F(NvmTest, SoftwareSemaphoreIsTakenAndGivenBack) {
     start = ClockUs();
     EXPECT_EQ(lumo_get_hw_semaphore_generic(hw), -1);
     EXPECT_EQ(ClockUs() - start, 65u * 50u);
-    EXPECT_EQ(Controller().Read32(LUMO_SWSM) & 3u, 0u);
+    EXPECT_EQ(Controller().Peek(LUMO_SWSM) & 3u, 0u);
     const std::string log = DebugLog();
     EXPECT_NE(log.find("lumo_get_hw_semaphore_generic: Driver can't access device - SMBI bit is set.\n"),
               std::string::npos);
@@ -476,7 +477,7 @@ TEST_F(NvmTest, ResourceSemaphoreTakeAndReleaseAreBounded) {
     EXPECT_EQ(lumo_acquire_swfw_sync_generic(hw, 0x2, 50), 0);
     EXPECT_EQ(lumo_release_swfw_sync_generic(hw, 0x1, 50), 0);
     EXPECT_EQ(Controller().Read32(LUMO_SW_FW_SYNC), 0x2u);
-    EXPECT_EQ(Controller().Read32(LUMO_SWSM) & 3u, 0u) << "SWSM given back each time";
+    EXPECT_EQ(Controller().Peek(LUMO_SWSM) & 3u, 0u) << "SWSM given back each time";
 
     // Firmware holds the resource: 50 tries, 5 ms apart.
     Controller().Faults().firmwareSyncBits = 0x4u << 16;

@@ -244,6 +244,14 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
          "host.json: devices[0].eeprom_words of a gigabit controller's part is a power of two from 64 to 65536"},
         {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E", "eeprom_kind": "i2c"}]})",
          "host.json: devices[0].eeprom_kind \"i2c\" is \"spi\" or \"microwire\""},
+        {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E", "eeprom_address_bits": 12}]})",
+         "host.json: devices[0].eeprom_address_bits of an SPI part is 8 or 16"},
+        {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E", "eeprom_kind": "microwire", )"
+         R"("eeprom_address_bits": 8}]})",
+         "host.json: devices[0].eeprom_address_bits is for an SPI part"},
+        {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E", "eeprom_words": 512, )"
+         R"("eeprom_address_bits": 8}]})",
+         "host.json: devices[0].eeprom_address_bits 8 reach at most 256 words"},
         {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E", "eeprom": "e.bin", )"
          R"("eeprom_bytes": [{"offset": "0x1FF", "bytes": "0000"}]}]})",
          "host.json: devices[0].eeprom_bytes lie inside the image of eeprom_words words (and need eeprom)"},

@@ -1,0 +1,118 @@
+// Tarvolin against the EEPROM as the adapter has it: the chip's fault
+// knobs driving the write paths' failures, a 256-word part with 16-bit
+// addresses, and two runs on one port at the same time.
+#include "tests/tarvolin/zqj_host.h"
+
+#include <unistd.h>
+
+namespace {
+
+using tarvtest::ChecksumSum;
+using oxatest::Contains;
+using tarvtest::Zqj;
+using tarvtest::ZqjTest;
+
+class SharedNvmTest : public ZqjTest {
+protected:
+    void MakeWith(void (*change)(simhost::DeviceSpec&)) {
+        simhost::HostSpec setup = tarvtest::ZqjHost(Zqj({{0x24, 0x0000}}));
+        for (simhost::DeviceSpec& d : setup.devices) {
+            change(d);
+        }
+        MakeHost(setup);
+    }
+};
+
+// A part that stays busy after its first write: the next write's status
+// polls time out, the run fails with the system's message and exit code,
+// and the EEPROM keeps what the first write left (word 0x0F, PME on) and
+// not the Wake-on-LAN bit of word 0x24.
+TEST_F(SharedNvmTest, EepromThatStaysBusyFailsTheWrite) {
+    MakeWith([](simhost::DeviceSpec& d) { d.eepromFaults.stuckBusy = true; });
+    const std::vector<uint16_t> before = Words();
+    const auto run = Run({"-NIC=1", "-WOLE"});
+    EXPECT_EQ(run.exitCode, 6) << run.output;
+    EXPECT_TRUE(Contains(run.output, "\nEnabling Wake On LAN for port 1...EEPROM write failed\n")) << run.output;
+    std::vector<uint16_t> expected = before;
+    expected[0x0F] = 0x8000;
+    EXPECT_EQ(Words(), expected);
+}
+
+// A 256-word SPI part with 16-bit addresses: EECD reports the width, the
+// module addresses the part with two address bytes, and the words land
+// where they belong.
+TEST_F(SharedNvmTest, SmallPartWithSixteenBitAddresses) {
+    for (uint32_t bits : {8u, 16u}) {
+        SCOPED_TRACE(bits);
+        simhost::HostSpec setup = tarvtest::ZqjHost(Zqj({{0x24, 0x0000}}));
+        for (simhost::DeviceSpec& d : setup.devices) {
+            d.eepromWords = 256;
+            d.eepromAddressBits = bits;
+        }
+        MakeHost(setup);
+        const auto run = Run({"-NIC=1", "-WOLE"});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(Contains(run.output, "Enabling Wake On LAN for port 1...Success")) << run.output;
+        const std::vector<uint16_t> words = Words();
+        ASSERT_EQ(words.size(), 256u);
+        EXPECT_EQ(words[0x24], 0x0400);
+        EXPECT_EQ(words[0], 0x1B00) << "station address kept";
+        EXPECT_EQ(ChecksumSum(words), tarvtest::kChecksumSum);
+        EXPECT_FALSE(oxatest::TraceLines(host_, "model 0000:01:00.0 eeprom spi WRITE opcode=0x02 word=0x0024 words=1")
+                         .empty());
+        for (const std::string& line : oxatest::TraceLines(host_, "model 0000:01:00.0 eeprom spi WRITE")) {
+            EXPECT_TRUE(Contains(line, "word=0x00")) << "a write far from the words asked for: " << line;
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+// Two runs on port 1 at once, each in a loop: the semaphore and the grant
+// keep their EEPROM accesses apart, and the words end as after the same
+// runs one after the other.
+TEST_F(SharedNvmTest, ConcurrentRunsLeaveTheEepromAsInSequence) {
+    constexpr int kRounds = 4;
+    const std::vector<std::vector<std::string>> loops[2] = {{{"-NIC=1", "-WOLE"}, {"-NIC=1", "-WOLD"}},
+                                                            {{"-NIC=1", "-STD"}, {"-NIC=1", "-STE"}}};
+    // The runs one after the other.
+    ASSERT_TRUE(simhost::CreateHostFromPreset(host_, OXA_TEST_64BIT ? "x86_64" : "default"));
+    for (const auto& loop : loops) {
+        for (const auto& args : loop) {
+            ASSERT_EQ(Run(args).exitCode, 0);
+        }
+    }
+    const std::string file = "eeprom-01-00.bin";
+    const std::vector<uint16_t> sequential = tarvtest::EepromWords(host_, file.c_str());
+
+    ASSERT_TRUE(simhost::CreateHostFromPreset(host_, OXA_TEST_64BIT ? "x86_64" : "default"));
+    const std::vector<uint16_t> start = tarvtest::EepromWords(host_, file.c_str());
+    pid_t children[2];
+    for (int i = 0; i < 2; i++) {
+        children[i] = oxatest::StartChild([&, i] {
+            int failed = 0;
+            for (int round = 0; round < kRounds; round++) {
+                for (const auto& args : loops[i]) {
+                    failed += Run(args).exitCode != 0 ? 1 : 0;
+                }
+            }
+            return failed;
+        });
+        ASSERT_GE(children[i], 0);
+    }
+    for (pid_t child : children) {
+        const oxatest::ChildExit exit = oxatest::WaitChild(child);
+        ASSERT_TRUE(exit.waited);
+        EXPECT_TRUE(exit.exited && exit.code == 0) << "runs that failed: " << exit.code;
+    }
+    const std::vector<uint16_t> words = tarvtest::EepromWords(host_, file.c_str());
+    ASSERT_GE(words.size(), 0x40u);
+    for (uint32_t i = 0; i < 0x40; i++) {
+        EXPECT_EQ(words[i], sequential[i]) << "word 0x" << std::hex << i;
+    }
+    EXPECT_EQ(words[0], start[0]);
+    EXPECT_EQ(words[0x33], start[0x33]);
+    EXPECT_EQ(ChecksumSum(words), tarvtest::kChecksumSum);
+}
+
+}  // namespace
