@@ -22,7 +22,7 @@ namespace simhost {
 //
 // 32-bit and 64-bit processes map the same file, so the record has fixed-
 // width fields only, no pointers, padding spelled out, and its size checked
-// below in both builds. Every access holds the host lock (flock on the file).
+// below in both builds. Every access holds the host lock (in lock.bin).
 // The bulk of the machine (physical memory, configuration spaces, the
 // driver's tables, the device models' registers) lives in memory.bin, laid
 // out as the record's memory fields say.
@@ -206,6 +206,43 @@ struct SimKernelTables {
 static_assert(sizeof(SimKernelTables) == 2048 + 16 * kMaxDmaBlocks + 32 * kMaxMappings + 24 * kMaxContexts,
               "kernel tables have one layout in both builds");
 
+// ---- lock.bin: the host lock and the trace lines not yet in trace.log ----
+//
+// A driver request must cost about what a real one does, one system call,
+// so the lock is a word in memory every process of the host maps: taken
+// and given back with an atomic exchange when nobody waits, and with a
+// futex wait and wake when someone does. The word holds the holder's
+// process id, so a waiter can see that the holder died with the lock and
+// take it over. 32-bit and 64-bit processes share the file: fixed-width
+// fields only.
+//
+// Trace lines are gathered here under the lock, in the order the processes
+// made them, and written to trace.log when the buffer fills, when a process
+// ends or starts a program, and before the trace is read; lines of a
+// process that was killed stay here for the next writer. A line that comes
+// again from the same process right after itself is not stored again: its
+// count goes up, and it is written once as "LINE [xN]" (N the times it
+// came, 2 or more), so that a poll that never completes leaves one line.
+constexpr u32 kLockMagic = 0x4B4C584Fu;  // "OXLK"
+constexpr u32 kLockLayout = 1;
+constexpr u32 kLockWaiters = 0x80000000u;  // in the lock word: someone sleeps on it
+constexpr u32 kMaxTraceLine = 1024;
+constexpr u32 kTraceBufferSize = 60 * 1024;
+
+struct SimLockFile {
+    u32 magic;
+    u32 layout;
+    u32 size;
+    u32 lock;          // 0 free, else the holder's process id | kLockWaiters
+    u32 pendingBytes;  // of pending[]
+    u32 lastLength;    // the line kept back for its repeats (0: none)
+    u32 lastRepeats;   // times it came after its first
+    u32 lastProcess;   // the process id that made it
+    char last[kMaxTraceLine];
+    char pending[kTraceBufferSize];
+};
+static_assert(sizeof(SimLockFile) == 32 + kMaxTraceLine + kTraceBufferSize, "lock.bin has one layout in both builds");
+
 // ---- what a process derives from host.json ----
 
 constexpr u32 kNoBar = 6;
@@ -315,8 +352,9 @@ struct Process {
     std::vector<DevMemRange> devmem;
     int stateFd = -1;
     SimStateRecord* state = nullptr;
+    SimLockFile* lock = nullptr;  // lock.bin mapped shared
     int traceFd = -1;
-    pid_t pid = 0;
+    u32 pid = 0;  // known once, and again in a child after fork
     int lockDepth = 0;
     Descriptor fds[kMaxFds] = {};
     IntervalTimer timer = {};
@@ -345,8 +383,11 @@ private:
     Process& process_;
 };
 
-// Appends one line to trace.log (under the host lock).
+// Adds one line to the trace (under the host lock; see lock.bin above).
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes the trace lines gathered so far to trace.log: before a program
+// starts, so that the file is whole for anyone who reads it meanwhile.
+void FlushTrace();
 // "ENOENT" for ENOENT, the number for an errno without a name.
 std::string ErrnoName(int error);
 

@@ -264,6 +264,9 @@ int Spawn(const char* const* argv) {
         envp.push_back(&entry[0]);
     }
     envp.push_back(nullptr);
+    // The child's lines come after every line made before it started, and
+    // the file is whole for whoever reads it while the child runs.
+    FlushTrace();
     pid_t child = 0;
     const int error = posix_spawn(&child, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), envp.data());
     if (error != 0) {

@@ -283,7 +283,8 @@ TEST_F(MachineTest, DriverLogLivesInTheHostForItsOwnerOnly) {
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_EQ(LastTrace(), "fopen /var/log/vkrlinux.log mode=a");
+    // The two opens in a row are one line with their count.
+    EXPECT_EQ(LastTrace(), "fopen /var/log/vkrlinux.log mode=a [x2]");
     // Remaking the host starts a fresh log.
     MakeHost(TwoPortHost());
     EXPECT_FALSE(stat(path.c_str(), &info) == 0);
