@@ -537,7 +537,9 @@ bool Attach(Process& p, const std::string& given, std::string* error) {
     p.machine = Machine();
     p.machine.setup = &p.setup;
     p.machine.state = p.state;
+    static u64 attachments = 0;
     p.machine.dir = dir;
+    p.machine.attachment = ++attachments;
     p.machine.functions = BuildFunctions(p.setup);
     IndexFunctions(p.machine);
     if (!MapMemory(p.machine, error)) {

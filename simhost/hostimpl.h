@@ -293,6 +293,10 @@ struct Machine {
     std::unordered_map<u32, u32> byLocation;  // location word (byte 2 zero) -> function
     std::string dir;
     bool traced = true;  // false while a host is being made
+    // Numbers a process's attachments, 0 for a machine outside any: within
+    // one attachment the host's files stay the files they were, so a model
+    // need not look at a chip image's file again on every access.
+    u64 attachment = 0;
 };
 
 // Functions of setup as built: BAR addresses, capability offsets, bridges.
