@@ -5,13 +5,18 @@
 // the host shares: driver, device node, user count, virtual clock, in-use
 // marks ...), memory.bin (physical memory, the functions' configuration
 // spaces, the driver's DMA blocks and mappings, the device models'
-// registers), the chip images named by host.json and trace.log. Simulated
+// registers), the chip images named by host.json, lock.bin (the host lock
+// and the trace lines not yet written out) and trace.log. Simulated
 // programs find it through the environment variable OXA_SIM_HOST; tests
 // build hosts with this API and either run simulated programs on them or
 // attach in-process.
 //
-// Trace lines (trace.log, one event a line, appended in order by every
-// process on the host):
+// Trace lines (trace.log, one event a line, in order, from every process on
+// the host; gathered in lock.bin and written out when a process ends or
+// starts a program, when the gathered lines fill their buffer and whenever
+// ReadTrace reads them). A line that a process makes again right after
+// itself is written once with its count: "LINE [xN]", N (2 or more) the
+// times it came, so a poll that never completes leaves one line:
 //   open PATH fd=N              | open PATH errno=E
 //   close fd=N
 //   ioctl 0xRRR/F KEY=VALUE ... rc=R     (a driver request and its answer;
