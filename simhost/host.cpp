@@ -141,55 +141,186 @@ void WritePending(SimLockFile& file, int traceFd) {
     file.pendingBytes = 0;
 }
 
-// The kept-back line as the trace shows it: with its count when it came again.
-std::string LastLine(const SimLockFile& file) {
-    const u32 n = file.lastLength <= kMaxTraceLine ? file.lastLength : kMaxTraceLine;
+void AppendPending(SimLockFile& file, int traceFd, const char* bytes, size_t n) {
+    if (file.pendingBytes + n > kTraceBufferSize) {
+        WritePending(file, traceFd);
+    }
+    memcpy(file.pending + file.pendingBytes, bytes, n);
+    file.pendingBytes += static_cast<u32>(n);
+}
+
+// The i-th of the recent lines, oldest first.
+const char* Recent(const SimLockFile& file, u32 i, u32* length) {
+    const u32 slot = (file.recentFirst + i) % kMaxFoldLines;
+    *length = file.recentLength[slot] <= kMaxTraceLine ? file.recentLength[slot] : kMaxTraceLine;
+    return file.recent[slot];
+}
+
+// The held line as the trace shows it, "" when none.
+std::string HeldText(const SimLockFile& file) {
+    const u32 n = file.heldLength <= kMaxTraceLine ? file.heldLength : kMaxTraceLine;
     if (n == 0) {
         return std::string();
     }
-    std::string line(file.last, n - 1);  // without its newline
-    if (file.lastRepeats != 0) {
-        line += " [x" + std::to_string(static_cast<unsigned long long>(file.lastRepeats) + 1) + "]";
+    if (file.heldRepeats == 0) {
+        return std::string(file.held, n);
     }
-    return line + "\n";
+    return std::string(file.held, n - 1) + " [x" +
+           std::to_string(static_cast<unsigned long long>(file.heldRepeats) + 1) + "]\n";
 }
 
-// The kept-back line goes into the buffer, the buffer to trace.log when full.
-void CloseLast(SimLockFile& file, int traceFd) {
-    const std::string line = LastLine(file);
-    file.lastLength = 0;
-    file.lastRepeats = 0;
-    file.lastProcess = 0;
-    if (line.empty()) {
+// The group being counted as the trace shows it: its repeats, then the
+// lines of the unfinished one.
+std::string GroupText(const SimLockFile& file) {
+    std::string text;
+    const u32 first = file.recentCount - file.groupLines;
+    for (u32 i = 0; file.groupRepeats != 0 && i < file.groupLines; i++) {
+        u32 n = 0;
+        const char* line = Recent(file, first + i, &n);
+        if (i + 1 < file.groupLines) {
+            text.append(line, n);
+        } else {
+            text.append(line, n - 1);
+            text += " [x" + std::to_string(file.groupRepeats) + "/" + std::to_string(file.groupLines) + "]\n";
+        }
+    }
+    for (u32 i = 0; i < file.groupMatched; i++) {
+        u32 n = 0;
+        const char* line = Recent(file, first + i, &n);
+        text.append(line, n);
+    }
+    return text;
+}
+
+// What is held back, as the trace shows it.
+std::string UnwrittenText(const SimLockFile& file) {
+    return (file.groupLines != 0 ? GroupText(file) : std::string()) + HeldText(file);
+}
+
+void ForgetRecent(SimLockFile& file) {
+    file.recentFirst = 0;
+    file.recentCount = 0;
+    memset(file.runs, 0, sizeof(file.runs));
+    file.groupLines = 0;
+    file.groupRepeats = 0;
+    file.groupMatched = 0;
+}
+
+void ForgetHeld(SimLockFile& file) {
+    file.process = 0;
+    file.heldLength = 0;
+    file.heldRepeats = 0;
+    ForgetRecent(file);
+}
+
+// A line written: into the buffer and the recent lines; a group that has
+// come kFoldAfter times in a row is counted from here on.
+void WriteLine(SimLockFile& file, int traceFd, const std::string& line) {
+    AppendPending(file, traceFd, line.data(), line.size());
+    if (line.size() > kMaxTraceLine) {
+        ForgetRecent(file);
         return;
     }
-    if (file.pendingBytes + line.size() > kTraceBufferSize) {
-        WritePending(file, traceFd);
+    for (u32 k = 2; k <= kMaxFoldLines; k++) {
+        u32 n = 0;
+        const char* back = k <= file.recentCount ? Recent(file, file.recentCount - k, &n) : nullptr;
+        const bool same = back != nullptr && n == line.size() && memcmp(back, line.data(), n) == 0;
+        file.runs[k] = same ? file.runs[k] + 1 : 0;
     }
-    memcpy(file.pending + file.pendingBytes, line.data(), line.size());
-    file.pendingBytes += static_cast<u32>(line.size());
+    if (file.recentCount == kMaxFoldLines) {
+        file.recentFirst = (file.recentFirst + 1) % kMaxFoldLines;
+        file.recentCount--;
+    }
+    const u32 slot = (file.recentFirst + file.recentCount) % kMaxFoldLines;
+    memcpy(file.recent[slot], line.data(), line.size());
+    file.recentLength[slot] = static_cast<u32>(line.size());
+    file.recentCount++;
+    for (u32 k = 2; k <= kMaxFoldLines; k++) {
+        if (file.runs[k] >= k * (kFoldAfter - 1)) {
+            file.groupLines = k;
+            file.groupRepeats = 0;
+            file.groupMatched = 0;
+            return;
+        }
+    }
 }
 
-// Everything gathered so far into trace.log; the kept-back line too when it
+void CloseGroup(SimLockFile& file, int traceFd) {
+    const std::string text = GroupText(file);
+    AppendPending(file, traceFd, text.data(), text.size());
+    ForgetRecent(file);
+}
+
+void CloseHeld(SimLockFile& file, int traceFd) {
+    const std::string text = HeldText(file);
+    file.heldLength = 0;
+    file.heldRepeats = 0;
+    if (!text.empty()) {
+        WriteLine(file, traceFd, text);
+    }
+}
+
+// Everything held back and gathered into trace.log.
+void CloseAll(SimLockFile& file, int traceFd) {
+    if (file.groupLines != 0) {
+        CloseGroup(file, traceFd);
+    }
+    CloseHeld(file, traceFd);
+    if (file.groupLines != 0) {
+        CloseGroup(file, traceFd);
+    }
+    ForgetHeld(file);
+}
+
+// Everything gathered so far into trace.log; what is held back too when it
 // is process's (0: whoever's), else it stays to count its repeats.
 void FlushLines(SimLockFile& file, int traceFd, u32 process) {
-    if (file.lastLength != 0 && (process == 0 || file.lastProcess == process)) {
-        CloseLast(file, traceFd);
+    if (process == 0 || file.process == process) {
+        CloseAll(file, traceFd);
     }
     WritePending(file, traceFd);
 }
 
+// A line of a group being counted: true when it was the group's next.
+bool Counted(SimLockFile& file, const char* line, u32 n) {
+    u32 expected = 0;
+    const char* next = Recent(file, file.recentCount - file.groupLines + file.groupMatched, &expected);
+    if (expected != n || memcmp(next, line, n) != 0 || file.groupRepeats == 0xFFFFFFFFu) {
+        return false;
+    }
+    if (++file.groupMatched == file.groupLines) {
+        file.groupMatched = 0;
+        file.groupRepeats++;
+    }
+    return true;
+}
+
 void AddLine(SimLockFile& file, int traceFd, u32 process, const char* line, u32 n) {
-    if (file.lastLength == n && file.lastProcess == process && file.lastRepeats < 0xFFFFFFFEu &&
-        memcmp(file.last, line, n) == 0) {
-        file.lastRepeats++;
+    if (file.process != process) {
+        CloseAll(file, traceFd);
+        file.process = process;
+    }
+    if (file.groupLines != 0) {
+        if (Counted(file, line, n)) {
+            return;
+        }
+        CloseGroup(file, traceFd);
+    }
+    if (file.heldLength == n && file.heldRepeats < 0xFFFFFFFEu && memcmp(file.held, line, n) == 0) {
+        file.heldRepeats++;
         return;
     }
-    CloseLast(file, traceFd);
-    memcpy(file.last, line, n);
-    file.lastLength = n;
-    file.lastRepeats = 0;
-    file.lastProcess = process;
+    CloseHeld(file, traceFd);
+    // The held line just written may have begun a group this line goes on.
+    if (file.groupLines != 0) {
+        if (Counted(file, line, n)) {
+            return;
+        }
+        CloseGroup(file, traceFd);
+    }
+    memcpy(file.held, line, n);
+    file.heldLength = n;
+    file.heldRepeats = 0;
 }
 
 // lock.bin of dir mapped shared; a file of another layout is made anew.
@@ -744,9 +875,7 @@ bool InitHostFromJson(const std::string& dir, std::string* error) {
     // The lines of the host that was are gone with its trace.
     SimLockFile& lines = *lock.File();
     lines.pendingBytes = 0;
-    lines.lastLength = 0;
-    lines.lastRepeats = 0;
-    lines.lastProcess = 0;
+    ForgetHeld(lines);
     bool ok = BuildMemoryFile(dir, setup, functions, &record, err);
     ok = ok && ftruncate(fd, sizeof(record)) == 0 && pwrite(fd, &record, sizeof(record), 0) == sizeof(record);
     const int traceFd = open(TracePath(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -1100,15 +1229,16 @@ std::vector<std::string> ReadTrace(const std::string& dir) {
         if (traceFd >= 0) {
             close(traceFd);
         }
-        last = LastLine(*lock.File());
+        last = UnwrittenText(*lock.File());
     }
     std::ifstream in(TracePath(dir));
     std::string line;
     while (std::getline(in, line)) {
         lines.push_back(line);
     }
-    if (!last.empty()) {
-        lines.push_back(last.substr(0, last.size() - 1));
+    std::istringstream held(last);
+    while (std::getline(held, line)) {
+        lines.push_back(line);
     }
     return lines;
 }
@@ -1118,9 +1248,7 @@ void ClearTrace(const std::string& dir) {
     if (lock.Ok()) {
         SimLockFile& file = *lock.File();
         file.pendingBytes = 0;
-        file.lastLength = 0;
-        file.lastRepeats = 0;
-        file.lastProcess = 0;
+        ForgetHeld(file);
     }
     const int trace = open(TracePath(dir).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (trace >= 0) {

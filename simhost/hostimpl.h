@@ -219,15 +219,22 @@ static_assert(sizeof(SimKernelTables) == 2048 + 16 * kMaxDmaBlocks + 32 * kMaxMa
 // Trace lines are gathered here under the lock, in the order the processes
 // made them, and written to trace.log when the buffer fills, when a process
 // ends or starts a program, and before the trace is read; lines of a
-// process that was killed stay here for the next writer. A line that comes
-// again from the same process right after itself is not stored again: its
-// count goes up, and it is written once as "LINE [xN]" (N the times it
-// came, 2 or more), so that a poll that never completes leaves one line.
+// process that was killed stay here for the next writer.
+//
+// Repeats are folded, so that a trace stays small whatever a poll does. A
+// line that the same process makes again right after itself is written
+// once, with its count: "LINE [xN]" (N the times it came, 2 or more). A
+// group of 2 to kMaxFoldLines lines (a poll's register read and delay) that
+// came kFoldAfter times in a row is written that often as it is, and its
+// further repeats as the group once more with their count on its last
+// line: "LINE [xN/K]", the K lines ending with LINE came N times more.
 constexpr u32 kLockMagic = 0x4B4C584Fu;  // "OXLK"
-constexpr u32 kLockLayout = 1;
+constexpr u32 kLockLayout = 2;
 constexpr u32 kLockWaiters = 0x80000000u;  // in the lock word: someone sleeps on it
 constexpr u32 kMaxTraceLine = 1024;
 constexpr u32 kTraceBufferSize = 60 * 1024;
+constexpr u32 kMaxFoldLines = 4;
+constexpr u32 kFoldAfter = 32;
 
 struct SimLockFile {
     u32 magic;
@@ -235,13 +242,29 @@ struct SimLockFile {
     u32 size;
     u32 lock;          // 0 free, else the holder's process id | kLockWaiters
     u32 pendingBytes;  // of pending[]
-    u32 lastLength;    // the line kept back for its repeats (0: none)
-    u32 lastRepeats;   // times it came after its first
-    u32 lastProcess;   // the process id that made it
-    char last[kMaxTraceLine];
+    u32 process;       // whose lines the fields below follow
+    // The last line, held back to count its repeats.
+    u32 heldLength;    // with its newline; 0: none
+    u32 heldRepeats;   // times it came after its first
+    char held[kMaxTraceLine];
+    // The last lines written (a held line with its count is one), and for
+    // each group size 2 to kMaxFoldLines how many lines in a row were the
+    // line that size back.
+    u32 recentFirst;   // ring index of the oldest
+    u32 recentCount;
+    u32 recentLength[kMaxFoldLines];
+    u32 runs[kMaxFoldLines + 1];
+    char recent[kMaxFoldLines][kMaxTraceLine];
+    // A group being counted: the last groupLines of the recent lines.
+    u32 groupLines;    // 0: none
+    u32 groupRepeats;  // whole repeats counted
+    u32 groupMatched;  // lines of the next repeat seen so far
+    u32 Pad0;
     char pending[kTraceBufferSize];
 };
-static_assert(sizeof(SimLockFile) == 32 + kMaxTraceLine + kTraceBufferSize, "lock.bin has one layout in both builds");
+static_assert(sizeof(SimLockFile) == 32 + kMaxTraceLine + 8 + 4 * kMaxFoldLines + 4 * (kMaxFoldLines + 1) +
+                                         kMaxFoldLines * kMaxTraceLine + 16 + kTraceBufferSize,
+              "lock.bin has one layout in both builds");
 
 // ---- what a process derives from host.json ----
 

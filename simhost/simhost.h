@@ -14,9 +14,13 @@
 // Trace lines (trace.log, one event a line, in order, from every process on
 // the host; gathered in lock.bin and written out when a process ends or
 // starts a program, when the gathered lines fill their buffer and whenever
-// ReadTrace reads them). A line that a process makes again right after
-// itself is written once with its count: "LINE [xN]", N (2 or more) the
-// times it came, so a poll that never completes leaves one line:
+// ReadTrace reads them). Repeats of one process are folded: a line made
+// again right after itself is written once with its count, "LINE [xN]"
+// (N, 2 or more, the times it came); a group of 2 to 4 lines that came 32
+// times in a row (a poll's read and delay) is written that often, and then
+// once more with the count of its further repeats on its last line,
+// "LINE [xN/K]" (the K lines ending here stand for N repeats), so a poll
+// that never completes leaves a few dozen lines:
 //   open PATH fd=N              | open PATH errno=E
 //   close fd=N
 //   ioctl 0xRRR/F KEY=VALUE ... rc=R     (a driver request and its answer;

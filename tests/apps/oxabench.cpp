@@ -104,21 +104,31 @@ Run Spawn(const std::vector<std::string>& args, const std::string& host) {
 }
 
 // Driver requests in a trace: "ioctl 0x8../F ..." and "refused 0x8../F ...",
-// a folded line counting as many as it stands for.
+// a folded line counting as many as it stands for ("LINE [xN]": N;
+// "LINE [xN/K]": N for it and for each of the K - 1 lines before it).
 unsigned long long TraceRequests(const std::string& host) {
     std::ifstream in(host + "/trace.log");
-    std::string line;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    auto request = [](const std::string& line) {
+        return line.rfind("ioctl 0x8", 0) == 0 || line.rfind("refused 0x8", 0) == 0;
+    };
     unsigned long long requests = 0;
-    while (std::getline(in, line)) {
-        if (line.rfind("ioctl 0x8", 0) != 0 && line.rfind("refused 0x8", 0) != 0) {
-            continue;
-        }
-        unsigned long long times = 1;
+    for (size_t i = 0; i < lines.size(); i++) {
+        const std::string& line = lines[i];
+        unsigned long long times = 1, group = 0;
         const size_t fold = line.rfind(" [x");
         if (fold != std::string::npos && line.back() == ']') {
-            times = strtoull(line.c_str() + fold + 3, nullptr, 10);
+            char* end = nullptr;
+            times = strtoull(line.c_str() + fold + 3, &end, 10);
+            group = *end == '/' ? strtoull(end + 1, nullptr, 10) : 0;
         }
-        requests += times;
+        requests += request(line) ? times : 0;
+        for (size_t k = 1; k < group && k <= i; k++) {
+            requests += request(lines[i - k]) ? times - 1 : 0;
+        }
     }
     return requests;
 }

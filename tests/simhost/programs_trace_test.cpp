@@ -116,6 +116,31 @@ TEST_F(ProgramsTraceTest, RepeatedLinesOfAProcessFoldIntoOneWithTheirCount) {
     EXPECT_EQ(State().clockNs, simhost::kInitialClockNs + 5000ull * 10000u + 70000u);
 }
 
+// A poll alternates a read and a delay: after kFoldAfter rounds written as
+// they are, the rest of the poll is one line.
+TEST_F(ProgramsTraceTest, ARepeatedGroupOfLinesFoldsAfterItsFirstRounds) {
+    const int fd = MakeHostAndOpenDriver();
+    simhost::ClearTrace(dir_);
+    for (int i = 0; i < 1000; i++) {
+        ASSERT_EQ(Delay(fd, 5), 0);
+        ASSERT_EQ(Delay(fd, 6), 0);
+    }
+    ASSERT_EQ(Delay(fd, 5), 0);  // a round begun
+    std::vector<std::string> expected;
+    for (u32 i = 0; i < simhost::kFoldAfter; i++) {
+        expected.push_back("ioctl 0x801/36 us=5 rc=0");
+        expected.push_back("ioctl 0x801/36 us=6 rc=0");
+    }
+    expected.push_back("ioctl 0x801/36 us=5 rc=0");
+    expected.push_back("ioctl 0x801/36 us=6 rc=0 [x" + std::to_string(1000 - simhost::kFoldAfter) + "/2]");
+    expected.push_back("ioctl 0x801/36 us=5 rc=0");
+    EXPECT_EQ(Trace(), expected) << "read while it counts";
+    ASSERT_EQ(Delay(fd, 7), 0);  // the poll ends
+    expected.push_back("ioctl 0x801/36 us=7 rc=0");
+    EXPECT_EQ(Trace(), expected);
+    EXPECT_EQ(State().clockNs, simhost::kInitialClockNs + 1000ull * 11000u + 12000u);
+}
+
 // A process killed while it holds the host lock leaves it to the others, and
 // the lines it made stay in the trace.
 TEST_F(ProgramsTraceTest, AProcessKilledHoldingTheLockLosesNothingOfTheHost) {
