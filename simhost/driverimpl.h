@@ -205,7 +205,11 @@ inline u32 LocationWord(const _OXA_DEVICE_LOCATION& location) {
 // The function a request names by the first word of its location, present
 // and powered; kNoDevice otherwise.
 inline u32 Addressed(const Machine& m, const _OXA_DEVICE_LOCATION& location) {
-    const u32 device = FindFunction(m, LocationWord(location));
+    const u32 word = LocationWord(location);
+    if (!BusInUse(m, word)) {
+        return kNoDevice;
+    }
+    const u32 device = FindFunction(m, word);
     return device != kNoDevice && Powered(m, device) ? device : kNoDevice;
 }
 

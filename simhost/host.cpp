@@ -673,6 +673,7 @@ bool Attach(Process& p, const std::string& given, std::string* error) {
     p.machine.attachment = ++attachments;
     p.machine.functions = BuildFunctions(p.setup);
     IndexFunctions(p.machine);
+    IndexBuses(p.machine);
     if (!MapMemory(p.machine, error)) {
         munmap(map, sizeof(SimStateRecord));
         munmap(lock, sizeof(SimLockFile));
@@ -718,6 +719,14 @@ bool MapMemory(Machine& m, std::string* error) {
     m.memorySize = m.state->memoryFileSize;
     m.memoryFd = fd;
     return true;
+}
+
+void IndexBuses(Machine& m) {
+    m.busesInUse.assign(65536 / 64, 0);
+    for (const FunctionInfo& f : m.functions) {
+        const u32 bus = f.bus | static_cast<u32>(f.segment & 0xFF) << 8;
+        m.busesInUse[bus / 64] |= 1ull << (bus % 64);
+    }
 }
 
 void UnmapMemory(Machine& m) {

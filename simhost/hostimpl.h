@@ -320,7 +320,22 @@ struct Machine {
     // one attachment the host's files stay the files they were, so a model
     // need not look at a chip image's file again on every access.
     u64 attachment = 0;
+    // Bit (segment & 0xFF) << 8 | bus set: some function is on that bus. A
+    // bus scan asks about every location; most have no bus at all. Empty
+    // for a machine outside a process (every location is looked up).
+    std::vector<u64> busesInUse;
 };
+
+// The buses with functions, for Machine::busesInUse.
+void IndexBuses(Machine& m);
+// False when no function can be at the location word (byte 2 ignored).
+inline bool BusInUse(const Machine& m, u32 word) {
+    if (m.busesInUse.empty()) {
+        return true;
+    }
+    const u32 bus = (word & 0xFF) | (word >> 24) << 8;
+    return (m.busesInUse[bus / 64] >> (bus % 64) & 1) != 0;
+}
 
 // Functions of setup as built: BAR addresses, capability offsets, bridges.
 std::vector<FunctionInfo> BuildFunctions(const HostSpec& setup);

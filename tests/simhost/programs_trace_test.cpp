@@ -156,7 +156,7 @@ TEST_F(ProgramsTraceTest, AProcessKilledHoldingTheLockLosesNothingOfTheHost) {
         _exit(1);
     }
     const int status = Reap(child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     ASSERT_EQ(Delay(fd, 3), 0) << "the lock was taken over";
     const std::vector<std::string> expected = {"ioctl 0x801/36 us=7 rc=0", "ioctl 0x801/36 us=3 rc=0"};
     EXPECT_EQ(Trace(), expected);
