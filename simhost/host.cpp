@@ -13,9 +13,13 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/file.h>
+#include <csignal>
+#include <ctime>
+#include <linux/futex.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace simhost {
@@ -37,14 +41,353 @@ std::string MemoryPath(const std::string& dir) {
     return dir + "/memory.bin";
 }
 
-int LockFd(int fd, int operation) {
-    while (flock(fd, operation) != 0) {
-        if (errno != EINTR) {
-            return -1;
+std::string LockPath(const std::string& dir) {
+    return dir + "/lock.bin";
+}
+
+// ---- the host lock ----
+
+long Futex(u32* word, int operation, u32 value, const struct timespec* timeout) {
+    // Not the private form: the word is shared between processes.
+    return syscall(SYS_futex, word, operation, value, timeout, nullptr, 0);
+}
+
+// The holder ended without giving the lock back (a process that has ended
+// but is not yet reaped holds nothing either).
+bool HolderGone(u32 holder) {
+    if (kill(static_cast<pid_t>(holder), 0) != 0) {
+        return errno == ESRCH;
+    }
+    char path[48];
+    snprintf(path, sizeof(path), "/proc/%u/stat", holder);
+    FILE* stat = fopen(path, "re");
+    if (stat == nullptr) {
+        return false;
+    }
+    char text[512];
+    const size_t n = fread(text, 1, sizeof(text) - 1, stat);
+    fclose(stat);
+    text[n] = '\0';
+    const char* end = strrchr(text, ')');
+    return end != nullptr && end[1] == ' ' && (end[2] == 'Z' || end[2] == 'X');
+}
+
+void AcquireLock(SimLockFile& file, u32 self) {
+    u32* word = &file.lock;
+    for (int spin = 0; spin < 200; spin++) {
+        u32 expected = 0;
+        if (__atomic_compare_exchange_n(word, &expected, self, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
+            return;
+        }
+        __builtin_ia32_pause();
+    }
+    for (;;) {
+        u32 seen = __atomic_load_n(word, __ATOMIC_RELAXED);
+        if (seen == 0) {
+            // Others may sleep on it still: whoever gives it back wakes one.
+            if (__atomic_compare_exchange_n(word, &seen, self | kLockWaiters, false, __ATOMIC_ACQUIRE,
+                                            __ATOMIC_RELAXED)) {
+                return;
+            }
+            continue;
+        }
+        if ((seen & kLockWaiters) == 0) {
+            if (!__atomic_compare_exchange_n(word, &seen, seen | kLockWaiters, false, __ATOMIC_RELAXED,
+                                             __ATOMIC_RELAXED)) {
+                continue;
+            }
+            seen |= kLockWaiters;
+        }
+        // This process's own id while it holds nothing: it held the lock
+        // before it started another program in its place.
+        const u32 holder = seen & ~kLockWaiters;
+        bool takeOver = holder == self;
+        if (!takeOver) {
+            const struct timespec wait = {0, 20 * 1000 * 1000};
+            takeOver = Futex(word, FUTEX_WAIT, seen, &wait) != 0 && errno == ETIMEDOUT && HolderGone(holder);
+        }
+        if (takeOver && __atomic_compare_exchange_n(word, &seen, self | kLockWaiters, false, __ATOMIC_ACQUIRE,
+                                                    __ATOMIC_RELAXED)) {
+            return;
         }
     }
-    return 0;
 }
+
+void ReleaseLock(SimLockFile& file) {
+    if (__atomic_exchange_n(&file.lock, 0u, __ATOMIC_RELEASE) & kLockWaiters) {
+        Futex(&file.lock, FUTEX_WAKE, 1, nullptr);
+    }
+}
+
+// ---- the trace lines of lock.bin ----
+
+void WriteAll(int fd, const char* bytes, size_t n) {
+    while (n > 0 && fd >= 0) {
+        const ssize_t written = write(fd, bytes, n);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        bytes += written;
+        n -= static_cast<size_t>(written);
+    }
+}
+
+void WritePending(SimLockFile& file, int traceFd) {
+    const u32 n = file.pendingBytes < kTraceBufferSize ? file.pendingBytes : kTraceBufferSize;
+    WriteAll(traceFd, file.pending, n);
+    file.pendingBytes = 0;
+}
+
+void AppendPending(SimLockFile& file, int traceFd, const char* bytes, size_t n) {
+    if (file.pendingBytes + n > kTraceBufferSize) {
+        WritePending(file, traceFd);
+    }
+    memcpy(file.pending + file.pendingBytes, bytes, n);
+    file.pendingBytes += static_cast<u32>(n);
+}
+
+// The i-th of the recent lines, oldest first.
+const char* Recent(const SimLockFile& file, u32 i, u32* length) {
+    const u32 slot = (file.recentFirst + i) % kMaxFoldLines;
+    *length = file.recentLength[slot] <= kMaxTraceLine ? file.recentLength[slot] : kMaxTraceLine;
+    return file.recent[slot];
+}
+
+// The held line as the trace shows it, "" when none.
+std::string HeldText(const SimLockFile& file) {
+    const u32 n = file.heldLength <= kMaxTraceLine ? file.heldLength : kMaxTraceLine;
+    if (n == 0) {
+        return std::string();
+    }
+    if (file.heldRepeats == 0) {
+        return std::string(file.held, n);
+    }
+    return std::string(file.held, n - 1) + " [x" +
+           std::to_string(static_cast<unsigned long long>(file.heldRepeats) + 1) + "]\n";
+}
+
+// The group being counted as the trace shows it: its repeats, then the
+// lines of the unfinished one.
+std::string GroupText(const SimLockFile& file) {
+    std::string text;
+    const u32 first = file.recentCount - file.groupLines;
+    for (u32 i = 0; file.groupRepeats != 0 && i < file.groupLines; i++) {
+        u32 n = 0;
+        const char* line = Recent(file, first + i, &n);
+        if (i + 1 < file.groupLines) {
+            text.append(line, n);
+        } else {
+            text.append(line, n - 1);
+            text += " [x" + std::to_string(file.groupRepeats) + "/" + std::to_string(file.groupLines) + "]\n";
+        }
+    }
+    for (u32 i = 0; i < file.groupMatched; i++) {
+        u32 n = 0;
+        const char* line = Recent(file, first + i, &n);
+        text.append(line, n);
+    }
+    return text;
+}
+
+// What is held back, as the trace shows it.
+std::string UnwrittenText(const SimLockFile& file) {
+    return (file.groupLines != 0 ? GroupText(file) : std::string()) + HeldText(file);
+}
+
+void ForgetRecent(SimLockFile& file) {
+    file.recentFirst = 0;
+    file.recentCount = 0;
+    memset(file.runs, 0, sizeof(file.runs));
+    file.groupLines = 0;
+    file.groupRepeats = 0;
+    file.groupMatched = 0;
+}
+
+void ForgetHeld(SimLockFile& file) {
+    file.process = 0;
+    file.heldLength = 0;
+    file.heldRepeats = 0;
+    ForgetRecent(file);
+}
+
+// A line written: into the buffer and the recent lines; a group that has
+// come kFoldAfter times in a row is counted from here on.
+void WriteLine(SimLockFile& file, int traceFd, const std::string& line) {
+    AppendPending(file, traceFd, line.data(), line.size());
+    if (line.size() > kMaxTraceLine) {
+        ForgetRecent(file);
+        return;
+    }
+    for (u32 k = 2; k <= kMaxFoldLines; k++) {
+        u32 n = 0;
+        const char* back = k <= file.recentCount ? Recent(file, file.recentCount - k, &n) : nullptr;
+        const bool same = back != nullptr && n == line.size() && memcmp(back, line.data(), n) == 0;
+        file.runs[k] = same ? file.runs[k] + 1 : 0;
+    }
+    if (file.recentCount == kMaxFoldLines) {
+        file.recentFirst = (file.recentFirst + 1) % kMaxFoldLines;
+        file.recentCount--;
+    }
+    const u32 slot = (file.recentFirst + file.recentCount) % kMaxFoldLines;
+    memcpy(file.recent[slot], line.data(), line.size());
+    file.recentLength[slot] = static_cast<u32>(line.size());
+    file.recentCount++;
+    for (u32 k = 2; k <= kMaxFoldLines; k++) {
+        if (file.runs[k] >= k * (kFoldAfter - 1)) {
+            file.groupLines = k;
+            file.groupRepeats = 0;
+            file.groupMatched = 0;
+            return;
+        }
+    }
+}
+
+void CloseGroup(SimLockFile& file, int traceFd) {
+    const std::string text = GroupText(file);
+    AppendPending(file, traceFd, text.data(), text.size());
+    ForgetRecent(file);
+}
+
+void CloseHeld(SimLockFile& file, int traceFd) {
+    const std::string text = HeldText(file);
+    file.heldLength = 0;
+    file.heldRepeats = 0;
+    if (!text.empty()) {
+        WriteLine(file, traceFd, text);
+    }
+}
+
+// Everything held back and gathered into trace.log.
+void CloseAll(SimLockFile& file, int traceFd) {
+    if (file.groupLines != 0) {
+        CloseGroup(file, traceFd);
+    }
+    CloseHeld(file, traceFd);
+    if (file.groupLines != 0) {
+        CloseGroup(file, traceFd);
+    }
+    ForgetHeld(file);
+}
+
+// Everything gathered so far into trace.log; what is held back too when it
+// is process's (0: whoever's), else it stays to count its repeats.
+void FlushLines(SimLockFile& file, int traceFd, u32 process) {
+    if (process == 0 || file.process == process) {
+        CloseAll(file, traceFd);
+    }
+    WritePending(file, traceFd);
+}
+
+// A line of a group being counted: true when it was the group's next.
+bool Counted(SimLockFile& file, const char* line, u32 n) {
+    u32 expected = 0;
+    const char* next = Recent(file, file.recentCount - file.groupLines + file.groupMatched, &expected);
+    if (expected != n || memcmp(next, line, n) != 0 || file.groupRepeats == 0xFFFFFFFFu) {
+        return false;
+    }
+    if (++file.groupMatched == file.groupLines) {
+        file.groupMatched = 0;
+        file.groupRepeats++;
+    }
+    return true;
+}
+
+void AddLine(SimLockFile& file, int traceFd, u32 process, const char* line, u32 n) {
+    if (file.process != process) {
+        CloseAll(file, traceFd);
+        file.process = process;
+    }
+    if (file.groupLines != 0) {
+        if (Counted(file, line, n)) {
+            return;
+        }
+        CloseGroup(file, traceFd);
+    }
+    if (file.heldLength == n && file.heldRepeats < 0xFFFFFFFEu && memcmp(file.held, line, n) == 0) {
+        file.heldRepeats++;
+        return;
+    }
+    CloseHeld(file, traceFd);
+    // The held line just written may have begun a group this line goes on.
+    if (file.groupLines != 0) {
+        if (Counted(file, line, n)) {
+            return;
+        }
+        CloseGroup(file, traceFd);
+    }
+    memcpy(file.held, line, n);
+    file.heldLength = n;
+    file.heldRepeats = 0;
+}
+
+// lock.bin of dir mapped shared; a file of another layout is made anew.
+SimLockFile* MapLockFile(const std::string& dir, bool create, std::string* error) {
+    const std::string path = LockPath(dir);
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        *error = "cannot open " + path + ": " + strerror(errno);
+        if (fd >= 0) {
+            close(fd);
+        }
+        return nullptr;
+    }
+    const bool sized = info.st_size == static_cast<off_t>(sizeof(SimLockFile));
+    if (!sized && (!create || ftruncate(fd, sizeof(SimLockFile)) != 0)) {
+        *error = path + " is not the lock of this simulated host version: run `simhost init` again";
+        close(fd);
+        return nullptr;
+    }
+    void* map = mmap(nullptr, sizeof(SimLockFile), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED) {
+        *error = "cannot map " + path + ": " + strerror(errno);
+        return nullptr;
+    }
+    SimLockFile* file = static_cast<SimLockFile*>(map);
+    const bool valid = file->magic == kLockMagic && file->layout == kLockLayout && file->size == sizeof(SimLockFile);
+    if (!valid && create) {
+        memset(file, 0, sizeof(SimLockFile));
+        file->magic = kLockMagic;
+        file->layout = kLockLayout;
+        file->size = sizeof(SimLockFile);
+    } else if (!valid) {
+        munmap(map, sizeof(SimLockFile));
+        *error = path + " is not the lock of this simulated host version: run `simhost init` again";
+        return nullptr;
+    }
+    return file;
+}
+
+// The host lock of a host's files read or written from outside its
+// processes, for the object's lifetime.
+class OutsideLock {
+public:
+    explicit OutsideLock(const std::string& dir, bool create = false) {
+        file_ = MapLockFile(dir, create, &error_);
+        if (file_ != nullptr) {
+            AcquireLock(*file_, static_cast<u32>(getpid()));
+        }
+    }
+    ~OutsideLock() {
+        if (file_ != nullptr) {
+            ReleaseLock(*file_);
+            munmap(file_, sizeof(SimLockFile));
+        }
+    }
+    OutsideLock(const OutsideLock&) = delete;
+    OutsideLock& operator=(const OutsideLock&) = delete;
+    bool Ok() const { return file_ != nullptr; }
+    const std::string& Error() const { return error_; }
+    SimLockFile* File() { return file_; }
+
+private:
+    SimLockFile* file_ = nullptr;
+    std::string error_;
+};
 
 bool MakeDirectories(const std::string& path, std::string* error) {
     std::string partial;
@@ -134,9 +477,16 @@ bool ReadRecord(const std::string& dir, SimStateRecord* record, std::string* err
         *error = "cannot open " + StatePath(dir) + ": " + strerror(errno);
         return false;
     }
-    LockFd(fd, LOCK_SH);
-    const ssize_t got = pread(fd, record, sizeof(*record), 0);
-    LockFd(fd, LOCK_UN);
+    ssize_t got = 0;
+    {
+        OutsideLock lock(dir);
+        if (!lock.Ok()) {
+            close(fd);
+            *error = lock.Error();
+            return false;
+        }
+        got = pread(fd, record, sizeof(*record), 0);
+    }
     close(fd);
     if (got != static_cast<ssize_t>(sizeof(*record)) || record->magic != kStateMagic ||
         record->layout != kStateLayout || record->size != sizeof(*record)) {
@@ -203,13 +553,47 @@ bool BuildMemoryFile(const std::string& dir, const HostSpec& setup, const std::v
 }
 
 Process* Global_Process = nullptr;
+// Set in a child of fork: its process id is another, its lock depth 0.
+volatile sig_atomic_t Global_Forked = 0;
+// Set once the process has begun to end: a line traced by a static
+// destructor after that goes to trace.log at once.
+bool Global_Ending = false;
+
+void MarkForked() {
+    Global_Forked = 1;
+}
+
+void FlushAtExit();
+void AfterFork(Process& p);
 
 Process& ProcessRecord() {
     // Never destroyed: a seam call from a static destructor must still work.
     if (Global_Process == nullptr) {
         Global_Process = new Process();
+        pthread_atfork(nullptr, nullptr, MarkForked);
+        atexit(FlushAtExit);
     }
     return *Global_Process;
+}
+
+// A process that ends normally leaves its trace whole in trace.log, and
+// gives back the lock should it end inside a locked stretch.
+void FlushAtExit() {
+    Process& p = *Global_Process;
+    Global_Ending = true;
+    if (!p.attached) {
+        return;
+    }
+    if (Global_Forked) {
+        Global_Forked = 0;
+        AfterFork(p);
+    }
+    if (p.lockDepth == 0) {
+        AcquireLock(*p.lock, p.pid);
+    }
+    FlushLines(*p.lock, p.traceFd, p.pid);
+    p.lockDepth = 0;
+    ReleaseLock(*p.lock);
 }
 
 // The driver's kernel addresses lie in a 32-bit process's own address
@@ -261,8 +645,13 @@ bool Attach(Process& p, const std::string& given, std::string* error) {
         return false;
     }
     const int traceFd = open(TracePath(dir).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (traceFd < 0) {
-        *error = "cannot open " + TracePath(dir) + ": " + strerror(errno);
+    SimLockFile* lock = traceFd >= 0 ? MapLockFile(dir, false, error) : nullptr;
+    if (traceFd < 0 || lock == nullptr) {
+        if (traceFd < 0) {
+            *error = "cannot open " + TracePath(dir) + ": " + strerror(errno);
+        } else {
+            close(traceFd);
+        }
         munmap(map, sizeof(SimStateRecord));
         close(stateFd);
         return false;
@@ -271,17 +660,23 @@ bool Attach(Process& p, const std::string& given, std::string* error) {
     p.setup = setup;
     p.stateFd = stateFd;
     p.state = static_cast<SimStateRecord*>(map);
+    p.lock = lock;
     p.traceFd = traceFd;
-    p.pid = getpid();
+    p.pid = static_cast<u32>(getpid());
+    Global_Forked = 0;
     p.lockDepth = 0;
     p.machine = Machine();
     p.machine.setup = &p.setup;
     p.machine.state = p.state;
+    static u64 attachments = 0;
     p.machine.dir = dir;
+    p.machine.attachment = ++attachments;
     p.machine.functions = BuildFunctions(p.setup);
     IndexFunctions(p.machine);
+    IndexBuses(p.machine);
     if (!MapMemory(p.machine, error)) {
         munmap(map, sizeof(SimStateRecord));
+        munmap(lock, sizeof(SimLockFile));
         close(stateFd);
         close(traceFd);
         p = Process();
@@ -291,20 +686,14 @@ bool Attach(Process& p, const std::string& given, std::string* error) {
     return true;
 }
 
-// A forked child shares the parent's open state file, and flock locks belong
-// to the open file: the child opens its own so that the two exclude each
-// other. Like a real child it does not inherit the interval timer.
+// A forked child is another process of the host: it holds no lock, even
+// when the parent held it at the fork, and like a real child it does not
+// inherit the interval timer.
 void AfterFork(Process& p) {
-    const int fd = open(StatePath(p.dir).c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) {
-        NoHost("simulated host " + p.dir + ": cannot reopen state.bin: " + strerror(errno));
-    }
-    close(p.stateFd);
-    p.stateFd = fd;
     p.lockDepth = 0;
     p.timer = IntervalTimer();
     p.inAlarm = false;
-    p.pid = getpid();
+    p.pid = static_cast<u32>(getpid());
 }
 
 }  // namespace
@@ -332,6 +721,14 @@ bool MapMemory(Machine& m, std::string* error) {
     return true;
 }
 
+void IndexBuses(Machine& m) {
+    m.busesInUse.assign(65536 / 64, 0);
+    for (const FunctionInfo& f : m.functions) {
+        const u32 bus = f.bus | static_cast<u32>(f.segment & 0xFF) << 8;
+        m.busesInUse[bus / 64] |= 1ull << (bus % 64);
+    }
+}
+
 void UnmapMemory(Machine& m) {
     if (m.memory != nullptr) {
         munmap(m.memory, m.memorySize);
@@ -353,7 +750,8 @@ Process& CurrentProcess() {
             NoHost(std::string("OXA_SIM_HOST=") + dir + " is not a usable simulated host: " + error);
         }
     }
-    if (p.pid != getpid()) {
+    if (Global_Forked) {
+        Global_Forked = 0;
         AfterFork(p);
     }
     return p;
@@ -365,6 +763,7 @@ void DetachProcess() {
         ForgetDevMem(p);
         UnmapMemory(p.machine);
         munmap(p.state, sizeof(SimStateRecord));
+        munmap(p.lock, sizeof(SimLockFile));
         close(p.stateFd);
         close(p.traceFd);
     }
@@ -381,19 +780,19 @@ void AttachProcess(const std::string& dir) {
 
 HostLock::HostLock() : process_(CurrentProcess()) {
     if (process_.lockDepth++ == 0) {
-        LockFd(process_.stateFd, LOCK_EX);
+        AcquireLock(*process_.lock, process_.pid);
     }
 }
 
 HostLock::~HostLock() {
     if (--process_.lockDepth == 0) {
-        LockFd(process_.stateFd, LOCK_UN);
+        ReleaseLock(*process_.lock);
     }
 }
 
 void Trace(const char* format, ...) {
     HostLock lock;
-    char buffer[1024];
+    char buffer[kMaxTraceLine];
     va_list args;
     va_start(args, format);
     int n = vsnprintf(buffer, sizeof(buffer) - 1, format, args);
@@ -405,18 +804,17 @@ void Trace(const char* format, ...) {
         n = static_cast<int>(sizeof(buffer)) - 2;
     }
     buffer[n++] = '\n';
-    const char* p = buffer;
-    while (n > 0) {
-        const ssize_t written = write(lock.Proc().traceFd, p, static_cast<size_t>(n));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;
-        }
-        p += written;
-        n -= static_cast<int>(written);
+    Process& p = lock.Proc();
+    AddLine(*p.lock, p.traceFd, p.pid, buffer, static_cast<u32>(n));
+    if (Global_Ending) {
+        FlushLines(*p.lock, p.traceFd, p.pid);
     }
+}
+
+void FlushTrace() {
+    HostLock lock;
+    Process& p = lock.Proc();
+    FlushLines(*p.lock, p.traceFd, p.pid);
 }
 
 std::string ErrnoName(int error) {
@@ -477,7 +875,16 @@ bool InitHostFromJson(const std::string& dir, std::string* error) {
         *err = "cannot write " + StatePath(dir) + ": " + strerror(errno);
         return false;
     }
-    LockFd(fd, LOCK_EX);
+    OutsideLock lock(dir, true);
+    if (!lock.Ok()) {
+        *err = lock.Error();
+        close(fd);
+        return false;
+    }
+    // The lines of the host that was are gone with its trace.
+    SimLockFile& lines = *lock.File();
+    lines.pendingBytes = 0;
+    ForgetHeld(lines);
     bool ok = BuildMemoryFile(dir, setup, functions, &record, err);
     ok = ok && ftruncate(fd, sizeof(record)) == 0 && pwrite(fd, &record, sizeof(record), 0) == sizeof(record);
     const int traceFd = open(TracePath(dir).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -487,7 +894,6 @@ bool InitHostFromJson(const std::string& dir, std::string* error) {
     }
     // The driver's log belongs to the run, not to the machine.
     unlink((dir + "/var/log/vkrlinux.log").c_str());
-    LockFd(fd, LOCK_UN);
     close(fd);
     if (!ok) {
         if (err->empty()) {
@@ -540,8 +946,12 @@ namespace {
 // processes, under the host lock for the view's lifetime.
 class FileView {
 public:
-    FileView(const std::string& dir, bool write) {
+    FileView(const std::string& dir, bool write) : lock_(dir) {
         if (!LoadSpec(dir, &spec_, &error_)) {
+            return;
+        }
+        if (!lock_.Ok()) {
+            error_ = lock_.Error();
             return;
         }
         fd_ = open(StatePath(dir).c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
@@ -549,7 +959,6 @@ public:
             error_ = "cannot open " + StatePath(dir) + ": " + strerror(errno);
             return;
         }
-        LockFd(fd_, write ? LOCK_EX : LOCK_SH);
         void* map = mmap(nullptr, sizeof(SimStateRecord), write ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd_, 0);
         struct stat info;
         if (fstat(fd_, &info) != 0 || info.st_size != static_cast<off_t>(sizeof(SimStateRecord)) || map == MAP_FAILED) {
@@ -578,7 +987,6 @@ public:
             munmap(state_, sizeof(SimStateRecord));
         }
         if (fd_ >= 0) {
-            LockFd(fd_, LOCK_UN);
             close(fd_);
         }
     }
@@ -607,6 +1015,7 @@ public:
     }
 
 private:
+    OutsideLock lock_;
     HostSpec spec_;
     std::string error_;
     int fd_ = -1;
@@ -718,9 +1127,9 @@ bool ReadConfigSpace(const std::string& dir, const std::string& slot, std::vecto
     if (fd < 0) {
         return false;
     }
-    LockFd(fd, LOCK_SH);
+    OutsideLock lock(dir);
     SimStateRecord record;
-    bool ok = pread(fd, &record, sizeof(record), 0) == static_cast<ssize_t>(sizeof(record)) &&
+    bool ok = lock.Ok() && pread(fd, &record, sizeof(record), 0) == static_cast<ssize_t>(sizeof(record)) &&
               record.magic == kStateMagic && record.layout == kStateLayout && record.size == sizeof(record);
     u32 index = kNoDevice;
     for (u32 i = 0; ok && i < record.deviceCount && i < kMaxDevices; i++) {
@@ -739,7 +1148,6 @@ bool ReadConfigSpace(const std::string& dir, const std::string& slot, std::vecto
             close(memory);
         }
     }
-    LockFd(fd, LOCK_UN);
     close(fd);
     return ok;
 }
@@ -820,34 +1228,40 @@ int RaiseInterrupt(const std::string& dir, const std::string& slot) {
 
 std::vector<std::string> ReadTrace(const std::string& dir) {
     std::vector<std::string> lines;
-    const int fd = open(StatePath(dir).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        LockFd(fd, LOCK_SH);
+    OutsideLock lock(dir);
+    std::string last;
+    if (lock.Ok()) {
+        // What is gathered goes to the file first; a line still counting
+        // its repeats stays where it is and is read as it stands.
+        const int traceFd = open(TracePath(dir).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        WritePending(*lock.File(), traceFd);
+        if (traceFd >= 0) {
+            close(traceFd);
+        }
+        last = UnwrittenText(*lock.File());
     }
     std::ifstream in(TracePath(dir));
     std::string line;
     while (std::getline(in, line)) {
         lines.push_back(line);
     }
-    if (fd >= 0) {
-        LockFd(fd, LOCK_UN);
-        close(fd);
+    std::istringstream held(last);
+    while (std::getline(held, line)) {
+        lines.push_back(line);
     }
     return lines;
 }
 
 void ClearTrace(const std::string& dir) {
-    const int fd = open(StatePath(dir).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        LockFd(fd, LOCK_EX);
+    OutsideLock lock(dir);
+    if (lock.Ok()) {
+        SimLockFile& file = *lock.File();
+        file.pendingBytes = 0;
+        ForgetHeld(file);
     }
     const int trace = open(TracePath(dir).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (trace >= 0) {
         close(trace);
-    }
-    if (fd >= 0) {
-        LockFd(fd, LOCK_UN);
-        close(fd);
     }
 }
 

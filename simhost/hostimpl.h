@@ -22,7 +22,7 @@ namespace simhost {
 //
 // 32-bit and 64-bit processes map the same file, so the record has fixed-
 // width fields only, no pointers, padding spelled out, and its size checked
-// below in both builds. Every access holds the host lock (flock on the file).
+// below in both builds. Every access holds the host lock (in lock.bin).
 // The bulk of the machine (physical memory, configuration spaces, the
 // driver's tables, the device models' registers) lives in memory.bin, laid
 // out as the record's memory fields say.
@@ -206,6 +206,66 @@ struct SimKernelTables {
 static_assert(sizeof(SimKernelTables) == 2048 + 16 * kMaxDmaBlocks + 32 * kMaxMappings + 24 * kMaxContexts,
               "kernel tables have one layout in both builds");
 
+// ---- lock.bin: the host lock and the trace lines not yet in trace.log ----
+//
+// A driver request must cost about what a real one does, one system call,
+// so the lock is a word in memory every process of the host maps: taken
+// and given back with an atomic exchange when nobody waits, and with a
+// futex wait and wake when someone does. The word holds the holder's
+// process id, so a waiter can see that the holder died with the lock and
+// take it over. 32-bit and 64-bit processes share the file: fixed-width
+// fields only.
+//
+// Trace lines are gathered here under the lock, in the order the processes
+// made them, and written to trace.log when the buffer fills, when a process
+// ends or starts a program, and before the trace is read; lines of a
+// process that was killed stay here for the next writer.
+//
+// Repeats are folded, so that a trace stays small whatever a poll does. A
+// line that the same process makes again right after itself is written
+// once, with its count: "LINE [xN]" (N the times it came, 2 or more). A
+// group of 2 to kMaxFoldLines lines (a poll's register read and delay) that
+// came kFoldAfter times in a row is written that often as it is, and its
+// further repeats as the group once more with their count on its last
+// line: "LINE [xN/K]", the K lines ending with LINE came N times more.
+constexpr u32 kLockMagic = 0x4B4C584Fu;  // "OXLK"
+constexpr u32 kLockLayout = 2;
+constexpr u32 kLockWaiters = 0x80000000u;  // in the lock word: someone sleeps on it
+constexpr u32 kMaxTraceLine = 1024;
+constexpr u32 kTraceBufferSize = 60 * 1024;
+constexpr u32 kMaxFoldLines = 4;
+constexpr u32 kFoldAfter = 32;
+
+struct SimLockFile {
+    u32 magic;
+    u32 layout;
+    u32 size;
+    u32 lock;          // 0 free, else the holder's process id | kLockWaiters
+    u32 pendingBytes;  // of pending[]
+    u32 process;       // whose lines the fields below follow
+    // The last line, held back to count its repeats.
+    u32 heldLength;    // with its newline; 0: none
+    u32 heldRepeats;   // times it came after its first
+    char held[kMaxTraceLine];
+    // The last lines written (a held line with its count is one), and for
+    // each group size 2 to kMaxFoldLines how many lines in a row were the
+    // line that size back.
+    u32 recentFirst;   // ring index of the oldest
+    u32 recentCount;
+    u32 recentLength[kMaxFoldLines];
+    u32 runs[kMaxFoldLines + 1];
+    char recent[kMaxFoldLines][kMaxTraceLine];
+    // A group being counted: the last groupLines of the recent lines.
+    u32 groupLines;    // 0: none
+    u32 groupRepeats;  // whole repeats counted
+    u32 groupMatched;  // lines of the next repeat seen so far
+    u32 Pad0;
+    char pending[kTraceBufferSize];
+};
+static_assert(sizeof(SimLockFile) == 32 + kMaxTraceLine + 8 + 4 * kMaxFoldLines + 4 * (kMaxFoldLines + 1) +
+                                         kMaxFoldLines * kMaxTraceLine + 16 + kTraceBufferSize,
+              "lock.bin has one layout in both builds");
+
 // ---- what a process derives from host.json ----
 
 constexpr u32 kNoBar = 6;
@@ -256,7 +316,26 @@ struct Machine {
     std::unordered_map<u32, u32> byLocation;  // location word (byte 2 zero) -> function
     std::string dir;
     bool traced = true;  // false while a host is being made
+    // Numbers a process's attachments, 0 for a machine outside any: within
+    // one attachment the host's files stay the files they were, so a model
+    // need not look at a chip image's file again on every access.
+    u64 attachment = 0;
+    // Bit (segment & 0xFF) << 8 | bus set: some function is on that bus. A
+    // bus scan asks about every location; most have no bus at all. Empty
+    // for a machine outside a process (every location is looked up).
+    std::vector<u64> busesInUse;
 };
+
+// The buses with functions, for Machine::busesInUse.
+void IndexBuses(Machine& m);
+// False when no function can be at the location word (byte 2 ignored).
+inline bool BusInUse(const Machine& m, u32 word) {
+    if (m.busesInUse.empty()) {
+        return true;
+    }
+    const u32 bus = (word & 0xFF) | (word >> 24) << 8;
+    return (m.busesInUse[bus / 64] >> (bus % 64) & 1) != 0;
+}
 
 // Functions of setup as built: BAR addresses, capability offsets, bridges.
 std::vector<FunctionInfo> BuildFunctions(const HostSpec& setup);
@@ -315,8 +394,9 @@ struct Process {
     std::vector<DevMemRange> devmem;
     int stateFd = -1;
     SimStateRecord* state = nullptr;
+    SimLockFile* lock = nullptr;  // lock.bin mapped shared
     int traceFd = -1;
-    pid_t pid = 0;
+    u32 pid = 0;  // known once, and again in a child after fork
     int lockDepth = 0;
     Descriptor fds[kMaxFds] = {};
     IntervalTimer timer = {};
@@ -345,8 +425,11 @@ private:
     Process& process_;
 };
 
-// Appends one line to trace.log (under the host lock).
+// Adds one line to the trace (under the host lock; see lock.bin above).
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Writes the trace lines gathered so far to trace.log: before a program
+// starts, so that the file is whole for anyone who reads it meanwhile.
+void FlushTrace();
 // "ENOENT" for ENOENT, the number for an errno without a name.
 std::string ErrnoName(int error);
 

@@ -1,8 +1,16 @@
-// Programs run on the simulated host. The system programs the libraries run
-// (module load and unload, device node creation and removal, interface
-// flags, reboot, clear) are emulated: they change only the host's state.
-// A program named by a path (such as "./tarvolin32") really runs, with the
-// same host. Every run is traced as "run ARGS..." and its end as
+// Programs run on the simulated host. Nothing run here ever reaches the real
+// machine:
+//  - the system programs the libraries run (module load and unload, device
+//    node creation and removal, interface flags, reboot, clear) are
+//    emulated, by bare name or from a system program directory: they change
+//    only the host's state;
+//  - the project's own programs, named by a path from the working directory
+//    (such as "./tarvolin32") or by their place among the simulated builds,
+//    run as the simulated build of that name, with the same host; the
+//    simulated builds are the directory OXA_SIM_DIR names, else the "sim"
+//    directory the running program is in or lies beside;
+//  - anything else is refused: exit status 127, traced.
+// Every run is traced as "run ARGS..." and its end as
 // "exit STATUS PROGRAM[: REASON]".
 #include "hostimpl.h"
 
@@ -10,7 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -249,8 +259,74 @@ const ProgramRow Global_Programs[] = {
     {"ifconfig", Ifconfig}, {"reboot", RecordOnly}, {"clear", RecordOnly},
 };
 
-// A program named by a path runs for real, as a process of the same host.
-int Spawn(const char* const* argv) {
+// The directory of the simulated builds, "" when there is none.
+std::string SimulatedBuilds() {
+    const char* named = getenv("OXA_SIM_DIR");
+    if (named != nullptr && *named != '\0') {
+        char* resolved = realpath(named, nullptr);
+        const std::string dir = resolved != nullptr ? resolved : "";
+        free(resolved);
+        return dir;
+    }
+    char* self = realpath("/proc/self/exe", nullptr);
+    if (self == nullptr) {
+        return std::string();
+    }
+    std::string dir(self);
+    free(self);
+    dir = dir.substr(0, dir.rfind('/'));
+    if (dir.size() >= 4 && dir.compare(dir.size() - 4, 4, "/sim") == 0) {
+        return dir;
+    }
+    char* beside = realpath((dir + "/../sim").c_str(), nullptr);
+    dir = beside != nullptr ? beside : "";
+    free(beside);
+    return dir;
+}
+
+std::string BaseName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+// The simulated build a program named by a path stands for, "" when it is
+// none: "./NAME" (or another path from the working directory) by its name;
+// an absolute path only when it is in the simulated builds' directory.
+std::string SimulatedProgram(const std::string& path) {
+    const std::string builds = SimulatedBuilds();
+    const std::string name = BaseName(path);
+    if (builds.empty() || name.empty() || name == "." || name == "..") {
+        return std::string();
+    }
+    if (path[0] == '/') {
+        char* resolved = realpath(path.substr(0, path.rfind('/') + 1).c_str(), nullptr);
+        const bool there = resolved != nullptr && builds == resolved;
+        free(resolved);
+        if (!there) {
+            return std::string();
+        }
+    }
+    const std::string program = builds + "/" + name;
+    struct stat info;
+    if (stat(program.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || access(program.c_str(), X_OK) != 0) {
+        return std::string();
+    }
+    return program;
+}
+
+// The directories system programs come from: a program of the table named
+// from one of them is the emulated one.
+bool InSystemDirectory(const std::string& path) {
+    static const char* const Global_SystemDirectories[] = {"/sbin/", "/bin/", "/usr/sbin/", "/usr/bin/"};
+    for (const char* dir : Global_SystemDirectories) {
+        if (path.rfind(dir, 0) == 0 && path.find('/', strlen(dir)) == std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A simulated build runs as a process of the same host.
+int Spawn(const std::string& program, const char* const* argv) {
     Process& p = CurrentProcess();
     std::vector<std::string> environment;
     for (char** e = environ; e != nullptr && *e != nullptr; e++) {
@@ -264,8 +340,12 @@ int Spawn(const char* const* argv) {
         envp.push_back(&entry[0]);
     }
     envp.push_back(nullptr);
+    // The child's lines come after every line made before it started, and
+    // the file is whole for whoever reads it while the child runs.
+    FlushTrace();
     pid_t child = 0;
-    const int error = posix_spawn(&child, argv[0], nullptr, nullptr, const_cast<char* const*>(argv), envp.data());
+    const int error =
+        posix_spawn(&child, program.c_str(), nullptr, nullptr, const_cast<char* const*>(argv), envp.data());
     if (error != 0) {
         Trace("exit 127 %s: %s", argv[0], strerror(error));
         return 127 << 8;
@@ -300,11 +380,19 @@ int RunProgram(const char* const* argv) {
         line += *a;
     }
     Trace("%s", line.c_str());
-    if (strchr(argv[0], '/') != nullptr) {
-        return Spawn(argv);
+    std::string name = args[0];
+    if (name.find('/') != std::string::npos) {
+        if (InSystemDirectory(name)) {
+            name = BaseName(name);
+        } else {
+            const std::string program = SimulatedProgram(name);
+            if (!program.empty()) {
+                return Spawn(program, argv);
+            }
+        }
     }
     for (const ProgramRow& row : Global_Programs) {
-        if (args[0] == row.name) {
+        if (name == row.name) {
             HostLock lock;
             const Outcome outcome = row.run(args, lock);
             Trace("exit %d %s%s%s", outcome.code, row.name, outcome.reason.empty() ? "" : ": ",

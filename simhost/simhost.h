@@ -5,14 +5,17 @@
 // the host shares: driver, device node, user count, virtual clock, in-use
 // marks ...), memory.bin (physical memory, the functions' configuration
 // spaces, the driver's DMA blocks and mappings, the device models'
-// registers), the chip images named by host.json and trace.log. Simulated
+// registers), the chip images named by host.json, lock.bin (the host lock
+// and the trace lines not yet written out) and trace.log. Simulated
 // programs find it through the environment variable OXA_SIM_HOST; tests
 // build hosts with this API and either run simulated programs on them or
 // attach in-process.
 //
-// trace.log holds one event a line, appended in order by every process on
-// the host. The format of host.json and of the trace lines is in
-// simhost/README.md.
+// trace.log holds one event a line, in order, from every process on the
+// host; lines are gathered in lock.bin and written out when a process ends
+// or starts a program, when the buffer fills and whenever ReadTrace reads
+// them, and a process's repeats are folded into counted lines. The format
+// of host.json and of the trace lines is in simhost/README.md.
 #pragma once
 
 #include "simhost/knobs.h"

@@ -91,6 +91,7 @@ struct OpenEeprom {
     ino_t fileInode;
     EepromKind kind;
     u32 words;
+    u64 attachment;  // the file was looked at in this attachment
     std::unique_ptr<GigabitEeprom> part;
 };
 
@@ -110,12 +111,19 @@ GigabitEeprom* EepromOf(ModelContext& m) {
         return nullptr;
     }
     const std::string path = m.HostDir() + "/" + m.setup.eeprom;
+    const EepromGeometry geometry = GeometryOf(m.setup);
+    auto known = OpenEeproms().find(path);
+    if (known != OpenEeproms().end() && known->second.part && m.machine.attachment != 0 &&
+        known->second.attachment == m.machine.attachment && known->second.kind == geometry.kind &&
+        known->second.words == geometry.words) {
+        return known->second.part.get();
+    }
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
         return nullptr;
     }
-    const EepromGeometry geometry = GeometryOf(m.setup);
     OpenEeprom& open = OpenEeproms()[path];
+    open.attachment = m.machine.attachment;
     if (open.part && open.fileDevice == info.st_dev && open.fileInode == info.st_ino && open.kind == geometry.kind &&
         open.words == geometry.words) {
         return open.part.get();
@@ -146,6 +154,7 @@ struct OpenFlash {
     ino_t fileInode;
     u32 bytes;
     std::string chip;
+    u64 attachment = 0;  // the file was looked at in this attachment
     int fd = -1;
     std::unique_ptr<models::GigabitFlash> part;
 };
@@ -160,11 +169,18 @@ models::GigabitFlash* FlashOf(ModelContext& m) {
         return nullptr;
     }
     const std::string path = m.HostDir() + "/" + m.setup.flash;
+    auto known = OpenFlashes().find(path);
+    if (known != OpenFlashes().end() && known->second.part && m.machine.attachment != 0 &&
+        known->second.attachment == m.machine.attachment && known->second.bytes == m.setup.flashBytes &&
+        known->second.chip == m.setup.flashChip) {
+        return known->second.part.get();
+    }
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
         return nullptr;
     }
     OpenFlash& open = OpenFlashes()[path];
+    open.attachment = m.machine.attachment;
     if (open.part && open.fileDevice == info.st_dev && open.fileInode == info.st_ino &&
         open.bytes == m.setup.flashBytes && open.chip == m.setup.flashChip) {
         return open.part.get();

@@ -40,10 +40,14 @@ TEST_F(StartupTest, LoadsDriverMakesNodeAndUnloadsAtExit) {
     EXPECT_EQ(programs[2], "run rmmod vkrlinux");
     EXPECT_EQ(programs[3], "run rm -f /dev/oxa");
 
-    // Opened: before the load, after it, the probe for the node, then the connection.
+    // Opened: before the load, after it and the probe for the node (one
+    // line with its count: the same failure twice in a row), then the
+    // connection.
     const auto opens = TraceLines(host_, "open /dev/oxa");
-    ASSERT_EQ(opens.size(), 4u);
-    EXPECT_TRUE(Contains(opens[3], "fd=")) << opens[3];
+    ASSERT_EQ(opens.size(), 3u);
+    EXPECT_EQ(opens[0], "open /dev/oxa errno=ENOENT");
+    EXPECT_EQ(opens[1], "open /dev/oxa errno=ENOENT [x2]");
+    EXPECT_TRUE(Contains(opens[2], "fd=")) << opens[2];
 
     const simhost::HostState state = State();
     EXPECT_FALSE(state.driverLoaded);

@@ -4,6 +4,7 @@
 #include "tests/support/simdriver.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -15,6 +16,28 @@ namespace {
 using oxatest::MakeBlock;
 using oxatest::SimHostTest;
 using oxatest::PresetHost;
+
+// Trace lines starting with prefix, a folded line counted as the lines it
+// stands for: "LINE [xN]" N times, and "LINE [xN/K]" with the K - 1 lines
+// before it (the group once more) N times each.
+size_t Requests(const std::vector<std::string>& lines, const std::string& prefix) {
+    size_t count = 0;
+    for (size_t i = 0; i < lines.size(); i++) {
+        const std::string& line = lines[i];
+        unsigned long times = 1, group = 0;
+        const size_t fold = line.rfind(" [x");
+        if (fold != std::string::npos && line.back() == ']') {
+            char* end = nullptr;
+            times = strtoul(line.c_str() + fold + 3, &end, 10);
+            group = *end == '/' ? strtoul(end + 1, nullptr, 10) : 0;
+        }
+        count += line.rfind(prefix, 0) == 0 ? times : 0;
+        for (size_t k = 1; k < group && k <= i; k++) {
+            count += lines[i - k].rfind(prefix, 0) == 0 ? times - 1 : 0;
+        }
+    }
+    return count;
+}
 
 class MachineTest : public SimHostTest {
 protected:
@@ -283,7 +306,8 @@ TEST_F(MachineTest, DriverLogLivesInTheHostForItsOwnerOnly) {
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_EQ(LastTrace(), "fopen /var/log/vkrlinux.log mode=a");
+    // The two opens in a row are one line with their count.
+    EXPECT_EQ(LastTrace(), "fopen /var/log/vkrlinux.log mode=a [x2]");
     // Remaking the host starts a fresh log.
     MakeHost(PresetHost("default"));
     EXPECT_FALSE(stat(path.c_str(), &info) == 0);
@@ -325,7 +349,7 @@ TEST_F(MachineTest, ProcessesShareTheDriver) {
         EXPECT_TRUE(end.exited && end.code == 0);
     }
     EXPECT_EQ(State().referenceCount, static_cast<uint32_t>(kChildren));
-    EXPECT_EQ(Trace("ioctl 0x804/6").size(), static_cast<size_t>(kChildren * (kRounds + 1)));
+    EXPECT_EQ(Requests(Trace(), "ioctl 0x804/6"), static_cast<size_t>(kChildren * (kRounds + 1)));
     // This process sees the children's users through its own descriptor.
     const int fd = OxaPlatOpen("/dev/oxa", O_RDONLY);
     auto count = MakeBlock<_OXA_REQ_REFERENCE_COUNT>(OXA_FN_GET_REFERENCE_COUNT);
