@@ -424,6 +424,21 @@ TEST_F(Module0ModelTest, StationAddressComesFromTheReceiveAddressRegisters) {
     EXPECT_EQ(OxaVaroReadAdapterMacAddress(adapter, NULL), 1u);
 }
 
+// A part that takes the write command but keeps its word (its array write
+// protected) must not be reported as written.
+TEST_F(Module0ModelTest, AWordWriteThatDidNotTakeIsAWriteFailure) {
+    Program({0x1100, 0x3322, 0x5644});
+    Controller().PowerOn();
+    OXA_ADAPTER_HANDLE adapter = Port(0x68000000);
+    u32 words = 0;
+    ASSERT_EQ(OxaGetEepromSize(adapter, &words), 0u);
+    ASSERT_EQ(OxaVaroWriteEeprom16(adapter, 0x30, 0x1234), 0u);
+    EXPECT_EQ(Eeprom().Word(0x30), 0x1234u);
+    Eeprom().Array().Faults().writeProtected = true;
+    EXPECT_EQ(OxaVaroWriteEeprom16(adapter, 0x30, 0x4321), 0xC86A200Cu);
+    EXPECT_EQ(Eeprom().Word(0x30), 0x1234u);
+}
+
 TEST_F(Module0ModelTest, StatisticsAccumulateOverClearOnReadRegisters) {
     OXA_ADAPTER_HANDLE adapter = Port(0x68000000);
     u64 counters[OXA_VARO_STATISTICS_COUNT] = {};
