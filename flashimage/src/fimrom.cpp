@@ -51,14 +51,17 @@ OXA_STATUS _FimPatchImage(u8* image, u32 length, u16 deviceId, u16 types) {
     if (pcir > length || length - pcir < FIM_PCIR_LENGTH || memcmp(image + pcir, "PCIR", 4) != 0) {
         return FIM_STATUS_INVALID_IMAGE();
     }
+    // An image that declares more bytes than it brought was cut short: its
+    // checksum cannot be made to hold over bytes it does not have.
+    const u32 covered = image[FIM_ROM_INIT_SIZE] * 512u;
+    const u32 declared = FimGet16(image + pcir + FIM_PCIR_IMAGE_LENGTH) * 512u;
+    if (covered > length || declared > length) {
+        return FIM_STATUS_INVALID_IMAGE();
+    }
     FimPut16(image + pcir + FIM_PCIR_DEVICE, deviceId);
     FimPut16(image + pcir + FIM_PCIR_VENDOR, OXA_MAKER_VENDOR_ID);
     if (!_FimIsSingleEfiKind(types)) {
         FimUpdateFlashFwChecksumPnP(image, length);
-        u32 covered = image[FIM_ROM_INIT_SIZE] * 512u;
-        if (covered > length) {
-            covered = length;
-        }
         FimUpdateFlashFwChecksumRom(image, covered, FIM_ROM_CHECKSUM);
     }
     return OXA_SUCCESS;
