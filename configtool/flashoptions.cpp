@@ -749,7 +749,9 @@ void UtlBootEnable(void) {
             setup &= static_cast<u16>(~FIM_SETUP_NON_ISCSI);
             const u16 priority = setup & FIM_SETUP_PROTOCOL_MASK;
             if (priority != FIM_SETUP_ISCSI_PRIMARY && priority != FIM_SETUP_ISCSI_SECONDARY) {
-                setup |= FIM_SETUP_ISCSI_ENABLED;
+                // The field may still hold another protocol (FCoE's 4): it
+                // is replaced, not merged into.
+                setup = static_cast<u16>((setup & ~FIM_SETUP_PROTOCOL_MASK) | FIM_SETUP_ISCSI_ENABLED);
             }
         } else {
             setup = static_cast<u16>((setup & ~UTL_BOOT_FIELD) | selection);
