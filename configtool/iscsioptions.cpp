@@ -497,12 +497,17 @@ const _UTL_ISCSI_CONFIG_FUNC gIscsiConfigFunc[UTL_ISCSI_KEYWORD_COUNT + 2] = {
 // Creates (or empties) a file that will hold CHAP secrets: readable by its
 // owner only, and never through a symbolic link someone else planted.
 static int UtlCreatePrivateFile(const char* name) {
-    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Not truncated yet: a file that is refused below keeps what it holds.
+    const int fd = open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         return -1;
     }
-    // The mode of open only applies to a file it creates.
-    if (fchmod(fd, 0600) != 0) {
+    // Secrets go only into a plain file of the running user: a file someone
+    // else owns stays theirs, readable as they set it, whatever mode is
+    // asked. The mode of open only applies to a file it creates.
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() || fchmod(fd, 0600) != 0 ||
+        ftruncate(fd, 0) != 0) {
         close(fd);
         return -1;
     }
