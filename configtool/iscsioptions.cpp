@@ -648,7 +648,7 @@ void UtlIscsiSaveConfig(void) {
     }
     const int fd = UtlCreatePrivateFile(name);
     if (fd < 0) {
-        printf("\nERROR: Could not open specified file");
+        printf("\nERROR: Could not open specified file %s", name);
         gErrorMsgDisplayed = 1;
         _OxaFreeMemory(snapshot, __FILE__, __LINE__);
         UtlSetError(UTL_EXIT_FILE_FAILED);
@@ -720,7 +720,7 @@ void UtlIscsiRestoreConfig(void) {
     const char* name = UtlOptionText("FILE");
     FILE* file = name != nullptr ? fopen(name, "rb") : nullptr;
     if (file == nullptr) {
-        printf("\nERROR: Could not open specified file\n");
+        printf("\nERROR: Could not open specified file %s\n", name != nullptr ? name : "");
         gErrorMsgDisplayed = 1;
         UtlSetError(UTL_EXIT_FILE_FAILED);
         return;
@@ -791,8 +791,15 @@ static void UtlRunPortSettings(void) {
         return;
     }
     FILE* file = fopen(script, "r");
+    // Only a plain file holds lines to apply: a directory or a device would
+    // read as an empty script and apply nothing.
+    struct stat info;
+    if (file != nullptr && (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))) {
+        fclose(file);
+        file = nullptr;
+    }
     if (file == nullptr) {
-        printf("\nERROR: Could not open specified file");
+        printf("\nERROR: Could not open specified file %s", script);
         gErrorMsgDisplayed = 1;
         sPassError = UTL_EXIT_FILE_FAILED;
         return;
@@ -853,7 +860,7 @@ static OXA_STATUS UtlOutputPort(u16 port, char* dump, BOOLEAN* endPass) {
     } else {
         const int fd = UtlCreatePrivateFile(name);
         if (fd < 0) {
-            printf("\nERROR: Could not open specified file");
+            printf("\nERROR: Could not open specified file %s", name);
             gErrorMsgDisplayed = 1;
             *endPass = TRUE;
             result = UTL_EXIT_FILE_FAILED;
