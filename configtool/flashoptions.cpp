@@ -554,7 +554,10 @@ void UtlUpdateFlb(void) {
         }
         const OXA_STATUS status = UtlUpdatePrebootCapability(port, types);
         if (status != OXA_SUCCESS) {
+            // The flash holds the image but the port's words do not say so.
             UtlSetError(status);
+            gParamNic = port;
+            UtlPrintError();
             break;
         }
     }
@@ -596,6 +599,8 @@ static void UtlProgramFlash(u8* image, u32 length, u16 deviceId, u16 types) {
             const OXA_STATUS recorded = UtlUpdatePrebootCapability(port, types);
             if (recorded != OXA_SUCCESS) {
                 UtlSetError(recorded);
+                gParamNic = port;
+                UtlPrintError();
                 gErrorMsgDisplayed = 1;
                 return;
             }

@@ -18,6 +18,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 u8* gpIscsiConfig = nullptr;
 u8* gpIscsiPortConfig = nullptr;
 char* gpConfigTextBuf = nullptr;
@@ -192,8 +195,18 @@ static void UtlSettingInvalid(const UtlIscsiSetting& setting, OXA_STATUS status)
     UtlSetError(status);
 }
 
+// The success lines of the port whose settings run now: they wait for the
+// end of the pass, which writes all or nothing.
+static std::string* sPassLines = nullptr;
+
 static void UtlSettingStored(const UtlIscsiSetting& setting) {
-    printf(UTL_SUCCESS_FORMAT, setting.DisplayName, gParamNic + 1);
+    char line[160];
+    snprintf(line, sizeof(line), UTL_SUCCESS_FORMAT, setting.DisplayName, gParamNic + 1);
+    if (sPassLines != nullptr) {
+        sPassLines->append(line);
+    } else {
+        fputs(line, stdout);
+    }
     UtlSetError(OXA_SUCCESS);
 }
 
@@ -767,9 +780,15 @@ void UtlIscsiRestoreConfig(void) {
          ok;
     memset(snapshot, 0, UTL_ISCSI_SNAPSHOT_SIZE + 1);
     _OxaFreeMemory(snapshot, __FILE__, __LINE__);
-    printf("done");
-    // Every word was tried; a word that did not take still fails the run.
+    // Every word was tried; a word that did not take still fails the run,
+    // and is named in place of the done.
     UtlSetError(ok ? OXA_SUCCESS : FIM_STATUS_EEPROM_WRITE());
+    if (ok) {
+        printf("done");
+    } else {
+        UtlPrintError();
+        gErrorMsgDisplayed = 1;
+    }
 }
 
 // ---- The configuration pass ----
@@ -925,6 +944,7 @@ void UtlIscsiDispatchConfig(void) {
         return;
     }
     const u16 current = gParamNic;
+    std::vector<std::string> passLines;
     u32 pending = 0;
     BOOLEAN reached = FALSE;
     BOOLEAN endPass = FALSE;
@@ -959,7 +979,10 @@ void UtlIscsiDispatchConfig(void) {
         memcpy(block.Edit, block.Working, sizeof(block.Edit));
         gpIscsiConfig = block.Edit;
         gpIscsiPortConfig = block.Edit + part;
+        passLines.resize(pending + 1);
+        sPassLines = &passLines[pending];
         UtlRunPortSettings();
+        sPassLines = nullptr;
         if (sPassError != OXA_SUCCESS) {
             endPass = TRUE;
             break;
@@ -971,7 +994,15 @@ void UtlIscsiDispatchConfig(void) {
         for (u32 i = 0; i < pending; i++) {
             const OXA_STATUS written = UtlWriteChangedWords(blocks[i]);
             if (written != OXA_SUCCESS) {
+                // The settings did not reach the port: no success line,
+                // but what failed.
                 result = written;
+                gParamNic = blocks[i].Port;
+                UtlSetError(written);
+                UtlPrintError();
+                gErrorMsgDisplayed = 1;
+            } else if (i < passLines.size()) {
+                fputs(passLines[i].c_str(), stdout);
             }
         }
     }
