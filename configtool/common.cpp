@@ -141,10 +141,15 @@ void UtlPrintProgramFlashStatus(void) {
 }
 
 u32 UtlPostProcess(BOOLEAN showList) {
+    const u32 code = UtlMakeReturnCode(gUtlError);
+    // A run that fails says why: where nothing has, the exit code's own text.
+    if (code != UTL_EXIT_SUCCESS && code < UTL_EXIT_CODE_COUNT && !gErrorMsgDisplayed) {
+        printf("\nERROR: %s\n", UtlExitCodeText[code]);
+        gErrorMsgDisplayed = 1;
+    }
     if (showList && gNicInitDone) {
         UtlDisplayDeviceList();
     }
-    const u32 code = UtlMakeReturnCode(gUtlError);
     UtlReleaseDevices();
     return code;
 }

@@ -40,7 +40,8 @@ void UtlEnumerateNics(void) {
     if (path != nullptr) {
         out = UtlOpenListFile(path);
         if (out == nullptr) {
-            printf("\nERROR: Could not open specified file");
+            printf("\nERROR: Could not open specified file %s", path);
+            gErrorMsgDisplayed = 1;
             UtlSetError(UTL_EXIT_FILE_FAILED);
             return;
         }
@@ -56,7 +57,8 @@ void UtlEnumerateNics(void) {
     if (out != stdout) {
         const BOOLEAN written = fclose(out) == 0;
         if (!written) {
-            printf("\nERROR: Could not open specified file");
+            printf("\nERROR: Could not open specified file %s", path);
+            gErrorMsgDisplayed = 1;
             UtlSetError(UTL_EXIT_FILE_FAILED);
             return;
         }

@@ -41,6 +41,12 @@ static UtlReadResult UtlReadWholeFile(const char* name, UtlFileData* file) {
     if (in == nullptr) {
         return UTL_READ_NO_FILE;
     }
+    // A directory or a device has no size to read whole: it cannot be read.
+    struct stat info;
+    if (fstat(fileno(in), &info) != 0 || !S_ISREG(info.st_mode)) {
+        fclose(in);
+        return UTL_READ_NO_FILE;
+    }
     long size = -1;
     if (fseek(in, 0, SEEK_END) == 0) {
         size = ftell(in);
@@ -95,8 +101,10 @@ static BOOLEAN UtlOptionGiven(const char* name) {
     return RuxIsParameterPresent(name, gParams, nullptr);
 }
 
-static void UtlPrintCouldNotOpen(void) {
-    printf("\nERROR: Could not open specified file");
+// Names the file, so that a run with several files says which one failed.
+static void UtlPrintCouldNotOpen(const char* name) {
+    printf("\nERROR: Could not open specified file %s", name != nullptr ? name : "");
+    gErrorMsgDisplayed = 1;
 }
 
 static void UtlPrintNoResources(void) {
@@ -315,7 +323,7 @@ static OXA_STATUS SaveImagetofile(const char* name) {
     }
     FILE* out = UtlCreateFile(name);
     if (out == nullptr) {
-        UtlPrintCouldNotOpen();
+        UtlPrintCouldNotOpen(name);
         UtlSetError(UTL_EXIT_FILE_FAILED);
         return gUtlError;
     }
@@ -494,9 +502,10 @@ void UtlUpdateFlb(void) {
     }
 
     UtlFileData file;
-    const UtlReadResult read = UtlReadWholeFile(gpFileParam != nullptr ? gpFileParam : UTL_DEFAULT_FLB_FILE, &file);
+    const char* flb = gpFileParam != nullptr ? gpFileParam : UTL_DEFAULT_FLB_FILE;
+    const UtlReadResult read = UtlReadWholeFile(flb, &file);
     if (read == UTL_READ_NO_FILE) {
-        UtlPrintCouldNotOpen();
+        UtlPrintCouldNotOpen(flb);
         UtlSetError(UTL_EXIT_FILE_FAILED);
         gErrorMsgDisplayed = 1;
         return;
@@ -545,7 +554,10 @@ void UtlUpdateFlb(void) {
         }
         const OXA_STATUS status = UtlUpdatePrebootCapability(port, types);
         if (status != OXA_SUCCESS) {
+            // The flash holds the image but the port's words do not say so.
             UtlSetError(status);
+            gParamNic = port;
+            UtlPrintError();
             break;
         }
     }
@@ -587,6 +599,8 @@ static void UtlProgramFlash(u8* image, u32 length, u16 deviceId, u16 types) {
             const OXA_STATUS recorded = UtlUpdatePrebootCapability(port, types);
             if (recorded != OXA_SUCCESS) {
                 UtlSetError(recorded);
+                gParamNic = port;
+                UtlPrintError();
                 gErrorMsgDisplayed = 1;
                 return;
             }
@@ -603,7 +617,7 @@ void UtlRestoreImage(void) {
     const UtlReadResult read = UtlReadWholeFile(name, &file);
     if (read != UTL_READ_OK) {
         if (read == UTL_READ_NO_FILE) {
-            UtlPrintCouldNotOpen();
+            UtlPrintCouldNotOpen(name);
             UtlSetError(UTL_EXIT_FILE_FAILED);
         } else {
             UtlPrintNoResources();
@@ -749,7 +763,9 @@ void UtlBootEnable(void) {
             setup &= static_cast<u16>(~FIM_SETUP_NON_ISCSI);
             const u16 priority = setup & FIM_SETUP_PROTOCOL_MASK;
             if (priority != FIM_SETUP_ISCSI_PRIMARY && priority != FIM_SETUP_ISCSI_SECONDARY) {
-                setup |= FIM_SETUP_ISCSI_ENABLED;
+                // The field may still hold another protocol (FCoE's 4): it
+                // is replaced, not merged into.
+                setup = static_cast<u16>((setup & ~FIM_SETUP_PROTOCOL_MASK) | FIM_SETUP_ISCSI_ENABLED);
             }
         } else {
             setup = static_cast<u16>((setup & ~UTL_BOOT_FIELD) | selection);
@@ -833,7 +849,7 @@ static void UtlIvFile(void) {
     UtlFileData file;
     const UtlReadResult read = UtlReadWholeFile(name, &file);
     if (read == UTL_READ_NO_FILE) {
-        UtlPrintCouldNotOpen();
+        UtlPrintCouldNotOpen(name);
         UtlSetError(UTL_EXIT_FILE_FAILED);
         return;
     }
@@ -918,7 +934,7 @@ void UtlDisplayFlbVersions(void) {
     const UtlReadResult read = UtlReadWholeFile(name, &file);
     gErrorMsgDisplayed = 1;
     if (read == UTL_READ_NO_FILE) {
-        UtlPrintCouldNotOpen();
+        UtlPrintCouldNotOpen(name);
         UtlSetError(UTL_EXIT_FILE_FAILED);
         return;
     }
@@ -1017,7 +1033,7 @@ void UtlCreateImageFile(void) {
     const UtlReadResult read = UtlReadWholeFile(UTL_DEFAULT_FLB_FILE, &file);
     FILE* out = read == UTL_READ_NO_FILE ? nullptr : UtlCreateFile(name);
     if (out == nullptr) {
-        UtlPrintCouldNotOpen();
+        UtlPrintCouldNotOpen(read == UTL_READ_NO_FILE ? UTL_DEFAULT_FLB_FILE : name);
         UtlSetError(UTL_EXIT_FILE_FAILED);
         UtlFreeFile(&file);
         return;

@@ -18,6 +18,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+#include <vector>
+
 u8* gpIscsiConfig = nullptr;
 u8* gpIscsiPortConfig = nullptr;
 char* gpConfigTextBuf = nullptr;
@@ -192,8 +195,18 @@ static void UtlSettingInvalid(const UtlIscsiSetting& setting, OXA_STATUS status)
     UtlSetError(status);
 }
 
+// The success lines of the port whose settings run now: they wait for the
+// end of the pass, which writes all or nothing.
+static std::string* sPassLines = nullptr;
+
 static void UtlSettingStored(const UtlIscsiSetting& setting) {
-    printf(UTL_SUCCESS_FORMAT, setting.DisplayName, gParamNic + 1);
+    char line[160];
+    snprintf(line, sizeof(line), UTL_SUCCESS_FORMAT, setting.DisplayName, gParamNic + 1);
+    if (sPassLines != nullptr) {
+        sPassLines->append(line);
+    } else {
+        fputs(line, stdout);
+    }
     UtlSetError(OXA_SUCCESS);
 }
 
@@ -497,12 +510,17 @@ const _UTL_ISCSI_CONFIG_FUNC gIscsiConfigFunc[UTL_ISCSI_KEYWORD_COUNT + 2] = {
 // Creates (or empties) a file that will hold CHAP secrets: readable by its
 // owner only, and never through a symbolic link someone else planted.
 static int UtlCreatePrivateFile(const char* name) {
-    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Not truncated yet: a file that is refused below keeps what it holds.
+    const int fd = open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         return -1;
     }
-    // The mode of open only applies to a file it creates.
-    if (fchmod(fd, 0600) != 0) {
+    // Secrets go only into a plain file of the running user: a file someone
+    // else owns stays theirs, readable as they set it, whatever mode is
+    // asked. The mode of open only applies to a file it creates.
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() || fchmod(fd, 0600) != 0 ||
+        ftruncate(fd, 0) != 0) {
         close(fd);
         return -1;
     }
@@ -643,7 +661,7 @@ void UtlIscsiSaveConfig(void) {
     }
     const int fd = UtlCreatePrivateFile(name);
     if (fd < 0) {
-        printf("\nERROR: Could not open specified file");
+        printf("\nERROR: Could not open specified file %s", name);
         gErrorMsgDisplayed = 1;
         _OxaFreeMemory(snapshot, __FILE__, __LINE__);
         UtlSetError(UTL_EXIT_FILE_FAILED);
@@ -715,7 +733,7 @@ void UtlIscsiRestoreConfig(void) {
     const char* name = UtlOptionText("FILE");
     FILE* file = name != nullptr ? fopen(name, "rb") : nullptr;
     if (file == nullptr) {
-        printf("\nERROR: Could not open specified file\n");
+        printf("\nERROR: Could not open specified file %s\n", name != nullptr ? name : "");
         gErrorMsgDisplayed = 1;
         UtlSetError(UTL_EXIT_FILE_FAILED);
         return;
@@ -762,9 +780,15 @@ void UtlIscsiRestoreConfig(void) {
          ok;
     memset(snapshot, 0, UTL_ISCSI_SNAPSHOT_SIZE + 1);
     _OxaFreeMemory(snapshot, __FILE__, __LINE__);
-    printf("done");
-    // Every word was tried; a word that did not take still fails the run.
+    // Every word was tried; a word that did not take still fails the run,
+    // and is named in place of the done.
     UtlSetError(ok ? OXA_SUCCESS : FIM_STATUS_EEPROM_WRITE());
+    if (ok) {
+        printf("done");
+    } else {
+        UtlPrintError();
+        gErrorMsgDisplayed = 1;
+    }
 }
 
 // ---- The configuration pass ----
@@ -786,8 +810,15 @@ static void UtlRunPortSettings(void) {
         return;
     }
     FILE* file = fopen(script, "r");
+    // Only a plain file holds lines to apply: a directory or a device would
+    // read as an empty script and apply nothing.
+    struct stat info;
+    if (file != nullptr && (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))) {
+        fclose(file);
+        file = nullptr;
+    }
     if (file == nullptr) {
-        printf("\nERROR: Could not open specified file");
+        printf("\nERROR: Could not open specified file %s", script);
         gErrorMsgDisplayed = 1;
         sPassError = UTL_EXIT_FILE_FAILED;
         return;
@@ -848,7 +879,7 @@ static OXA_STATUS UtlOutputPort(u16 port, char* dump, BOOLEAN* endPass) {
     } else {
         const int fd = UtlCreatePrivateFile(name);
         if (fd < 0) {
-            printf("\nERROR: Could not open specified file");
+            printf("\nERROR: Could not open specified file %s", name);
             gErrorMsgDisplayed = 1;
             *endPass = TRUE;
             result = UTL_EXIT_FILE_FAILED;
@@ -913,6 +944,7 @@ void UtlIscsiDispatchConfig(void) {
         return;
     }
     const u16 current = gParamNic;
+    std::vector<std::string> passLines;
     u32 pending = 0;
     BOOLEAN reached = FALSE;
     BOOLEAN endPass = FALSE;
@@ -947,7 +979,10 @@ void UtlIscsiDispatchConfig(void) {
         memcpy(block.Edit, block.Working, sizeof(block.Edit));
         gpIscsiConfig = block.Edit;
         gpIscsiPortConfig = block.Edit + part;
+        passLines.resize(pending + 1);
+        sPassLines = &passLines[pending];
         UtlRunPortSettings();
+        sPassLines = nullptr;
         if (sPassError != OXA_SUCCESS) {
             endPass = TRUE;
             break;
@@ -959,7 +994,15 @@ void UtlIscsiDispatchConfig(void) {
         for (u32 i = 0; i < pending; i++) {
             const OXA_STATUS written = UtlWriteChangedWords(blocks[i]);
             if (written != OXA_SUCCESS) {
+                // The settings did not reach the port: no success line,
+                // but what failed.
                 result = written;
+                gParamNic = blocks[i].Port;
+                UtlSetError(written);
+                UtlPrintError();
+                gErrorMsgDisplayed = 1;
+            } else if (i < passLines.size()) {
+                fputs(passLines[i].c_str(), stdout);
             }
         }
     }

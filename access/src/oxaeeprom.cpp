@@ -331,6 +331,7 @@ OXA_STATUS _OxaEvaluateEepromAsf2Checksum(OXA_ADAPTER_HANDLE adapter, u16* image
 #define OXA_EEPROM_PROBE_CANDIDATES 8
 #define OXA_EEPROM_PROBE_SMALLEST 32
 #define OXA_EEPROM_PROBE_MARKER 0xA5A5
+#define OXA_EEPROM_PROBE_SECOND_MARKER 0x5A5A
 
 void _OxaGenericDetectEepromSize(OXA_ADAPTER_STRUCTURE* adapter, u32* words) {
     OxaMaskedDebugPrint(OXA_DEBUG_SDK_FUNCTION | OXA_DEBUG_EEPROM | OXA_DEBUG_INITIALIZATION,
@@ -343,19 +344,40 @@ void _OxaGenericDetectEepromSize(OXA_ADAPTER_STRUCTURE* adapter, u32* words) {
         OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Testing for a %d word EEPROM\n", static_cast<int>(candidate));
         // The module's bound check must let the last word of the candidate through.
         adapter->EepromInfo.Size = candidate;
+        // What the probed words held before the marker: a word that already
+        // held it proves no aliasing by reading it.
+        BOOLEAN heldMarker[OXA_EEPROM_PROBE_CANDIDATES + 2] = {};
+        u32 slot = 0;
+        for (u32 s = candidate; s >= OXA_EEPROM_PROBE_SMALLEST; s /= 2, slot++) {
+            u16 value = 0;
+            OxaReadEeprom16(adapter, s - 1, &value);
+            heldMarker[slot] = value == OXA_EEPROM_PROBE_MARKER;
+        }
         u16 kept = 0;
         OxaReadEeprom16(adapter, candidate - 1, &kept);
         OxaWriteEeprom16(adapter, candidate - 1, OXA_EEPROM_PROBE_MARKER);
-        for (u32 s = candidate; s >= OXA_EEPROM_PROBE_SMALLEST; s /= 2) {
+        slot = 0;
+        for (u32 s = candidate; s >= OXA_EEPROM_PROBE_SMALLEST; s /= 2, slot++) {
             u16 value = 0;
             OxaReadEeprom16(adapter, s - 1, &value);
-            if (value != OXA_EEPROM_PROBE_MARKER) {
+            BOOLEAN follows = value == OXA_EEPROM_PROBE_MARKER;
+            if (follows && s != candidate && heldMarker[slot]) {
+                // Ambiguous: a second, different value tells an alias of
+                // the probed word from a word that holds the pattern.
+                OxaWriteEeprom16(adapter, candidate - 1, OXA_EEPROM_PROBE_SECOND_MARKER);
+                OxaReadEeprom16(adapter, s - 1, &value);
+                follows = value == OXA_EEPROM_PROBE_SECOND_MARKER;
+                OxaWriteEeprom16(adapter, candidate - 1, OXA_EEPROM_PROBE_MARKER);
+            }
+            if (!follows) {
                 // The marker no longer shows below s: the part has 2 s words.
                 adapter->EepromInfo.Size = 2 * s;
                 OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Size is %d word\n", static_cast<int>(2 * s));
                 break;
             }
         }
+        // The probed word is the part's last word (its alias when the part
+        // is smaller): it gets back what it held.
         OxaWriteEeprom16(adapter, adapter->EepromInfo.Size - 1, kept);
         if (candidate >= adapter->EepromInfo.Size) {
             break;

@@ -305,28 +305,35 @@ OXA_STATUS _OxaReadPciDevice(OXA_DEVICE_LOCATION* list, u16* capacity) {
     return OXA_SUCCESS;
 }
 
-OXA_STATUS OxaScanPciBus(OXA_DEVICE_LOCATION* list, u32* count) {
+OXA_STATUS _OxaScanWithRetries(OXA_DEVICE_LOCATION* list, u32* count,
+                               OXA_STATUS (*readList)(OXA_DEVICE_LOCATION*, u16*), u32 (*readCount)(void)) {
     if (count == nullptr) {
         return OXA_INVALID_PARAMETER;
     }
+    // The caller's capacity is kept apart from the result: every attempt
+    // gets the whole list, not the nothing an empty attempt found.
+    const u16 room = static_cast<u16>(*count > 0xFFFFu ? 0xFFFFu : *count);
     OXA_STATUS status = OXA_SUCCESS;
     for (u32 attempt = 1;; attempt++) {
         u32 found = 0;
         if (list != nullptr) {
-            u16 capacity = static_cast<u16>(*count > 0xFFFFu ? 0xFFFFu : *count);
-            status = _OxaReadPciDevice(list, &capacity);
+            u16 capacity = room;
+            status = readList(list, &capacity);
             found = capacity;
-            // The caller learns how many entries hold a function: entries
-            // past that stay zeroed and would otherwise read as 00:00.0.
-            *count = found;
         } else {
-            found = _OxaReadPciDeviceCount();
-            *count = found;
+            found = readCount();
             status = OXA_STATUS_NOT_ENOUGH_SPACE();
         }
         if (found > 0 || attempt == OXA_PCI_SCAN_ATTEMPTS) {
+            // The caller learns how many entries hold a function: entries
+            // past that stay as they were and would otherwise read as 00:00.0.
+            *count = found;
             return status;
         }
         OxaMaskedDebugPrint(OXA_DEBUG_BUS_SCAN, "Reattempting scan of PCI bus - no devices were located.\n");
     }
+}
+
+OXA_STATUS OxaScanPciBus(OXA_DEVICE_LOCATION* list, u32* count) {
+    return _OxaScanWithRetries(list, count, _OxaReadPciDevice, _OxaReadPciDeviceCount);
 }

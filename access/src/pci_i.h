@@ -141,6 +141,11 @@ OXA_STATUS OxaIsPciExAdapter(const OXA_DEVICE_LOCATION* location);
 OXA_STATUS OxaScanPciBus(OXA_DEVICE_LOCATION* list, u32* count);
 u32 _OxaReadPciDeviceCount(void);
 OXA_STATUS _OxaReadPciDevice(OXA_DEVICE_LOCATION* list, u16* capacity);
+// The scan both buses share: a list scan (list given, *count its capacity)
+// or a count (list null), repeated while nothing is found, at most
+// OXA_PCI_SCAN_ATTEMPTS times; *count ends as the number found.
+OXA_STATUS _OxaScanWithRetries(OXA_DEVICE_LOCATION* list, u32* count,
+                               OXA_STATUS (*readList)(OXA_DEVICE_LOCATION*, u16*), u32 (*readCount)(void));
 
 // ---- Location helpers shared by the PCI parts ----
 

@@ -292,27 +292,7 @@ OXA_STATUS _OxaReadPciExDevice(OXA_DEVICE_LOCATION* list, u16* capacity) {
 }
 
 OXA_STATUS OxaScanPciExBus(OXA_DEVICE_LOCATION* list, u32* count) {
-    if (count == nullptr) {
-        return OXA_INVALID_PARAMETER;
-    }
-    OXA_STATUS status = OXA_SUCCESS;
-    for (u32 attempt = 1;; attempt++) {
-        u32 found = 0;
-        if (list != nullptr) {
-            u16 capacity = static_cast<u16>(*count > 0xFFFFu ? 0xFFFFu : *count);
-            status = _OxaReadPciExDevice(list, &capacity);
-            found = capacity;
-            *count = found;
-        } else {
-            found = _OxaReadPciExDeviceCount();
-            *count = found;
-            status = OXA_STATUS_NOT_ENOUGH_SPACE();
-        }
-        if (found > 0 || attempt == OXA_PCI_SCAN_ATTEMPTS) {
-            return status;
-        }
-        OxaMaskedDebugPrint(OXA_DEBUG_BUS_SCAN, "Reattempting scan of PCI bus - no devices were located.\n");
-    }
+    return _OxaScanWithRetries(list, count, _OxaReadPciExDevice, _OxaReadPciExDeviceCount);
 }
 
 // ---- Memory-mapped path ----

@@ -54,9 +54,13 @@ static void _OxaVaroClaimWordAccess(OXA_ADAPTER_HANDLE adapter) {
 
 // The shared code may change the words it is given (bits a family forces
 // into some words), so it gets a copy.
-static s32 _OxaVaroSharedWrite(lumo_hw* hw, u32 word, u16 value) {
+static s32 _OxaVaroSharedWrite(lumo_hw* hw, u32 word, u16 value, u16* written = NULL) {
     u16 copy = value;
-    return lumo_write_nvm(hw, static_cast<u16>(word), 1, &copy);
+    const s32 result = lumo_write_nvm(hw, static_cast<u16>(word), 1, &copy);
+    if (written != NULL) {
+        *written = copy;
+    }
+    return result;
 }
 
 static s32 _OxaVaroSharedRead(lumo_hw* hw, u32 word, u16* value) {
@@ -484,11 +488,18 @@ OXA_STATUS OxaVaroWriteEeprom16(OXA_ADAPTER_HANDLE adapter, u32 word, u16 value)
         return OXA_STATUS_EEPROM_INDEX();
     }
     lumo_hw* hw = OXA_VARO_HW(adapter);
-    const OXA_STATUS status =
-        _OxaVaroSharedWrite(hw, word, value) == LUMO_SUCCESS ? OXA_SUCCESS : OXA_STATUS_EEPROM_WRITE_FAILURE();
-    // The read settles the part after the write; its value is not needed.
+    u16 written = value;
+    OXA_STATUS status = _OxaVaroSharedWrite(hw, word, value, &written) == LUMO_SUCCESS
+                            ? OXA_SUCCESS
+                            : OXA_STATUS_EEPROM_WRITE_FAILURE();
+    // The read settles the part after the write, and shows whether the
+    // word took (as the shared code wrote it, with the bits a family
+    // forces): a part that kept its old word must not look written.
     u16 back = 0;
-    _OxaVaroSharedRead(hw, word, &back);
+    const BOOLEAN backRead = _OxaVaroSharedRead(hw, word, &back) == LUMO_SUCCESS;
+    if (status == OXA_SUCCESS && (!backRead || back != written)) {
+        status = OXA_STATUS_EEPROM_WRITE_FAILURE();
+    }
     OxaDelayMicroseconds(100);
     return status;
 }

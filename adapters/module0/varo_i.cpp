@@ -130,14 +130,15 @@ void _OxaVaroWrite(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value) {
 // pointer; the glue turns it back into the adapter's register slots and
 // identity.
 
+// A refused or failed read reads as 0, never as all ones: the shared code
+// tests single bits, and a set "blocked" or "busy" bit that was never read
+// would make it skip or abandon its work.
 static u32 _OxaVaroGlueRead(void* back, u32 offset) {
     OXA_ADAPTER_HANDLE adapter = static_cast<OXA_ADAPTER_HANDLE>(back);
-    u32 value = 0xFFFFFFFFu;
-    if (adapter == NULL || adapter->Functions.ReadMacRegister32 == NULL ||
-        adapter->Functions.ReadMacRegister32(adapter, offset, &value) != OXA_SUCCESS) {
-        return 0xFFFFFFFFu;
+    if (adapter == NULL) {
+        return 0;
     }
-    return value;
+    return _OxaReadMacReg(adapter, offset);
 }
 
 static void _OxaVaroGlueWrite(void* back, u32 offset, u32 value) {

@@ -23,9 +23,10 @@ u32 _OxaZqcTranslateMacRegister(u32 offset) {
 }
 
 // The register window is 128 KB; the controllers below MAC type 6 decode
-// nothing between 0x5800 and 0xFFFF.
+// nothing between 0x5800 and 0xFFFF. The offset need not be aligned, so
+// the dword's last byte is what must still lie inside the window.
 static BOOLEAN _OxaVaroIsValidWindowOffset(u32 type, u32 offset) {
-    if (offset >= OXA_VARO_REGISTER_WINDOW) {
+    if (offset > OXA_VARO_REGISTER_WINDOW - sizeof(u32)) {
         return FALSE;
     }
     return type >= 6 || offset < 0x5800 || offset >= 0x10000;

@@ -287,9 +287,13 @@ OXA_STATUS FimGetFlashFirmwareVersions(const u8* chain, u32 size, u16 versions[]
             *types |= FIM_IMAGE_PXE;
             versions[FIM_VERSION_PXE] = _FimPxeVersion(chain, size, offset);
         }
+        // An image that claims no length, or more bytes than are left, is
+        // cut short or inconsistent: writing it would leave a flash whose
+        // image no longer checks, so the whole chain is refused.
         const u32 length = FimGet16(pcir + FIM_PCIR_IMAGE_LENGTH) * 512u;
         if (length == 0 || length > available) {
-            break;
+            *types = 0;
+            return FIM_STATUS_INVALID_IMAGE();
         }
         offset += length;
     }

@@ -201,6 +201,20 @@ OXA_STATUS FimStripFlbHeader(const u8* data, u32 dataSize, u8* output, u32* outp
     if (data == nullptr || output == nullptr || outputLength == nullptr || dataSize == 0 || deviceId == 0) {
         return FIM_STATUS_BAD_PARAMETER();
     }
+    FIM_FLB_RECORD record;
+    const OXA_STATUS status = _FimFindFlbRecord(data, dataSize, deviceId, &record);
+    if (status != OXA_SUCCESS) {
+        return status;
+    }
+    if (record.PayloadLength > *outputLength) {
+        return FIM_STATUS_BAD_PARAMETER();
+    }
+    memcpy(output, record.Payload, record.PayloadLength);
+    *outputLength = record.PayloadLength;
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS _FimFindFlbRecord(const u8* data, u32 dataSize, u16 deviceId, FIM_FLB_RECORD* found) {
     for (u32 offset = 0; offset < dataSize;) {
         FIM_FLB_RECORD record;
         if (!_FimReadFlbRecord(data, dataSize, offset, &record) || !record.Flb ||
@@ -208,11 +222,7 @@ OXA_STATUS FimStripFlbHeader(const u8* data, u32 dataSize, u8* output, u32* outp
             return FIM_STATUS_INVALID_IMAGE();
         }
         if (_FimRecordListsDevice(&record, deviceId)) {
-            if (record.PayloadLength > *outputLength) {
-                return FIM_STATUS_BAD_PARAMETER();
-            }
-            memcpy(output, record.Payload, record.PayloadLength);
-            *outputLength = record.PayloadLength;
+            *found = record;
             return OXA_SUCCESS;
         }
         offset = record.Next;

@@ -97,6 +97,10 @@ struct FIM_FLB_RECORD {
 BOOLEAN _FimReadFlbRecord(const u8* data, u32 size, u32 offset, FIM_FLB_RECORD* record);
 // TRUE when one of the record's device ids is the device id (never for 0).
 BOOLEAN _FimRecordListsDevice(const FIM_FLB_RECORD* record, u16 deviceId);
+// The first "FLB!" record of the data that lists the device: 0 and the
+// record; "Invalid flash firmware image" for a malformed record before it;
+// "Adapter not supported by flash firmware" when none lists it.
+OXA_STATUS _FimFindFlbRecord(const u8* data, u32 dataSize, u16 deviceId, FIM_FLB_RECORD* found);
 // TRUE when the data begins with the FLB+ magic.
 BOOLEAN FimIsFlbPlus(const u8* data, u32 size);
 

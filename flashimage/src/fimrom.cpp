@@ -53,14 +53,17 @@ OXA_STATUS _FimPatchImage(u8* image, u32 length, u16 deviceId, u16 types) {
     if (pcir > length || length - pcir < FIM_PCIR_LENGTH || memcmp(image + pcir, "PCIR", 4) != 0) {
         return FIM_STATUS_INVALID_IMAGE();
     }
+    // An image that declares more bytes than it brought was cut short: its
+    // checksum cannot be made to hold over bytes it does not have.
+    const u32 covered = image[FIM_ROM_INIT_SIZE] * 512u;
+    const u32 declared = FimGet16(image + pcir + FIM_PCIR_IMAGE_LENGTH) * 512u;
+    if (covered > length || declared > length) {
+        return FIM_STATUS_INVALID_IMAGE();
+    }
     FimPut16(image + pcir + FIM_PCIR_DEVICE, deviceId);
     FimPut16(image + pcir + FIM_PCIR_VENDOR, OXA_MAKER_VENDOR_ID);
     if (!_FimIsSingleEfiKind(types)) {
         FimUpdateFlashFwChecksumPnP(image, length);
-        u32 covered = image[FIM_ROM_INIT_SIZE] * 512u;
-        if (covered > length) {
-            covered = length;
-        }
         FimUpdateFlashFwChecksumRom(image, covered, FIM_ROM_CHECKSUM);
     }
     return OXA_SUCCESS;
@@ -77,29 +80,23 @@ OXA_STATUS FimCreateFlashImageEx(OXA_ADAPTER_HANDLE adapter, const u8* data, u32
     if (FimReadDeviceId(adapter, &deviceId) != OXA_SUCCESS) {
         return FIM_STATUS_BAD_PARAMETER();
     }
-    for (u32 offset = 0; offset < dataSize;) {
-        FIM_FLB_RECORD record;
-        if (!_FimReadFlbRecord(data, dataSize, offset, &record) || !record.Flb ||
-            record.VendorId != OXA_MAKER_VENDOR_ID || record.PayloadLength > FIM_FLB_MAX_PAYLOAD) {
-            return FIM_STATUS_INVALID_IMAGE();
-        }
-        if (_FimRecordListsDevice(&record, deviceId)) {
-            if (record.PayloadLength > *length) {
-                return FIM_STATUS_BAD_PARAMETER();
-            }
-            memcpy(output, record.Payload, record.PayloadLength);
-            *length = record.PayloadLength;
-            _FIM_FLASH_FIRMWARE_VERSIONS versions = {};
-            u16 chainDevice = 0;
-            const OXA_STATUS status = FimGetFlashFirmwareVersions(output, *length, versions, types, &chainDevice);
-            if (status != OXA_SUCCESS) {
-                return status;
-            }
-            return _FimPatchImage(output, *length, deviceId, *types);
-        }
-        offset = record.Next;
+    FIM_FLB_RECORD record;
+    if (_FimFindFlbRecord(data, dataSize, deviceId, &record) != OXA_SUCCESS) {
+        // Here a file without the adapter's record is as bad as a broken one.
+        return FIM_STATUS_INVALID_IMAGE();
     }
-    return FIM_STATUS_INVALID_IMAGE();
+    if (record.PayloadLength > *length) {
+        return FIM_STATUS_BAD_PARAMETER();
+    }
+    memcpy(output, record.Payload, record.PayloadLength);
+    *length = record.PayloadLength;
+    _FIM_FLASH_FIRMWARE_VERSIONS versions = {};
+    u16 chainDevice = 0;
+    const OXA_STATUS status = FimGetFlashFirmwareVersions(output, *length, versions, types, &chainDevice);
+    if (status != OXA_SUCCESS) {
+        return status;
+    }
+    return _FimPatchImage(output, *length, deviceId, *types);
 }
 
 // ---- FLB+ images ----

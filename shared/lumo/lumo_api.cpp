@@ -237,7 +237,7 @@ void lumo_init_nvm_ops_generic(lumo_hw* hw) {
     nvm->read = lumo_null_read_nvm;
     nvm->release = lumo_null_nvm_generic;
     nvm->reload = lumo_reload_nvm_generic;
-    nvm->update = lumo_null_ops_generic;
+    nvm->update = lumo_null_update_nvm;
     nvm->valid_led_default = lumo_null_led_default;
     nvm->validate = lumo_null_ops_generic;
     nvm->write = lumo_null_write_nvm;
@@ -294,13 +294,22 @@ s32 lumo_null_led_default(lumo_hw* hw, u16* data) {
     return LUMO_SUCCESS;
 }
 
+// A family without NVM code of its own writes nothing: saying so keeps a
+// caller from reporting words as written that never reached the part.
 s32 lumo_null_write_nvm(lumo_hw* hw, u16 offset, u16 words, u16* data) {
     (void)hw;
     (void)offset;
     (void)words;
     (void)data;
     LUMO_DEBUG_FUNC();
-    return LUMO_SUCCESS;
+    return LUMO_ERR_CONFIG;
+}
+
+// Likewise for the checksum word it would have to store.
+s32 lumo_null_update_nvm(lumo_hw* hw) {
+    (void)hw;
+    LUMO_DEBUG_FUNC();
+    return LUMO_ERR_CONFIG;
 }
 
 s32 lumo_null_mbx_transact(lumo_hw* hw, u32* message, u16 size, u16 mbx_id) {

@@ -37,6 +37,7 @@ s32 lumo_null_link_info(lumo_hw* hw, u16* speed, u16* duplex);
 s32 lumo_null_read_nvm(lumo_hw* hw, u16 offset, u16 words, u16* data);
 s32 lumo_null_led_default(lumo_hw* hw, u16* data);
 s32 lumo_null_write_nvm(lumo_hw* hw, u16 offset, u16 words, u16* data);
+s32 lumo_null_update_nvm(lumo_hw* hw);
 s32 lumo_null_mbx_transact(lumo_hw* hw, u32* message, u16 size, u16 mbx_id);
 s32 lumo_null_mbx_check_for_flag(lumo_hw* hw, u16 mbx_id);
 void lumo_null_mac_generic(lumo_hw* hw);

@@ -38,11 +38,16 @@ s32 lumo_poll_eerd_eewr_done(lumo_hw* hw, int which) {
 s32 lumo_read_nvm_eerd(lumo_hw* hw, u16 offset, u16 words, u16* data) {
     LUMO_DEBUG_FUNC();
     LUMO_NVM_BOUNDS_CHECK(hw, offset, words, data);
+    if (hw->nvm.read_timed_out) {
+        return LUMO_ERR_NVM;
+    }
     for (u32 i = 0; i < words; i++) {
         const u32 eerd = ((offset + i) << LUMO_NVM_RW_ADDR_SHIFT) | LUMO_NVM_RW_REG_START;
         lumo_write_reg(hw, LUMO_EERD, eerd);
         const s32 ret_val = lumo_poll_eerd_eewr_done(hw, LUMO_NVM_POLL_READ);
         if (ret_val != LUMO_SUCCESS) {
+            hw->nvm.read_timed_out = true;
+            LUMO_DEBUG_OUT("%s: NVM read timed out; the NVM of this port is taken as failed\n");
             return ret_val;
         }
         data[i] = static_cast<u16>(lumo_read_reg(hw, LUMO_EERD) >> LUMO_NVM_RW_REG_DATA_SHIFT);

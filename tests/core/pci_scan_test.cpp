@@ -121,6 +121,28 @@ TEST_F(PciHostTest, EmptyBusIsScannedFiveTimes) {
     EXPECT_EQ(count, 0u);
 }
 
+// Every attempt of a list scan gets the caller's whole capacity, on both
+// buses: an empty attempt must not shrink the list the next one fills.
+TEST_F(PciHostTest, ListScanOfAnEmptyBusMakesFiveFullPasses) {
+    Start({});
+    OXA_DEVICE_LOCATION list[4];
+    for (auto scan : {OxaScanPciBus, OxaScanPciExBus}) {
+        u32 count = 4;
+        std::string log = DebugOutput(OXA_DEBUG_BUS_SCAN, [&] { EXPECT_EQ(scan(list, &count), 0u); });
+        EXPECT_EQ(count, 0u);
+        size_t lines = 0;
+        for (size_t at = log.find("Reattempting scan of PCI bus"); at != std::string::npos;
+             at = log.find("Reattempting", at + 1)) {
+            lines++;
+        }
+        EXPECT_EQ(lines, 4u) << log;
+    }
+    ForgetRequests();
+    u32 count = 4;
+    EXPECT_EQ(OxaScanPciBus(list, &count), 0u);
+    EXPECT_EQ(Requests("0x802/4"), 5ull * 15 * 256 * 32);
+}
+
 TEST_F(PciHostTest, SubstitutedIdentifierShowsInEveryViewOfTheScannedDevice) {
     std::vector<Function> functions = BusWithSeveralDevices();
     functions[4].vendor = 0x1234;  // 0000:04:00.0, another maker's part

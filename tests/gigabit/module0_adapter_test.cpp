@@ -291,6 +291,8 @@ TEST_F(Module0Test, RegisterPathsCheckHandleOffsetAndWindowBeforeAnyAccess) {
         {zqd, 0x20000, kInvalidRegister},
         {zqe, 0x5800, kNotMapped},
         {zqe, 0x1FFFC, kNotMapped},
+        {zqe, 0x1FFFD, kInvalidRegister},  // the dword would run past the window
+        {zqe, 0x1FFFF, kInvalidRegister},
         {zqe, 0x20000, kInvalidRegister},
         {bogus, 0, kInvalidHandle},
     };
@@ -310,6 +312,19 @@ TEST_F(Module0Test, RegisterPathsCheckHandleOffsetAndWindowBeforeAnyAccess) {
     EXPECT_EQ(OxaVaroReadMacRegisterIo32(zqe, 0, NULL), 1u);
     EXPECT_EQ(OxaVaroReadMacRegisterIo32(bogus, 0, &value), kInvalidHandle);
     EXPECT_TRUE(oxatest::TraceLines(host_, "ioctl 0x801/").empty()) << "a refused access reaches nothing";
+}
+
+// The shared code tests single bits of what it reads: a refused or failed
+// read must read as 0, or a "blocked" bit (the firmware's PHY reset block
+// at 0x5B54, refused below type 6) would look set.
+TEST_F(Module0Test, SharedCodeReadsARefusedOrFailedRegisterAsZero) {
+    OXA_ADAPTER_HANDLE zqd = ModuleAdapter(0x1001, 0);  // type 3, no window mapped
+    _OxaVaroInstallSharedCodeGlue();
+    lumo_hw* hw = OXA_VARO_HW(zqd);
+    hw->back = zqd;
+    EXPECT_EQ(lumo_read_reg(hw, 0x5B54), 0u);
+    EXPECT_EQ(lumo_read_reg(hw, 0x10000), 0u);
+    lumo_set_adapter_glue(&gbtest::kPortGlue);
 }
 
 TEST_F(Module0Test, ConfigurationSpacePathOnlyOnTheTypesThatHaveIt) {
@@ -407,6 +422,21 @@ TEST_F(Module0ModelTest, StationAddressComesFromTheReceiveAddressRegisters) {
     EXPECT_EQ(memcmp(mac, expected, 6), 0);
     EXPECT_EQ(memcmp(OXA_VARO_HW(adapter)->mac.perm_addr, expected, 6), 0);
     EXPECT_EQ(OxaVaroReadAdapterMacAddress(adapter, NULL), 1u);
+}
+
+// A part that takes the write command but keeps its word (its array write
+// protected) must not be reported as written.
+TEST_F(Module0ModelTest, AWordWriteThatDidNotTakeIsAWriteFailure) {
+    Program({0x1100, 0x3322, 0x5644});
+    Controller().PowerOn();
+    OXA_ADAPTER_HANDLE adapter = Port(0x68000000);
+    u32 words = 0;
+    ASSERT_EQ(OxaGetEepromSize(adapter, &words), 0u);
+    ASSERT_EQ(OxaVaroWriteEeprom16(adapter, 0x30, 0x1234), 0u);
+    EXPECT_EQ(Eeprom().Word(0x30), 0x1234u);
+    Eeprom().Array().Faults().writeProtected = true;
+    EXPECT_EQ(OxaVaroWriteEeprom16(adapter, 0x30, 0x4321), 0xC86A200Cu);
+    EXPECT_EQ(Eeprom().Word(0x30), 0x1234u);
 }
 
 TEST_F(Module0ModelTest, StatisticsAccumulateOverClearOnReadRegisters) {

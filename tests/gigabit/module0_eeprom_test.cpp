@@ -588,8 +588,8 @@ TEST_F(Module0Eeprom, ALockedSizeWordIsWrittenByTheFirmwarePatch) {
     EXPECT_TRUE(OxaIsEepromSizeWordReadOnly(adapter));
     EXPECT_EQ(OxaVerifyEepromSizeWord(adapter), OXA_STATUS_EEPROM_SIZE());
 
-    // The lock holds against a plain write.
-    EXPECT_EQ(OxaWriteEeprom16(adapter, 0x12, 0x5000), 0u);
+    // The lock holds against a plain write, which is then a failed write.
+    EXPECT_EQ(OxaWriteEeprom16(adapter, 0x12, 0x5000), OXA_STATUS_EEPROM_WRITE_FAILURE());
     EXPECT_EQ(Chip()[0x12], 0x4000u);
 
     u16 sizeWord = 0;

@@ -363,6 +363,12 @@ TEST_F(NvmTest, ReadEngineReturnsTheUpperHalfAndTimesOut) {
     EXPECT_EQ(lumo_read_nvm(hw, 0, 1, &word), -1);
     EXPECT_EQ(ClockUs() - start, 100000u * 5u);
     EXPECT_EQ(word, 0x7777);
+    // The port's NVM is then taken as failed: no further polling, even
+    // once the engine would answer again.
+    Controller().Faults().eerdNeverCompletes = false;
+    const u64 again = ClockUs();
+    EXPECT_EQ(lumo_read_nvm(hw, 0, 1, &word), -1);
+    EXPECT_EQ(ClockUs(), again);
 }
 
 // ---- Checksum, part number ----

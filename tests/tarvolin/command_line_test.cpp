@@ -191,7 +191,7 @@ TEST_F(TarvolinTest, PortNamedWithoutSupportedPort) {
     const RunResult run = Run({"-NIC=2"});
     EXPECT_EQ(run.exitCode, 2) << run.output;
     EXPECT_TRUE(Contains(run.output, "\nKavex(R) Selvarun\n")) << run.output;
-    EXPECT_FALSE(Contains(run.output, "ERROR:")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "\nERROR: No supported network port detected.\n")) << run.output;
     EXPECT_FALSE(Contains(run.output, "-? for help")) << run.output;
 }
 
@@ -206,7 +206,7 @@ TEST_F(TarvolinTest, NoOptionsWithoutSupportedPort) {
     EXPECT_EQ(run.exitCode, 2) << run.output;
     const std::string expected = std::string("\nKavex(R) Selvarun\n") + oxatest::TarvolinName() +
                                  " version 1.2.33.0\nCopyright (C) Kavex Corporation\n\nType " + oxatest::TarvolinName() +
-                                 " -? for help\n";
+                                 " -? for help\n\nERROR: No supported network port detected.\n";
     EXPECT_EQ(run.output, expected);
 }
 
@@ -307,7 +307,8 @@ TEST_F(TarvolinTest, BaseOptionsRunAlone) {
         std::vector<std::string> args;
         const char* printed;
     } cases[] = {
-        {{"-FLBVERSIONS", "-FILE=/nonexistent/BOOTIMG.FLB"}, "\nERROR: Could not open specified file"},
+        {{"-FLBVERSIONS", "-FILE=/nonexistent/BOOTIMG.FLB"},
+         "\nERROR: Could not open specified file /nonexistent/BOOTIMG.FLB"},
         {{"-DI=pxe+nosuch", "-DEVID=0x10D3"}, "ERROR: Invalid Image Type(pxe+nosuch)\n)"},
     };
     for (const auto& c : cases) {

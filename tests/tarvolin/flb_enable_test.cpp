@@ -65,6 +65,7 @@ TEST_F(FlbEnableTest, BootEnable) {
     } cases[] = {
         {"iscsi after PXE", 0x4013, 0x0120, "iscsi", 0, 0x0101, "\nSuccessfully updated on port 1\n"},
         {"iscsi keeps the priority", 0x4013, 0x0122, "ISCSI", 0, 0x0102, "\nSuccessfully updated on port 1\n"},
+        {"iscsi after FCoE", 0x4033, 0x0124, "iscsi", 0, 0x0101, "\nSuccessfully updated on port 1\n"},
         {"pxe", 0x4013, 0x0101, "pxe", 0, 0x0120, "\nSuccessfully updated on port 1\n"},
         {"disabled", 0x4013, 0x0120, "disabled", 0, 0x0121, "\nSuccessfully updated on port 1\n"},
         {"fcoe", 0x4033, 0x0120, "fcoe", 0, 0x0124, "\nSuccessfully updated on port 1\n"},

@@ -137,8 +137,9 @@ TEST(FlbReader, BuildComboImage) {
               FIM_STATUS_INVALID_IMAGE());
 }
 
-// Chains in memory that end early: erased bytes, a zero length, a length
-// past the end, a missing PCI data structure.
+// Chains in memory that end early: erased bytes, a missing PCI data
+// structure; and chains whose image is inconsistent, a zero length or a
+// length past the end, refused whole.
 TEST(FlbReader, ChainVersions) {
     Bytes zero = PxeRom(1, 3, 2);
     Put16(zero, kPcir + 0x10, 0);
@@ -154,10 +155,11 @@ TEST(FlbReader, ChainVersions) {
         Bytes chain;
         uint16_t types;
         uint16_t pxe;
+        OXA_STATUS status = OXA_SUCCESS;
     } cases[] = {
         {"erased", Bytes(4096, 0xFF), 0, 0},
-        {"zero length", zero, 0x03, 0x1302},
-        {"length past the end", longer, 0x03, 0x1302},
+        {"zero length", zero, 0, 0x1302, FIM_STATUS_INVALID_IMAGE()},
+        {"length past the end", longer, 0, 0x1302, FIM_STATUS_INVALID_IMAGE()},
         {"PCI data outside", noPcir, 0, 0},
         {"cut inside the header", cut, 0, 0},
         {"EFI 64-bit in entry 3", EfiRom(0x200, 0x1215), 0x400, 0},
@@ -168,7 +170,7 @@ TEST(FlbReader, ChainVersions) {
         u16 types = 0xFFFF;
         u16 device = 0;
         EXPECT_EQ(FimGetFlashFirmwareVersions(c.chain.data(), static_cast<u32>(c.chain.size()), versions, &types, &device),
-                  OXA_SUCCESS);
+                  c.status);
         EXPECT_EQ(types, c.types);
         EXPECT_EQ(versions[FIM_VERSION_PXE], c.pxe);
     }

@@ -84,8 +84,16 @@ TEST_F(FlbSaveRestoreTest, RefusedRestores) {
     // A chain whose image claims no length would otherwise be read for ever.
     Bytes zeroLength = PxeRom(1, 3, 2);
     Put16(zeroLength, kPcir + 0x10, 0);
+    // Cut short: the ROM declares two 512-byte blocks and its checksum
+    // covers both.
     Bytes pastTheEnd = PxeRom(1, 3, 2);
-    pastTheEnd.resize(pastTheEnd.size() - 8);
+    pastTheEnd.resize(1000);
+    // Each test an image must pass on its own: the ROM signature, the
+    // "PCIR" of its data structure.
+    Bytes badSignature = FlashWith(PxeRom(1, 3, 2));
+    badSignature[1] = 0xAB;
+    Bytes badPcir = FlashWith(PxeRom(1, 3, 2));
+    badPcir[kPcir + 3] = 'X';
     const struct {
         const char* what;
         const Bytes* file;  // nullptr: none
@@ -95,6 +103,10 @@ TEST_F(FlbSaveRestoreTest, RefusedRestores) {
         {"no file", nullptr, 15, "\nERROR: Could not open specified file"},
         {"saved from another device", &otherDevice, 0, "\nInvalid image for the NIC 1\n"},
         {"no image in it", &garbage, 7, "\nInvalid image file image.bin\n"},
+        {"no ROM signature", &badSignature, 7, "\nInvalid image file image.bin\n"},
+        {"no PCI data structure", &badPcir, 7, "\nInvalid image file image.bin\n"},
+        {"an image that claims no length", &zeroLength, 7, "\nInvalid image file image.bin\n"},
+        {"an image cut short", &pastTheEnd, 7, "\nInvalid image file image.bin\n"},
         {"larger than the flash", nullptr, 12, "Flash update was unsuccessful"},
     };
     const Bytes tooBig = PxeRom(1, 3, 2, 0x105E, 130);
@@ -112,16 +124,6 @@ TEST_F(FlbSaveRestoreTest, RefusedRestores) {
         EXPECT_TRUE(Contains(run.output, c.printed)) << run.output;
         EXPECT_EQ(Flash(), flash);
         EXPECT_EQ(Words(), words);
-        TearDown();
-        SetUp();
-    }
-    // Chains that end early still restore what they hold.
-    for (const Bytes* chain : {&zeroLength, &pastTheEnd}) {
-        Make(Port(kFlashedPort));
-        PutFile("image.bin", *chain);
-        const auto run = RunWith({"-NIC=1", "-RI", "-FILE=image.bin", "-QUIET"});
-        EXPECT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_EQ(Flash(), FlashWith(*chain));
         TearDown();
         SetUp();
     }

@@ -128,6 +128,12 @@ TEST_F(FlbUpdateTest, RefusedBeforeAnythingIsErased) {
     Bytes truncatedFlb = FlbRecord({0x105E}, rom);
     truncatedFlb.resize(truncatedFlb.size() - 100);
     const Bytes notRom(1024, 0x5A);
+    // A ROM of two declared 512-byte blocks cut to 1,000 bytes; one whose
+    // data structure lost its "PCIR".
+    Bytes cutRom = rom;
+    cutRom.resize(1000);
+    Bytes noPcir = rom;
+    noPcir[kPcir] = 'X';
     const Bytes tooBig = PxeRom(1, 3, 2, 0x105E, 130);  // 66,560 bytes for 65,536 of flash
     // A rules row of the file naming the port with combo types: the file
     // offers it no PXE image (the program's own rules do not name it).
@@ -157,6 +163,12 @@ TEST_F(FlbUpdateTest, RefusedBeforeAnythingIsErased) {
          "\npxe is not a valid image type for port 1\n"},
         {"payload no ROM", PxeFlbPlus(notRom), {"-NIC=1", "-UP=PXE", "-QUIET"}, "", 3,
          "\n Failed to create PXE image for port 1\n"},
+        {"payload cut short", PxeFlbPlus(cutRom), {"-NIC=1", "-UP=PXE", "-QUIET"}, "", 3,
+         "\n Failed to create PXE image for port 1\n"},
+        {"payload without PCI data", PxeFlbPlus(noPcir), {"-NIC=1", "-UP=PXE", "-QUIET"}, "", 3,
+         "\n Failed to create PXE image for port 1\n"},
+        {"FLB! payload cut short", FlbRecord({0x105E}, cutRom), {"-NIC=1", "-UP=PXE", "-QUIET"}, "", 7,
+         "Invalid flash firmware image"},
         {"image larger than the flash", PxeFlbPlus(tooBig), {"-NIC=1", "-UP=PXE", "-QUIET"}, "", 4,
          "ERROR: Flash too small for the image"},
         {"FLB! payload above the limit", oversizedFlb, {"-NIC=1", "-UP=PXE", "-QUIET"}, "", 7,

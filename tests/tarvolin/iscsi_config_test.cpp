@@ -423,7 +423,7 @@ TEST_F(IscsiConfigTest, SnapshotFilesRefused) {
         {{"-NIC=1", "-RC", "-FILE=" + HostFile("short.bin")}, "\nInvalid image file ", 7},
         {{"-NIC=1", "-RC", "-FILE=" + HostFile("long.bin")}, "\nInvalid image file ", 7},
         {{"-NIC=1", "-RC", "-FILE=" + HostFile("badsum.bin")}, "\nInvalid image file ", 7},
-        {{"-NIC=1", "-RC", "-FILE=" + HostFile("missing.bin")}, "\nERROR: Could not open specified file\n", 15},
+        {{"-NIC=1", "-RC", "-FILE=" + HostFile("missing.bin")}, "missing.bin\n", 15},
         // Nobody answers the question: the file stays.
         {{"-NIC=1", "-SC", "-FILE=" + good}, "already exists.\n(O)verwrite/proceed or (S)top execution?: ", 15},
         {{"-NIC=1", "-SC", "-QUIET", "-FILE=" + HostFile("link.bin")}, "\nERROR: Could not open specified file", 15},

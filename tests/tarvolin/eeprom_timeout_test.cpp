@@ -1,0 +1,26 @@
+// A port whose EEPROM read engine never completes: the first read that
+// times out is reported, and the port's EEPROM is then taken as failed for
+// the rest of the run instead of being polled out word after word.
+#include "tests/tarvolin/zqj_host.h"
+
+namespace {
+
+using tarvtest::Contains;
+using tarvtest::Zqj;
+using tarvtest::ZqjHost;
+
+class EepromTimeoutTest : public oxatest::HostTest {};
+
+TEST_F(EepromTimeoutTest, ListingOfAPortWhoseReadsTimeOutEndsQuickly) {
+    simhost::HostSpec setup = ZqjHost(Zqj());
+    setup.devices[0].gigabitFaults.eerdNeverCompletes = true;
+    MakeHost(setup);
+    const uint64_t start = State().clockNs;
+    const auto run = oxatest::RunProgram(oxatest::SimProgram(tarvtest::Program()), {}, host_);
+    const uint64_t spentMs = (State().clockNs - start) / 1000000u;
+    EXPECT_TRUE(Contains(run.output, "  1   001B21000001   Gigabit")) << run.output;
+    // One read's bound (100,000 polls 5 us apart), not one per word.
+    EXPECT_LT(spentMs, 5000u);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// Files that take CHAP secrets (the -O dump of an iSCSI port and the
+// -SAVECONFIG snapshot): they end readable by their owner only, and a file
+// another user owns is never filled with them.
+#include "tests/tarvolin/boot_settings_host.h"
+#include "tests/tarvolin/flb_host.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace {
+
+using boottest::BootHostTest;
+using boottest::Contains;
+using boottest::PutText;
+using boottest::Words;
+
+// An iSCSI port whose block holds a CHAP secret.
+Words SecretHost() {
+    const u32 block = 0x100;
+    Words words = {{0x33, 0x4010}, {0x30, 0x0001}, {0x34, 0x0001}, {0x3D, block}};
+    for (u32 i = 0; i < 1504 / 2u; i++) {
+        words[block + i] = 0;
+    }
+    words[block] = 0x5369;
+    words[block + 1] = 1504;
+    PutText(words, block, 296 + 278, "SeCrEt-Of-13c");
+    return words;
+}
+
+class SecretFileTest : public BootHostTest {
+protected:
+    // The snapshot asks before it overwrites a file: the answer is yes.
+    oxatest::RunResult Overwrite(const std::vector<std::string>& args) {
+        return flbtest::RunIn(host_, args, host_, "O\n");
+    }
+    std::string Existing(const char* name, mode_t mode, uid_t owner) {
+        const std::string file = HostFile(name);
+        std::ofstream(file) << "kept";
+        EXPECT_EQ(chmod(file.c_str(), mode), 0);
+        EXPECT_EQ(chown(file.c_str(), owner, owner), 0);
+        return file;
+    }
+};
+
+const std::vector<std::vector<std::string>> kSecretWriters = {{"-NIC=1", "-O="}, {"-NIC=1", "-SAVECONFIG", "-FILE="}};
+
+std::vector<std::string> Args(std::vector<std::string> args, const std::string& file) {
+    args.back() += file;
+    return args;
+}
+
+TEST_F(SecretFileTest, AnExistingFileOfTheUserEndsPrivate) {
+    for (const auto& writer : kSecretWriters) {
+        SCOPED_TRACE(writer[1]);
+        MakeBootHost(SecretHost());
+        const std::string file = Existing("secrets", 0644, geteuid());
+        const oxatest::RunResult run = Overwrite(Args(writer, file));
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(Contains(run.output, "\nSuccessfully saved")) << run.output;
+        EXPECT_NE(oxatest::ReadFile(file), "kept");
+        struct stat info;
+        ASSERT_EQ(stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(SecretFileTest, AFileAnotherUserOwnsIsRefusedAndKept) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs to give a file away";
+    }
+    for (const auto& writer : kSecretWriters) {
+        SCOPED_TRACE(writer[1]);
+        MakeBootHost(SecretHost());
+        const std::string file = Existing("secrets", 0644, 1000);
+        const oxatest::RunResult run = Overwrite(Args(writer, file));
+        EXPECT_EQ(run.exitCode, 15) << run.output;
+        EXPECT_TRUE(Contains(run.output, "\nERROR: Could not open specified file")) << run.output;
+        EXPECT_EQ(oxatest::ReadFile(file), "kept");
+        struct stat info;
+        ASSERT_EQ(stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 1000u);
+        EXPECT_EQ(info.st_mode & 0777, 0644u);
+        TearDown();
+        SetUp();
+    }
+}
+
+}  // namespace
