@@ -1,6 +1,7 @@
 // What the simulation lets a program run, and the trace's folded lines and
 // its host lock when processes end or die.
-#include "simtest.h"
+#include "tests/support/simdriver.h"
+#include "tests/support/testsupport.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -10,9 +11,8 @@
 
 namespace {
 
-using simtest::MakeBlock;
-using simtest::SimHostTest;
-using simtest::TwoPortHost;
+using oxatest::MakeBlock;
+using oxatest::SimHostTest;
 
 class ProgramsTraceTest : public SimHostTest {
 protected:
@@ -21,24 +21,18 @@ protected:
         block.Payload.Microseconds = microseconds;
         return OxaPlatIoctl(fd, OXA_IOCTL_OS_SERVICES, &block);
     }
-    // Waits for a child and gives its wait status.
-    static int Reap(pid_t child) {
-        int status = 0;
-        EXPECT_EQ(waitpid(child, &status, 0), child);
-        return status;
-    }
 };
 
 TEST_F(ProgramsTraceTest, RealProgramsAreRefused) {
-    MakeHost(TwoPortHost());
-    const std::string marker = dir_ + "/touched";
+    MakeHost(oxatest::PresetHost("default"));
+    const std::string marker = host_ + "/touched";
     const std::vector<std::vector<std::string>> cases = {
         {"/bin/true"},
         {"/usr/bin/id"},
         {"/usr/bin/touch", marker},
         {"/bin/sh", "-c", "touch " + marker},
         {"../../usr/bin/touch", marker},  // from the working directory: no simulated build of that name
-        {dir_ + "/oxatestapp"},           // a path outside the simulated builds
+        {host_ + "/oxatestapp"},           // a path outside the simulated builds
     };
     for (const auto& args : cases) {
         EXPECT_EQ(RunArgs(args), 127 << 8) << args[0];
@@ -49,7 +43,7 @@ TEST_F(ProgramsTraceTest, RealProgramsAreRefused) {
 }
 
 TEST_F(ProgramsTraceTest, SystemDirectoriesNameTheEmulatedPrograms) {
-    simhost::HostSpec setup = TwoPortHost();
+    simhost::HostSpec setup = oxatest::PresetHost("default");
     setup.driver.loaded = true;
     setup.driver.node = simhost::DriverSpec::Node::Absent;
     MakeHost(setup);
@@ -63,12 +57,12 @@ TEST_F(ProgramsTraceTest, SystemDirectoriesNameTheEmulatedPrograms) {
 // "./NAME" from any working directory is the simulated build of NAME, even
 // when the directory holds a real program of that name.
 TEST_F(ProgramsTraceTest, OwnProgramsResolveToTheirSimulatedBuilds) {
-    simhost::HostSpec setup = TwoPortHost();
+    simhost::HostSpec setup = oxatest::PresetHost("default");
     setup.machine = OXA_TEST_64BIT ? "x86_64" : "i686";  // where the test application starts
     MakeHost(setup);
-    const std::string work = dir_ + "/work";
+    const std::string work = host_ + "/work";
     ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
-    simtest::WriteFile(work + "/oxatestapp", "#!/bin/false\n");
+    oxatest::WriteFile(work + "/oxatestapp", "#!/bin/false\n");
     ASSERT_EQ(chmod((work + "/oxatestapp").c_str(), 0755), 0);
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof(previous)), nullptr);
@@ -86,7 +80,7 @@ TEST_F(ProgramsTraceTest, OwnProgramsResolveToTheirSimulatedBuilds) {
 
 TEST_F(ProgramsTraceTest, RepeatedLinesOfAProcessFoldIntoOneWithTheirCount) {
     const int fd = MakeHostAndOpenDriver();
-    simhost::ClearTrace(dir_);
+    simhost::ClearTrace(host_);
     for (int i = 0; i < 5000; i++) {
         ASSERT_EQ(Delay(fd, 10), 0);
     }
@@ -97,12 +91,10 @@ TEST_F(ProgramsTraceTest, RepeatedLinesOfAProcessFoldIntoOneWithTheirCount) {
     ASSERT_EQ(Delay(fd, 10), 0);
     ASSERT_EQ(Delay(fd, 10), 0);
     // Another process's same line is its own.
-    const pid_t child = fork();
+    const pid_t child = oxatest::StartChild([&] { return Delay(fd, 10) == 0 && Delay(fd, 10) == 0 ? 0 : 1; });
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        _exit(Delay(fd, 10) == 0 && Delay(fd, 10) == 0 ? 0 : 1);
-    }
-    EXPECT_EQ(Reap(child), 0);
+    const oxatest::ChildExit exit = oxatest::WaitChild(child);
+    EXPECT_TRUE(exit.exited && exit.code == 0);
     const std::vector<std::string> expected = {
         "ioctl 0x801/36 us=10 rc=0 [x5001]",
         "ioctl 0x801/36 us=20 rc=0",
@@ -112,7 +104,7 @@ TEST_F(ProgramsTraceTest, RepeatedLinesOfAProcessFoldIntoOneWithTheirCount) {
     EXPECT_EQ(Trace(), expected);
     // A reader writes out what was gathered; the line still counting (the
     // child's, which ended without exit) stays where it is.
-    EXPECT_EQ(simtest::ReadFile(dir_ + "/trace.log"), expected[0] + "\n" + expected[1] + "\n" + expected[2] + "\n");
+    EXPECT_EQ(oxatest::ReadFile(host_ + "/trace.log"), expected[0] + "\n" + expected[1] + "\n" + expected[2] + "\n");
     EXPECT_EQ(State().clockNs, simhost::kInitialClockNs + 5000ull * 10000u + 70000u);
 }
 
@@ -120,7 +112,7 @@ TEST_F(ProgramsTraceTest, RepeatedLinesOfAProcessFoldIntoOneWithTheirCount) {
 // they are, the rest of the poll is one line.
 TEST_F(ProgramsTraceTest, ARepeatedGroupOfLinesFoldsAfterItsFirstRounds) {
     const int fd = MakeHostAndOpenDriver();
-    simhost::ClearTrace(dir_);
+    simhost::ClearTrace(host_);
     for (int i = 0; i < 1000; i++) {
         ASSERT_EQ(Delay(fd, 5), 0);
         ASSERT_EQ(Delay(fd, 6), 0);
@@ -145,18 +137,17 @@ TEST_F(ProgramsTraceTest, ARepeatedGroupOfLinesFoldsAfterItsFirstRounds) {
 // the lines it made stay in the trace.
 TEST_F(ProgramsTraceTest, AProcessKilledHoldingTheLockLosesNothingOfTheHost) {
     const int fd = MakeHostAndOpenDriver();
-    simhost::ClearTrace(dir_);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    simhost::ClearTrace(host_);
+    const pid_t child = oxatest::StartChild([&] {
         Delay(fd, 7);
         simhost::HostLock lock;
         lock.State().clockNs += 1000;  // in the middle of a change
         raise(SIGKILL);
-        _exit(1);
-    }
-    const int status = Reap(child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        return 1;
+    });
+    ASSERT_GE(child, 0);
+    const oxatest::ChildExit exit = oxatest::WaitChild(child);
+    EXPECT_TRUE(!exit.exited && exit.signal == SIGKILL) << exit.code;
     ASSERT_EQ(Delay(fd, 3), 0) << "the lock was taken over";
     const std::vector<std::string> expected = {"ioctl 0x801/36 us=7 rc=0", "ioctl 0x801/36 us=3 rc=0"};
     EXPECT_EQ(Trace(), expected);
@@ -166,17 +157,16 @@ TEST_F(ProgramsTraceTest, AProcessKilledHoldingTheLockLosesNothingOfTheHost) {
 // A killed holder not yet reaped holds nothing either.
 TEST_F(ProgramsTraceTest, AnUnreapedDeadHolderGivesUpTheLock) {
     const int fd = MakeHostAndOpenDriver();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const pid_t child = oxatest::StartChild([] {
         simhost::HostLock lock;
         raise(SIGKILL);
-        _exit(1);
-    }
+        return 1;
+    });
+    ASSERT_GE(child, 0);
     siginfo_t info;
     ASSERT_EQ(waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
     EXPECT_EQ(Delay(fd, 1), 0);
-    Reap(child);
+    oxatest::WaitChild(child);
 }
 
 }  // namespace

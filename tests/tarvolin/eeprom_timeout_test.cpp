@@ -5,7 +5,7 @@
 
 namespace {
 
-using tarvtest::Contains;
+using oxatest::Contains;
 using tarvtest::Zqj;
 using tarvtest::ZqjHost;
 
@@ -16,7 +16,7 @@ TEST_F(EepromTimeoutTest, ListingOfAPortWhoseReadsTimeOutEndsQuickly) {
     setup.devices[0].gigabitFaults.eerdNeverCompletes = true;
     MakeHost(setup);
     const uint64_t start = State().clockNs;
-    const auto run = oxatest::RunProgram(oxatest::SimProgram(tarvtest::Program()), {}, host_);
+    const auto run = oxatest::RunProgram(oxatest::SimProgram(oxatest::TarvolinName()), {}, host_);
     const uint64_t spentMs = (State().clockNs - start) / 1000000u;
     EXPECT_TRUE(Contains(run.output, "  1   001B21000001   Gigabit")) << run.output;
     // One read's bound (100,000 polls 5 us apart), not one per word.

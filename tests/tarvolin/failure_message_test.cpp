@@ -5,7 +5,7 @@
 
 namespace {
 
-using tarvtest::Contains;
+using oxatest::Contains;
 using tarvtest::Word;
 using tarvtest::Zqj;
 using tarvtest::ZqjTest;

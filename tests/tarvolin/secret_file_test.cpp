@@ -12,7 +12,7 @@
 namespace {
 
 using boottest::BootHostTest;
-using boottest::Contains;
+using oxatest::Contains;
 using boottest::PutText;
 using boottest::Words;
 
@@ -33,7 +33,7 @@ class SecretFileTest : public BootHostTest {
 protected:
     // The snapshot asks before it overwrites a file: the answer is yes.
     oxatest::RunResult Overwrite(const std::vector<std::string>& args) {
-        return flbtest::RunIn(host_, args, host_, "O\n");
+        return oxatest::Run(oxatest::ProgramRun{oxatest::TarvolinName(), args, host_, "O\n", host_, {}});
     }
     std::string Existing(const char* name, mode_t mode, uid_t owner) {
         const std::string file = HostFile(name);

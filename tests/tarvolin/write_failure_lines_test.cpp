@@ -6,7 +6,7 @@
 namespace {
 
 using boottest::BootHostTest;
-using boottest::Contains;
+using oxatest::Contains;
 using boottest::Words;
 
 // Both ports boot iSCSI from an empty block.
