@@ -3,7 +3,7 @@
 // documentation's key table are all made.
 //
 // A row: X(member, "key", kind, default, "meaning")
-//   member  the field of the host's spec and of the model's record
+//   member  the field of the host's setup and of the model's record
 //   key     its name in host.json
 //   kind    Flag (a boolean), Count (a number), Hex32 (a hex string)
 //   meaning the line of the host reference (simhost/README.md) that says

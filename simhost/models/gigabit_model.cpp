@@ -75,12 +75,12 @@ EepromGeometry GeometryOf(const DeviceSpec& setup) {
     return geometry;
 }
 
-chips::ChipFaults ChipFaultsOf(const ChipFaultSpec& spec) {
+chips::ChipFaults ChipFaultsOf(const ChipFaultSpec& setup) {
     chips::ChipFaults faults;
-    faults.stuckBusy = spec.stuckBusy;
-    faults.failProgram = spec.failProgram;
-    faults.failErase = spec.failErase;
-    faults.writeProtected = spec.writeProtected;
+    faults.stuckBusy = setup.stuckBusy;
+    faults.failProgram = setup.failProgram;
+    faults.failErase = setup.failErase;
+    faults.writeProtected = setup.writeProtected;
     return faults;
 }
 

@@ -92,9 +92,9 @@ const char* TreeMachine() {
 
 HostBuilder::HostBuilder(const std::string& preset) {
     if (preset.empty()) {
-        spec_.machine = TreeMachine();
+        setup_.machine = TreeMachine();
     } else {
-        EXPECT_TRUE(simhost::PresetSpec(preset, &spec_)) << "no preset " << preset;
+        EXPECT_TRUE(simhost::PresetSpec(preset, &setup_)) << "no preset " << preset;
     }
 }
 

@@ -61,40 +61,40 @@ class HostBuilder {
 public:
     explicit HostBuilder(const std::string& preset = "");
     HostBuilder& Driver(bool loaded = true) {
-        spec_.driver.loaded = loaded;
+        setup_.driver.loaded = loaded;
         return *this;
     }
     HostBuilder& Machine(const std::string& machine) {
-        spec_.machine = machine;
+        setup_.machine = machine;
         return *this;
     }
     HostBuilder& Add(const simhost::DeviceSpec& device) {
-        spec_.devices.push_back(device);
+        setup_.devices.push_back(device);
         return *this;
     }
     HostBuilder& Edit(const std::function<void(simhost::HostSpec&)>& edit) {
-        edit(spec_);
+        edit(setup_);
         return *this;
     }
     HostBuilder& EditDevice(size_t index, const std::function<void(simhost::DeviceSpec&)>& edit) {
-        edit(spec_.devices.at(index));
+        edit(setup_.devices.at(index));
         return *this;
     }
-    const simhost::HostSpec& Spec() const { return spec_; }
-    operator const simhost::HostSpec&() const { return spec_; }
+    const simhost::HostSpec& Setup() const { return setup_; }
+    operator const simhost::HostSpec&() const { return setup_; }
 
 private:
-    simhost::HostSpec spec_;
+    simhost::HostSpec setup_;
 };
 
 // A preset as a host description ("default": the two-port adapter,
 // functions 0000:01:00.0/.1 with eth0 and eth1).
 inline simhost::HostSpec PresetHost(const std::string& name) {
-    return HostBuilder(name).Spec();
+    return HostBuilder(name).Setup();
 }
 // A machine of this tree's kind with the driver loaded and no devices.
 inline simhost::HostSpec DriverHost() {
-    return HostBuilder().Driver().Spec();
+    return HostBuilder().Driver().Setup();
 }
 
 // The parts of a function's location "SSSS:BB:DD.F"; false when it is not one.

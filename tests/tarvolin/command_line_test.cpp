@@ -20,7 +20,7 @@ using oxatest::Contains;
 // A machine whose only PCI function belongs to another maker, so that no
 // adapter module claims a port.
 simhost::HostSpec NoPortHost() {
-    simhost::HostSpec setup = oxatest::HostBuilder().Spec();
+    simhost::HostSpec setup = oxatest::HostBuilder().Setup();
     simhost::DeviceSpec other;
     other.slot = "0000:07:00.0";
     other.vendor = 0x1234;
