@@ -110,7 +110,11 @@ TEST_F(SharedNvmTest, ConcurrentRunsLeaveTheEepromAsInSequence) {
             // A fresh directory: a preset laid over an old host keeps its chip files.
             TearDown();
             SetUp();
-            ASSERT_TRUE(simhost::CreateHostFromPreset(host_, c.preset));
+            // The preset's adapters on a machine of this tree's kind.
+            simhost::HostSpec setup = oxatest::PresetHost(c.preset);
+            setup.machine = oxatest::TreeMachine();
+            setup.release = OXA_TEST_64BIT ? "2.6.32-5-amd64" : "2.6.32-5-686";
+            ASSERT_TRUE(simhost::CreateHost(host_, setup));
             oxatest::WriteFile(HostFile(script),
                                "initiatorname=iqn.2026-12.lab:side\ntargetip=192.168.1.10\ntargetport=3261\n");
         };
