@@ -576,6 +576,11 @@ static void UtlProgramFlash(u8* image, u32 length, u16 deviceId, u16 types) {
         gParamNic = port;
         if (gNic[port].VendorInfo.DeviceId != deviceId || !UtlPortTakesTypes(port, types)) {
             printf("\nInvalid image for the NIC %d\n", port + 1);
+            // A port the image is not for is passed over when every port was
+            // selected; a port named by -NIC that cannot take it fails the run.
+            if (!gParamAllnics) {
+                UtlSetError(FIM_STATUS_INVALID_ADAPTER());
+            }
             continue;
         }
         OXA_ADAPTER_HANDLE adapter = gNic[port].Adapter;

@@ -678,6 +678,21 @@ static void _OxaReportFlashProgress(OXA_FLASH_PROGRESS_CALLBACK progress, u32 do
 
 // ---- Serial programming ----
 
+// Reads bytes from address through the lines (one read command) and
+// compares them with expected; the caller holds the lines. A page the
+// part did not take (protected, failing or still busy) reads otherwise.
+static BOOLEAN _OxaSerialFlashPageHolds(OXA_ADAPTER_HANDLE adapter, u32 address, const u8* expected, u32 bytes) {
+    _OxaSerialFlashSetCS(adapter, 0);
+    _OxaSerialFlashClockOutByte(adapter, OXA_SPI_READ);
+    _OxaSerialFlashClockOutAddress(adapter, address);
+    BOOLEAN same = TRUE;
+    for (u32 i = 0; i < bytes && same; i++) {
+        same = _OxaSerialFlashClockInByte(adapter, i == 0) == expected[i];
+    }
+    _OxaSerialFlashSetCS(adapter, 1);
+    return same;
+}
+
 #define OXA_SERIAL_PAGE 256
 #define OXA_PAGE_POLLS 1000
 #define OXA_PAGE_POLL_US 5
@@ -702,7 +717,11 @@ OXA_STATUS _OxaAtmelSerialFlashWriteImage(OXA_ADAPTER_HANDLE adapter, u8* image,
             _OxaSerialFlashClockOutByte(adapter, image[page + i]);
         }
         _OxaSerialFlashSetCS(adapter, 1);
-        if (!_OxaSerialFlashWaitReady(adapter, OXA_PAGE_POLLS, OXA_PAGE_POLL_US, 0, FALSE, NULL)) {
+        // These writes are what is left when the verified byte writes
+        // failed, so each page is read back: a page the part ignored is a
+        // failed write, not a success.
+        if (!_OxaSerialFlashWaitReady(adapter, OXA_PAGE_POLLS, OXA_PAGE_POLL_US, 0, FALSE, NULL) ||
+            !_OxaSerialFlashPageHolds(adapter, offset + page, image + page, count)) {
             OxaMaskedDebugPrint(OXA_FLASH_TRACE, "_OxaAtmelSerialFlashWriteImage: Flash write failed for offset 0x%x\n",
                                 page);
             _OxaSerialFlashAfterAccess(adapter);
@@ -739,7 +758,8 @@ OXA_STATUS _OxaSstSerialFlashWriteImage(OXA_ADAPTER_HANDLE adapter, u8* image, u
             OxaDelayMicroseconds(2);
         }
         _OxaSerialFlashWriteDisable(adapter);
-        if (!_OxaSerialFlashWaitReady(adapter, OXA_PAGE_POLLS, OXA_PAGE_POLL_US, 0, FALSE, NULL)) {
+        if (!_OxaSerialFlashWaitReady(adapter, OXA_PAGE_POLLS, OXA_PAGE_POLL_US, 0, FALSE, NULL) ||
+            !_OxaSerialFlashPageHolds(adapter, offset + page, image + page, count)) {
             OxaMaskedDebugPrint(OXA_FLASH_TRACE, "_OxaSstSerialFlashWriteImage: Flash write failed for offset 0x%x\n",
                                 offset + page);
             _OxaSerialFlashAfterAccess(adapter);
@@ -1038,6 +1058,55 @@ OXA_STATUS OxaGenericEraseFlashImage(OXA_ADAPTER_HANDLE adapter) {
 
 // ---- Image and region writes ----
 
+// Whether bytes from offset read erased (0xFF): through the table's reads
+// inside the flash window (dwords where they are answered), through the
+// lines of a serial part beyond it. An erase that reported success but
+// left data would otherwise be programmed over and the mix taken for the
+// image.
+static BOOLEAN _OxaFlashRangeErased(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 bytes) {
+    const OXA_FLASH_INFO& info = adapter->FlashInfo;
+    const u64 end = static_cast<u64>(offset) + bytes;
+    const u64 windowEnd = end < info.Size ? end : info.Size;
+    u64 at = offset;
+    while (at < windowEnd) {
+        u32 dword = 0;
+        if (at % 4 == 0 && at + 4 <= windowEnd && OxaReadFlash32(adapter, static_cast<u32>(at), &dword) == OXA_SUCCESS) {
+            if (dword != 0xFFFFFFFFu) {
+                break;
+            }
+            at += 4;
+            continue;
+        }
+        u8 byte = 0;
+        if (OxaReadFlash8(adapter, static_cast<u32>(at), &byte) != OXA_SUCCESS || byte != 0xFF) {
+            break;
+        }
+        at++;
+    }
+    if (at < windowEnd) {
+        OxaMaskedDebugPrint(OXA_FLASH_TRACE, "Byte %d did not erase. Contains: %02x\n", static_cast<int>(at),
+                            _OxaFlashRead(adapter, static_cast<u32>(at)));
+        return FALSE;
+    }
+    if (at >= end || !info.Serial) {
+        return TRUE;
+    }
+    BOOLEAN erased = TRUE;
+    _OxaSerialFlashBeforeAccess(adapter);
+    _OxaSerialFlashSetCS(adapter, 0);
+    _OxaSerialFlashClockOutByte(adapter, OXA_SPI_READ);
+    _OxaSerialFlashClockOutAddress(adapter, static_cast<u32>(at));
+    for (u64 i = at; i < end && erased; i++) {
+        erased = _OxaSerialFlashClockInByte(adapter, i == at) == 0xFF;
+    }
+    _OxaSerialFlashSetCS(adapter, 1);
+    _OxaSerialFlashAfterAccess(adapter);
+    if (!erased) {
+        OxaMaskedDebugPrint(OXA_FLASH_TRACE, "Flash did not erase beyond offset 0x%x\n", static_cast<u32>(at));
+    }
+    return erased;
+}
+
 #define OXA_ERASE_ATTEMPTS 10
 
 OXA_STATUS OxaGenericWriteFlashImage(OXA_ADAPTER_HANDLE adapter, u8* image, u32 bytes,
@@ -1057,6 +1126,9 @@ OXA_STATUS OxaGenericWriteFlashImage(OXA_ADAPTER_HANDLE adapter, u8* image, u32 
     OXA_STATUS status = OXA_SUCCESS;
     for (u32 attempt = 0; attempt < OXA_ERASE_ATTEMPTS; attempt++) {
         status = serial ? OxaEraseSectorsForImage(adapter, bytes) : OxaEraseFlashImage(adapter);
+        if (status == OXA_SUCCESS && !_OxaFlashRangeErased(adapter, 0, bytes)) {
+            status = OXA_STATUS_FLASH_WRITE_FAILED();
+        }
         if (status == OXA_SUCCESS) {
             break;
         }
@@ -1125,6 +1197,9 @@ OXA_STATUS OxaGenericWriteFlashRegion(OXA_ADAPTER_HANDLE adapter, u8* data, u32 
     OXA_STATUS status = OXA_SUCCESS;
     for (u32 attempt = 0; attempt < OXA_ERASE_ATTEMPTS; attempt++) {
         status = OxaEraseFlashSectorRange(adapter, offset, bytes);
+        if (status == OXA_SUCCESS && !_OxaFlashRangeErased(adapter, offset, bytes)) {
+            status = OXA_STATUS_FLASH_WRITE_FAILED();
+        }
         if (status == OXA_SUCCESS) {
             break;
         }

@@ -42,17 +42,34 @@ TEST_F(FailureMessageTest, AFailingRunWithoutAMessageGetsTheExitCodesText) {
         std::vector<std::string> args;
         uint32_t functions;
         std::vector<Word> words;
+        int failConfigDword;
         int exitCode;
+        const char* line;  // "": any error line
     } cases[] = {
-        {{"-BLINK"}, 2, {}, 1},
-        {{"-WOLE"}, 2, {}, 1},
+        {{"-BLINK"}, 2, {}, -1, 1, ""},
+        {{"-WOLE"}, 2, {}, -1, 1, ""},
+        // iSCSI firmware but no block behind word 0x3D.
+        {{"-NIC=1", "-INITIATORNAME=iqn.2026-12.lab:host1"}, 1, {{0x33, 0x4010}, {0x30, 0x0001}, {0x3D, 0xFFFF}}, -1, 13,
+         "\nERROR: Programming iSCSI boot configurations failed."},
+        // FCoE firmware but no block behind word 0x17.
+        {{"-NIC=1", "-TARGET=1", "-FCOELUN=3"}, 1, {{0x33, 0x4020}, {0x17, 0xFFFF}}, -1, 1,
+         "\nERROR: Bad command line parameter."},
+        // The port's configuration space cannot be read when it is opened.
+        {{"-NIC=1", "-WOLE"}, 1, {}, 1, 2, "\nERROR: No supported network port detected."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args.back() : std::string()));
-        Make(Zqj(c.words, c.functions));
+        simhost::HostSpec setup = tarvtest::ZqjHost(Zqj(c.words, c.functions));
+        for (simhost::DeviceSpec& d : setup.devices) {
+            d.failConfigDword = c.failConfigDword;
+        }
+        MakeHost(setup);
+        const auto before = Words();
         const auto run = Run(c.args);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
         EXPECT_TRUE(Contains(run.output, "\nERROR: ")) << run.output;
+        EXPECT_TRUE(Contains(run.output, c.line)) << run.output;
+        EXPECT_EQ(Words(), before);
         TearDown();
         SetUp();
     }

@@ -99,9 +99,13 @@ TEST_F(FlbSaveRestoreTest, RefusedRestores) {
         const Bytes* file;  // nullptr: none
         int exitCode;
         std::string printed;
+        const char* ports = "-NIC=1";
     } cases[] = {
         {"no file", nullptr, 15, "\nERROR: Could not open specified file"},
-        {"saved from another device", &otherDevice, 0, "\nInvalid image for the NIC 1\n"},
+        // The port named is not one the image is for: the run fails; over
+        // every port such a port is passed over.
+        {"saved from another device", &otherDevice, 3, "\nInvalid image for the NIC 1\n"},
+        {"saved from another device, every port", &otherDevice, 0, "\nInvalid image for the NIC 1\n", "-ALL"},
         {"no image in it", &garbage, 7, "\nInvalid image file image.bin\n"},
         {"no ROM signature", &badSignature, 7, "\nInvalid image file image.bin\n"},
         {"no PCI data structure", &badPcir, 7, "\nInvalid image file image.bin\n"},
@@ -119,7 +123,7 @@ TEST_F(FlbSaveRestoreTest, RefusedRestores) {
         }
         const Bytes flash = Flash();
         const auto words = Words();
-        const auto run = RunWith({"-NIC=1", "-RESTOREIMAGE", "-FILE=image.bin", "-QUIET"});
+        const auto run = RunWith({c.ports, "-RESTOREIMAGE", "-FILE=image.bin", "-QUIET"});
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
         EXPECT_TRUE(Contains(run.output, c.printed)) << run.output;
         EXPECT_EQ(Flash(), flash);

@@ -23,19 +23,39 @@ protected:
     }
 };
 
-// A part that stays busy after its first write: the next write's status
-// polls time out, the run fails with the system's message and exit code,
-// and the EEPROM keeps what the first write left (word 0x0F, PME on) and
-// not the Wake-on-LAN bit of word 0x24.
-TEST_F(SharedNvmTest, EepromThatStaysBusyFailsTheWrite) {
-    MakeWith([](simhost::DeviceSpec& d) { d.eepromFaults.stuckBusy = true; });
-    const std::vector<uint16_t> before = Words();
-    const auto run = Run({"-NIC=1", "-WOLE"});
-    EXPECT_EQ(run.exitCode, 6) << run.output;
-    EXPECT_TRUE(Contains(run.output, "\nEnabling Wake On LAN for port 1...EEPROM write failed\n")) << run.output;
-    std::vector<uint16_t> expected = before;
-    expected[0x0F] = 0x8000;
-    EXPECT_EQ(Words(), expected);
+// Each knob of the EEPROM part on -WOLE, whose first write (word 0x0F, PME
+// on) comes before the Wake-on-LAN bit of word 0x24. A part that stays
+// busy after its first write keeps what that write left and times out the
+// next one's status polls; programming that changes nothing and a part
+// that ignores every write fail the first write's read-back and leave the
+// EEPROM as it was. Each run fails with the system's message and exit
+// code.
+TEST_F(SharedNvmTest, EveryFaultOfThePartFailsTheWrite) {
+    const struct {
+        const char* name;
+        void (*change)(simhost::DeviceSpec&);
+        bool firstWriteTakes;
+    } cases[] = {
+        {"stuck_busy", [](simhost::DeviceSpec& d) { d.eepromFaults.stuckBusy = true; }, true},
+        {"fail_program", [](simhost::DeviceSpec& d) { d.eepromFaults.failProgram = true; }, false},
+        {"write_protected", [](simhost::DeviceSpec& d) { d.eepromFaults.writeProtected = true; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeWith(c.change);
+        const std::vector<uint16_t> before = Words();
+        const auto run = Run({"-NIC=1", "-WOLE"});
+        EXPECT_EQ(run.exitCode, 6) << run.output;
+        EXPECT_TRUE(Contains(run.output, "\nEnabling Wake On LAN for port 1...EEPROM write failed\n")) << run.output;
+        EXPECT_FALSE(Contains(run.output, "Success")) << run.output;
+        std::vector<uint16_t> expected = before;
+        if (c.firstWriteTakes) {
+            expected[0x0F] = 0x8000;
+        }
+        EXPECT_EQ(Words(), expected);
+        TearDown();
+        SetUp();
+    }
 }
 
 // A 256-word SPI part with 16-bit addresses: EECD reports the width, the
@@ -70,49 +90,81 @@ TEST_F(SharedNvmTest, SmallPartWithSixteenBitAddresses) {
 
 // Two runs on port 1 at once, each in a loop: the semaphore and the grant
 // keep their EEPROM accesses apart, and the words end as after the same
-// runs one after the other.
+// runs one after the other. Wake-on-LAN beside the LED and beside an -I
+// script that rewrites the port's iSCSI block.
 TEST_F(SharedNvmTest, ConcurrentRunsLeaveTheEepromAsInSequence) {
     constexpr int kRounds = 4;
-    const std::vector<std::vector<std::string>> loops[2] = {{{"-NIC=1", "-WOLE"}, {"-NIC=1", "-WOLD"}},
-                                                            {{"-NIC=1", "-STD"}, {"-NIC=1", "-STE"}}};
-    // The runs one after the other.
-    ASSERT_TRUE(simhost::CreateHostFromPreset(host_, OXA_TEST_64BIT ? "x86_64" : "default"));
-    for (const auto& loop : loops) {
-        for (const auto& args : loop) {
-            ASSERT_EQ(Run(args).exitCode, 0);
-        }
-    }
+    const std::string script = "script.txt";
+    const struct {
+        const char* preset;
+        std::vector<std::vector<std::string>> loops[2];
+    } cases[] = {
+        {OXA_TEST_64BIT ? "x86_64" : "default",
+         {{{"-NIC=1", "-WOLE"}, {"-NIC=1", "-WOLD"}}, {{"-NIC=1", "-STD"}, {"-NIC=1", "-STE"}}}},
+        {"iscsi", {{{"-NIC=1", "-WOLE"}, {"-NIC=1", "-WOLD"}}, {{"-NIC=1", "-I=" + script}}}},
+    };
     const std::string file = "eeprom-01-00.bin";
-    const std::vector<uint16_t> sequential = tarvtest::EepromWords(host_, file.c_str());
-
-    ASSERT_TRUE(simhost::CreateHostFromPreset(host_, OXA_TEST_64BIT ? "x86_64" : "default"));
-    const std::vector<uint16_t> start = tarvtest::EepromWords(host_, file.c_str());
-    pid_t children[2];
-    for (int i = 0; i < 2; i++) {
-        children[i] = oxatest::StartChild([&, i] {
-            int failed = 0;
-            for (int round = 0; round < kRounds; round++) {
-                for (const auto& args : loops[i]) {
-                    failed += Run(args).exitCode != 0 ? 1 : 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preset);
+        const auto makeHost = [&] {
+            // A fresh directory: a preset laid over an old host keeps its chip files.
+            TearDown();
+            SetUp();
+            // The preset's adapters on a machine of this tree's kind.
+            simhost::HostSpec setup = oxatest::PresetHost(c.preset);
+            setup.machine = oxatest::TreeMachine();
+            setup.release = OXA_TEST_64BIT ? "2.6.32-5-amd64" : "2.6.32-5-686";
+            ASSERT_TRUE(simhost::CreateHost(host_, setup));
+            oxatest::WriteFile(HostFile(script),
+                               "initiatorname=iqn.2026-12.lab:side\ntargetip=192.168.1.10\ntargetport=3261\n");
+        };
+        const auto resolve = [&](std::vector<std::string> args) {
+            for (std::string& a : args) {
+                if (a == "-I=" + script) {
+                    a = "-I=" + HostFile(script);
                 }
             }
-            return failed;
-        });
-        ASSERT_GE(children[i], 0);
+            return args;
+        };
+        // The runs one after the other.
+        makeHost();
+        for (const auto& loop : c.loops) {
+            for (const auto& args : loop) {
+                const auto run = Run(resolve(args));
+                ASSERT_EQ(run.exitCode, 0) << run.output;
+            }
+        }
+        const std::vector<uint16_t> sequential = tarvtest::EepromWords(host_, file.c_str());
+
+        makeHost();
+        const std::vector<uint16_t> start = tarvtest::EepromWords(host_, file.c_str());
+        pid_t children[2];
+        for (int i = 0; i < 2; i++) {
+            children[i] = oxatest::StartChild([&, i] {
+                int failed = 0;
+                for (int round = 0; round < kRounds; round++) {
+                    for (const auto& args : c.loops[i]) {
+                        failed += Run(resolve(args)).exitCode != 0 ? 1 : 0;
+                    }
+                }
+                return failed;
+            });
+            ASSERT_GE(children[i], 0);
+        }
+        for (pid_t child : children) {
+            const oxatest::ChildExit exit = oxatest::WaitChild(child);
+            ASSERT_TRUE(exit.waited);
+            EXPECT_TRUE(exit.exited && exit.code == 0) << "runs that failed: " << exit.code;
+        }
+        const std::vector<uint16_t> words = tarvtest::EepromWords(host_, file.c_str());
+        ASSERT_EQ(words.size(), sequential.size());
+        for (uint32_t i = 0; i < words.size(); i++) {
+            EXPECT_EQ(words[i], sequential[i]) << "word 0x" << std::hex << i;
+        }
+        EXPECT_EQ(words[0], start[0]);
+        EXPECT_EQ(words[0x33], start[0x33]);
+        EXPECT_EQ(ChecksumSum(words), tarvtest::kChecksumSum);
     }
-    for (pid_t child : children) {
-        const oxatest::ChildExit exit = oxatest::WaitChild(child);
-        ASSERT_TRUE(exit.waited);
-        EXPECT_TRUE(exit.exited && exit.code == 0) << "runs that failed: " << exit.code;
-    }
-    const std::vector<uint16_t> words = tarvtest::EepromWords(host_, file.c_str());
-    ASSERT_GE(words.size(), 0x40u);
-    for (uint32_t i = 0; i < 0x40; i++) {
-        EXPECT_EQ(words[i], sequential[i]) << "word 0x" << std::hex << i;
-    }
-    EXPECT_EQ(words[0], start[0]);
-    EXPECT_EQ(words[0x33], start[0x33]);
-    EXPECT_EQ(ChecksumSum(words), tarvtest::kChecksumSum);
 }
 
 }  // namespace
