@@ -513,3 +513,255 @@ OXA_STATUS TevoUnregisterTxRxCallback(ADAPTER_NODE* node) {
     node->CallbackContext = NULL;
     return registered ? OXA_SUCCESS : TEVO_STATUS_CALLBACK_REGISTRATION();
 }
+
+// ---- Test parameters, supported tests and the runner ----
+
+#include "access/src/oxaos.h"
+#include "diagnostics/src/tevorun.h"
+
+TxrxParameters* TevoAllocateTxrxParametersStructure(u8 setDefaults) {
+    TxrxParameters* params =
+        static_cast<TxrxParameters*>(_OxaAllocateMemory(sizeof(TxrxParameters), __FILE__, __LINE__));
+    if (params == NULL) {
+        return NULL;
+    }
+    memset(params, 0, sizeof(*params));
+    if (setDefaults == 1) {
+        params->ClearStatsCounts = 1;
+        params->PacketFormat = 0xFF020000u;
+    }
+    return params;
+}
+
+OXA_STATUS TevoGetSupportedTests(ADAPTER_NODE* node, u32* count, u32* ids) {
+    if (node == NULL || count == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    if (ids == NULL) {
+        *count = TEVO_SUPPORTED_TEST_CAPACITY;
+        return OXA_STATUS_NOT_ENOUGH_SPACE();
+    }
+    if (TEVO_SLOT(node, GetSupportedTests) == NULL) {
+        return OXA_STATUS_NOT_IMPLEMENTED();
+    }
+    const u32 capacity = *count;
+    const OXA_STATUS status = TEVO_SLOT(node, GetSupportedTests)(node, count, ids);
+    // The generic loopback stands for the MAC and PHY loopbacks; it is
+    // appended only where the caller's array has room for it.
+    if (status == OXA_SUCCESS && *count >= 1 && *count <= TEVO_SUPPORTED_TEST_CAPACITY - 1 && *count < capacity) {
+        for (u32 i = 0; i < *count; i++) {
+            if (ids[i] == TEVO_TEST_MAC_LOOPBACK || ids[i] == TEVO_TEST_PHY_LOOPBACK) {
+                ids[*count] = TEVO_TEST_LOOPBACK;
+                (*count)++;
+                break;
+            }
+        }
+    }
+    return status;
+}
+
+u8 TevoIsTestSupported(ADAPTER_NODE* node, u32 id) {
+    u32 list[TEVO_SUPPORTED_TEST_CAPACITY];
+    memset(list, 0, sizeof(list));
+    u32 count = TEVO_SUPPORTED_TEST_CAPACITY;
+    TevoGetSupportedTests(node, &count, list);
+    for (u32 i = 0; i < count && i < TEVO_SUPPORTED_TEST_CAPACITY; i++) {
+        if (list[i] == id) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+typedef OXA_LINK_SETTINGS* LinkArg;
+
+// The calls of the offload, feature, loopback and network Parts are not in
+// the library yet; their rows answer as an empty slot does.
+OXA_STATUS NotBuilt(ADAPTER_NODE*, LinkArg, u32*, void*, OXA_UPTR) {
+    return OXA_STATUS_NOT_IMPLEMENTED();
+}
+
+OXA_STATUS RunEeprom(ADAPTER_NODE* node, LinkArg, u32*, void*, OXA_UPTR) {
+    return TevoTestEeprom(node);
+}
+OXA_STATUS RunFifo(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR) {
+    return TevoTestFifo(node, stop);
+}
+OXA_STATUS RunRegisters(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR) {
+    u32 result = 0;
+    return TevoTestAdapterRegisters(node, &result, stop);
+}
+OXA_STATUS RunInterrupt(ADAPTER_NODE* node, LinkArg, u32*, void*, OXA_UPTR) {
+    return TevoTestAdapterInterrupt(node);
+}
+// Slot 73 directly, without the statistics clearing and test status of
+// TevoTestExternalLoopback.
+OXA_STATUS RunExternalLoopback(ADAPTER_NODE* node, LinkArg, u32* stop, void* testData, OXA_UPTR extra) {
+    if (node == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    if (testData == NULL) {
+        return TEVO_STATUS_LOOPBACK_FAILED();
+    }
+    if (TEVO_SLOT(node, TestExternalLoopback) == NULL) {
+        return OXA_STATUS_NOT_IMPLEMENTED();
+    }
+    return TEVO_SLOT(node, TestExternalLoopback)(node, static_cast<u32*>(testData), reinterpret_cast<u8*>(extra),
+                                                  stop);
+}
+OXA_STATUS RunLink(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR) {
+    return TevoTestForLink(node, stop);
+}
+OXA_STATUS RunNetwork(ADAPTER_NODE* node, LinkArg settings, u32* stop, void* testData, OXA_UPTR extra) {
+    if (testData != NULL) {
+        settings->AutoNegEnabled = 1;
+        settings->AutoNegAdvertisedSpeedDuplex = *static_cast<u32*>(testData);
+    }
+    return NotBuilt(node, settings, stop, testData, extra);
+}
+OXA_STATUS RunTdr(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR extra) {
+    return TevoTestTdr(node, reinterpret_cast<char*>(extra), stop);
+}
+OXA_STATUS RunIpSecurity(ADAPTER_NODE* node, LinkArg, u32* stop, void* testData, OXA_UPTR) {
+    if (testData == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    return TevoTestIPSecurity(node, testData, stop);
+}
+OXA_STATUS RunModem(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR) {
+    return TevoTestForModem(node, stop);
+}
+OXA_STATUS RunHmx(ADAPTER_NODE* node, LinkArg, u32*, void*, OXA_UPTR) {
+    return TevoTestHmx(node);
+}
+OXA_STATUS RunTso(ADAPTER_NODE* node, LinkArg settings, u32* stop, void* testData, OXA_UPTR extra) {
+    OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Calling Preconfigured Tso Test\n");
+    return NotBuilt(node, settings, stop, testData, extra);
+}
+OXA_STATUS RunRxFilters(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR) {
+    return TevoPreconfiguredRxFilterTest(node, stop);
+}
+OXA_STATUS RunIov(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR) {
+    return TevoTestIov(node, stop);
+}
+OXA_STATUS RunPhyPowerDown(ADAPTER_NODE* node, LinkArg, u32*, void*, OXA_UPTR) {
+    return TevoTestPhyPowerDown(node);
+}
+OXA_STATUS RunLinkDisconnect(ADAPTER_NODE* node, LinkArg, u32*, void*, OXA_UPTR) {
+    return TevoTestLinkDisconnect(node, 1);
+}
+OXA_STATUS RunMsiX(ADAPTER_NODE* node, LinkArg, u32*, void*, OXA_UPTR) {
+    return TevoTestAdapterMsiXInterrupt(node);
+}
+OXA_STATUS RunHwAlarm(ADAPTER_NODE* node, LinkArg, u32*, void*, OXA_UPTR) {
+    return TevoTestHwAlarm(node);
+}
+
+// One row per id; ids 7, 9 and 10 have no test. A row of NotBuilt is wired
+// when its call comes into the library.
+const TEVO_TEST_ROW kTestRows[] = {
+    {1, 0, RunEeprom},
+    {2, 0, RunFifo},
+    {3, 0, RunRegisters},
+    {4, 0, RunInterrupt},
+    {5, 1, NotBuilt},  // TevoPreconfiguredMacLoopbackTest (stop)
+    {6, 1, NotBuilt},  // TevoPreconfiguredPhyLoopbackTest (stop)
+    {8, 0, RunExternalLoopback},
+    {11, 0, RunLink},
+    {12, 1, RunNetwork},  // TevoPreconfiguredNetworkTest (settings, stop)
+    {13, 0, RunTdr},
+    {14, 0, RunIpSecurity},
+    {15, 0, RunModem},
+    {16, 0, RunHmx},
+    {17, 0, NotBuilt},  // TevoPreconfiguredLoopbackTest (stop)
+    {18, 0, NotBuilt},  // TevoPreconfiguredExtendedLoopbackTest (stop)
+    {19, 0, RunTso},    // TevoPreconfiguredTsoTest (stop)
+    {20, 0, NotBuilt},  // TevoTestTxChecksumOffload (NULL, stop)
+    {21, 0, NotBuilt},  // TevoTestRxChecksumOffload (NULL, stop)
+    {22, 0, NotBuilt},  // TevoTestVlan (NULL, stop)
+    {23, 0, NotBuilt},  // TevoTestPoolqSupportInHw (NULL, stop)
+    {24, 0, NotBuilt},  // TevoTestNfsPacketIdentification (NULL, stop)
+    {25, 0, NotBuilt},  // TevoTestDceArbiters (NULL, stop)
+    {26, 0, NotBuilt},  // TevoTestMultipleRxQueues (NULL, stop)
+    {27, 0, NotBuilt},  // TevoTestMacSecOffload (NULL, stop)
+    {28, 0, NotBuilt},  // TevoTestIpSecOffload (NULL, stop)
+    {29, 0, NotBuilt},  // TevoTestIpSecTsoOffload (NULL, stop)
+    {30, 0, NotBuilt},  // TevoTestTimeSyncOffload (NULL, stop)
+    {31, 0, RunRxFilters},
+    {32, 0, NotBuilt},  // TevoTestTupleOffload (NULL, stop)
+    {33, 0, NotBuilt},  // TevoTestSctpTxCrcOffload (NULL, stop)
+    {34, 0, NotBuilt},  // TevoTestBcnTx (NULL, stop)
+    {35, 0, NotBuilt},  // TevoTestBcnRx (NULL, 1, stop)
+    {36, 0, NotBuilt},  // TevoTestBcnRx (NULL, 2, stop)
+    {37, 0, NotBuilt},  // TevoTestRscOffload (NULL, stop)
+    {38, 0, RunIov},
+    {39, 0, NotBuilt},  // TevoTestFcoeTxRxFeatures (NULL, stop)
+    {40, 0, NotBuilt},  // TevoTestSctpRxCrcOffload (NULL, stop)
+    {41, 0, NotBuilt},  // TevoTestRss (NULL, stop)
+    {42, 0, RunPhyPowerDown},
+    {43, 0, RunLinkDisconnect},
+    {44, 0, RunMsiX},
+    {45, 0, NotBuilt},  // TevoTestRivtarOffload (NULL, stop)
+    {46, 0, NotBuilt},  // TevoTestWakeUpFilters (stop)
+    {47, 0, RunHwAlarm},
+};
+
+const u32 kDefaultCallbackInterval = 500;
+
+}  // namespace
+
+const TEVO_TEST_ROW* _TevoFindTestRow(u32 id) {
+    for (const TEVO_TEST_ROW& row : kTestRows) {
+        if (row.Id == id) {
+            return &row;
+        }
+    }
+    return NULL;
+}
+
+OXA_STATUS TevoPerformDiagnosticTest(ADAPTER_NODE* node, TEVO_TXRX_CALLBACK callback, u32 interval, u32 id, u32* stop,
+                                     void* testData, OXA_UPTR extra) {
+    OXA_LINK_SETTINGS settings;
+    memset(&settings, 0, sizeof(settings));
+    _TevoGetDefaultLinkSettings(node, &settings);
+    u32 localStop = 0;
+    u32* flag = stop != NULL ? stop : &localStop;
+    *flag = 0;
+
+    const TEVO_TEST_ROW* row = _TevoFindTestRow(id);
+    const bool onNode = row != NULL && row->NodeCallback == 1;
+    // The handle stays 0 unless a registration succeeds, so that a refused
+    // one never unregisters the timer of whoever holds it.
+    u32 timer = 0;
+    if (callback != NULL) {
+        if (interval == 0) {
+            interval = kDefaultCallbackInterval;
+        }
+        if (onNode) {
+            TevoRegisterTxRxCallback(node, callback, interval, node);
+        } else {
+            u32 period = interval;
+            u32 handle = 0;
+            if (OxaRegisterTimerCallback(callback, &period, node, &handle) == OXA_SUCCESS) {
+                timer = handle;
+            }
+        }
+    }
+
+    OXA_STATUS status = OXA_STATUS_NOT_IMPLEMENTED();
+    if (row != NULL) {
+        status = row->Run(node, &settings, flag, testData, extra);
+    }
+
+    if (callback != NULL) {
+        if (onNode) {
+            TevoUnregisterTxRxCallback(node);
+        } else if (timer != 0) {
+            OxaUnregisterTimerCallback(timer);
+        }
+        OxaDelayMilliseconds(interval);
+    }
+    return status;
+}
