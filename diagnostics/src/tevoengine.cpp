@@ -123,18 +123,3 @@ OXA_STATUS _TevoFreeRegisterScriptStructure(ADAPTER_NODE* node) {
 OXA_STATUS _TevoGenericTestPeerSenderResponder(ADAPTER_NODE*, ADAPTER_NODE*, TxrxParameters*, u32*) {
     return OXA_STATUS_NOT_IMPLEMENTED();
 }
-
-OXA_STATUS _TevoInitializePacketInfo(ADAPTER_NODE* node) {
-    if (node == NULL) {
-        return OXA_INVALID_PARAMETER;
-    }
-    _TEVO_PACKET_INFO* info =
-        static_cast<_TEVO_PACKET_INFO*>(_OxaAllocateMemory(sizeof(_TEVO_PACKET_INFO), __FILE__, __LINE__));
-    if (info == NULL) {
-        return OXA_INVALID_PARAMETER;
-    }
-    memset(info, 0, sizeof(*info));
-    info->FrameSequenceNumber = 1;
-    node->PacketInfo = info;
-    return OXA_SUCCESS;
-}

@@ -1,7 +1,6 @@
 // The test engine's services that the framework itself runs: the random
 // table, the default link settings, the adapter start before a test, the
-// receive-queue counters, the register-script list and the peer test, and
-// the packet builder's protocol-info block.
+// receive-queue counters, the register-script list and the peer test.
 #pragma once
 
 #include "diagnostics/src/tevotypes.h"
@@ -17,6 +16,3 @@ OXA_STATUS _TevoFreeRegisterScriptStructure(ADAPTER_NODE* node);
 OXA_STATUS _TevoGenericTestPeerSenderResponder(ADAPTER_NODE* local, ADAPTER_NODE* peer, TxrxParameters* parameters,
                                                u32* stop);
 
-// Allocates the node's protocol-info block zero-filled with the frame
-// sequence number 1; 1 when it cannot be allocated.
-OXA_STATUS _TevoInitializePacketInfo(ADAPTER_NODE* node);

@@ -10,6 +10,7 @@
 #include "diagnostics/src/tevoapi.h"
 #include "diagnostics/src/tevodispatch.h"
 #include "diagnostics/src/tevoengine.h"
+#include "diagnostics/src/tevopacket.h"
 
 #include <cstring>
 
