@@ -54,6 +54,11 @@ void StoreRecord(ADAPTER_NODE* node, const void* record) {
     }
 }
 
+union DeviceRecord {
+    OXA_DEVICE Oxa;
+    PCI_DEVICE Pci;
+};
+
 const u32* LocationWords(const OXA_DEVICE_LOCATION* location) {
     return reinterpret_cast<const u32*>(location);
 }
@@ -354,14 +359,16 @@ void _TevoScanForAdapters(u32 mode, u8 initialize, ADAPTER_NODE** head) {
     }
     for (u32 i = 0; i < count; i++) {
         const u32* words = LocationWords(&locations[i]);
-        OXA_DEVICE record;
+        // Room for either form: a record its module left without the
+        // marker is taken as a configuration image of 256 bytes.
+        DeviceRecord record;
         memset(&record, 0, sizeof(record));
-        const OXA_STATUS status = OxaGetDeviceInformation(words[0], words[1], words[2], words[3], &record);
+        const OXA_STATUS status = OxaGetDeviceInformation(words[0], words[1], words[2], words[3], &record.Oxa);
         if (status != OXA_SUCCESS) {
             OxaMaskedDebugPrint(OXA_DEBUG_BUS_SCAN, "OxaGetDeviceInformation failed %x!\n", status);
             continue;
         }
-        if (SelectedByMode(mode, &locations[i], &record)) {
+        if (SelectedByMode(mode, &locations[i], &record.Oxa)) {
             AppendDevice(head, words, &record, initialize, 0);
         }
     }
@@ -401,9 +408,11 @@ void _TevoScanForVirtualAdapters(OXA_ADAPTER_HANDLE adapter, ADAPTER_NODE** head
     }
     for (u32 i = 0; i < count; i++) {
         const u32* words = LocationWords(&locations[i]);
-        OXA_DEVICE record;
+        // Room for either form: a record its module left without the
+        // marker is taken as a configuration image of 256 bytes.
+        DeviceRecord record;
         memset(&record, 0, sizeof(record));
-        const OXA_STATUS status = OxaGetDeviceInformation(words[0], words[1], words[2], words[3], &record);
+        const OXA_STATUS status = OxaGetDeviceInformation(words[0], words[1], words[2], words[3], &record.Oxa);
         if (status != OXA_SUCCESS) {
             OxaMaskedDebugPrint(OXA_DEBUG_BUS_SCAN, "OxaGetDeviceInformation failed %x!\n", status);
             continue;
@@ -452,15 +461,18 @@ ADAPTER_NODE* TevoAddDeviceLocationToList(ADAPTER_NODE** head, const u32 locatio
         return NULL;
     }
     ADAPTER_NODE* node = static_cast<ADAPTER_NODE*>(Allocate(sizeof(ADAPTER_NODE)));
-    OXA_DEVICE* read = static_cast<OXA_DEVICE*>(Allocate(sizeof(OXA_DEVICE)));
+    // Room for either form, so that a record without the marker (taken as
+    // a configuration image) is never read past its 140 bytes.
+    DeviceRecord* read = static_cast<DeviceRecord*>(Allocate(sizeof(DeviceRecord)));
     ADAPTER_NODE* appended = NULL;
     if (node != NULL && read != NULL) {
         if (record == NULL) {
-            OxaGetDeviceInformation(location[0], location[1], location[2], location[3], read);
-            record = read;
+            OxaGetDeviceInformation(location[0], location[1], location[2], location[3], &read->Oxa);
+        } else {
+            memcpy(&read->Oxa, record, sizeof(OXA_DEVICE));
         }
-        TevoInitializeAdapterNode(location, record, initialize, flags, node);
-        StoreRecord(node, record);
+        TevoInitializeAdapterNode(location, read, initialize, flags, node);
+        StoreRecord(node, read);
         appended = _TevoAddAdapterToList(node, head);
         if (appended == NULL && node->Handle != NULL) {
             TevoReleaseAdapter(node);

@@ -123,6 +123,27 @@ TEST_F(DiagList, AddByLocationWithAndWithoutARecord) {
                                                         "0000:01:00.1"}));
 }
 
+// A 140-byte record without the marker is taken as a configuration image:
+// its bytes and zeros behind them, never the bytes past the caller's record
+// (the sanitizer tree sees a read past it).
+TEST_F(DiagList, AnUnmarkedRecordIsNotReadPastItsEnd) {
+    Start();
+    const OXA_DEVICE_LOCATION location = oxatest::SlotLocation("0000:01:00.0");
+    u32 words[4];
+    memcpy(words, &location, sizeof(words));
+    OXA_DEVICE* record = new OXA_DEVICE;
+    memset(record, 0x11, sizeof(*record));
+    record->Marker = 0x105E8086u;
+    ADAPTER_NODE* node = TevoAddDeviceLocationToList(&head_, words, record, 0, 0);
+    delete record;
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->PciDevice.VendorId, 0x8086u);
+    const u8* bytes = reinterpret_cast<const u8*>(&node->PciDevice);
+    EXPECT_EQ(bytes[139], 0x11u);
+    EXPECT_EQ(bytes[140], 0u);
+    EXPECT_EQ(bytes[255], 0u);
+}
+
 TEST_F(DiagList, MultiAdapterListHoldsSixteen) {
     Start();
     ADAPTER_NODE node;
