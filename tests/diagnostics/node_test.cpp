@@ -45,7 +45,8 @@ TEST_F(DiagNode, InventoryOpenAndRelease) {
     const u8 station[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x56};
     EXPECT_EQ(memcmp(TevoGetPermanentNetAddress(node), station, 6), 0);
     ASSERT_NE(node->PacketInfo, nullptr);
-    EXPECT_EQ(node->PacketInfo->FrameSequenceNumber, 1u);
+    const u32 sequence = node->PacketInfo->FrameSequenceNumber;  // a packed field: read, not bound
+    EXPECT_EQ(sequence, 1u);
     ASSERT_NE(node->RxQueueStats, nullptr);
     EXPECT_EQ(node->InitFlags, 0xFF000000u);
     for (u32 slot = 0; slot < TEVO_SLOT_COUNT; slot++) {
