@@ -1,0 +1,165 @@
+// The public test calls that dispatch through a node's test table, the
+// node's transmit/receive callback, its statistics and its last corrupted
+// frame.
+//
+// Every call follows one rule: a NULL node (or a NULL argument the call
+// requires) gives 1, an empty slot "Not Implemented", otherwise the slot's
+// result. What each call does before and after its slot is data: a row of
+// TEVO_CALL_TABLE whose step letters run in order (see _TevoRunCall).
+#pragma once
+
+#include "diagnostics/src/tevotypes.h"
+
+#include <functional>
+
+// C(Call, slot, steps, beginning text, ending text). Step letters:
+//   D  beginning line first, ending line with the result at the very end
+//   Z  the stop flag, when given, set to 0
+//   I  "node is invalid" line for a NULL node (transceiver loopback)
+//   e  "Entering TevoTestTransmit" line
+//   S  test status 1 here, 0 at the end on every path
+//   R  adapter reset; a failure skips the slot with "Adapter not ready"
+//   r  adapter reset, result ignored
+//   p  adapter reset unless the parameters' DontResetAdapter
+//   g  "Resetting adapter" line (register test)
+//   q  queue-numbers line
+//   Q  current transmit and receive queues from the parameters
+//   X  current receive queue alone
+//   T  the engine's adapter start with the parameters and link, units on
+//   L  default link settings, then the adapter start with them, units off
+//   K  link reset with the caller's settings, when given
+//   C  statistics cleared when the parameters' ClearStatsCounts is 1
+//   E  statistics cleared
+//   c  "Calling TevoFuncTestTcvrLoopback" line
+//   *  the slot
+//   V  "Packet failed validation" when verification errors were counted
+//   N  "TDR not supported" line when the result is "Not Implemented"
+// Letters before the first one that needs the node (D, Z, I, e) run for a
+// NULL node too.
+#define TEVO_CALL_TABLE(C) \
+C(TevoGetIeeeStats, 8, "*", NULL, NULL) \
+C(TevoSetMacAddressPacketClassification, 9, "*", NULL, NULL) \
+C(TevoTestPhyLoopback, 16, "DZpQSC*V", "\nPHY Loopback Test Beginning\n", "PHY Loopback Test ending returning %08x - %s\n") \
+C(TevoTestMacLoopback, 17, "DZpQSC*V", "\nMAC Loopback Test Beginning\n", "MAC Loopback Test ending returning %08x - %s\n") \
+C(TevoTestTcvrLoopback, 18, "IZpQSCc*V", NULL, NULL) \
+C(TevoTestAdapterRegisters, 19, "DZSgR*", "\nRegister Test Beginning\n", "Register Test ending returning %08x - %s\n") \
+C(TevoTestAdapterInterrupt, 20, "DS*", "\nInterrupt Test Beginning\n", "Interrupt Test ending returning %08x - %s\n") \
+C(TevoTestFifo, 21, "DZSR*", "\nFIFO Test Beginning\n", "FIFO Test ending returning %08x - %s\n") \
+C(TevoTestForLink, 22, "DZSL*", "\nLink Test Beginning\n", "Link Test ending returning %08x - %s\n") \
+C(TevoTestTransmit, 23, "eZqQTS*", NULL, NULL) \
+C(TevoTestBlastTransmit, 24, "eZS*", NULL, NULL) \
+C(TevoTestReceive, 25, "ZpKXS*", NULL, NULL) \
+C(TevoTestTransmitAndReceive, 28, "ZQTS*", NULL, NULL) \
+C(TevoTestSender, 29, "ZKS*", NULL, NULL) \
+C(TevoTestResponder, 30, "ZQS*", NULL, NULL) \
+C(TevoTestEeprom, 31, "DSR*", "\nEEPROM Test Beginning\n", "EEPROM Test ending returning %08x - %s\n") \
+C(TevoTestTransmitAndReceiveLockStep, 34, "QTS*", NULL, NULL) \
+C(TevoTestTransmitAndReceiveIncPayload, 35, "ZQS*", NULL, NULL) \
+C(TevoTestIPSecurity, 36, "ZSR*", NULL, NULL) \
+C(TevoTestForModem, 37, "ZSR*", NULL, NULL) \
+C(TevoGetCableQuality, 39, "*", NULL, NULL) \
+C(TevoTestFirmwareInterface, 40, "D*", "\nFirmware Interface Test Beginning\n", "Firmware Interface Test ending returning %08x - %s\n") \
+C(TevoTestHmx, 41, "D*", "\nHMX Test Beginning\n", "HMX Test ending returning %08x - %s\n") \
+C(TevoGetHmxStatus, 42, "*", NULL, NULL) \
+C(TevoTestCircuitBreakerFilter, 45, "*", NULL, NULL) \
+C(TevoTestPhyPowerDown, 53, "*", NULL, NULL) \
+C(TevoTestLinkDisconnect, 54, "*", NULL, NULL) \
+C(TevoTestIov, 61, "*", NULL, NULL) \
+C(TevoPreconfiguredRxFilterTest, 66, "*", NULL, NULL) \
+C(TevoTestExternalLoopback, 73, "DZSE*", "\nExternal Loopback Test Beginning\n", "External Loopback ending returning %08x - %s\n") \
+C(TevoTestTdr, 74, "ZrS*N", NULL, NULL) \
+C(TevoTestFanFailure, 76, "*", NULL, NULL) \
+C(TevoTestAdapterMsiXInterrupt, 80, "DS*", "\nMSIx Interrupt Test Beginning\n", "MSIx Interrupt Test ending returning %08x - %s\n") \
+C(TevoTestMemoryShorts, 82, "r*", NULL, NULL) \
+C(TevoTestEcc, 83, "r*", NULL, NULL) \
+C(TevoCheckHwAlarm, 84, "*", NULL, NULL) \
+C(TevoTestHwAlarm, 85, "*", NULL, NULL) \
+C(TevoTestEee, 86, "*", NULL, NULL)
+
+struct TEVO_CALL_ROW {
+    const char* Name;
+    u32 Slot;
+    const char* Steps;
+    const char* BeginText;  // NULL: no D step
+    const char* EndText;
+};
+
+#define TEVO_CALL_INDEX(Call, slot, steps, begin, end) TEVO_CALL_##Call,
+enum TEVO_CALL { TEVO_CALL_TABLE(TEVO_CALL_INDEX) TEVO_CALL_COUNT };
+#undef TEVO_CALL_INDEX
+
+extern const TEVO_CALL_ROW Global_TevoCallTable[TEVO_CALL_COUNT];
+
+// What one call hands its steps: the parameters and link settings it holds
+// (NULL when it has none), the stop flag and whether one of its required
+// arguments was missing.
+struct TEVO_CALL_CONTEXT {
+    ADAPTER_NODE* Node;
+    TxrxParameters* Parameters;
+    OXA_LINK_SETTINGS* Link;
+    u32* Stop;
+    BOOLEAN Refused;
+};
+
+// Runs the row's steps around slotCall, which the slot runs only when it is
+// set.
+OXA_STATUS _TevoRunCall(const TEVO_CALL_ROW& row, const TEVO_CALL_CONTEXT& context,
+                        const std::function<OXA_STATUS()>& slotCall);
+
+// ---- The public calls ----
+
+OXA_STATUS TevoGetIeeeStats(ADAPTER_NODE* node, void* buffer);
+OXA_STATUS TevoSetMacAddressPacketClassification(ADAPTER_NODE* node, u32 count, u8 on);
+OXA_STATUS TevoTestPhyLoopback(ADAPTER_NODE* node, TxrxParameters params, u8* dest, u16 length, u8* data, u32* stop);
+OXA_STATUS TevoTestMacLoopback(ADAPTER_NODE* node, TxrxParameters params, u8* dest, u16 length, u8* data, u32* stop);
+OXA_STATUS TevoTestTcvrLoopback(ADAPTER_NODE* node, TxrxParameters params, u8* dest, u16 length, u8* data, u32* stop);
+OXA_STATUS TevoTestAdapterRegisters(ADAPTER_NODE* node, u32* result, u32* stop);
+OXA_STATUS TevoTestAdapterInterrupt(ADAPTER_NODE* node);
+OXA_STATUS TevoTestFifo(ADAPTER_NODE* node, u32* stop);
+OXA_STATUS TevoTestForLink(ADAPTER_NODE* node, u32* stop);
+OXA_STATUS TevoTestTransmit(ADAPTER_NODE* node, TxrxParameters params, OXA_LINK_SETTINGS* link, u8* dest, u16 length,
+                            u8* data, u32* stop);
+OXA_STATUS TevoTestBlastTransmit(ADAPTER_NODE* node, TxrxParameters params, OXA_LINK_SETTINGS* link, u8* dest,
+                                 const char* fileName, u32* stop);
+OXA_STATUS TevoTestReceive(ADAPTER_NODE* node, TxrxParameters params, OXA_LINK_SETTINGS* link, u16 length, u8* data,
+                           u32* stop);
+OXA_STATUS TevoTestTransmitAndReceive(ADAPTER_NODE* node, TxrxParameters params, OXA_LINK_SETTINGS* link, u8* dest,
+                                      u16 length, u8* data, u32* stop);
+OXA_STATUS TevoTestSender(ADAPTER_NODE* node, u32 frames, OXA_LINK_SETTINGS* link, u16 length, u8* data, u32* stop);
+OXA_STATUS TevoTestResponder(ADAPTER_NODE* node, TxrxParameters params, u32 word, u32* stop);
+OXA_STATUS TevoTestEeprom(ADAPTER_NODE* node);
+OXA_STATUS TevoTestTransmitAndReceiveLockStep(ADAPTER_NODE* node, TxrxParameters params, u8* dest, u16 length,
+                                              u8* data, u32* stop);
+OXA_STATUS TevoTestTransmitAndReceiveIncPayload(ADAPTER_NODE* node, TxrxParameters params, u8* dest, u32* stop);
+OXA_STATUS TevoTestIPSecurity(ADAPTER_NODE* node, void* testData, u32* stop);
+OXA_STATUS TevoTestForModem(ADAPTER_NODE* node, u32* stop);
+BOOLEAN TevoIsDesSupported(ADAPTER_NODE* node, u32 word);
+OXA_STATUS TevoGetCableQuality(ADAPTER_NODE* node, u8* quality, _TEVO_CABLE_QUALITY* cable);
+OXA_STATUS TevoTestFirmwareInterface(ADAPTER_NODE* node);
+OXA_STATUS TevoTestHmx(ADAPTER_NODE* node);
+OXA_STATUS TevoGetHmxStatus(ADAPTER_NODE* node, u32* a, u32* b, u32* c);
+OXA_STATUS TevoTestCircuitBreakerFilter(ADAPTER_NODE* node);
+OXA_STATUS TevoTestPhyPowerDown(ADAPTER_NODE* node);
+OXA_STATUS TevoTestLinkDisconnect(ADAPTER_NODE* node, u8 flag);
+OXA_STATUS TevoTestIov(ADAPTER_NODE* node, u32* stop);
+OXA_STATUS TevoPreconfiguredRxFilterTest(ADAPTER_NODE* node, u32* stop);
+u64 TevoCalculateCurrentWireSpeed(ADAPTER_NODE* node);
+u64 TevoGetTotalBytesTransmitted(ADAPTER_NODE* node, u64* count);
+u64 TevoGetTotalBytesReceived(ADAPTER_NODE* node, u64* count);
+OXA_STATUS TevoTestExternalLoopback(ADAPTER_NODE* node, u32* frameCounts, u8* result, u32* stop);
+OXA_STATUS TevoTestTdr(ADAPTER_NODE* node, char* resultText, u32* stop);
+OXA_STATUS TevoTestFanFailure(ADAPTER_NODE* node);
+OXA_STATUS TevoTestAdapterMsiXInterrupt(ADAPTER_NODE* node);
+OXA_STATUS TevoTestMemoryShorts(ADAPTER_NODE* node, u32* stop);
+OXA_STATUS TevoTestEcc(ADAPTER_NODE* node, u32* stop);
+OXA_STATUS TevoCheckHwAlarm(ADAPTER_NODE* node);
+OXA_STATUS TevoTestHwAlarm(ADAPTER_NODE* node);
+OXA_STATUS TevoTestEee(ADAPTER_NODE* node, u32 a, u32 b);
+OXA_STATUS TevoGetCableDiagnostics(...);
+
+// ---- Node services ----
+
+OXA_STATUS TevoClearAdapterStatistics(ADAPTER_NODE* node);
+_TEVO_CORRUPTED_PACKET* TevoGetCorruptedPacketData(ADAPTER_NODE* node);
+OXA_STATUS TevoRegisterTxRxCallback(ADAPTER_NODE* node, TEVO_TXRX_CALLBACK callback, u32 interval, void* context);
+OXA_STATUS TevoUnregisterTxRxCallback(ADAPTER_NODE* node);

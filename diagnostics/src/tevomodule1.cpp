@@ -1,0 +1,13 @@
+// The test-table filler of adapter module 1 (Sena family). The family's
+// diagnostics fill the table behind this entry point; until they do, a
+// device of the module opens with an empty table.
+#include "access/src/oxacodes.h"
+#include "access/src/oxamodules.h"
+#include "diagnostics/src/tevoapi.h"
+
+OXA_STATUS TevoInitFuncPointersModule1(const OXA_DEVICE_LOCATION* location, ADAPTER_NODE* node) {
+    if (node == NULL || !OxaModuleIsSupportedDevice(location, 1)) {
+        return OXA_STATUS_MODULE_UNSUPPORTED();
+    }
+    return OXA_SUCCESS;
+}
