@@ -33,7 +33,7 @@ inline const char* TreePreset() {
 }
 
 inline simhost::HostSpec PortHost() {
-    return oxatest::HostBuilder(TreePreset()).Driver().Spec();
+    return oxatest::HostBuilder(TreePreset()).Driver().Setup();
 }
 
 inline simhost::DeviceSpec Function(const std::string& slot, uint16_t vendor, uint16_t device, uint32_t classCode) {
@@ -58,7 +58,7 @@ inline simhost::HostSpec MixedHost() {
         .Add(Function("0000:03:00.0", 0x1033, 0x0035, 0x0C0300))
         .Add(Function("0000:04:00.0", 0x1234, 0x5678, 0x020000))
         .Add(bridge)
-        .Spec();
+        .Setup();
 }
 
 inline std::string SlotOf(const OXA_DEVICE_LOCATION* location) {

@@ -54,7 +54,7 @@ TEST_F(InventoryRoad, APortAnotherProgramHoldsFailsInUse) {
     MakeHost(oxatest::HostBuilder(diagtest::TreePreset())
                  .Driver()
                  .EditDevice(0, [](simhost::DeviceSpec& device) { device.inUse = true; })
-                 .Spec());
+                 .Setup());
     const oxatest::RunResult run = oxatest::RunProgram("diagwalk", {}, host_);
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(oxatest::Contains(run.output, "open 0: 0xc86a201a Adapter is already in use\n")) << run.output;

@@ -47,7 +47,7 @@ TEST_F(DiagList, NothingSelectedIsNotGenerated) {
               .Driver()
               .Edit([](simhost::HostSpec& spec) { spec.devices.clear(); })
               .Add(diagtest::Function("0000:04:00.0", 0x1234, 0x5678, 0x020000))
-              .Spec());
+              .Setup());
     EXPECT_EQ(TevoGenerateAdapterList(3, 0, &head_), diagtest::kListNotGenerated);
     EXPECT_EQ(head_, nullptr);
 }

@@ -111,7 +111,7 @@ TEST_F(DiagNode, AnAdapterInUseStaysDescribedAndClosed) {
     Start(oxatest::HostBuilder(diagtest::TreePreset())
               .Driver()
               .EditDevice(0, [](simhost::DeviceSpec& device) { device.inUse = true; })
-              .Spec());
+              .Setup());
     ListPorts();
     ADAPTER_NODE* node = TevoGetNthAdapter(head_, 0);
     EXPECT_EQ(TevoInitializeAdapter(0xFF000000u, node), diagtest::kInUse);
