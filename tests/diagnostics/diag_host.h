@@ -37,14 +37,14 @@ inline simhost::HostSpec PortHost() {
 }
 
 inline simhost::DeviceSpec Function(const std::string& slot, uint16_t vendor, uint16_t device, uint32_t classCode) {
-    simhost::DeviceSpec spec;
-    spec.slot = slot;
-    spec.vendor = vendor;
-    spec.device = device;
-    spec.subsystemVendor = vendor;
-    spec.classCode = classCode;
-    spec.model = "plain";
-    return spec;
+    simhost::DeviceSpec function;
+    function.slot = slot;
+    function.vendor = vendor;
+    function.device = device;
+    function.subsystemVendor = vendor;
+    function.classCode = classCode;
+    function.model = "plain";
+    return function;
 }
 
 // The two ports, then a USB controller (class 0x0C0300), a network function

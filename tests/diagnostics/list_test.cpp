@@ -45,7 +45,7 @@ TEST_F(DiagList, ModesSelectWhatTheyNameOnAMixedHost) {
 TEST_F(DiagList, NothingSelectedIsNotGenerated) {
     Start(oxatest::HostBuilder(diagtest::TreePreset())
               .Driver()
-              .Edit([](simhost::HostSpec& spec) { spec.devices.clear(); })
+              .Edit([](simhost::HostSpec& setup) { setup.devices.clear(); })
               .Add(diagtest::Function("0000:04:00.0", 0x1234, 0x5678, 0x020000))
               .Setup());
     EXPECT_EQ(TevoGenerateAdapterList(3, 0, &head_), diagtest::kListNotGenerated);
