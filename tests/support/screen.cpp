@@ -58,6 +58,11 @@ ScreenResult RunScreen(const ScreenRun& run) {
             return result;
         }
     }
+    struct termios before;
+    memset(&before, 0, sizeof(before));
+    if (slave >= 0) {
+        tcgetattr(slave, &before);
+    }
     fflush(stdout);
     const pid_t child = fork();
     if (child == 0) {
@@ -114,6 +119,9 @@ ScreenResult RunScreen(const ScreenRun& run) {
     result.exit.code = result.exit.exited ? WEXITSTATUS(status) : -1;
     result.exit.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     if (slave >= 0) {
+        struct termios after;
+        memset(&after, 0, sizeof(after));
+        result.terminalRestored = tcgetattr(slave, &after) == 0 && memcmp(&before, &after, sizeof(before)) == 0;
         close(slave);
         close(master);
     }

@@ -33,6 +33,7 @@ struct ScreenResult {
     std::string host;    // the child's simulated host (kept until the result is gone)
     std::vector<std::string> trace;
     uint64_t clockNs = 0;  // the host's virtual clock after the run
+    bool terminalRestored = false;  // the terminal's settings after the run equal those before it
 };
 
 ScreenResult RunScreen(const ScreenRun& run);
