@@ -134,7 +134,7 @@ TEST(RuxOutput, SaveDrawRestore) {
     EXPECT_EQ(s.report, "same fg=7 00000001");
     // Restore goes from the bottom row up: the first cell drawn is (24, 0).
     const size_t restore = s.output.find("XXXXXXXX") + 8;
-    EXPECT_EQ(SplitStream(s.output.substr(restore, 20)), "^[[25;1H|^[[40m|^[[0;37m");
+    EXPECT_EQ(SplitStream(s.output.substr(restore, 19)), "^[[25;1H|^[[40m|^[[0;37m");
 }
 
 TEST(RuxOutput, ClearFillsMirrorInCurrentColours) {

@@ -46,6 +46,8 @@ TEST(RuxTerminal, RawCopyFlagsAndRestore) {
         run.env = {{"TERM", "xterm"}};
         run.body = [graphics] {
             struct termios before, during, after;
+            memset(&before, 0, sizeof(before));
+            memset(&after, 0, sizeof(after));
             tcgetattr(0, &before);
             const OXA_STATUS status = RuxInitializeLibraryEx(0, graphics);
             tcgetattr(0, &during);
