@@ -177,14 +177,24 @@ TEST(RuxScripts, ZeroLineAndLastNumberWithoutLineEnd) {
 }
 
 TEST(RuxScripts, GarbageEndsTheReplay) {
+    // A word that is no number would stop every later read at the same
+    // place: the replay ends there instead of answering "no keystroke"
+    // for ever.
     TempDir dir;
     const std::string script = dir.Path() + "/keys.txt";
     WriteFile(script, "353\nxyz\n72\n");
-    ASSERT_EQ(RuxPlayBackKeyStrokeScript(script.c_str()), 0u);
-    _RUX_KEY key = {};
-    EXPECT_EQ(_RuxGetKeystrokeFromFile(&key), 0u);
-    EXPECT_EQ(_RuxGetKeystrokeFromFile(&key), 0x486C0003u);
-    EXPECT_EQ(Global_ReadingKeystrokeFile, 0);
+    ScreenRun run;
+    run.terminal = false;
+    run.body = [&] {
+        std::string report = std::to_string(RuxPlayBackKeyStrokeScript(script.c_str())) + " ";
+        _RUX_KEY key = {};
+        OXA_STATUS status = _RuxGetKeystrokeFromFile(&key);
+        report += KeyText(status, key);
+        status = _RuxGetKeystrokeFromFile(&key);
+        report += KeyText(status, key);
+        return report + std::to_string(Global_ReadingKeystrokeFile);
+    };
+    EXPECT_EQ(RunScreen(run).report, "0 61/1 !486C0003 0");
 }
 
 TEST(RuxScripts, NewScriptStopsTheOpenOne) {
