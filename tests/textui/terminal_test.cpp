@@ -81,6 +81,31 @@ TEST(RuxTerminal, RawCopyFlagsAndRestore) {
     }
 }
 
+TEST(RuxTerminal, LineModeClearRunsTheClearCommand) {
+    ScreenRun run;
+    run.env = {{"TERM", "xterm"}};
+    run.body = [] {
+        RuxInitializeLibraryEx(0, 0);
+        Global_CurrentScreen[0][0].Character = 'k';
+        RuxClearScreen();
+        const std::string report = Hex(RuxSetCursorPosition(0, 0)) + " " +
+                                   std::string(1, static_cast<char>(Global_CurrentScreen[0][0].Character));
+        RuxExitLibrary(1);
+        return report;
+    };
+    const auto result = RunScreen(run);
+    // Every placement fails while no row count is set; the mirror stays.
+    EXPECT_EQ(result.report, "C86C0006 k");
+    std::vector<std::string> runs;
+    for (const auto& line : result.trace) {
+        if (line.find("run clear") != std::string::npos) {
+            runs.push_back(line);
+        }
+    }
+    EXPECT_EQ(runs.size(), 2u) << ::testing::PrintToString(result.trace);
+    EXPECT_EQ(SplitStream(result.output), "^[c|^[%@");
+}
+
 TEST(RuxTerminal, StandardInputNotATerminal) {
     ScreenRun run;
     run.terminal = false;
