@@ -36,7 +36,8 @@ ScreenResult RunScreen(const ScreenRun& run) {
     TempDir dir("screen");
     result.host = MakeTempDir("screenhost");
     std::string error;
-    if (!simhost::CreateHost(result.host, HostBuilder().Spec(), &error)) {
+    const HostBuilder machine;
+    if (!simhost::CreateHost(result.host, machine, &error)) {
         ADD_FAILURE() << error;
         return result;
     }

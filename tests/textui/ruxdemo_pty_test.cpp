@@ -17,7 +17,7 @@ class RuxDemoPty : public oxatest::HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        MakeHost(oxatest::HostBuilder().Spec());
+        MakeHost(oxatest::HostBuilder());
     }
 };
 

@@ -17,7 +17,7 @@ class RuxDemoTmux : public oxatest::HostTest {
 protected:
     void SetUp() override {
         HostTest::SetUp();
-        MakeHost(oxatest::HostBuilder().Spec());
+        MakeHost(oxatest::HostBuilder());
         out_ = HostFile("out.txt");
     }
     std::vector<std::string> Demo(std::vector<std::string> args) {
