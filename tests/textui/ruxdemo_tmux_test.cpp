@@ -42,8 +42,9 @@ TEST_F(RuxDemoTmux, KeysAsTheEmulatorSendsThem) {
             pane.Key(k.key);
             ASSERT_TRUE(pane.WaitFor(k.shown)) << term << " " << k.key;
         }
-        pane.Bytes("1b 5b 5b 45");
-        ASSERT_TRUE(pane.WaitFor("3F/0\n")) << term;
+        // A console form tmux never sends, as raw bytes: F1.
+        pane.Bytes("1b 5b 5b 41");
+        ASSERT_TRUE(pane.WaitFor("3B/0")) << term;
         pane.Key("C-c");
         pane.Key("x");
         ASSERT_TRUE(pane.WaitFor("BRK"));
@@ -51,7 +52,7 @@ TEST_F(RuxDemoTmux, KeysAsTheEmulatorSendsThem) {
         pane.Key("Q");
         ASSERT_TRUE(pane.WaitForExit());
         EXPECT_EQ(Out(),
-                  "status=0x00000000 value=10\n48/0\n1B/0\n3F/0\n86/0\n8/1\n61/1\n51/0\n3F/0\nBRK\n78/1\n51/1\n")
+                  "status=0x00000000 value=10\n48/0\n1B/0\n3F/0\n86/0\n8/1\n61/1\n51/0\n3B/0\nBRK\n78/1\n51/1\n")
             << term;
     }
 }
@@ -61,9 +62,10 @@ TEST_F(RuxDemoTmux, RecordThenPlayGivesTheSameLines) {
     {
         TmuxPane pane(Demo({"--record", script, "keys"}), host_, {{"TERM", "tmux-256color"}});
         ASSERT_TRUE(pane.WaitFor("Q ends"));
-        for (const char* key : {"b", "Up", "Enter", "F3"}) {
+        const std::pair<const char*, const char*> keys[] = {{"b", "62/1"}, {"Up", "48/0"}, {"Enter", "D/1"}, {"F3", "3D/0"}};
+        for (const auto& [key, shown] : keys) {
             pane.Key(key);
-            pane.WaitFor(std::string(key) == "b" ? "62/1" : std::string(key) == "Up" ? "48/0" : std::string(key) == "Enter" ? "D/1" : "3D/0");
+            ASSERT_TRUE(pane.WaitFor(shown));
         }
         pane.Key("Q");
         ASSERT_TRUE(pane.WaitForExit());
