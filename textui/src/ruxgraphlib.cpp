@@ -240,6 +240,14 @@ void RuxClearScreenWithColorScheme(void) {
 
 #define RUX_BOX_TEXT_SIZE 82
 
+// Boxes near the end of the u8 range reach rows and columns past 255: those
+// are off the screen, never wrapped back to its top or left.
+static void _RuxPrintBoxText(i32 row, i32 column, const char* text) {
+    if (row >= 0 && row <= 255 && column >= 0 && column <= 255) {
+        RuxPrintTextAt(static_cast<u8>(row), static_cast<u8>(column), "%s", text);
+    }
+}
+
 OXA_STATUS RuxDrawBox(_RUX_BOX* box) {
     if (box == nullptr) {
         return OXA_INVALID_PARAMETER;
@@ -313,7 +321,7 @@ OXA_STATUS RuxDrawBox(_RUX_BOX* box) {
     if (shadow) {
         RuxSetBackgroundColor(0);
         for (i32 row = top + 1; row <= bottom; row++) {
-            RuxPrintTextAt(static_cast<u8>(row), static_cast<u8>(right + 1), " ");
+            _RuxPrintBoxText(row, right + 1, " ");
         }
         const i32 first = border ? left + 1 : left + 2;
         char run[RUX_BOX_TEXT_SIZE];
@@ -324,7 +332,7 @@ OXA_STATUS RuxDrawBox(_RUX_BOX* box) {
         if (length > 0) {
             memset(run, ' ', static_cast<size_t>(length));
             run[length] = '\0';
-            RuxPrintTextAt(static_cast<u8>(bottom + 1), static_cast<u8>(first), "%s", run);
+            _RuxPrintBoxText(bottom + 1, first, run);
         }
     }
 
@@ -358,18 +366,19 @@ OXA_STATUS RuxDrawBox(_RUX_BOX* box) {
         }
         RuxSetBackgroundColor(borderBackground);
         RuxSetForegroundColor(borderForeground);
-        RuxPrintTextAt(static_cast<u8>(bottom), static_cast<u8>(left), "%s", bottomLine);
-        RuxPrintTextAt(static_cast<u8>(top), static_cast<u8>(left), "%s", topLine);
+        _RuxPrintBoxText(bottom, left, bottomLine);
+        _RuxPrintBoxText(top, left, topLine);
+        const char side[2] = {static_cast<char>(186), '\0'};
         for (i32 row = top + 1; row <= bottom - 1; row++) {
-            RuxPrintTextAt(static_cast<u8>(row), static_cast<u8>(left), "%c", 186);
-            RuxPrintTextAt(static_cast<u8>(row), static_cast<u8>(right), "%c", 186);
+            _RuxPrintBoxText(row, left, side);
+            _RuxPrintBoxText(row, right, side);
         }
     }
 
     if (fill) {
         RuxSetBackgroundColor(fillColour);
         for (i32 row = fillFirst; row <= fillLast; row++) {
-            RuxPrintTextAt(static_cast<u8>(row), static_cast<u8>(left + 1), "%s", fillText);
+            _RuxPrintBoxText(row, left + 1, fillText);
         }
     }
 
@@ -377,7 +386,7 @@ OXA_STATUS RuxDrawBox(_RUX_BOX* box) {
         fillText[strlen(fillText) - 2] = '\0';
         RuxSetBackgroundColor(panelColour);
         for (i32 row = top + 2; row <= bottom - 2; row++) {
-            RuxPrintTextAt(static_cast<u8>(row), static_cast<u8>(left + 2), "%s", fillText);
+            _RuxPrintBoxText(row, left + 2, fillText);
         }
     }
 
@@ -482,7 +491,7 @@ void RuxTypeTextInBox(_RUX_BOX* box, const char* format, ...) {
         return;
     }
     for (i32 i = 1; i <= rows && i <= RUX_MAX_ROWS; i++) {
-        RuxPrintTextAt(static_cast<u8>(box->TopRow + i), static_cast<u8>(box->LeftColumn + 1), "%s", lines[i - 1]);
+        _RuxPrintBoxText(box->TopRow + i, box->LeftColumn + 1, lines[i - 1]);
     }
 }
 
