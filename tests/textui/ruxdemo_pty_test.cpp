@@ -38,6 +38,19 @@ TEST_F(RuxDemoPty, StartAndStopBytesAndCtrlC) {
     EXPECT_EQ(oxatest::ReadFile(HostFile("out.txt")), "status=0x00000000 value=2\nBRK\n78/1\nBRK\n51/1\n");
 }
 
+TEST_F(RuxDemoPty, PollingShowsBreakAtOnceAndTrappedKeys) {
+    PtyRun run;
+    run.argv = {"ruxdemo", "--out", HostFile("out.txt"), "keys", "--poll", "--trap", "F2"};
+    run.host = host_;
+    run.env = {{"TERM", "xterm"}};
+    // A polled trapped key is returned after its trap ran; the break flag
+    // shows without a key.
+    run.keys = {{"\x1bOQ", "Q ends"}, {"\x03", "3C/0"}, {"Q", "BRK"}};
+    const auto result = RunOnPty(run);
+    ASSERT_TRUE(result.exit.exited) << result.output;
+    EXPECT_EQ(oxatest::ReadFile(HostFile("out.txt")), "status=0x00000000 value=2\nTRAP\n3C/0\nBRK\n51/1\n");
+}
+
 TEST_F(RuxDemoPty, TerminatedWhileRawRestoresTheTerminal) {
     PtyRun run;
     run.argv = {"ruxdemo", "keys"};
