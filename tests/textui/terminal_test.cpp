@@ -106,6 +106,20 @@ TEST(RuxTerminal, LineModeClearRunsTheClearCommand) {
     EXPECT_EQ(SplitStream(result.output), "^[c|^[%@");
 }
 
+TEST(RuxTerminal, TermKeptToTwentyFourCharacters) {
+    for (const auto& [term, kept] : std::vector<std::pair<std::string, std::string>>{
+             {"ansi", "ansi"}, {std::string(30, 'x'), std::string(24, 'x')}, {"", ""}}) {
+        ScreenRun run;
+        run.env = {{"TERM", term}};
+        run.body = [] {
+            RuxInitializeLibraryEx(0, 0);
+            RuxExitLibrary(0);
+            return std::string(Global_TermType);
+        };
+        EXPECT_EQ(RunScreen(run).report, kept);
+    }
+}
+
 TEST(RuxTerminal, StandardInputNotATerminal) {
     ScreenRun run;
     run.terminal = false;
