@@ -51,6 +51,19 @@ TEST_F(RuxDemoPty, PollingShowsBreakAtOnceAndTrappedKeys) {
     EXPECT_EQ(oxatest::ReadFile(HostFile("out.txt")), "status=0x00000000 value=2\nTRAP\n3C/0\nBRK\n51/1\n");
 }
 
+TEST_F(RuxDemoPty, LineModeKeepsOutputProcessing) {
+    PtyRun run;
+    run.argv = {"ruxdemo", "--line", "keys"};
+    run.host = host_;
+    run.env = {{"TERM", "xterm"}};
+    run.keys = {{"a", ""}, {"Q", "61/1"}};
+    const auto result = RunOnPty(run);
+    ASSERT_TRUE(result.exit.exited) << result.output;
+    // The terminal still turns line ends into CR LF; no clear, no colours.
+    EXPECT_EQ(oxatest::SplitStream(result.output), "^[c|^[%@|61/1\r\n51/1\r\n");
+    EXPECT_EQ(Trace("run clear").size(), 1u);
+}
+
 TEST_F(RuxDemoPty, TerminatedWhileRawRestoresTheTerminal) {
     PtyRun run;
     run.argv = {"ruxdemo", "keys"};
