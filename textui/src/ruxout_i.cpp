@@ -28,6 +28,19 @@ char Global_BackgroundColorTable[8][15];
 
 #define RUX_FORMAT_SIZE 1500
 
+// Formats the variable arguments of the enclosing function into buffer,
+// bounded; the empty text for a NULL format.
+#define RUX_FORMAT_INTO(buffer, format)                        \
+    do {                                                       \
+        (buffer)[0] = '\0';                                    \
+        if ((format) != nullptr) {                             \
+            va_list args;                                      \
+            va_start(args, format);                            \
+            vsnprintf((buffer), sizeof(buffer), format, args); \
+            va_end(args);                                      \
+        }                                                      \
+    } while (0)
+
 static u8 _RuxIsGraphics(void) {
     return Global_InitializeGraphics == 1;
 }
@@ -173,13 +186,7 @@ static void _RuxPrintPlain(const char* text) {
 
 void RuxPrintText(const char* format, ...) {
     char text[RUX_FORMAT_SIZE];
-    text[0] = '\0';
-    if (format != nullptr) {
-        va_list args;
-        va_start(args, format);
-        vsnprintf(text, sizeof(text), format, args);
-        va_end(args);
-    }
+    RUX_FORMAT_INTO(text, format);
     _RuxPrintPlain(text);
 }
 
@@ -197,25 +204,13 @@ static OXA_STATUS _RuxPrintPlainAt(u8 row, u8 column, char* text) {
 
 OXA_STATUS RuxPrintTextAt(u8 row, u8 column, const char* format, ...) {
     char text[RUX_FORMAT_SIZE];
-    text[0] = '\0';
-    if (format != nullptr) {
-        va_list args;
-        va_start(args, format);
-        vsnprintf(text, sizeof(text), format, args);
-        va_end(args);
-    }
+    RUX_FORMAT_INTO(text, format);
     return _RuxPrintPlainAt(row, column, text);
 }
 
 OXA_STATUS RuxCenterTextAt(u8 row, const char* format, ...) {
     char text[RUX_FORMAT_SIZE];
-    text[0] = '\0';
-    if (format != nullptr) {
-        va_list args;
-        va_start(args, format);
-        vsnprintf(text, sizeof(text), format, args);
-        va_end(args);
-    }
+    RUX_FORMAT_INTO(text, format);
     if (strlen(text) > 79) {
         text[79] = '\0';
     }
@@ -285,17 +280,6 @@ static void _RuxDebugLine(const char* text, u8 blank) {
     RuxPrintTextAt(static_cast<u8>(Global_MaxRows - 2), 1, "%s", line);
     RuxSetCursorPosition(row, column);
 }
-
-#define RUX_FORMAT_INTO(buffer, format)                        \
-    do {                                                       \
-        (buffer)[0] = '\0';                                    \
-        if ((format) != nullptr) {                             \
-            va_list args;                                      \
-            va_start(args, format);                            \
-            vsnprintf((buffer), sizeof(buffer), format, args); \
-            va_end(args);                                      \
-        }                                                      \
-    } while (0)
 
 void RuxDebugPrint(const char* format, ...) {
     char text[RUX_FORMAT_SIZE];
