@@ -184,68 +184,48 @@ TEST(RuxControls, FieldKeepsFocusUntilValid) {
               "refused action:B ok 1");
 }
 
-TEST(RuxControls, LoneFieldEnterEscAndFunctionKeys) {
-    // Esc and F3 are ignored without an escape function; Enter ends a field
-    // linked only to itself.
-    EXPECT_EQ(RunLoop({"a", keys::Esc, keys::F3, keys::Enter},
-                      [] {
-                          _RUX_CONTROL field;
-                          Init(&field, RUX_CONTROL_TEXT, 'F', 2);
-                          RuxGotFocus(&field);
-                          Log += field.Text;
-                      }),
-              "action:F a");
-    EXPECT_EQ(RunLoop({keys::Esc},
-                      [] {
-                          _RUX_CONTROL field;
-                          Init(&field, RUX_CONTROL_TEXT, 'F', 2);
-                          field.Escape = Escape;
-                          RuxGotFocus(&field);
-                      }),
-              "escape:F ");
-    EXPECT_EQ(RunLoop({keys::F3},
-                      [] {
-                          _RUX_CONTROL field;
-                          Init(&field, RUX_CONTROL_TEXT, 'F', 2);
-                          field.Escape = Escape;
-                          RuxGotFocus(&field);
-                      }),
-              "key:F9 ");
-    // A NULL link stays: Enter neither moves nor ends.
-    EXPECT_EQ(RunLoop({keys::Enter, keys::Esc},
-                      [] {
-                          _RUX_CONTROL field;
-                          Init(&field, RUX_CONTROL_TEXT, 'F', 2);
-                          field.Escape = Escape;
-                          field.Right = nullptr;
-                          RuxGotFocus(&field);
-                      }),
-              "escape:F ");
-}
-
-TEST(RuxControls, SelectableEscAndFunctionKeys) {
-    EXPECT_EQ(RunLoop({keys::Esc, keys::F3},
-                      [] {
-                          _RUX_CONTROL b;
-                          Init(&b, RUX_CONTROL_SELECTABLE, 'B', 2);
-                          RuxGotFocus(&b);
-                      }),
-              "key:B9 ");
-    EXPECT_EQ(RunLoop({keys::Esc},
-                      [] {
-                          _RUX_CONTROL b;
-                          Init(&b, RUX_CONTROL_SELECTABLE, 'B', 2);
-                          b.Escape = Escape;
-                          RuxGotFocus(&b);
-                      }),
-              "escape:B ");
-    EXPECT_EQ(RunLoop({keys::PgDn},
-                      [] {
-                          _RUX_CONTROL b;
-                          Init(&b, RUX_CONTROL_SELECTABLE, 'B', 2);
-                          RuxGotFocus(&b);
-                      }),
-              "key:B19 ");
+TEST(RuxControls, LoneControlEndsByKey) {
+    const struct {
+        const char* name;
+        u32 type;
+        bool escape;    // an escape function of its own
+        bool nullRight;  // the right link is NULL rather than itself
+        std::vector<std::string> typed;
+        std::string log;
+    } cases[] = {
+        // Esc and F3 are ignored in a field without an escape function;
+        // Enter ends a field linked only to itself.
+        {"field Enter", RUX_CONTROL_TEXT, false, false, {"a", keys::Esc, keys::F3, keys::Enter}, "action:F a"},
+        {"field Esc", RUX_CONTROL_TEXT, true, false, {keys::Esc}, "escape:F "},
+        {"field F3", RUX_CONTROL_TEXT, true, false, {keys::F3}, "key:F9 "},
+        {"field PgDn stays", RUX_CONTROL_TEXT, true, false, {keys::PgDn, keys::Home, keys::Esc}, "escape:F "},
+        // A NULL link stays: Enter neither moves nor ends.
+        {"field NULL link", RUX_CONTROL_TEXT, true, true, {keys::Enter, keys::Esc}, "escape:F "},
+        // A selectable item without an escape function ignores Esc but
+        // ends on any function key.
+        {"item F3", RUX_CONTROL_SELECTABLE, false, false, {keys::Esc, keys::F3}, "key:F9 "},
+        {"item Esc", RUX_CONTROL_SELECTABLE, true, false, {keys::Esc}, "escape:F "},
+        {"item PgDn", RUX_CONTROL_SELECTABLE, false, false, {keys::PgDn}, "key:F19 "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunLoop(c.typed,
+                          [&c] {
+                              _RUX_CONTROL control;
+                              Init(&control, c.type, 'F', 2);
+                              if (c.escape) {
+                                  control.Escape = Escape;
+                              }
+                              if (c.nullRight) {
+                                  control.Right = nullptr;
+                              }
+                              RuxGotFocus(&control);
+                              if (c.type != RUX_CONTROL_SELECTABLE && c.log.rfind("action", 0) == 0) {
+                                  Log += control.Text;
+                              }
+                          }),
+                  c.log)
+            << c.name;
+    }
 }
 
 TEST(RuxControls, EnterEndsLoopAndFieldToField) {
