@@ -82,6 +82,18 @@ extern char* Global_LastErrorToken;         // token at which parsing stopped
 // The parser's statuses.
 #define RUX_ERROR(code, text) OxaMakeCode(OXA_SEVERITY_ERROR, OXA_FACILITY_TEXTUI, (code), (text))
 #define RUX_ERROR_VALUE(code) ((OXA_SEVERITY_ERROR << 30) | 0x08600000u | (OXA_FACILITY_TEXTUI << 16) | (code))
+// Outcomes rather than errors: severity 1, compared by value.
+#define RUX_SEVERITY_INFORMATION 1u
+#define RUX_INFO(code, text) OxaMakeCode(RUX_SEVERITY_INFORMATION, OXA_FACILITY_TEXTUI, (code), (text))
+#define RUX_INFO_VALUE(code) ((RUX_SEVERITY_INFORMATION << 30) | 0x08600000u | (OXA_FACILITY_TEXTUI << 16) | (code))
+
+// Every status of the text UI library, each code defined once.
+#define RUX_STATUS_INIT_FAILED() RUX_ERROR(0x0002, "RUX library initialization failed")
+#define RUX_STATUS_NO_KEYSTROKE() RUX_INFO(0x0003, "No keystroke was read")
+#define RUX_STATUS_BACKGROUND_COLOR() RUX_ERROR(0x0005, "Attempt to use a foreground color for a background has failed")
+#define RUX_STATUS_ALLOCATION() RUX_ERROR(0x0009, "RUX allocation failed")
+#define RUX_STATUS_SCREEN_TOO_WIDE() RUX_ERROR(0x1007, "RUX screen size exceeds maximum horizontal resolution")
+#define RUX_STATUS_USER_EXIT() RUX_INFO(0x2000, "RUX user exit")
 #define RUX_STATUS_OUT_OF_RANGE() RUX_ERROR(0x0006, "RUX Out of range error")
 #define RUX_STATUS_MALFORMED() RUX_ERROR(0x1001, "RUX command parse list malformed")
 #define RUX_STATUS_CONFLICT() RUX_ERROR(0x1002, "RUX conflict detected in command list")

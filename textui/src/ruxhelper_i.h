@@ -44,3 +44,42 @@ i32 RuxInsensitiveStrCmp(const char* a, const char* b);
 // zeros. 0 for NULL or empty text. Callers pass text that RuxIsHexString
 // accepts.
 u64 _RuxAsciiToHex(const char* text);
+
+// ---- Number and text helpers of the screens (nothing here draws) ----
+
+struct _RUX_CONTROL;
+
+// 16 upper-case hex digits and a terminator (17 bytes); returns out.
+char* _RuxU64ToHexString(char* out, u64 value);
+// Decimal without leading zeros; grouped with "," when group is set. out
+// holds 27 bytes.
+char* _RuxU64ToDecimalString(char* out, u64 value, u8 group);
+char* RuxU64ToXXString(char* out, u64 value, i8 decimal, u8 group);
+char* RuxU64ToDecimalString(char* out, u64 value);
+char* RuxU64ToHexString(char* out, u64 value);
+// digits with "," between groups of three from the right; under 4
+// characters copied unchanged.
+char* RuxFormatVeryLargeNumber(char* out, const char* digits);
+char* _RuxStrRev(char* text);
+// No validation: callers check the digits first.
+u64 RuxDecimalStringToU64(const char* text);
+u32 RuxBinaryStringToNumber(const char* text);
+// The low 4 x digits bits as '0'/'1' (at most 8 digits), a space after
+// every fourth bit but the last when grouped is 1. The result lives in one
+// static buffer until the next call.
+const char* RuxHexToBinary(u32 value, u32 digits, u8 grouped);
+const char* RuxHexAsciiToBinary(const char* hex, u8 grouped);
+u32 RuxExtractBits(u32 value, u8 start, u8 count);
+u32 RuxInsertBits(u32 old, u32 field, u8 start, u8 count);
+// Hex digits a field of that many bits needs.
+u8 RuxGetMinWidth(u8 bits);
+// The characters after the last '.', empty without one.
+u32 RuxExtractExtension(const char* path, char* out);
+// The base name without its extension; 1 for NULL or no '.' after the name's start.
+u32 RuxExtractFilenameFromPath(const char* path, char* out);
+// The characters before the first '.'.
+u32 RuxExtractFilename(const char* name, char* out);
+u32 RuxConvertToUppercase(char* text);
+// vertical 1: first's down and second's up; else first's right and
+// second's left. 1 when either is NULL.
+u32 RuxLinkControls(_RUX_CONTROL* first, _RUX_CONTROL* second, u8 vertical);

@@ -1,0 +1,408 @@
+// A test and demo program of the text UI library; never installed.
+//   ruxdemo [OPTIONS] keys [--poll] [--trap KEY]
+//   ruxdemo [OPTIONS] edit MODE MAX INIT [--inline] [--type T]
+//   ruxdemo [OPTIONS] box [--title T] [--shadow] [--panel] [--noborder] [--text TEXT]
+//                         [--progress VALUE] [--height H] [--spin N]
+//   ruxdemo [OPTIONS] form
+// OPTIONS: --rows 50, --line, --scheme 0|1|2, --play FILE, --record FILE,
+// --out FILE. The stop clears the screen, so the result goes to --out after
+// it: "status=0x%08X value=..." and the lines the subcommand adds.
+#include "textui/src/linux/ruxlinux_i.h"
+#include "textui/src/rux.h"
+#include "textui/src/ruxhelper_i.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kUsage[] =
+    "usage: ruxdemo [--rows 50] [--line] [--scheme 0|1|2] [--play FILE] [--record FILE] [--out FILE] COMMAND\n"
+    "  keys [--poll] [--trap KEY]      one line per key (code/flag in hex); Q ends\n"
+    "  edit MODE MAX INIT [--inline] [--type T]\n"
+    "                                  one field (MODE 0 decimal, 1 dotted, 2 hex, 3 string, 4 any)\n"
+    "  box [--title T] [--shadow] [--panel] [--noborder] [--text TEXT] [--progress VALUE]\n"
+    "      [--height H] [--spin N]     a box, a text box, a progress bar, a spinner; a key ends\n"
+    "  form                            three fields and two buttons\n"
+    "KEY: F1-F12, Up, Down, Left, Right, Home, End, PgUp, PgDn, Insert, or a scan code (0x..)\n";
+
+struct Options {
+    u8 fiftyRows = 0;
+    u8 graphics = 1;
+    int scheme = -1;
+    const char* play = nullptr;
+    const char* record = nullptr;
+    const char* out = nullptr;
+};
+
+std::vector<std::string> Lines;  // what goes to --out after the status line
+std::string Value;
+u8 Row = 1;
+
+void Show(const std::string& line) {
+    Lines.push_back(line);
+    if (Row > RuxGetLastUsableScreenRow()) {
+        Row = 1;
+    }
+    RuxPrintTextAt(Row, 0, "%-40s", line.c_str());
+    Row++;
+    if (Global_InitializeGraphics != 1) {
+        printf("%s\n", line.c_str());
+        fflush(stdout);
+    }
+}
+
+int KeyByName(const char* name) {
+    static const struct {
+        const char* name;
+        u8 code;
+    } names[] = {
+        {"F1", 0x3B}, {"F2", 0x3C}, {"F3", 0x3D}, {"F4", 0x3E}, {"F5", 0x3F}, {"F6", 0x40},
+        {"F7", 0x41}, {"F8", 0x42}, {"F9", 0x43}, {"F10", 0x44}, {"F11", 0x85}, {"F12", 0x86},
+        {"Up", 0x48}, {"Down", 0x50}, {"Left", 0x4B}, {"Right", 0x4D}, {"Home", 0x47}, {"End", 0x4F},
+        {"PgUp", 0x49}, {"PgDn", 0x51}, {"Insert", 0x52},
+    };
+    for (const auto& n : names) {
+        if (RuxInsensitiveStrCmp(name, n.name) == 0) {
+            return n.code;
+        }
+    }
+    char* end = nullptr;
+    const unsigned long code = strtoul(name, &end, 0);
+    return end != name && *end == '\0' && code > 0 && code < 256 ? static_cast<int>(code) : -1;
+}
+
+void ShowTrap(u32) {
+    Show("TRAP");
+}
+
+std::string KeyLine(const _RUX_KEY& key) {
+    char text[16];
+    snprintf(text, sizeof(text), "%X/%X", key.Code, key.AsciiFlag);
+    return text;
+}
+
+OXA_STATUS Keys(int argc, char** argv) {
+    bool poll = false;
+    for (int i = 0; i < argc; i++) {
+        if (strcmp(argv[i], "--poll") == 0) {
+            poll = true;
+        } else if (strcmp(argv[i], "--trap") == 0 && i + 1 < argc) {
+            const int code = KeyByName(argv[++i]);
+            if (code < 0) {
+                return OXA_INVALID_PARAMETER;
+            }
+            RuxRegisterKeyTrapFunction(static_cast<u8>(code), ShowTrap, 0);
+        } else {
+            return OXA_INVALID_PARAMETER;
+        }
+    }
+    RuxPrintTextAt(0, 0, "%s", poll ? "keys (polling); Q ends" : "keys; Q ends");
+    u32 count = 0;
+    for (;;) {
+        _RUX_KEY key = {};
+        const OXA_STATUS status = poll ? RuxGetPendingKeyStroke(&key) : RuxWaitForKeyPress(&key);
+        if (RuxWasCtrlBreakPressed()) {
+            Show("BRK");
+            RuxResetCtrlBreak();
+        }
+        if (status == RUX_INFO_VALUE(3) && poll) {
+            _RuxLinuxSleepMilliseconds(10);
+            continue;
+        }
+        if (status != OXA_SUCCESS) {
+            char text[16];
+            snprintf(text, sizeof(text), "!%08X", status);
+            Show(text);
+            continue;
+        }
+        Show(KeyLine(key));
+        count++;
+        if (key.AsciiFlag == 1 && (key.Code == 'Q' || key.Code == 'q')) {
+            break;
+        }
+    }
+    Value = std::to_string(count);
+    return OXA_SUCCESS;
+}
+
+std::string Ender;
+void EndAction(_RUX_CONTROL* c) {
+    Ender = "action " + std::string(c->UserData != nullptr ? static_cast<const char*>(c->UserData) : "");
+}
+void EndEscape(_RUX_CONTROL* c) {
+    Ender = "escape " + std::string(c->UserData != nullptr ? static_cast<const char*>(c->UserData) : "");
+}
+void EndKey(_RUX_CONTROL* c, u32 result) {
+    Ender = "key " + std::to_string(result) + " " +
+            std::string(c->UserData != nullptr ? static_cast<const char*>(c->UserData) : "");
+}
+
+void Setup(_RUX_CONTROL* c, u32 type, u8 row, u8 column, const char* name) {
+    RuxInitializeControl(c, type, 1);
+    c->Row = row;
+    c->Column = column;
+    c->UserData = const_cast<char*>(name);
+    c->Action = EndAction;
+    c->Escape = EndEscape;
+    c->FunctionKey = EndKey;
+}
+
+OXA_STATUS Edit(int argc, char** argv) {
+    if (argc < 3) {
+        return OXA_INVALID_PARAMETER;
+    }
+    const int mode = atoi(argv[0]);
+    const int maximum = atoi(argv[1]);
+    if (maximum < 1 || maximum > 79 || strlen(argv[2]) > static_cast<size_t>(maximum)) {
+        return OXA_INVALID_PARAMETER;
+    }
+    bool inlineCursor = false;
+    int type = -1;
+    for (int i = 3; i < argc; i++) {
+        if (strcmp(argv[i], "--inline") == 0) {
+            inlineCursor = true;
+        } else if (strcmp(argv[i], "--type") == 0 && i + 1 < argc) {
+            type = atoi(argv[++i]);
+        } else {
+            return OXA_INVALID_PARAMETER;
+        }
+    }
+    if (type < 0) {
+        switch (mode) {
+        case 0: type = inlineCursor ? RUX_CONTROL_DECIMAL_INLINE : RUX_CONTROL_DECIMAL; break;
+        case 2: type = inlineCursor ? RUX_CONTROL_HEX_INLINE : RUX_CONTROL_HEX; break;
+        case 3: type = inlineCursor ? RUX_CONTROL_STRING_INLINE : RUX_CONTROL_STRING; break;
+        default: type = inlineCursor ? RUX_CONTROL_TEXT_INLINE : RUX_CONTROL_TEXT; break;
+        }
+    }
+    if (type == RUX_CONTROL_SELECTABLE || type == RUX_CONTROL_PROGRESS_BAR || type == RUX_CONTROL_SPINNER ||
+        type > static_cast<int>(RUX_CONTROL_STRING_INLINE)) {
+        return OXA_INVALID_PARAMETER;
+    }
+    _RUX_CONTROL field;
+    Setup(&field, static_cast<u32>(type), 3, 10, "field");
+    field.Width = static_cast<u8>(maximum);
+    strcpy(field.Text, argv[2]);
+    RuxPrintTextAt(1, 0, "edit: Enter ends, Esc and F-keys leave");
+    RuxDrawEditControl(&field);
+    RuxGotFocus(&field);
+    Value = field.Text;
+    Lines.push_back("end=" + Ender);
+    Lines.push_back("changed=" + std::to_string(field.Changed));
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS Box(int argc, char** argv) {
+    _RUX_BOX box = {};
+    box.TopRow = 3;
+    box.LeftColumn = 10;
+    box.BottomRow = 12;
+    box.RightColumn = 60;
+    box.Fill = 1;
+    box.FillColor = RuxGetColorSchemeBackground();
+    const u32 border[2] = {RuxGetColorSchemeBoxBorderBackground(), RuxGetColorSchemeBoxBorderForeground()};
+    const u32 panel = 0;
+    box.BorderColors = border;
+    const char* text = nullptr;
+    int progress = -1;
+    int height = 3;
+    int spins = 0;
+    for (int i = 0; i < argc; i++) {
+        const bool more = i + 1 < argc;
+        if (strcmp(argv[i], "--title") == 0 && more) {
+            box.Title = argv[++i];
+        } else if (strcmp(argv[i], "--shadow") == 0) {
+            box.Shadow = 1;
+        } else if (strcmp(argv[i], "--panel") == 0) {
+            box.PanelColor = &panel;
+        } else if (strcmp(argv[i], "--noborder") == 0) {
+            box.BorderColors = nullptr;
+        } else if (strcmp(argv[i], "--text") == 0 && more) {
+            text = argv[++i];
+        } else if (strcmp(argv[i], "--progress") == 0 && more) {
+            progress = atoi(argv[++i]);
+        } else if (strcmp(argv[i], "--height") == 0 && more) {
+            height = atoi(argv[++i]);
+        } else if (strcmp(argv[i], "--spin") == 0 && more) {
+            spins = atoi(argv[++i]);
+        } else {
+            return OXA_INVALID_PARAMETER;
+        }
+    }
+    if (progress < 0 && progress != -1) {
+        return OXA_INVALID_PARAMETER;
+    }
+    OXA_STATUS status = RuxDrawBox(&box);
+    if (text != nullptr) {
+        _RUX_BOX textBox = {};
+        textBox.TopRow = 13;
+        textBox.LeftColumn = 10;
+        textBox.BottomRow = 17;
+        textBox.RightColumn = 60;
+        textBox.UseScheme = 1;
+        RuxTypeTextInBox(&textBox, "%s", text);
+    }
+    if (progress >= 0) {
+        _RUX_CONTROL bar;
+        RuxInitializeControl(&bar, RUX_CONTROL_PROGRESS_BAR, 1);
+        bar.Row = 18;
+        bar.Column = 10;
+        bar.Width = 40;
+        bar.Height = static_cast<u8>(height < 0 ? 0 : height > 6 ? 6 : height);
+        bar.Value = static_cast<u32>(progress);
+        bar.Draw(&bar);
+    }
+    if (spins > 0) {
+        _RUX_CONTROL spinner;
+        RuxInitializeControl(&spinner, RUX_CONTROL_SPINNER, 1);
+        spinner.Row = 1;
+        spinner.Column = 2;
+        for (int i = 0; i < spins; i++) {
+            spinner.Action(&spinner);
+        }
+    }
+    RuxPrintTextAt(2, 10, "%s", "any key ends");
+    _RUX_KEY key = {};
+    RuxWaitForKeyPress(&key);
+    Value = KeyLine(key);
+    return status;
+}
+
+void RefuseEmptyCount(_RUX_CONTROL* c) {
+    RuxEditLostFocus(c);
+    if (c->Text[0] == '\0') {
+        RuxPrintTextAt(13, 5, "%s", "count must not be empty");
+        c->HasFocus = 1;
+    }
+}
+
+OXA_STATUS Form(int argc, char**) {
+    if (argc != 0) {
+        return OXA_INVALID_PARAMETER;
+    }
+    _RUX_CONTROL name, count, hex, ok, cancel;
+    Setup(&name, RUX_CONTROL_TEXT, 4, 20, "name");
+    Setup(&count, RUX_CONTROL_DECIMAL, 6, 20, "count");
+    Setup(&hex, RUX_CONTROL_HEX, 8, 20, "hex");
+    Setup(&ok, RUX_CONTROL_SELECTABLE, 11, 20, "OK");
+    Setup(&cancel, RUX_CONTROL_SELECTABLE, 11, 30, "Cancel");
+    count.Width = 5;
+    hex.Width = 8;
+    ok.Width = 6;
+    cancel.Width = 8;
+    count.LostFocus = RefuseEmptyCount;
+    strcpy(count.Text, "5");
+    strcpy(ok.Text, "  OK");
+    strcpy(cancel.Text, " Cancel");
+    RuxLinkControls(&name, &count, 1);
+    RuxLinkControls(&count, &hex, 1);
+    RuxLinkControls(&hex, &ok, 1);
+    RuxLinkControls(&ok, &cancel, 0);
+    cancel.Up = &hex;
+    RuxPrintTextAt(4, 5, "Name:");
+    RuxPrintTextAt(6, 5, "Count:");
+    RuxPrintTextAt(8, 5, "Hex:");
+    _RUX_CONTROL* all[] = {&name, &count, &hex, &ok, &cancel};
+    for (auto* c : all) {
+        c->Draw(c);
+    }
+    RuxGotFocus(&name);
+    Value = Ender;
+    Lines.push_back(std::string("name=") + name.Text);
+    Lines.push_back(std::string("count=") + count.Text);
+    Lines.push_back(std::string("hex=") + hex.Text);
+    return OXA_SUCCESS;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    int i = 1;
+    for (; i < argc && strncmp(argv[i], "--", 2) == 0; i++) {
+        const bool more = i + 1 < argc;
+        if (strcmp(argv[i], "--rows") == 0 && more) {
+            const char* rows = argv[++i];
+            if (strcmp(rows, "50") == 0) {
+                options.fiftyRows = 1;
+            } else if (strcmp(rows, "25") != 0) {
+                fputs(kUsage, stderr);
+                return 2;
+            }
+        } else if (strcmp(argv[i], "--line") == 0) {
+            options.graphics = 0;
+        } else if (strcmp(argv[i], "--scheme") == 0 && more) {
+            options.scheme = atoi(argv[++i]);
+        } else if (strcmp(argv[i], "--play") == 0 && more) {
+            options.play = argv[++i];
+        } else if (strcmp(argv[i], "--record") == 0 && more) {
+            options.record = argv[++i];
+        } else if (strcmp(argv[i], "--out") == 0 && more) {
+            options.out = argv[++i];
+        } else {
+            fputs(kUsage, stderr);
+            return 2;
+        }
+    }
+    if (i >= argc) {
+        fputs(kUsage, stderr);
+        return 2;
+    }
+    const char* command = argv[i];
+    OXA_STATUS (*run)(int, char**) = nullptr;
+    if (strcmp(command, "keys") == 0) {
+        run = Keys;
+    } else if (strcmp(command, "edit") == 0) {
+        run = Edit;
+    } else if (strcmp(command, "box") == 0) {
+        run = Box;
+    } else if (strcmp(command, "form") == 0) {
+        run = Form;
+    } else {
+        fputs(kUsage, stderr);
+        return 2;
+    }
+    OXA_STATUS status = RuxInitializeLibraryEx(options.fiftyRows, options.graphics);
+    if (status != OXA_SUCCESS) {
+        fprintf(stderr, "ruxdemo: %s\n", OxaGetStatusCodeDescription(status));
+        return 1;
+    }
+    if (options.scheme >= 0) {
+        RuxSelectPremadeColorScheme(options.scheme);
+        RuxClearScreenWithColorScheme();
+    }
+    if (options.record != nullptr && RuxRecordKeyStrokeScript(options.record) != OXA_SUCCESS) {
+        RuxExitLibrary(1);
+        fprintf(stderr, "ruxdemo: cannot create %s\n", options.record);
+        return 1;
+    }
+    if (options.play != nullptr && RuxPlayBackKeyStrokeScript(options.play) != OXA_SUCCESS) {
+        RuxExitLibrary(1);
+        fprintf(stderr, "ruxdemo: cannot open %s\n", options.play);
+        return 1;
+    }
+    status = run(argc - i - 1, argv + i + 1);
+    _RuxStopKeystrokeRecordingAndReading();
+    RuxExitLibrary(1);
+    if (status == OXA_INVALID_PARAMETER && Value.empty() && Lines.empty()) {
+        fputs(kUsage, stderr);
+        return 2;
+    }
+    if (options.out != nullptr) {
+        FILE* out = fopen(options.out, "w");
+        if (out == nullptr) {
+            fprintf(stderr, "ruxdemo: cannot write %s\n", options.out);
+            return 1;
+        }
+        fprintf(out, "status=0x%08X value=%s\n", status, Value.c_str());
+        for (const auto& line : Lines) {
+            fprintf(out, "%s\n", line.c_str());
+        }
+        fclose(out);
+    }
+    return status == OXA_SUCCESS ? 0 : 1;
+}

@@ -1,0 +1,59 @@
+// In-process screen tests of the text UI library. Each case runs in a
+// forked child, so the library's globals start clean: standard input is the
+// slave of a fresh pseudo-terminal (so the terminal calls work), standard
+// output goes to a file (a pipe could fill and block), and the process is
+// attached to a simulated host (the seam's delays and the line-mode clear).
+// The parent feeds keys, one per read, and ends the child by its pid after
+// the time limit.
+#pragma once
+
+#include "tests/support/testsupport.h"
+
+#include <string>
+#include <vector>
+
+namespace oxatest {
+
+struct ScreenRun {
+    // Runs in the child; what it returns is the case's report.
+    std::function<std::string()> body;
+    // Keys written to the terminal one at a time once the child has put it
+    // into raw mode; each is read before the next is written.
+    std::vector<std::string> keys;
+    std::vector<std::pair<std::string, std::string>> env;  // set in the child (TERM: set it)
+    bool terminal = true;  // false: standard input is /dev/null
+    int timeoutMs = 10000;
+};
+
+struct ScreenResult {
+    ChildExit exit;
+    bool timedOut = false;
+    std::string report;  // what the body returned
+    std::string output;  // every byte written to standard output
+    std::string host;    // the child's simulated host (kept until the result is gone)
+    std::vector<std::string> trace;
+    uint64_t clockNs = 0;  // the host's virtual clock after the run
+    bool terminalRestored = false;  // the terminal's settings after the run equal those before it
+};
+
+ScreenResult RunScreen(const ScreenRun& run);
+
+// In the child: a mirror row as text (characters as bytes) and as colours
+// ("fb" a cell: foreground and background in hexadecimal).
+std::string MirrorText(unsigned row, unsigned first = 0, unsigned count = 80);
+std::string MirrorColours(unsigned row, unsigned first = 0, unsigned count = 80);
+
+// A byte stream split into escape sequences and runs of text, escapes shown
+// as "^[" followed by their bytes: "^[[0;37m|^[[40m|abc".
+std::string SplitStream(const std::string& bytes);
+
+// Keys as the terminal sends them.
+namespace keys {
+inline const std::string Up = "\x1b[A", Down = "\x1b[B", Right = "\x1b[C", Left = "\x1b[D";
+inline const std::string Enter = "\r", Tab = "\t", Esc = "\x1b", Backspace = "\x7f";
+inline const std::string F1 = "\x1bOP", F2 = "\x1bOQ", F3 = "\x1bOR", F4 = "\x1bOS", F10 = "\x1b[21~";
+inline const std::string F11 = "\x1b[23~", F12 = "\x1b[24~", Insert = "\x1b[2~", Delete = "\x1b[3~";
+inline const std::string Home = "\x1b[1~", End = "\x1b[4~", PgUp = "\x1b[5~", PgDn = "\x1b[6~";
+}  // namespace keys
+
+}  // namespace oxatest

@@ -1,0 +1,126 @@
+#include "tests/support/tmux.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <unistd.h>
+
+namespace oxatest {
+
+std::string TmuxProgram() {
+    const char* path = getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) {
+            end = dirs.size();
+        }
+        const std::string candidate = dirs.substr(start, end - start) + "/tmux";
+        if (end > start && access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        start = end + 1;
+    }
+    return "";
+}
+
+TmuxPane::TmuxPane(const std::vector<std::string>& argv, const std::string& host,
+                   const std::vector<std::pair<std::string, std::string>>& env, unsigned rows)
+    : dir_("tmux") {
+    tmux_ = TmuxProgram();
+    if (tmux_.empty()) {
+        ADD_FAILURE() << "tmux is not installed: scripts/install-deps installs it";
+        return;
+    }
+    socket_ = dir_.Path() + "/socket";
+    // The pane stays after its program ends, so the end can be seen and
+    // captured.
+    std::vector<std::string> args = {"start-server", ";", "set-option", "-g", "remain-on-exit", "on", ";",
+                                     "new-session", "-d", "-x", "80", "-y", std::to_string(rows), "--", "/usr/bin/env"};
+    if (!host.empty()) {
+        args.push_back("OXA_SIM_HOST=" + host);
+    }
+    for (const auto& [name, value] : env) {
+        args.push_back(name + "=" + value);
+    }
+    for (size_t i = 0; i < argv.size(); i++) {
+        args.push_back(i == 0 && argv[i].find('/') == std::string::npos ? SimProgram(argv[i].c_str()) : argv[i]);
+    }
+    const RunResult result = Tmux(args);
+    if (result.exitCode != 0) {
+        ADD_FAILURE() << "tmux did not start: " << result.output;
+        return;
+    }
+    started_ = true;
+}
+
+TmuxPane::~TmuxPane() {
+    if (!tmux_.empty()) {
+        Tmux({"kill-server"});
+    }
+}
+
+RunResult TmuxPane::Tmux(const std::vector<std::string>& args) {
+    ProgramRun run;
+    run.program = tmux_;
+    run.args = {"-S", socket_, "-f", "/dev/null"};
+    run.args.insert(run.args.end(), args.begin(), args.end());
+    return Run(run);
+}
+
+void TmuxPane::Key(const std::string& key) {
+    Tmux({"send-keys", "-t", "0", key});
+    // One key per read: the program polls every 10 ms and drops whatever
+    // else arrived with a key.
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+}
+
+void TmuxPane::Bytes(const std::string& hex) {
+    std::vector<std::string> args = {"send-keys", "-t", "0", "-H"};
+    size_t start = 0;
+    while (start < hex.size()) {
+        size_t end = hex.find(' ', start);
+        if (end == std::string::npos) {
+            end = hex.size();
+        }
+        if (end > start) {
+            args.push_back(hex.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    Tmux(args);
+}
+
+std::string TmuxPane::Capture() {
+    return Tmux({"capture-pane", "-p", "-t", "0"}).output;
+}
+
+bool TmuxPane::WaitFor(const std::string& text, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string last;
+    do {
+        last = Capture();
+        if (last.find(text) != std::string::npos) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    ADD_FAILURE() << "\"" << text << "\" did not appear; the pane shows:\n" << last;
+    return false;
+}
+
+bool TmuxPane::WaitForExit(int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    do {
+        const RunResult dead = Tmux({"display-message", "-p", "-t", "0", "#{pane_dead}"});
+        if (dead.output.rfind("1", 0) == 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    ADD_FAILURE() << "the pane's program did not end; the pane shows:\n" << Capture();
+    return false;
+}
+
+}  // namespace oxatest

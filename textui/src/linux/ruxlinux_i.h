@@ -1,0 +1,32 @@
+// The text UI library's contact with the user's terminal: the terminal
+// settings of standard input, its reads, the writes to standard output, the
+// break signals, TERM and the key poll's real sleep. These are the user's
+// terminal in the products and the simulated programs alike, so they bypass
+// the adapter platform seam (whose sleep is virtual in the simulation).
+#pragma once
+
+#include "access/src/oxatypes.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <termios.h>
+
+int _RuxLinuxGetTerminal(struct termios* settings);
+int _RuxLinuxSetTerminal(const struct termios* settings);
+// One non-blocking read of up to length bytes from standard input; the
+// count read, 0 when nothing waits.
+int _RuxLinuxReadInput(u8* buffer, size_t length);
+void _RuxLinuxWriteOutput(const char* bytes, size_t length);
+void _RuxLinuxSleepMilliseconds(u32 milliseconds);
+// TERM, at most size - 1 characters; empty when unset.
+void _RuxLinuxGetTermType(char* out, size_t size);
+// Installs handler (NULL: the default action) for signals 2, 5 and 6.
+void _RuxLinuxSetBreakSignals(void (*handler)(void));
+// While armed, an exit of the process or a fatal signal (TERM, HUP, QUIT,
+// SEGV, BUS, ILL, FPE) puts settings back on standard input first; the
+// signal then ends the process with its default action.
+void _RuxLinuxArmTerminalRestore(const struct termios* settings);
+void _RuxLinuxDisarmTerminalRestore(void);
+// Creates or truncates a file for writing without following a symbolic
+// link at its name; NULL when that fails.
+FILE* _RuxLinuxCreateFileNoFollow(const char* name);

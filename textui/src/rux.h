@@ -1,0 +1,333 @@
+// The text UI library: terminal and keys, the screen mirror and text output,
+// key traps and keystroke scripts, colour schemes, boxes and wrapping, the
+// line editor and the controls with their focus loop.
+//
+// The library drives an 80-column ANSI terminal of 25 or 50 rows on
+// standard input and output. Every print also lands in a cell-by-cell
+// mirror of the screen (Global_CurrentScreen), so screens can be saved and
+// redrawn. Nothing runs before RuxInitializeLibraryEx: no handler, no write.
+#pragma once
+
+#include "access/src/oxatypes.h"
+#include "textui/src/ruxcmdparse_i.h"
+
+#include <cstdio>
+#include <termios.h>
+
+// ---- Keys ----
+
+// One keystroke. As a 16-bit value (scripts, triggers): code | AsciiFlag << 8.
+struct _RUX_KEY {
+    u8 Code;       // the character, or the PC scan code of a special key
+    u8 AsciiFlag;  // 1 for an ordinary character, 0 for a special key
+};
+
+// Scan codes of the special keys (ASCII flag 0).
+#define RUX_KEY_ESC 0x1B
+#define RUX_KEY_F1 0x3B
+#define RUX_KEY_F2 0x3C
+#define RUX_KEY_F3 0x3D
+#define RUX_KEY_F4 0x3E
+#define RUX_KEY_F5 0x3F
+#define RUX_KEY_F6 0x40
+#define RUX_KEY_F7 0x41
+#define RUX_KEY_F8 0x42
+#define RUX_KEY_F9 0x43
+#define RUX_KEY_F10 0x44
+#define RUX_KEY_F11 0x85
+#define RUX_KEY_F12 0x86
+#define RUX_KEY_HOME 0x47
+#define RUX_KEY_UP 0x48
+#define RUX_KEY_PGUP 0x49
+#define RUX_KEY_LEFT 0x4B
+#define RUX_KEY_RIGHT 0x4D
+#define RUX_KEY_END 0x4F
+#define RUX_KEY_DOWN 0x50
+#define RUX_KEY_PGDN 0x51
+#define RUX_KEY_INSERT 0x52
+#define RUX_KEY_DELETE 0x53  // known to the line editor; never decoded
+// Ordinary characters (ASCII flag 1) with a meaning of their own.
+#define RUX_KEY_BACKSPACE 0x08
+#define RUX_KEY_TAB 0x09
+#define RUX_KEY_ENTER 0x0D
+
+// ---- Start, stop and the terminal ----
+
+extern u8 Global_InitializeGraphics;  // 1: graphics (full screen); other: line mode
+extern char Global_TermType[25];      // TERM, at most 24 characters
+extern struct termios Global_SavedTerminal;
+extern struct termios Global_CurrentTerminal;
+extern u32 Global_ExitForegroundColor;
+extern u32 Global_ExitBackgroundColor;
+
+OXA_STATUS RuxInitializeLibraryEx(u8 fiftyRows, u8 graphics);
+OXA_STATUS RuxInitializeLibrary(u8 fiftyRows);
+OXA_STATUS RuxExitLibrary(u8 clearScreen);
+int _RuxSetTerminalModesNonBlocking(void);
+int _RuxRestoreTerminalModes(void);
+
+// Raw readers: no traps, no scripts. Screens use the wrapped readers below.
+OXA_STATUS _RuxWaitForKeyPress(_RUX_KEY* key);
+OXA_STATUS _RuxGetPendingKeyStroke(_RUX_KEY* key);
+// Decodes the bytes of one read (at least 4 readable bytes, unread ones 0).
+void _RuxDecodeKeyStroke(const u8* bytes, _RUX_KEY* key);
+
+void RuxEnableRuxCtrlBreakHandling(u8 on);
+void RuxControlBreakHandler(void);
+u8 RuxWasCtrlBreakPressed(void);
+void RuxResetCtrlBreak(void);
+
+// ---- Key traps and keystroke scripts ----
+
+typedef void (*RUX_TRAP_FUNCTION)(u32 context);
+struct _RUX_KEY_TRAP {
+    u8 Key;  // scan code; 0: free
+    RUX_TRAP_FUNCTION Function;
+    u32 Context;
+};
+#define RUX_KEY_TRAP_COUNT 25
+extern _RUX_KEY_TRAP Global_KeyTrapTable[RUX_KEY_TRAP_COUNT];
+extern FILE* Global_KeystrokeScriptFile;
+extern u8 Global_ReadingKeystrokeFile;
+extern u8 Global_WritingKeystrokeFile;
+
+OXA_STATUS RuxRegisterKeyTrapFunction(u8 key, RUX_TRAP_FUNCTION function, u32 context);
+OXA_STATUS RuxUnregisterKeyTrapFunction(u8 key);
+OXA_STATUS RuxWaitForKeyPress(_RUX_KEY* key);
+OXA_STATUS RuxGetPendingKeyStroke(_RUX_KEY* key);
+OXA_STATUS RuxRecordKeyStrokeScript(const char* fileName);
+OXA_STATUS RuxPlayBackKeyStrokeScript(const char* fileName);
+OXA_STATUS _RuxStopKeystrokeRecordingAndReading(void);
+OXA_STATUS _RuxAddKeystrokeToFile(u16 keystroke);
+OXA_STATUS _RuxGetKeystrokeFromFile(_RUX_KEY* key);
+
+// ---- Screen mirror and output ----
+
+struct _RUX_SCREEN_CELL {
+    u32 Foreground;
+    u32 Background;
+    u8 Character;  // the PC code-page byte written
+};
+#define RUX_MAX_ROWS 50
+#define RUX_COLUMNS 80
+typedef _RUX_SCREEN_CELL RUX_SCREEN[RUX_MAX_ROWS][RUX_COLUMNS];
+extern RUX_SCREEN Global_CurrentScreen;
+extern RUX_SCREEN Global_EventBoxScreen;
+extern RUX_SCREEN Global_RuxBufferScreenSnapshot;
+extern RUX_SCREEN Global_RuxBinaryPopupScreen;
+extern RUX_SCREEN Global_HexEditPopupscreen;
+
+extern u8 Global_CurrentRow;
+extern u8 Global_CurrentColumn;
+extern u8 Global_CurrentCursor;
+extern u32 Global_CurrentForegroundColor;
+extern u32 Global_CurrentBackgroundColor;
+extern u8 Global_MaxRows;
+typedef void (*RUX_CLEAR_SCREEN_FUNCTION)(u32 context);
+extern RUX_CLEAR_SCREEN_FUNCTION Global_ClearScreenFunction;
+extern u32 Global_ClearScreenContext;
+extern char Global_RuxColorTable[16][15];
+extern char Global_BackgroundColorTable[8][15];
+
+void _RuxBuildColorTables(void);
+OXA_STATUS RuxSetScreenMode(u8 fiftyRows);
+u8 RuxGetScreenMode(void);
+OXA_STATUS RuxGetCursorPosition(u8* row, u8* column);
+OXA_STATUS RuxSetCursorPosition(u8 row, u8 column);
+void RuxShowCursor(u8 visible);
+u8 RuxIsCursorEnabled(void);
+OXA_STATUS RuxSetForegroundColor(u32 colour);
+OXA_STATUS RuxSetBackgroundColor(u32 colour);
+u32 RuxGetCurrentForegroundColor(void);
+u32 RuxGetCurrentBackgroundColor(void);
+void RuxPrintText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+OXA_STATUS RuxPrintTextAt(u8 row, u8 column, const char* format, ...) __attribute__((format(printf, 3, 4)));
+OXA_STATUS RuxCenterTextAt(u8 row, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void RuxClearScreen(void);
+OXA_STATUS RuxSaveScreen(_RUX_SCREEN_CELL (*screen)[RUX_COLUMNS]);
+OXA_STATUS RuxRestoreScreen(_RUX_SCREEN_CELL (*screen)[RUX_COLUMNS]);
+void RuxDebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void RuxDebugErase(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void RuxDebugPause(const char* format, ...) __attribute__((format(printf, 1, 2)));
+OXA_STATUS RuxRegisterClearScreen(RUX_CLEAR_SCREEN_FUNCTION function, u32 context);
+OXA_STATUS RuxUnregisterClearScreen(void);
+OXA_STATUS RuxClearScreenApp(void);
+u8 RuxGetLastUsableScreenRow(void);
+// Writes raw bytes to the terminal and flushes.
+void _RuxWriteTerminal(const char* bytes, size_t length);
+
+// ---- Colour schemes ----
+
+struct _RUX_COLOR_SCHEME {
+    u32 Background;
+    u32 Foreground;
+    u8 BoxBorderOn;
+    u32 BoxBorderBackground;
+    u32 BoxBorderForeground;
+    u8 ScreenBorderOn;
+    u32 ScreenBorderBackground;
+    u32 ScreenBorderForeground;
+    u8 ShadowsOn;
+    u8 PanelsOn;
+    u32 PanelBackground;
+    u32 PanelText;
+    u32 Highlighter;
+    u32 HighlighterText;
+    u32 HotkeyText;
+    u32 HotkeyBackground;
+};
+extern _RUX_COLOR_SCHEME Global_DefaultColorScheme;
+extern _RUX_COLOR_SCHEME* Global_CurrentColorScheme;
+
+OXA_STATUS RuxSetColorSchemeColors(_RUX_COLOR_SCHEME* scheme, u32 foreground, u32 background);
+OXA_STATUS RuxSetColorSchemeBoxBorders(_RUX_COLOR_SCHEME* scheme, u8 on, u32 foreground, u32 background);
+OXA_STATUS RuxSetColorSchemeScreenBorders(_RUX_COLOR_SCHEME* scheme, u8 on, u32 foreground, u32 background);
+OXA_STATUS RuxSetColorSchemeShadows(_RUX_COLOR_SCHEME* scheme, u8 on);
+OXA_STATUS RuxSetColorSchemePanels(_RUX_COLOR_SCHEME* scheme, u8 on, u32 text, u32 background);
+OXA_STATUS RuxSetColorSchemeHighlighterColors(_RUX_COLOR_SCHEME* scheme, u32 highlighter, u32 text);
+OXA_STATUS RuxSetColorSchemeHotkeyColors(_RUX_COLOR_SCHEME* scheme, u32 background, u32 text);
+OXA_STATUS RuxSetColorSchemeToDefaults(_RUX_COLOR_SCHEME* scheme);
+u32 RuxGetColorSchemeBackground(void);
+u32 RuxGetColorSchemeForeground(void);
+u32 RuxGetColorSchemePanelText(void);
+u32 RuxGetColorSchemePanelBackground(void);
+u32 RuxGetColorSchemeScreenBorderForeground(void);
+u32 RuxGetColorSchemeScreenBorderBackground(void);
+u32 RuxGetColorSchemeBoxBorderForeground(void);
+u32 RuxGetColorSchemeBoxBorderBackground(void);
+u32 RuxGetColorSchemeHighlighterColor(void);
+u32 RuxGetColorSchemeHighlighterTextColor(void);
+u32 RuxGetColorSchemeHotkeyTextColor(void);
+u32 RuxGetColorSchemeHotkeyBackgroundColor(void);
+_RUX_COLOR_SCHEME* RuxGetCurrentColorScheme(void);
+void _RuxSetDefaultColorScheme(void);
+OXA_STATUS RuxCreateEmptyColorScheme(_RUX_COLOR_SCHEME** scheme);
+OXA_STATUS RuxSelectColorScheme(_RUX_COLOR_SCHEME* scheme);
+OXA_STATUS RuxFreeColorScheme(_RUX_COLOR_SCHEME* scheme);
+OXA_STATUS RuxCopyDefaultColorScheme(_RUX_COLOR_SCHEME* scheme);
+OXA_STATUS RuxSelectPremadeColorScheme(i32 number);
+void RuxClearScreenWithColorScheme(void);
+
+// ---- Boxes and wrapping ----
+
+struct _RUX_BOX {
+    u8 TopRow;
+    u8 LeftColumn;
+    u8 BottomRow;    // the shadow row included
+    u8 RightColumn;  // the shadow column included
+    u8 UseScheme;
+    u8 Fill;
+    u32 FillColor;
+    u8 Shadow;
+    const char* Title;         // NULL: none
+    const u32* BorderColors;   // background then foreground; NULL: no border
+    const u32* PanelColor;     // background; NULL: no panel
+};
+
+OXA_STATUS RuxDrawBox(_RUX_BOX* box);
+void _RuxParseMessageForBox(const char* text, char (*lines)[RUX_COLUMNS], u8* lineCount, u8* longest,
+                            u32 maximumLines, u32 lineWidth);
+void _RuxParseMessage(const char* text, char (*lines)[RUX_COLUMNS], u8* lineCount, u8* longest);
+void RuxTypeTextInBox(_RUX_BOX* box, const char* format, ...) __attribute__((format(printf, 2, 3)));
+OXA_STATUS RuxDrawMenuItemDescriptionBox(const char* text);
+
+// ---- Line editor ----
+
+enum _RUX_INPUT_MODE : i32 {
+    RUX_INPUT_DECIMAL = 0,
+    RUX_INPUT_DOTTED = 1,
+    RUX_INPUT_HEX = 2,
+    RUX_INPUT_STRING = 3,
+    RUX_INPUT_ANY = 4,
+};
+
+enum _RUX_EDIT_RESULT : u32 {
+    RUX_EDIT_ENTER = 0,
+    RUX_EDIT_TAB = 1,
+    RUX_EDIT_ESCAPE = 2,
+    RUX_EDIT_UP = 3,
+    RUX_EDIT_DOWN = 4,
+    RUX_EDIT_RIGHT = 5,
+    RUX_EDIT_LEFT = 6,
+    RUX_EDIT_F1 = 7,
+    RUX_EDIT_F10 = 16,
+    RUX_EDIT_HOME = 17,
+    RUX_EDIT_END = 18,
+    RUX_EDIT_PAGE_DOWN = 19,
+    RUX_EDIT_PAGE_UP = 20,
+    RUX_EDIT_DELETE = 21,
+    RUX_EDIT_INSERT = 22,
+    RUX_EDIT_NO_CONTROL = 23,
+};
+
+u32 RuxGetStringFromKeyboardEx(char* text, u8 maximumLength, i32 inputMode, u8 inlineCursor);
+
+// ---- Controls ----
+
+enum _RUX_CONTROL_TYPE : u32 {
+    RUX_CONTROL_TEXT = 0,
+    RUX_CONTROL_HEX_INLINE = 1,
+    RUX_CONTROL_HEX = 2,
+    RUX_CONTROL_TEXT_INLINE = 3,
+    RUX_CONTROL_DECIMAL = 4,
+    RUX_CONTROL_DECIMAL_INLINE = 5,
+    RUX_CONTROL_SELECTABLE = 6,
+    RUX_CONTROL_PROGRESS_BAR = 7,
+    RUX_CONTROL_SPINNER = 8,
+    RUX_CONTROL_STRING = 9,
+    RUX_CONTROL_STRING_INLINE = 10,
+};
+
+struct _RUX_CONTROL;
+typedef void (*RUX_CONTROL_FUNCTION)(_RUX_CONTROL* control);
+typedef void (*RUX_FUNCTION_KEY_FUNCTION)(_RUX_CONTROL* control, u32 editResult);
+
+struct _RUX_CONTROL {
+    u32 Type;
+    u8 Row;
+    u8 Column;
+    u8 Width;
+    u8 Height;
+    u32 Value;
+    u32 Tag;
+    void* UserData;
+    char Text[80];
+    u8 HotKey;
+    u32 NormalForeground;
+    u32 NormalBackground;
+    u32 FocusForeground;
+    u32 FocusBackground;
+    _RUX_CONTROL* Left;
+    _RUX_CONTROL* Right;
+    _RUX_CONTROL* Up;
+    _RUX_CONTROL* Down;
+    RUX_CONTROL_FUNCTION PreFocus;
+    RUX_CONTROL_FUNCTION GotFocus;
+    RUX_CONTROL_FUNCTION LostFocus;
+    RUX_CONTROL_FUNCTION Draw;
+    RUX_CONTROL_FUNCTION SecondPreFocus;
+    RUX_CONTROL_FUNCTION Action;
+    RUX_CONTROL_FUNCTION Escape;
+    RUX_FUNCTION_KEY_FUNCTION FunctionKey;
+    u8 UseScheme;
+    u8 HasFocus;
+    u8 Changed;
+    u32 UserWord;
+    u8 Visible;
+    u8 EnterEndsLoop;
+};
+
+OXA_STATUS RuxInitializeControl(_RUX_CONTROL* control, u32 type, u8 useScheme);
+void RuxGotFocus(_RUX_CONTROL* control);
+u32 _RuxEditGotFocus(_RUX_CONTROL* control);
+u32 _RuxSelectableGotFocus(_RUX_CONTROL* control);
+void RuxEditLostFocus(_RUX_CONTROL* control);
+void RuxSelectableLostFocus(_RUX_CONTROL* control);
+void RuxDrawEditControl(_RUX_CONTROL* control);
+void RuxDrawSelectableControl(_RUX_CONTROL* control);
+void RuxDrawSpinnerControl(_RUX_CONTROL* control);
+void RuxDrawProgressBarControl(_RUX_CONTROL* control);
+void _RuxUpdateProgressBar(_RUX_CONTROL* control);
+void RuxSpinnerSpin(_RUX_CONTROL* control);
+void RuxControlDefault(_RUX_CONTROL* control);
+void RuxFuncKeyDefault(_RUX_CONTROL* control, u32 editResult);
