@@ -90,8 +90,17 @@ PtyResult RunOnPty(const PtyRun& run) {
         if (write(master, key.bytes.data(), key.bytes.size()) != static_cast<ssize_t>(key.bytes.size())) {
             ADD_FAILURE() << "key not written";
         }
-        int pending = 1;
-        while (!late() && ioctl(probe, FIONREAD, &pending) == 0 && pending > 0) {
+        // Wait for the bytes to reach the program's side, then to be read
+        // there, so that keys never merge into one read (a key read before
+        // it was ever seen waiting ends the first wait by its bound).
+        const auto arrival = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        bool arrived = false;
+        int pending = 0;
+        while (!late() && ioctl(probe, FIONREAD, &pending) == 0) {
+            arrived = arrived || pending > 0;
+            if (arrived ? pending == 0 : std::chrono::steady_clock::now() > arrival) {
+                break;
+            }
             Drain(master, &result.output, 1);
         }
         Drain(master, &result.output, 15);

@@ -95,8 +95,19 @@ ScreenResult RunScreen(const ScreenRun& run) {
                 ADD_FAILURE() << "key not written";
             }
             // The next key only once this one was read, so keys never merge.
-            while (Pending(slave) > 0 && !late()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // The terminal hands written bytes to the reader's side a little
+            // later: wait for them to arrive there, then to be read (a key
+            // read before it was ever seen waiting ends the first wait by
+            // its bound).
+            const auto arrival = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+            bool arrived = false;
+            while (!late()) {
+                const int pending = Pending(slave);
+                arrived = arrived || pending > 0;
+                if (arrived ? pending == 0 : std::chrono::steady_clock::now() > arrival) {
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
         }
