@@ -1,5 +1,6 @@
 #include "tests/support/tmux.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -94,6 +95,77 @@ void TmuxPane::Bytes(const std::string& hex) {
 
 std::string TmuxPane::Capture() {
     return Tmux({"capture-pane", "-p", "-t", "0"}).output;
+}
+
+std::string TmuxPane::CaptureEscapes() {
+    return Tmux({"capture-pane", "-p", "-e", "-t", "0"}).output;
+}
+
+std::vector<std::vector<TmuxCell>> TmuxPane::CaptureCells() {
+    const std::string text = Tmux({"capture-pane", "-p", "-e", "-N", "-t", "0"}).output;
+    std::vector<std::vector<TmuxCell>> rows(1);
+    TmuxCell pen;
+    for (size_t i = 0; i < text.size(); i++) {
+        const char c = text[i];
+        if (c == '\n') {
+            rows.emplace_back();
+        } else if (c == 0x1B && i + 1 < text.size() && text[i + 1] == '[') {
+            size_t end = i + 2;
+            while (end < text.size() && (isdigit(static_cast<unsigned char>(text[end])) || text[end] == ';')) {
+                end++;
+            }
+            if (end < text.size() && text[end] == 'm') {
+                std::vector<int> codes;
+                int value = 0;
+                for (size_t j = i + 2; j <= end; j++) {
+                    if (text[j] == ';' || text[j] == 'm') {
+                        codes.push_back(value);
+                        value = 0;
+                    } else {
+                        value = value * 10 + (text[j] - '0');
+                    }
+                }
+                for (size_t k = 0; k < codes.size(); k++) {
+                    const int code = codes[k];
+                    if (code == 0) {
+                        pen = TmuxCell();
+                    } else if (code == 1) {
+                        pen.bold = true;
+                    } else if (code == 22) {
+                        pen.bold = false;
+                    } else if (code >= 30 && code <= 37) {
+                        pen.foreground = code - 30;
+                    } else if (code == 39) {
+                        pen.foreground = -1;
+                    } else if (code >= 40 && code <= 47) {
+                        pen.background = code - 40;
+                    } else if (code == 49) {
+                        pen.background = -1;
+                    } else if (code >= 90 && code <= 97) {
+                        pen.foreground = code - 90;
+                        pen.bold = true;
+                    } else if (code == 38 || code == 48) {
+                        k += k + 1 < codes.size() && codes[k + 1] == 5 ? 2 : 4;
+                    }
+                }
+            }
+            i = end;
+        } else if (static_cast<unsigned char>(c) >= 0x20) {
+            TmuxCell cell = pen;
+            cell.ch = c;
+            rows.back().push_back(cell);
+        }
+        // SO and SI (the line-drawing set in and out) take no cell.
+    }
+    return rows;
+}
+
+std::string TmuxPane::Tty() {
+    std::string tty = Tmux({"display-message", "-p", "-t", "0", "#{pane_tty}"}).output;
+    while (!tty.empty() && (tty.back() == '\n' || tty.back() == '\r')) {
+        tty.pop_back();
+    }
+    return tty;
 }
 
 bool TmuxPane::WaitFor(const std::string& text, int timeoutMs) {

@@ -14,6 +14,13 @@
 
 namespace oxatest {
 
+struct TmuxCell {
+    char ch = ' ';
+    int foreground = -1;
+    int background = -1;
+    bool bold = false;
+};
+
 class TmuxPane {
 public:
     // Starts argv (a path or a program of this tree's sim/ directory) in
@@ -33,6 +40,14 @@ public:
     void Bytes(const std::string& hex);
     // The pane's text, trailing spaces trimmed.
     std::string Capture();
+    // The same with the cells' colours and attributes as SGR escapes, as
+    // tmux writes them (one "ESC[...m" wherever they change).
+    std::string CaptureEscapes();
+    // The pane as cells (trailing spaces kept): colours as the SGR digits
+    // 0-7 (-1 the emulator's default), bold for the bright foregrounds.
+    std::vector<std::vector<TmuxCell>> CaptureCells();
+    // The pane's terminal device ("/dev/pts/N").
+    std::string Tty();
     // Waits until text appears in the capture; false (with the last capture
     // in the test's failure message) after the time-out.
     bool WaitFor(const std::string& text, int timeoutMs = 5000);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -52,6 +53,8 @@ TEST(RuxTraps, TableOrderAndLimit) {
     }
     EXPECT_EQ(RuxRegisterKeyTrapFunction(0x7F, nullptr, 0), 0xC86C0006u);
     EXPECT_EQ(RuxRegisterKeyTrapFunction(RUX_KEY_F3, nullptr, 5), 0u);
+    // The screen cases fork from this process: they must find the table free.
+    memset(Global_KeyTrapTable, 0, sizeof(Global_KeyTrapTable));
 }
 
 TEST(RuxTraps, WaitConsumesTrappedKeyPollReturnsIt) {
