@@ -180,6 +180,32 @@ u8* ModelContext::Config() {
     return ConfigSlot(machine, device).live;
 }
 
+static u8* MasterBytes(ModelContext& c, u64 physical, u32 length) {
+    const u8* config = c.Config();
+    if (length == 0 || (config[4] & 0x04) == 0) {
+        return nullptr;
+    }
+    return PhysicalBytes(c.machine, physical, length);
+}
+
+bool ModelContext::DmaRead(u64 physical, void* out, u32 length) {
+    u8* bytes = MasterBytes(*this, physical, length);
+    if (bytes == nullptr) {
+        return false;
+    }
+    memcpy(out, bytes, length);
+    return true;
+}
+
+bool ModelContext::DmaWrite(u64 physical, const void* data, u32 length) {
+    u8* bytes = MasterBytes(*this, physical, length);
+    if (bytes == nullptr) {
+        return false;
+    }
+    memcpy(bytes, data, length);
+    return true;
+}
+
 void ModelContext::Trace(const char* format, ...) {
     if (!machine.traced) {
         return;

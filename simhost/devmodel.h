@@ -69,6 +69,13 @@ struct ModelContext {
     u64 BarSize(u32 bar) const { return bar < 6 ? info.barSize[bar] : 0; }
     // The host directory (chip images named by the setup live there).
     const std::string& HostDir() const { return machine.dir; }
+    // Bus-master access: the function reads or writes host memory by
+    // physical address, as its DMA engine does. False, with nothing moved,
+    // when bus mastering is off in its command register (bit 2) or the
+    // range is not all host memory (a DMA block, low memory); the model
+    // then behaves as its hardware does on a failed master cycle.
+    bool DmaRead(u64 physical, void* out, u32 length);
+    bool DmaWrite(u64 physical, const void* data, u32 length);
     // A trace line from the model (not while the host is being made).
     void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
 };
