@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 
 namespace simhost {
 
@@ -15,6 +16,8 @@ namespace {
 
 constexpr u64 kNsPerUs = 1000ull;
 constexpr u64 kNsPerSecond = 1000000000ull;
+constexpr u64 kSharedWaitFromUs = 50;
+constexpr u64 kSharedWaitMaxUs = 100;
 
 bool ValidTime(const struct timeval& t) {
     return t.tv_sec >= 0 && t.tv_usec >= 0 && t.tv_usec < 1000000;
@@ -40,6 +43,20 @@ void Deliver(Process& p, void (*handler)(int)) {
     p.inAlarm = false;
 }
 
+// While another program uses the driver, a wait of a poll's length or more
+// also takes some real time: on the machine the other agent runs while this
+// one waits, and a program polling a semaphore must not run the virtual
+// clock past its time-out before the holder, which works at the speed of
+// its requests, has had the time to give it back. Alone on the host a wait
+// takes no real time.
+void LetOthersRun(u64 microseconds, u32 driverUsers) {
+    if (driverUsers > 1 && microseconds >= kSharedWaitFromUs) {
+        const u64 us = microseconds < kSharedWaitMaxUs ? microseconds : kSharedWaitMaxUs;
+        const struct timespec pause = {0, static_cast<long>(us * kNsPerUs)};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 }  // namespace
 
 u64 ClockNs() {
@@ -52,6 +69,8 @@ void AdvanceClock(u64 microseconds) {
     u64 remaining = microseconds * kNsPerUs;
     for (;;) {
         void (*handler)(int) = nullptr;
+        bool done = false;
+        u32 driverUsers = 0;
         {
             HostLock lock;
             SimStateRecord& s = lock.State();
@@ -61,22 +80,28 @@ void AdvanceClock(u64 microseconds) {
             const u64 toExpiry = t.expiryNs > s.clockNs ? t.expiryNs - s.clockNs : 0;
             if (!t.armed || p.inAlarm || toExpiry > remaining) {
                 s.clockNs += remaining;
-                return;
-            }
-            s.clockNs += toExpiry;
-            remaining -= toExpiry;
-            if (t.intervalNs == 0) {
-                t.armed = false;
+                driverUsers = s.driver.referenceCount;
+                done = true;
             } else {
-                t.expiryNs += t.intervalNs;
-                // Periods that passed while another process held the clock
-                // (or the handler ran) are one pending signal, not many.
-                if (t.expiryNs <= s.clockNs) {
-                    t.expiryNs += ((s.clockNs - t.expiryNs) / t.intervalNs + 1) * t.intervalNs;
+                s.clockNs += toExpiry;
+                remaining -= toExpiry;
+                if (t.intervalNs == 0) {
+                    t.armed = false;
+                } else {
+                    t.expiryNs += t.intervalNs;
+                    // Periods that passed while another process held the clock
+                    // (or the handler ran) are one pending signal, not many.
+                    if (t.expiryNs <= s.clockNs) {
+                        t.expiryNs += ((s.clockNs - t.expiryNs) / t.intervalNs + 1) * t.intervalNs;
+                    }
                 }
+                Trace("alarm ns=%llu", static_cast<unsigned long long>(s.clockNs));
+                handler = p.alarmHandler;
             }
-            Trace("alarm ns=%llu", static_cast<unsigned long long>(s.clockNs));
-            handler = p.alarmHandler;
+        }
+        if (done) {
+            LetOthersRun(microseconds, driverUsers);
+            return;
         }
         Deliver(p, handler);
     }

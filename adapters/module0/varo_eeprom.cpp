@@ -15,6 +15,7 @@
 #include "access/src/oxaos.h"
 #include "shared/lumo/lumo_api.h"
 #include "shared/lumo/lumo_nvm.h"
+#include "shared/lumo/lumo_zqj.h"
 
 #include <cstring>
 
@@ -177,6 +178,11 @@ static BOOLEAN _OxaVaroDoesEepromAccessWork(OXA_ADAPTER_HANDLE adapter) {
 
 // ---- Stored settings ----
 
+// How often, and how far apart, a wrong sum read through the read register
+// is read again before the stored settings are given up.
+#define OXA_VARO_CHECKSUM_SETTLE_ATTEMPTS 20u
+#define OXA_VARO_CHECKSUM_SETTLE_MS 5u
+
 static BOOLEAN _OxaVaroAreStoredSettingsWorkable(OXA_ADAPTER_HANDLE adapter) {
     OxaMaskedDebugPrint(OXA_DEBUG_SDK_FUNCTION | OXA_DEBUG_EEPROM | OXA_DEBUG_INITIALIZATION,
                         "Entering _OxaVaroAreStoredSettingsWorkable\n");
@@ -197,8 +203,23 @@ static BOOLEAN _OxaVaroAreStoredSettingsWorkable(OXA_ADAPTER_HANDLE adapter) {
     if (correct) {
         return TRUE;
     }
-    // The straps may name the other address width: try it once.
     lumo_nvm_info* nvm = &OXA_VARO_HW(adapter)->nvm;
+    if (nvm->ops.read == lumo_read_nvm_eerd) {
+        // Words read through the read register do not depend on the address
+        // width, so the other width cannot be told by reading again: a sum
+        // that comes right on a second read means the words changed in
+        // between, as when another agent has written a word and not yet its
+        // checksum. Give such an agent time to finish before the part is
+        // sized by trial writes; the width stays as the straps give it.
+        for (u32 attempt = 0; attempt < OXA_VARO_CHECKSUM_SETTLE_ATTEMPTS && !correct; attempt++) {
+            OxaDelayMilliseconds(OXA_VARO_CHECKSUM_SETTLE_MS);
+            correct = _OxaVaroVerifyEepromChecksum(adapter);
+        }
+        OxaMaskedDebugPrint(OXA_DEBUG_EEPROM | OXA_DEBUG_INITIALIZATION, "Checksum is %s\n",
+                            correct ? "Correct" : "Incorrect");
+        return correct;
+    }
+    // The straps may name the other address width: try it once.
     if (adapter->EepromInfo.AddressBits == 8) {
         adapter->EepromInfo.AddressBits = 16;
         nvm->address_bits = 16;
@@ -489,7 +510,11 @@ OXA_STATUS OxaVaroWriteEeprom16(OXA_ADAPTER_HANDLE adapter, u32 word, u16 value)
     }
     lumo_hw* hw = OXA_VARO_HW(adapter);
     u16 written = value;
-    OXA_STATUS status = _OxaVaroSharedWrite(hw, word, value, &written) == LUMO_SUCCESS
+    // The word and its read-back under one hold of the semaphore: another
+    // agent's write of the same word cannot come between them.
+    bool taken = false;
+    const BOOLEAN held = lumo_hold_nvm_semaphore_zqj(hw, &taken) == LUMO_SUCCESS;
+    OXA_STATUS status = held && _OxaVaroSharedWrite(hw, word, value, &written) == LUMO_SUCCESS
                             ? OXA_SUCCESS
                             : OXA_STATUS_EEPROM_WRITE_FAILURE();
     // The read settles the part after the write, and shows whether the
@@ -497,6 +522,9 @@ OXA_STATUS OxaVaroWriteEeprom16(OXA_ADAPTER_HANDLE adapter, u32 word, u16 value)
     // forces): a part that kept its old word must not look written.
     u16 back = 0;
     const BOOLEAN backRead = _OxaVaroSharedRead(hw, word, &back) == LUMO_SUCCESS;
+    if (taken) {
+        lumo_drop_nvm_semaphore_zqj(hw);
+    }
     if (status == OXA_SUCCESS && (!backRead || back != written)) {
         status = OXA_STATUS_EEPROM_WRITE_FAILURE();
     }
@@ -634,7 +662,16 @@ OXA_STATUS OxaVaroUpdateEepromChecksum(OXA_ADAPTER_HANDLE adapter) {
         _OxaVaroFixZqmFlashWords(adapter, &failure);
     }
     lumo_hw* hw = OXA_VARO_HW(adapter);
-    const s32 result = lumo_update_nvm_checksum(hw);
+    // The sum and the checksum word under one hold of the semaphore, so that
+    // another agent's word cannot land between the reads and the write.
+    bool taken = false;
+    s32 result = lumo_hold_nvm_semaphore_zqj(hw, &taken);
+    if (result == LUMO_SUCCESS) {
+        result = lumo_update_nvm_checksum(hw);
+    }
+    if (taken) {
+        lumo_drop_nvm_semaphore_zqj(hw);
+    }
     u16 first = 0;
     _OxaVaroSharedRead(hw, 0, &first);
     if (result != LUMO_SUCCESS) {

@@ -368,6 +368,7 @@ struct lumo_dev_spec_vf {
 struct lumo_dev_spec_zqj {
     bool laa_is_present;     // type 13: the last receive-address entry holds the station address
     u32 smbi_timeout_count;  // how often SWSM bit 0 was found stuck
+    bool semaphore_held;     // held across a sequence: nested takes and puts leave SWSM alone
 };
 
 union lumo_dev_spec {

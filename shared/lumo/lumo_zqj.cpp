@@ -375,6 +375,9 @@ s32 lumo_get_phy_id_zqj(lumo_hw* hw) {
 
 s32 lumo_get_hw_semaphore_zqj(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
+    if (hw->dev_spec.zqj.semaphore_held) {
+        return LUMO_SUCCESS;
+    }
     const u32 timeout = static_cast<u32>(hw->nvm.word_size) + 1;
     // After the SMBI bit was found stuck a few times, stop waiting for it.
     const u32 smbi_tries = hw->dev_spec.zqj.smbi_timeout_count > 2 ? 1 : timeout;
@@ -406,8 +409,38 @@ s32 lumo_get_hw_semaphore_zqj(lumo_hw* hw) {
 
 void lumo_put_hw_semaphore_zqj(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
+    if (hw->dev_spec.zqj.semaphore_held) {
+        return;
+    }
     const u32 swsm = lumo_read_reg(hw, LUMO_SWSM);
     lumo_write_reg(hw, LUMO_SWSM, swsm & ~(LUMO_SWSM_SMBI | LUMO_SWSM_SWESMBI));
+}
+
+// A read-modify-write of the NVM (a word and its read-back, the checksum's
+// sum and its write) keeps the software semaphore from its first access to
+// its last, so that another agent's access cannot fall between them; the
+// EEPROM grant is still taken and given back around each access.
+s32 lumo_hold_nvm_semaphore_zqj(lumo_hw* hw, bool* taken) {
+    LUMO_DEBUG_FUNC();
+    *taken = false;
+    if (hw->nvm.ops.acquire != lumo_acquire_nvm_zqj || hw->dev_spec.zqj.semaphore_held) {
+        return LUMO_SUCCESS;
+    }
+    const s32 ret_val = lumo_get_hw_semaphore_zqj(hw);
+    if (ret_val == LUMO_SUCCESS) {
+        hw->dev_spec.zqj.semaphore_held = true;
+        *taken = true;
+    }
+    return ret_val;
+}
+
+void lumo_drop_nvm_semaphore_zqj(lumo_hw* hw) {
+    LUMO_DEBUG_FUNC();
+    if (!hw->dev_spec.zqj.semaphore_held) {
+        return;
+    }
+    hw->dev_spec.zqj.semaphore_held = false;
+    lumo_put_hw_semaphore_zqj(hw);
 }
 
 s32 lumo_get_hw_semaphore_zql(lumo_hw* hw) {
@@ -487,6 +520,11 @@ s32 lumo_reset_hw_zqj(lumo_hw* hw) {
         LUMO_DEBUG_OUT("%s: Cannot acquire MDIO ownership\n");
     }
 
+    // The reset stops the EEPROM interface: it waits for another agent's
+    // access in progress (which holds the software semaphore) and keeps the
+    // semaphore until the NVM has been read back in.
+    bool nvm_held = false;
+    lumo_hold_nvm_semaphore_zqj(hw, &nvm_held);
     LUMO_DEBUG_OUT("%s: Issuing a global reset to MAC\n");
     lumo_write_reg(hw, LUMO_CTRL, lumo_read_reg(hw, LUMO_CTRL) | LUMO_CTRL_RST);
 
@@ -499,6 +537,9 @@ s32 lumo_reset_hw_zqj(lumo_hw* hw) {
         lumo_write_flush(hw);
     }
     ret_val = lumo_get_auto_rd_done_generic(hw);
+    if (nvm_held) {
+        lumo_drop_nvm_semaphore_zqj(hw);
+    }
     if (ret_val != LUMO_SUCCESS) {
         return ret_val;
     }

@@ -23,6 +23,11 @@ s32 lumo_init_phy_params_zqj(lumo_hw* hw);
 // ---- Semaphores ----
 s32 lumo_get_hw_semaphore_zqj(lumo_hw* hw);  // SWSM: SMBI, then SWESMBI
 void lumo_put_hw_semaphore_zqj(lumo_hw* hw);
+// Keeps SWSM across several NVM accesses (the parts whose NVM ownership is
+// SWSM and the EEPROM grant); a no-op with success elsewhere and while it is
+// held already. *taken: this call took it, and its caller drops it.
+s32 lumo_hold_nvm_semaphore_zqj(lumo_hw* hw, bool* taken);
+void lumo_drop_nvm_semaphore_zqj(lumo_hw* hw);
 s32 lumo_get_hw_semaphore_zql(lumo_hw* hw);  // MDIO ownership (EXTCNF_CTRL bit 5)
 void lumo_put_hw_semaphore_zql(lumo_hw* hw);
 s32 lumo_get_hw_semaphore_zqm(lumo_hw* hw);

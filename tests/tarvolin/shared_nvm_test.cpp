@@ -4,6 +4,7 @@
 #include "tests/tarvolin/zqj_host.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -90,20 +91,25 @@ TEST_F(SharedNvmTest, SmallPartWithSixteenBitAddresses) {
 }
 
 // Two runs on port 1 at once, each in a loop: the semaphore and the grant
-// keep their EEPROM accesses apart. When every run succeeds the words end as
-// after the same runs one after the other; a run may still fail (another
-// program's open can find the checksum between a word and its update and
-// size the part by trial), but then it says so: no run reports success over
-// an EEPROM it left otherwise. Wake-on-LAN beside the setup menu and beside
-// an -I script that rewrites the port's iSCSI block.
-TEST_F(SharedNvmTest, ConcurrentRunsNeverLeaveTheEepromWrongSilently) {
+// keep their EEPROM accesses apart (a word and its read-back, and the
+// checksum's sum and its write, are each one hold of the semaphore; the
+// controller's reset waits for an access in progress), and an open that
+// finds the checksum between another run's word and its update reads it
+// again instead of sizing the part by trial. Wake-on-LAN on (and off, which
+// resets the controller) beside the setup menu and beside an -I script that
+// rewrites the port's iSCSI block word by word: every run succeeds and the
+// words end as after the same runs one after the other.
+TEST_F(SharedNvmTest, ConcurrentRunsLeaveTheEepromAsRunOneAfterTheOther) {
     constexpr int kRounds = 4;
     const std::string script = "script.txt";
+    const char* const machinePreset = OXA_TEST_64BIT ? "x86_64" : "default";
     const struct {
         const char* preset;
         std::vector<std::vector<std::string>> loops[2];
     } cases[] = {
-        {OXA_TEST_64BIT ? "x86_64" : "default",
+        {machinePreset, {{{"-NIC=1", "-WOLE"}}, {{"-NIC=1", "-STD"}, {"-NIC=1", "-STE"}}}},
+        {"iscsi", {{{"-NIC=1", "-WOLE"}}, {{"-NIC=1", "-I=" + script}}}},
+        {machinePreset,
          {{{"-NIC=1", "-WOLE"}, {"-NIC=1", "-WOLD"}}, {{"-NIC=1", "-STD"}, {"-NIC=1", "-STE"}}}},
         {"iscsi", {{{"-NIC=1", "-WOLE"}, {"-NIC=1", "-WOLD"}}, {{"-NIC=1", "-I=" + script}}}},
     };
@@ -152,6 +158,9 @@ TEST_F(SharedNvmTest, ConcurrentRunsNeverLeaveTheEepromWrongSilently) {
                     for (const auto& args : c.loops[i]) {
                         const auto run = Run(resolve(args));
                         if (run.exitCode != 0) {
+                            // The child's own output shows which run failed and how.
+                            fprintf(stderr, "%s exited %d:\n%s\n", args.back().c_str(), run.exitCode,
+                                    run.output.c_str());
                             const bool said = Contains(run.output, "failed") ||
                                               Contains(run.output, "Unable to write to EEPROM") ||
                                               Contains(run.output, "ERROR");
@@ -163,16 +172,11 @@ TEST_F(SharedNvmTest, ConcurrentRunsNeverLeaveTheEepromWrongSilently) {
             });
             ASSERT_GE(children[i], 0);
         }
-        bool allSucceeded = true;
         for (pid_t child : children) {
             const oxatest::ChildExit exit = oxatest::WaitChild(child);
             ASSERT_TRUE(exit.waited);
             ASSERT_TRUE(exit.exited);
-            EXPECT_NE(exit.code, 2) << "a run failed without saying why";
-            allSucceeded = allSucceeded && exit.code == 0;
-        }
-        if (!allSucceeded) {
-            continue;
+            EXPECT_EQ(exit.code, 0) << (exit.code == 2 ? "a run failed without saying why" : "a run failed");
         }
         const std::vector<uint16_t> words = tarvtest::EepromWords(host_, file.c_str());
         ASSERT_EQ(words.size(), sequential.size());
