@@ -337,9 +337,8 @@ bool StoreDeviceKey(Key key, const char* value, config_item* item) {
     return true;
 }
 
-int ConfigError(FILE* file, const char* text) {
+int ConfigError(const char* text) {
     msg(QEL_MSG_ERROR, "%s", text);
-    fclose(file);
     return QEL_EXIT_CONFIG;
 }
 
@@ -351,6 +350,12 @@ int ReadConfig() {
         msg(QEL_MSG_ERROR, "Couldn't open config file.\n");
         return QEL_EXIT_CONFIG;
     }
+    const int result = ReadConfigStream(file);
+    fclose(file);
+    return result;
+}
+
+int ReadConfigStream(FILE* file) {
     MyVersion currentFamily;
     MyVersion configVersion;
     bool inBlock = false;
@@ -361,7 +366,7 @@ int ReadConfig() {
     bool overlong = false;
     while (ReadAndParseLine(file, buffer, sizeof(buffer), &key, &value, &overlong)) {
         if (overlong) {
-            return ConfigError(file, "Syntax error in config file.\n");
+            return ConfigError("Syntax error in config file.\n");
         }
         if (key[0] == '\0' || key[0] == ';') {
             continue;
@@ -377,7 +382,7 @@ int ReadConfig() {
             break;
         case Key::BeginDevice:
             if (inBlock) {
-                return ConfigError(file, "Syntax error: expected END in BEGIN DEVICE.\n");
+                return ConfigError("Syntax error: expected END in BEGIN DEVICE.\n");
             }
             item.Init();
             item.family = currentFamily;
@@ -385,36 +390,34 @@ int ReadConfig() {
             break;
         case Key::End:
             if (!inBlock) {
-                return ConfigError(file, "Syntax error in config file.\n");
+                return ConfigError("Syntax error in config file.\n");
             }
             if (!Complete(item)) {
-                return ConfigError(file, "Syntax error: incomplete DEVICE.\n");
+                return ConfigError("Syntax error: incomplete DEVICE.\n");
             }
             config_list.push_back(item);
             inBlock = false;
             break;
         case Key::Unknown:
-            return ConfigError(file, "Syntax error in config file.\n");
+            return ConfigError("Syntax error in config file.\n");
         default:
             if (!inBlock) {
-                return ConfigError(file, "Syntax error in config file.\n");
+                return ConfigError("Syntax error in config file.\n");
             }
             if (!StoreDeviceKey(k, value, &item)) {
-                fclose(file);
                 return QEL_EXIT_CONFIG;
             }
             break;
         }
     }
     if (inBlock) {
-        return ConfigError(file, "Syntax error: expected END.\n");
+        return ConfigError("Syntax error: expected END.\n");
     }
     if (currentFamily.major == MyVersion::kAbsent) {
-        return ConfigError(file, "Syntax error: missing CURRENT FAMILY in config\n");
+        return ConfigError("Syntax error: missing CURRENT FAMILY in config\n");
     }
     if (configVersion.major == MyVersion::kAbsent) {
-        return ConfigError(file, "Syntax error: missing CONFIG VERSION in config\n");
+        return ConfigError("Syntax error: missing CONFIG VERSION in config\n");
     }
-    fclose(file);
     return QEL_EXIT_SUCCESS;
 }

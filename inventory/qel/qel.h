@@ -156,6 +156,8 @@ extern std::vector<config_item> config_list;
 // 0, or 2 after an error message; appends the file's records to
 // config_list.
 int ReadConfig();
+// The reading itself, from an open stream (left open).
+int ReadConfigStream(FILE* file);
 void DumpConfigList();
 
 // One line of the file into buffer, split at its first ':' into a trimmed
