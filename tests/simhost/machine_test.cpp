@@ -223,6 +223,29 @@ TEST_F(MachineTest, PackageInstallAndModprobe) {
     EXPECT_TRUE(State().driverLoaded);
 }
 
+// A simulated build run with its output discarded writes nothing to the
+// caller's streams; run plainly it does.
+TEST_F(MachineTest, SimulatedBuildWithOutputDiscarded) {
+    MakeHost(PresetHost("default"));
+    for (bool discard : {false, true}) {
+        SCOPED_TRACE(discard);
+        oxatest::TempDir io("discard");
+        const std::string errors = io.Path() + "/errors";
+        const pid_t child = oxatest::StartChild(
+            [&] {
+                simhost::AttachProcess(host_);
+                const char* const argv[] = {"./simhost", "bogus", nullptr};
+                const int status = discard ? OxaPlatRunDiscardingOutput(argv) : OxaPlatRun(argv);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+            },
+            errors);
+        const oxatest::ChildExit end = oxatest::WaitChild(child);
+        EXPECT_EQ(end.code, 2);
+        EXPECT_EQ(oxatest::Contains(oxatest::ReadFile(errors), "unknown command bogus"), !discard);
+    }
+    EXPECT_EQ(Trace("exit 2 ./simhost").size(), 2u);
+}
+
 // /etc/SuSE-release holds the host's text, read-only; without it the
 // machine has no such file.
 TEST_F(MachineTest, ReleaseFile) {
