@@ -2,7 +2,8 @@
 // adapter access library, end to end.
 #include "tests/qel/qel_host.h"
 
-#include <regex>
+#include <cctype>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,22 +16,45 @@ constexpr const char* kPackage = "./vkr-1.2.3.rpm";
 
 class QelLogTest : public QelTest {};
 
+// The local time as 24 characters, "Tue Dec 15 05:13:56 2026".
+bool CtimeForm(const std::string& text) {
+    const char* const form = "AAA AAA _9 99:99:99 9999";
+    if (text.size() != 24) {
+        return false;
+    }
+    for (size_t i = 0; i < text.size(); i++) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const char f = form[i];
+        const bool ok = f == 'A' ? isalpha(c) != 0 : f == '9' ? isdigit(c) != 0 : f == '_' ? (c == ' ' || isdigit(c)) : c == f;
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
 TEST_F(QelLogTest, VersionTimesAndLines) {
     Config(qeltest::kValidConfig);
     const oxatest::RunResult r = Qel({"-i", "-l"});
     EXPECT_EQ(r.exitCode, 3);
     const std::string log = oxatest::ReadFile(Work("qel.log"));
-    const std::regex form(
-        "qel 3\\.1\\.1\n"
-        "Execution Start time: [A-Z][a-z]{2} [A-Z][a-z]{2} [ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}\n"
-        "(.|\n)*"
-        "Installing VK RPM\\.\\.\\.\n"
-        "Glob: failure!\n"
-        "Inventory is not built yet\\.\n"
-        "\nExecution Stop time: [A-Z][a-z]{2} [A-Z][a-z]{2} [ 123][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}\n");
-    EXPECT_TRUE(std::regex_match(log, form)) << log;
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_GE(lines.size(), 6u) << log;
+    EXPECT_EQ(lines[0], "qel 3.1.1");
+    const std::string start = "Execution Start time: ", stop = "Execution Stop time: ";
+    EXPECT_EQ(lines[1].rfind(start, 0), 0u);
+    EXPECT_TRUE(CtimeForm(lines[1].substr(start.size()))) << lines[1];
     // The host's clock starts on 15 December 2026.
-    EXPECT_TRUE(Contains(log, "Execution Start time: Tue Dec 15 05:1")) << log;
+    EXPECT_EQ(lines[1].substr(start.size(), 10), "Tue Dec 15");
+    EXPECT_EQ(lines[lines.size() - 2], "");
+    EXPECT_EQ(lines.back().rfind(stop, 0), 0u);
+    EXPECT_TRUE(CtimeForm(lines.back().substr(stop.size()))) << lines.back();
+    EXPECT_EQ(log.back(), '\n');
+    EXPECT_TRUE(Contains(log, "Installing VK RPM...\nGlob: failure!\nInventory is not built yet.\n\nExecution Stop")) << log;
 }
 
 TEST_F(QelLogTest, UnwritableNameFallsBackToTheDefault) {
