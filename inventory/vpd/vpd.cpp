@@ -659,47 +659,39 @@ u16 SerializeField(const VPD_FIELD* field, VPD_IMAGE* target, u32* cursor) {
     return VPD_SUCCESS;
 }
 
-u16 CreateVPDField(VPD_IMAGE* image, const VPD_FIELD* field) {
+namespace {
+
+// An edit of the field that matches field's type and keyword.
+u16 EditField(VPD_IMAGE* image, const VPD_FIELD* field, Rewrite::Kind kind) {
     if (image == nullptr || field == nullptr) {
         return VPD_ERROR_INTERNAL;
     }
-    if (FindRow(image, field->type, field->keyword) >= 0) {
+    const int row = FindRow(image, field->type, field->keyword);
+    if (kind == Rewrite::Kind::Create && row >= 0) {
         return VPD_ERROR_FIELD_EXISTS;
     }
+    if (kind != Rewrite::Kind::Create && row < 0) {
+        return VPD_END;
+    }
     Rewrite edit;
-    edit.kind = Rewrite::Kind::Create;
+    edit.kind = kind;
     edit.field = field;
+    edit.match = row;
     return Apply(image, edit);
+}
+
+}  // namespace
+
+u16 CreateVPDField(VPD_IMAGE* image, const VPD_FIELD* field) {
+    return EditField(image, field, Rewrite::Kind::Create);
 }
 
 u16 ModifyVPDField(VPD_IMAGE* image, const VPD_FIELD* field) {
-    if (image == nullptr || field == nullptr) {
-        return VPD_ERROR_INTERNAL;
-    }
-    const int row = FindRow(image, field->type, field->keyword);
-    if (row < 0) {
-        return VPD_END;
-    }
-    Rewrite edit;
-    edit.kind = Rewrite::Kind::Modify;
-    edit.field = field;
-    edit.match = row;
-    return Apply(image, edit);
+    return EditField(image, field, Rewrite::Kind::Modify);
 }
 
 u16 DeleteVPDField(VPD_IMAGE* image, const VPD_FIELD* field) {
-    if (image == nullptr || field == nullptr) {
-        return VPD_ERROR_INTERNAL;
-    }
-    const int row = FindRow(image, field->type, field->keyword);
-    if (row < 0) {
-        return VPD_END;
-    }
-    Rewrite edit;
-    edit.kind = Rewrite::Kind::Delete;
-    edit.field = field;
-    edit.match = row;
-    return Apply(image, edit);
+    return EditField(image, field, Rewrite::Kind::Delete);
 }
 
 // ---- the EEPROM ----
