@@ -97,8 +97,9 @@ protected:
     }
     // A zqj port whose EEPROM holds the words given (the pointer word 0x2F
     // among them), the checksum sealed; edit changes the host further.
-    void Make(std::vector<Word> words, const std::function<void(simhost::HostSpec&)>& edit = nullptr) {
-        simhost::HostSpec setup = tarvtest::ZqjHost(tarvtest::Zqj(std::move(words)));
+    void Make(std::vector<Word> words, const std::function<void(simhost::HostSpec&)>& edit = nullptr,
+              uint32_t functions = 1) {
+        simhost::HostSpec setup = tarvtest::ZqjHost(tarvtest::Zqj(std::move(words), functions));
         setup.driver.loaded = true;
         if (edit) {
             edit(setup);
@@ -345,6 +346,19 @@ TEST_F(VpdTest, FailedSaveLeavesTheEepromAsItWas) {
     ASSERT_EQ(CreateVPDField(&image_, &v0), VPD_SUCCESS);
     EXPECT_EQ(SaveVPD(&image_), VPD_ERROR_EEPROM_WRITE);
     EXPECT_EQ(File(), before);
+}
+
+// The knob is the part's: set on the second function, it holds for writes
+// through the first, which read back unchanged (and so fail).
+TEST_F(VpdTest, UnwritableCellsBelongToThePart) {
+    Make({}, [](simhost::HostSpec& h) { h.devices[1].eepromUnwritableFrom = 0x300; }, 2);
+    u16 value = 0;
+    EXPECT_EQ(OxaWriteEeprom16(adapter_, 0x2FF, 0x1234), 0u);
+    EXPECT_NE(OxaWriteEeprom16(adapter_, 0x300, 0x1234), 0u);
+    ASSERT_EQ(OxaReadEeprom16(adapter_, 0x300, &value), 0u);
+    EXPECT_EQ(value, 0xFFFF);
+    EXPECT_EQ(Words()[0x2FF], 0x1234);
+    EXPECT_EQ(Words()[0x300], 0xFFFF);
 }
 
 TEST(VpdLibrary, SamplesAndTexts) {
