@@ -452,7 +452,7 @@ int InterfaceIoctl(int fd, unsigned long request, void* argument);
 int SetInterfaceUp(const std::string& name, bool up);
 
 // The programs: the wait status of argv run on the host.
-int RunProgram(const char* const* argv);
+int RunProgram(const char* const* argv, bool discardOutput);
 
 // The clock: advances virtual time by the process's delay or sleep and
 // delivers the SIGALRMs that fall into it.

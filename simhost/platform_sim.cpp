@@ -67,6 +67,27 @@ FILE* OpenHostFile(const char* linuxPath, const char* mode) {
     return file;
 }
 
+// /etc/SuSE-release, the distribution's release file: read-only, its text
+// the host's; a machine without the text has no such file.
+FILE* OpenSuseRelease(const char* mode) {
+    const std::string& text = CurrentProcess().setup.suseRelease;
+    if (text.empty()) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    if (strcmp(mode, "r") != 0 && strcmp(mode, "rb") != 0) {
+        errno = EACCES;
+        return nullptr;
+    }
+    FILE* file = tmpfile();
+    if (file == nullptr) {
+        return nullptr;
+    }
+    fputs(text.c_str(), file);
+    rewind(file);
+    return file;
+}
+
 struct SystemFileRow {
     const char* path;
     FILE* (*generated)(const char* mode);  // nullptr: a file of the host directory
@@ -75,6 +96,7 @@ struct SystemFileRow {
 const SystemFileRow Global_SystemFiles[] = {
     {"/proc/devices", OpenProcDevices},
     {"/var/log/vkrlinux.log", nullptr},
+    {"/etc/SuSE-release", OpenSuseRelease},
 };
 
 // ---- character devices ----
@@ -279,7 +301,11 @@ void OxaPlatMmioWrite(OXA_UPTR address, u32 width, u32 value) {
 }
 
 int OxaPlatRun(const char* const* argv) {
-    return RunProgram(argv);
+    return RunProgram(argv, false);
+}
+
+int OxaPlatRunDiscardingOutput(const char* const* argv) {
+    return RunProgram(argv, true);
 }
 
 int OxaPlatMonotonicNs(u64* nanoseconds) {
@@ -302,6 +328,27 @@ int OxaPlatSetRealIntervalTimer(const struct itimerval* value) {
 
 void OxaPlatSetAlarmHandler(void (*handler)(int)) {
     CurrentProcess().alarmHandler = handler;
+}
+
+time_t OxaPlatWallClock(void) {
+    return static_cast<time_t>(CurrentProcess().setup.wallClockStart + ClockNs() / 1000000000ull);
+}
+
+int OxaPlatFileStatus(const char* path, struct stat* info) {
+    const HostSpec& setup = CurrentProcess().setup;
+    if (lstat(path, info) != 0) {
+        const int error = errno;
+        Trace("lstat %s errno=%s", path, ErrnoName(error).c_str());
+        errno = error;
+        return -1;
+    }
+    // The files are the real user's; on the host they are the owner's
+    // that file_owner names (the host's user by default).
+    if (info->st_uid == getuid()) {
+        info->st_uid = static_cast<uid_t>(setup.fileOwner >= 0 ? static_cast<u32>(setup.fileOwner) : setup.uid);
+    }
+    Trace("lstat %s uid=%u mode=0%o", path, static_cast<unsigned>(info->st_uid), static_cast<unsigned>(info->st_mode));
+    return 0;
 }
 
 long OxaPlatConfiguredCpuCount(void) {

@@ -1,7 +1,8 @@
 // Programs run on the simulated host. Nothing run here ever reaches the real
 // machine:
-//  - the system programs the libraries run (module load and unload, device
-//    node creation and removal, interface flags, reboot, clear) are
+//  - the system programs the libraries run (module load and unload, driver
+//    package install, device node creation and removal, interface flags,
+//    reboot, clear) are
 //    emulated, by bare name or from a system program directory: they change
 //    only the host's state;
 //  - the project's own programs, named by a path from the working directory
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -111,6 +113,52 @@ Outcome Insmod(const Args& args, HostLock& lock) {
     d.referenceCount = 0;
     d.debugPrint = 0;
     return Ok();
+}
+
+// rpm -i PACKAGE: installs the driver package, which brings nothing new to
+// the machine (the module is always in its module directory). The package
+// is a file of the caller's working directory.
+Outcome Rpm(const Args& args, HostLock& lock) {
+    if (args.size() != 3 || args[1] != "-i") {
+        return Failed("usage: rpm -i PACKAGE");
+    }
+    struct stat info;
+    if (stat(args[2].c_str(), &info) != 0 || !S_ISREG(info.st_mode) || access(args[2].c_str(), R_OK) != 0) {
+        return Failed("open of " + args[2] + " failed: not a readable regular file");
+    }
+    if (!IsRoot(lock)) {
+        return Failed("can't create transaction lock: Permission denied");
+    }
+    return Ok();
+}
+
+// modprobe [--allow-unsupported] vkrlinux: loads the module from its
+// directory as insmod of its path does; a module already loaded is success.
+Outcome Modprobe(const Args& args, HostLock& lock) {
+    std::string module;
+    for (size_t i = 1; i < args.size(); i++) {
+        if (args[i] == "--allow-unsupported") {
+            continue;
+        }
+        if (!args[i].empty() && args[i][0] == '-') {
+            return Failed("unknown option " + args[i]);
+        }
+        if (!module.empty()) {
+            return Failed("one module only");
+        }
+        module = args[i];
+    }
+    if (module != "vkrlinux") {
+        return Failed("module " + module + " not found");
+    }
+    if (!IsRoot(lock)) {
+        return Failed("Operation not permitted");
+    }
+    if (lock.State().driver.loaded) {
+        return Ok();
+    }
+    const Args insmod = {"insmod", "/lib/modules/" + lock.Proc().setup.release + "/kernel/drivers/net/vkrlinux.ko"};
+    return Insmod(insmod, lock);
 }
 
 // rmmod vkrlinux: the module goes, and with it its users, in-use marks and
@@ -257,6 +305,7 @@ struct ProgramRow {
 const ProgramRow Global_Programs[] = {
     {"insmod", Insmod},   {"rmmod", Rmmod},         {"mknod", Mknod},       {"rm", Rm},
     {"ifconfig", Ifconfig}, {"reboot", RecordOnly}, {"clear", RecordOnly},
+    {"rpm", Rpm},         {"modprobe", Modprobe},
 };
 
 // The directory of the simulated builds, "" when there is none.
@@ -325,8 +374,9 @@ bool InSystemDirectory(const std::string& path) {
     return false;
 }
 
-// A simulated build runs as a process of the same host.
-int Spawn(const std::string& program, const char* const* argv) {
+// A simulated build runs as a process of the same host; with discardOutput
+// its standard output and standard error go to the null device.
+int Spawn(const std::string& program, const char* const* argv, bool discardOutput) {
     Process& p = CurrentProcess();
     std::vector<std::string> environment;
     for (char** e = environ; e != nullptr && *e != nullptr; e++) {
@@ -344,8 +394,15 @@ int Spawn(const std::string& program, const char* const* argv) {
     // the file is whole for whoever reads it while the child runs.
     FlushTrace();
     pid_t child = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (discardOutput) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    }
     const int error =
-        posix_spawn(&child, program.c_str(), nullptr, nullptr, const_cast<char* const*>(argv), envp.data());
+        posix_spawn(&child, program.c_str(), &actions, nullptr, const_cast<char* const*>(argv), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         Trace("exit 127 %s: %s", argv[0], strerror(error));
         return 127 << 8;
@@ -367,7 +424,7 @@ int Spawn(const std::string& program, const char* const* argv) {
 
 }  // namespace
 
-int RunProgram(const char* const* argv) {
+int RunProgram(const char* const* argv, bool discardOutput) {
     if (argv == nullptr || argv[0] == nullptr) {
         errno = EINVAL;
         return -1;
@@ -387,7 +444,7 @@ int RunProgram(const char* const* argv) {
         } else {
             const std::string program = SimulatedProgram(name);
             if (!program.empty()) {
-                return Spawn(program, argv);
+                return Spawn(program, argv, discardOutput);
             }
         }
     }

@@ -140,6 +140,10 @@ struct DeviceSpec {
     uint32_t eepromAddressBits = 0;
     ChipFaultSpec eepromFaults;
     ChipFaultSpec flashFaults;
+    // The EEPROM part's cells from this word index on keep their contents
+    // when written (a worn or partly protected part); -1 for none. The
+    // part's: functions naming the same image share it.
+    int eepromUnwritableFrom = -1;
     // Words laid into the EEPROM image when init makes it (a byte run at a
     // byte offset of the image, words little-endian).
     std::vector<ByteRun> eepromBytes;
@@ -244,6 +248,15 @@ struct HostSpec {
     std::vector<ByteRun> physicalMemory;  // bytes placed in physical memory at start (over the firmware)
     uint64_t mcfgWindow = 0;     // memory-mapped configuration window (segment 0, 256 MB) at this base; 0: none
     uint64_t mapLimit = 0;       // mappings longer than this fail (0x801/25, 57 and /dev/mem); 0: none
+    // The text of the distribution release file /etc/SuSE-release; empty:
+    // the machine has no such file.
+    std::string suseRelease;
+    // The calendar time when the host's virtual clock reads 0 (seconds
+    // since the epoch); the wall clock runs with the virtual clock.
+    uint32_t wallClockStart = 1797311636;  // Tue Dec 15 05:13:56 2026 UTC
+    // The owner that files of the user running the simulation show on the
+    // host (the working directory's files); -1: the host's user (uid).
+    int fileOwner = -1;
     bool traceAbsentConfig = false;  // trace the configuration requests on absent functions too
 };
 

@@ -26,10 +26,13 @@ struct ChipFaults {
     bool failProgram = false;    // programming is accepted and timed, but no bit changes
     bool failErase = false;      // erasing is accepted and timed, but no byte changes
     bool writeProtected = false; // every program, erase and status write is ignored
+    // Cells from this word index on keep their contents when written, as on
+    // a worn or partly protected part: the writes are taken and timed.
+    uint32_t unwritableFrom = 0xFFFFFFFFu;
 };
 inline bool operator==(const ChipFaults& a, const ChipFaults& b) {
     return a.stuckBusy == b.stuckBusy && a.failProgram == b.failProgram && a.failErase == b.failErase &&
-           a.writeProtected == b.writeProtected;
+           a.writeProtected == b.writeProtected && a.unwritableFrom == b.unwritableFrom;
 }
 
 // The contents of a chip: a file of the host mapped shared. EEPROM images

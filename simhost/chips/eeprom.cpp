@@ -27,8 +27,9 @@ uint16_t EepromArray::ReadWord(uint32_t index) const {
 }
 
 void EepromArray::Store(uint32_t byteAddress, uint8_t value) {
-    if (!faults_.failProgram && image_.IsOpen()) {
-        image_.SetByte(byteAddress % (words_ * 2), value);
+    const uint32_t at = byteAddress % (words_ * 2);
+    if (!faults_.failProgram && image_.IsOpen() && at / 2 < faults_.unwritableFrom) {
+        image_.SetByte(at, value);
     }
 }
 

@@ -84,6 +84,22 @@ chips::ChipFaults ChipFaultsOf(const ChipFaultSpec& setup) {
     return faults;
 }
 
+// The first word that no longer changes on the EEPROM part behind a file:
+// the knob is the part's, so any function naming the file may set it.
+uint32_t UnwritableFrom(ModelContext& m) {
+    uint32_t from = 0xFFFFFFFFu;
+    if (m.machine.setup == nullptr) {
+        return m.setup.eepromUnwritableFrom >= 0 ? static_cast<uint32_t>(m.setup.eepromUnwritableFrom) : from;
+    }
+    for (const DeviceSpec& d : m.machine.setup->devices) {
+        if (d.eeprom == m.setup.eeprom && d.eepromUnwritableFrom >= 0 &&
+            static_cast<uint32_t>(d.eepromUnwritableFrom) < from) {
+            from = static_cast<uint32_t>(d.eepromUnwritableFrom);
+        }
+    }
+    return from;
+}
+
 // The process's parts, one per image file, remade when the file is another
 // one (a host made again in the same directory).
 struct OpenEeprom {
@@ -251,6 +267,7 @@ public:
             }
             eeprom_->LoadState(adapter_->eeprom);
             eeprom_->Array().Faults() = ChipFaultsOf(m.setup.eepromFaults);
+            eeprom_->Array().Faults().unwritableFrom = UnwritableFrom(m);
         }
         if (flash_ != nullptr) {
             flashAdapter_ = &AdapterState(m, m.setup.flash);

@@ -53,6 +53,13 @@ TEST(PlatformLinux, ProgramsComeFromTheSystemPathOnly) {
     // An argument is passed as it stands, never interpreted by a shell.
     const char* const echo[] = {"sh", "-c", "exit 4", "; exit 9", nullptr};
     EXPECT_EQ(WEXITSTATUS(OxaPlatRun(echo)), 4);
+    // The discarding form hands the program the null device as its
+    // standard output and error.
+    const char* const nullOutput[] = {
+        "sh", "-c", "[ \"$(readlink /proc/$$/fd/1)\" = /dev/null ] && [ \"$(readlink /proc/$$/fd/2)\" = /dev/null ]",
+        nullptr};
+    EXPECT_EQ(WEXITSTATUS(OxaPlatRunDiscardingOutput(nullOutput)), 0);
+    EXPECT_NE(WEXITSTATUS(OxaPlatRun(nullOutput)), 0);
 
     setenv("PATH", oldPath.c_str(), 1);
     unlink(fake.c_str());

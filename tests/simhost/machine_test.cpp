@@ -146,8 +146,8 @@ TEST_F(MachineTest, ProgramsChangeOnlyTheHost) {
 
 TEST_F(MachineTest, UnknownProgramsAreNotFound) {
     MakeHost(PresetHost("default"));
-    EXPECT_EQ(RunArgs({"modprobe", "vkrlinux"}), 127 << 8);
-    EXPECT_EQ(LastTrace(), "exit 127 modprobe: not a program of the simulated host");
+    EXPECT_EQ(RunArgs({"depmod", "-a"}), 127 << 8);
+    EXPECT_EQ(LastTrace(), "exit 127 depmod: not a program of the simulated host");
     EXPECT_EQ(OxaPlatRun(nullptr), -1);
     EXPECT_EQ(RunArgs({"/nonexistent/tarvolin32", "-quiet"}), 127 << 8);
 }
@@ -176,6 +176,95 @@ TEST_F(MachineTest, ModuleLoadKnobsAndForms) {
         EXPECT_EQ(RunArgs(c.argv), c.exitCode << 8) << c.release << " " << c.argv[1];
         EXPECT_EQ(State().driverLoaded, c.exitCode == 0) << c.release << " " << c.argv[1];
     }
+}
+
+// rpm -i installs a package file that is there (the module is on the
+// machine anyway); modprobe loads the module as insmod of its path does.
+TEST_F(MachineTest, PackageInstallAndModprobe) {
+    oxatest::TempDir work("pkg");
+    const std::string package = work.Path() + "/vkr-1.rpm";
+    oxatest::WriteFile(package, "package\n");
+    struct Case {
+        std::vector<std::string> argv;
+        bool insmodFails;
+        bool loaded;
+        unsigned uid;
+        int exitCode;
+        bool loadedAfter;
+    } cases[] = {
+        {{"rpm", "-i", package}, false, false, 0, 0, false},
+        {{"rpm", "-i", work.Path() + "/missing.rpm"}, false, false, 0, 1, false},
+        {{"rpm", "-i", work.Path()}, false, false, 0, 1, false},
+        {{"rpm", "-i", package}, false, false, 1000, 1, false},
+        {{"rpm", "-U", package}, false, false, 0, 1, false},
+        {{"modprobe", "vkrlinux"}, false, false, 0, 0, true},
+        {{"modprobe", "--allow-unsupported", "vkrlinux"}, false, false, 0, 0, true},
+        {{"modprobe", "vkrlinux"}, true, false, 0, 1, false},
+        {{"modprobe", "vkrlinux"}, false, true, 0, 0, true},
+        {{"modprobe", "e1000"}, false, false, 0, 1, false},
+        {{"modprobe", "vkrlinux"}, false, false, 1000, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argv[0] + " " + c.argv[1] + " uid " + std::to_string(c.uid));
+        simhost::HostSpec setup = PresetHost("default");
+        setup.uid = c.uid;
+        setup.driver.insmodFails = c.insmodFails;
+        setup.driver.loaded = c.loaded;
+        MakeHost(setup);
+        EXPECT_EQ(RunArgs(c.argv), c.exitCode << 8);
+        EXPECT_EQ(State().driverLoaded, c.loadedAfter);
+        EXPECT_EQ(LastTrace().rfind("exit " + std::to_string(c.exitCode) + " " + c.argv[0], 0), 0u) << LastTrace();
+    }
+    // The form that discards the output runs and traces the same way.
+    MakeHost(PresetHost("default"));
+    const char* const argv[] = {"modprobe", "vkrlinux", nullptr};
+    EXPECT_EQ(OxaPlatRunDiscardingOutput(argv), 0);
+    EXPECT_EQ(Trace("run modprobe vkrlinux").size(), 1u);
+    EXPECT_TRUE(State().driverLoaded);
+}
+
+// A simulated build run with its output discarded writes nothing to the
+// caller's streams; run plainly it does.
+TEST_F(MachineTest, SimulatedBuildWithOutputDiscarded) {
+    MakeHost(PresetHost("default"));
+    for (bool discard : {false, true}) {
+        SCOPED_TRACE(discard);
+        oxatest::TempDir io("discard");
+        const std::string errors = io.Path() + "/errors";
+        const pid_t child = oxatest::StartChild(
+            [&] {
+                simhost::AttachProcess(host_);
+                const char* const argv[] = {"./simhost", "bogus", nullptr};
+                const int status = discard ? OxaPlatRunDiscardingOutput(argv) : OxaPlatRun(argv);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 99;
+            },
+            errors);
+        const oxatest::ChildExit end = oxatest::WaitChild(child);
+        EXPECT_EQ(end.code, 2);
+        EXPECT_EQ(oxatest::Contains(oxatest::ReadFile(errors), "unknown command bogus"), !discard);
+    }
+    EXPECT_EQ(Trace("exit 2 ./simhost").size(), 2u);
+}
+
+// /etc/SuSE-release holds the host's text, read-only; without it the
+// machine has no such file.
+TEST_F(MachineTest, ReleaseFile) {
+    simhost::HostSpec setup = PresetHost("default");
+    MakeHost(setup);
+    errno = 0;
+    EXPECT_EQ(OxaPlatOpenSystemFile("/etc/SuSE-release", "r"), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+    setup.suseRelease = "SUSE Linux Enterprise Server 11 (i586)\nVERSION = 11\n";
+    MakeHost(setup);
+    FILE* file = OxaPlatOpenSystemFile("/etc/SuSE-release", "r");
+    ASSERT_NE(file, nullptr);
+    char text[128] = {};
+    EXPECT_EQ(fread(text, 1, sizeof(text) - 1, file), setup.suseRelease.size());
+    fclose(file);
+    EXPECT_EQ(std::string(text), setup.suseRelease);
+    EXPECT_EQ(OxaPlatOpenSystemFile("/etc/SuSE-release", "w"), nullptr);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(Trace("fopen /etc/SuSE-release").size(), 2u);
 }
 
 TEST_F(MachineTest, ProcDevicesListsTheDriverWhileLoaded) {

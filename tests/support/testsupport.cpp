@@ -151,12 +151,17 @@ RunResult Run(const ProgramRun& run) {
     const std::string io = MakeTempDir("run");
     const std::string inputPath = io + "/input";
     const std::string outputPath = io + "/output";
+    const std::string errorPath = io + "/errors";
     WriteFile(inputPath, run.input);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (run.separateErrors) {
+        posix_spawn_file_actions_addopen(&actions, 2, errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
     if (!run.workDir.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, run.workDir.c_str());
     }
@@ -173,6 +178,9 @@ RunResult Run(const ProgramRun& run) {
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.output = ReadFile(outputPath);
+    if (run.separateErrors) {
+        result.errors = ReadFile(errorPath);
+    }
     RemoveTree(io);
     if (!run.host.empty()) {
         result.trace = simhost::ReadTrace(run.host);

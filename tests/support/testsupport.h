@@ -117,11 +117,13 @@ struct ProgramRun {
     std::string input;               // standard input
     std::string workDir;             // "": this process's
     std::vector<std::pair<std::string, std::string>> env;  // added to the environment
+    bool separateErrors = false;     // standard error into RunResult::errors, not output
 };
 
 struct RunResult {
     int exitCode = -1;               // the exit status, or -1 when the program did not exit normally
     std::string output;              // standard output and standard error together
+    std::string errors;              // standard error, when the run asked for it apart
     std::vector<std::string> trace;  // the host's trace after the run (empty without a host)
 };
 

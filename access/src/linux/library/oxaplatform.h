@@ -15,14 +15,17 @@
 #include "../../oxatypes.h"
 
 #include <cstdio>
+#include <ctime>
+#include <sys/stat.h>
 #include <sys/time.h>
 
 // Identity of the running system. Both return 0, or -1 with errno set.
 int OxaPlatUname(char* machine, size_t machineSize, char* release, size_t releaseSize);
 u32 OxaPlatGetRealUid(void);
 
-// Fixed system files that the core reads or appends to with stdio:
-// "/proc/devices" and the driver log "/var/log/vkrlinux.log". A file opened
+// Fixed system files that the libraries read or append to with stdio:
+// "/proc/devices", the driver log "/var/log/vkrlinux.log" and the
+// distribution release file "/etc/SuSE-release" (read-only). A file opened
 // for appending is created readable and writable by its owner only. NULL
 // with errno set when the file cannot be opened.
 FILE* OxaPlatOpenSystemFile(const char* linuxPath, const char* mode);
@@ -50,6 +53,9 @@ void OxaPlatMmioWrite(OXA_UPTR address, u32 width, u32 value);
 // without a slash is looked up in the fixed path /usr/sbin:/usr/bin:/sbin:/bin
 // only. Returns the wait status, or -1 when the program could not start.
 int OxaPlatRun(const char* const* argv);
+// The same with the program's standard output and standard error sent to
+// the null device.
+int OxaPlatRunDiscardingOutput(const char* const* argv);
 
 // Time: the monotonic clock (0 on success), sleeps, the real-time interval
 // timer and its SIGALRM handler.
@@ -57,6 +63,14 @@ int OxaPlatMonotonicNs(u64* nanoseconds);
 void OxaPlatSleepMicroseconds(u32 microseconds);
 int OxaPlatSetRealIntervalTimer(const struct itimerval* value);
 void OxaPlatSetAlarmHandler(void (*handler)(int));
+
+// The calendar time now, in seconds since the epoch.
+time_t OxaPlatWallClock(void);
+
+// The status of a file a user's program meets in its working directory,
+// without following a symbolic link (lstat), its owner as the machine's
+// users are numbered: 0, or -1 with errno set.
+int OxaPlatFileStatus(const char* path, struct stat* info);
 
 // Number of configured processors.
 long OxaPlatConfiguredCpuCount(void);

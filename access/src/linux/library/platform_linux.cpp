@@ -120,7 +120,7 @@ static std::string _OxaPlatFindProgram(const char* name) {
     return std::string();
 }
 
-int OxaPlatRun(const char* const* argv) {
+static int _OxaPlatRunProgram(const char* const* argv, bool discardOutput) {
     if (argv == nullptr || argv[0] == nullptr) {
         return -1;
     }
@@ -133,6 +133,15 @@ int OxaPlatRun(const char* const* argv) {
         return -1;
     }
     if (child == 0) {
+        if (discardOutput) {
+            const int null = open("/dev/null", O_WRONLY);
+            if (null < 0 || dup2(null, STDOUT_FILENO) < 0 || dup2(null, STDERR_FILENO) < 0) {
+                _exit(127);
+            }
+            if (null > STDERR_FILENO) {
+                close(null);
+            }
+        }
         execve(path.c_str(), const_cast<char* const*>(argv), environ);
         _exit(127);
     }
@@ -143,6 +152,14 @@ int OxaPlatRun(const char* const* argv) {
         }
     }
     return status;
+}
+
+int OxaPlatRun(const char* const* argv) {
+    return _OxaPlatRunProgram(argv, false);
+}
+
+int OxaPlatRunDiscardingOutput(const char* const* argv) {
+    return _OxaPlatRunProgram(argv, true);
 }
 
 int OxaPlatMonotonicNs(u64* nanoseconds) {
@@ -168,6 +185,14 @@ void OxaPlatSetAlarmHandler(void (*handler)(int)) {
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     sigaction(SIGALRM, &action, nullptr);
+}
+
+time_t OxaPlatWallClock(void) {
+    return time(nullptr);
+}
+
+int OxaPlatFileStatus(const char* path, struct stat* info) {
+    return lstat(path, info);
 }
 
 long OxaPlatConfiguredCpuCount(void) {
