@@ -60,6 +60,13 @@ u32 SumPayload(const u8* p, u32 bytes) {
     return sum;
 }
 
+// An IPv4 or TCP header: its 20 fixed bytes as stored (they are converted
+// later), its options as written (they are not).
+u32 SumHeader(const u8* p, u32 bytes, u32 skip) {
+    const u32 fixed = bytes < 20 ? bytes : 20;
+    return SumHostWords(p, fixed, skip) + SumPayload(p + fixed, bytes - fixed);
+}
+
 u32 SumIpV4Addresses(const u8* ip) {
     const u32 source = Host32(ip + TEVO_IPV4_OFFSET_SOURCE);
     const u32 destination = Host32(ip + TEVO_IPV4_OFFSET_DESTINATION);
@@ -240,7 +247,7 @@ u16 _TevoGetIpV4Checksum(ADAPTER_NODE* node, u8* frame, u16* fieldOffset) {
     if (ihl == 0) {
         return 0xFFFF;
     }
-    return static_cast<u16>(~Fold(SumHostWords(frame + l3, ihl * 4, TEVO_IPV4_OFFSET_CHECKSUM)));
+    return static_cast<u16>(~Fold(SumHeader(frame + l3, ihl * 4, TEVO_IPV4_OFFSET_CHECKSUM)));
 }
 
 u16 _TevoGetTcpChecksumIpV4(ADAPTER_NODE* node, u8* frame, u16* fieldOffset, u32 mode, u16 frameLength) {
@@ -259,7 +266,7 @@ u16 _TevoGetTcpChecksumIpV4(ADAPTER_NODE* node, u8* frame, u16* fieldOffset, u32
     if (mode == 0) {
         u32 header = (Host16(frame + tcp + TEVO_TCP_OFFSET_FLAGS) >> 12) * 4u;
         header = header < tcpLength ? header : tcpLength;
-        sum += SumHostWords(frame + tcp, header, TEVO_TCP_OFFSET_CHECKSUM);
+        sum += SumHeader(frame + tcp, header, TEVO_TCP_OFFSET_CHECKSUM);
         sum += SumPayload(frame + tcp + header, tcpLength - header);
         return static_cast<u16>(~Fold(sum));
     }
@@ -282,7 +289,7 @@ u16 _TevoGetTcpChecksumIpV6(ADAPTER_NODE* node, u8* frame, u16* fieldOffset, u32
     if (mode == 0) {
         u32 header = (Host16(frame + tcp + TEVO_TCP_OFFSET_FLAGS) >> 12) * 4u;
         header = header < tcpLength ? header : tcpLength;
-        sum += SumHostWords(frame + tcp, header, TEVO_TCP_OFFSET_CHECKSUM);
+        sum += SumHeader(frame + tcp, header, TEVO_TCP_OFFSET_CHECKSUM);
         sum += SumPayload(frame + tcp + header, tcpLength - header);
         return static_cast<u16>(~Fold(sum));
     }

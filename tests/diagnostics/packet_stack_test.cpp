@@ -71,6 +71,16 @@ TEST_F(HeaderSlots, Ipv6ExtensionsAndAddresses) {
     EXPECT_EQ(ip6->HeaderLength, 56u);
     EXPECT_EQ(TevoAddIpV6ExtensionHeader(ip6, 0, nullptr, 9), 8);
     EXPECT_EQ(ip6->Auxiliary[8], 254) << "an unknown kind";
+    // Extensions stop being added where the area or its totals end.
+    u32 added = 0;
+    while (TevoAddIpV6ExtensionHeader(ip6, 255, nullptr, 1) != 0) {
+        ASSERT_LT(++added, 300u);
+    }
+    u16 total = 0;
+    memcpy(&total, ip6->Auxiliary + TEVO_AUX_IPV6_EXT_TOTAL, 2);
+    EXPECT_EQ(total, 24u + 264 * added);
+    EXPECT_GT(ip6->HeaderLength + 264u, 65535u) << "the next one would not fit";
+    EXPECT_EQ(ip6->HeaderLength, 40u + total);
 
     struct {
         const char* Text;
@@ -193,6 +203,14 @@ TEST_F(StackFrame, TcpOddPayloadAndSequenceUpdate) {
     EXPECT_EQ(Info()->SequenceAccumulator, 3u);
     _TevoAddCompoundHeader(node_, params_, nullptr);
     EXPECT_EQ(Bytes(Slot(0)->Header + 4, Slot(0)->Header + 8), Hex("03 00 00 00")) << "the next segment's sequence";
+
+    // TCP options count in the data offset and the checksum.
+    memcpy(Slot(0)->Header + 20, "\x01\x01\x01\x01\x01", 6);
+    params_->PacketSize = 80;
+    ASSERT_EQ(TevoBuildProtocolPacket(node_, params_, nullptr, 0, F()), 80);
+    EXPECT_EQ(F()[46], 0x70);
+    EXPECT_EQ(Bytes(F() + 54, F() + 62), Hex("01 01 01 01 01 00 00 00"));
+    EXPECT_EQ(WireBe16(F() + 50), WireTcpChecksum(Frame(80)));
 }
 
 TEST_F(StackFrame, UdpGoldenAndChecksumForms) {
@@ -248,6 +266,8 @@ TEST_F(StackFrame, ValidationFailures) {
              memcpy(info->Slots[0].Header + 20, &count, 4);
          }},
         {"CTS L3 left to its builder", {30, 37, 25, 3}, nullptr},
+        {"SCTP stack with a refused IPv4 header", {32, 25, 3},
+         [](_TEVO_PACKET_INFO* info) { info->Slots[1].Header[TEVO_IPV4_OFFSET_PROTOCOL] = 6; }},
     };
     for (const Row& row : rows) {
         TevoClearProtocolInfo(node_);
@@ -289,6 +309,45 @@ TEST_F(StackFrame, AcceptedSmallStacks) {
     params_->PacketSize = 70;
     ASSERT_EQ(TevoBuildProtocolPacket(node_, params_, nullptr, 0, F()), 70);
     EXPECT_EQ(Bytes(F() + 12, F() + 28), Hex("81 00 00 01 00 34 aa aa 03 00 00 00 08 00 45 00"));
+
+    // PTP over Ethernet II: the message length counts 30 bytes more than
+    // the payload, the sequence id stays as stored.
+    TevoClearProtocolInfo(node_);
+    ASSERT_NE(TevoAddFormattedPtpHeader(node_, 0x0B, 0x1234), nullptr);
+    TevoAddProtocol(node_, TEVO_HEADER_ETHII);
+    params_->PacketSize = 60;
+    ASSERT_EQ(TevoBuildProtocolPacket(node_, params_, nullptr, 0, F()), 60);
+    EXPECT_EQ(Bytes(F() + 12, F() + 18), Hex("88 f7 0b 02 00 2a"));
+    EXPECT_EQ(Bytes(F() + 44, F() + 46), Hex("34 12"));
+
+    // IPv4 options: three bytes and the terminator make a 24-byte header.
+    TevoClearProtocolInfo(node_);
+    TevoAddProtocol(node_, TEVO_HEADER_UDP);
+    _TEVO_HEADER_SLOT* ip = TevoAddProtocol(node_, TEVO_HEADER_IPV4);
+    memcpy(ip->Header + 20, "\x94\x04\x01", 4);
+    memset(ip->Header + 24, 0x77, 8);  // behind the terminator: not written
+    TevoAddProtocol(node_, TEVO_HEADER_ETHII);
+    params_->PacketSize = 70;
+    ASSERT_EQ(TevoBuildProtocolPacket(node_, params_, nullptr, 0, F()), 70);
+    EXPECT_EQ(Bytes(F() + 14, F() + 18), Hex("46 00 00 38"));
+    EXPECT_EQ(Bytes(F() + 34, F() + 40), Hex("94 04 01 00 03 fd"));
+    EXPECT_EQ(OnesSum(F() + 14, 24), 0xFFFFu);
+    EXPECT_EQ(WireBe16(F() + 42), 70 - 38) << "the UDP length";
+}
+
+TEST_F(StackFrame, AppendedFrameCrc) {
+    // An Ethernet II header with its checksum flag appends the frame CRC of
+    // the frame as composed (host order), stored as a host-order word.
+    params_->PacketFormat = TEVO_PACKET_FORMAT(6, 0);
+    params_->PacketSize = 100;
+    _TevoAddCompoundHeader(node_, params_, nullptr);
+    Slot(2)->Auxiliary[TEVO_AUX_CHECKSUM_ENABLE] = 1;
+    ASSERT_EQ(TevoBuildProtocolPacket(node_, params_, nullptr, 0, F()), 104);
+    Bytes host = Frame(100);
+    _TevoReorderPacketInHostByteOrder(node_, 3, host.data());
+    const u32 crc = DiagnosticFrameCrc(host.data(), 100);
+    EXPECT_EQ(Bytes(F() + 100, F() + 104), Bytes({static_cast<u8>(crc), static_cast<u8>(crc >> 8),
+                                                  static_cast<u8>(crc >> 16), static_cast<u8>(crc >> 24)}));
 }
 
 TEST(BuilderChecksums, Ipv4EdgeCases) {
