@@ -285,6 +285,17 @@ TEST(ReceivedFrames, Layer4Search) {
     EXPECT_EQ(next, 17);
     EXPECT_EQ(_TevoGetL4HeaderOffsetIpV6InNwByteOrderedPacket(f.data(), &type, nullptr), 70);
     EXPECT_EQ(type, 31u);
+
+    // IPv6 in IPv6: behind the inner header's extensions.
+    Bytes g = Frame(0x86DD, 0, 14);
+    v6[6] = 41;
+    g.insert(g.end(), v6.begin(), v6.end());
+    g.insert(g.end(), innerV6Ext.begin(), innerV6Ext.end());
+    g.resize(200, 0);
+    u64 history = 0;
+    EXPECT_EQ(_TevoGetL4HeaderOffsetIpV6InNwByteOrderedPacket(g.data(), &type, &history), 14 + 40 + 40 + 8);
+    EXPECT_EQ(type, 30u);
+    EXPECT_EQ(history, 30u);
 }
 
 TEST(ReceivedFrames, PayloadOffsetsAndHistory) {
