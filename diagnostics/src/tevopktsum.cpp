@@ -250,6 +250,27 @@ u16 _TevoGetIpV4Checksum(ADAPTER_NODE* node, u8* frame, u16* fieldOffset) {
     return static_cast<u16>(~Fold(SumHeader(frame + l3, ihl * 4, TEVO_IPV4_OFFSET_CHECKSUM)));
 }
 
+namespace {
+
+u16 TcpChecksum(const u8* frame, u32 tcp, u32 addressSum, u16* fieldOffset, u32 mode, u16 frameLength) {
+    SetField(fieldOffset, tcp + TEVO_TCP_OFFSET_CHECKSUM);
+    const u32 tcpLength = frameLength > tcp ? frameLength - tcp : 0;
+    u32 sum = addressSum + 6;
+    if (mode != 2) {
+        sum += tcpLength;
+    }
+    if (mode != 0) {
+        return static_cast<u16>(Fold(sum));
+    }
+    u32 header = (Host16(frame + tcp + TEVO_TCP_OFFSET_FLAGS) >> 12) * 4u;
+    header = header < tcpLength ? header : tcpLength;
+    sum += SumHeader(frame + tcp, header, TEVO_TCP_OFFSET_CHECKSUM);
+    sum += SumPayload(frame + tcp + header, tcpLength - header);
+    return static_cast<u16>(~Fold(sum));
+}
+
+}  // namespace
+
 u16 _TevoGetTcpChecksumIpV4(ADAPTER_NODE* node, u8* frame, u16* fieldOffset, u32 mode, u16 frameLength) {
     if (frame == NULL) {
         return 0;
@@ -257,20 +278,7 @@ u16 _TevoGetTcpChecksumIpV4(ADAPTER_NODE* node, u8* frame, u16* fieldOffset, u32
     const u32 l3 = _TevoGetLayer3HeaderOffset(node, frame);
     u32 type = 0;
     const u32 tcp = _TevoGetLayer4HeaderOffsetIpV4(node, frame, &type);
-    SetField(fieldOffset, tcp + TEVO_TCP_OFFSET_CHECKSUM);
-    const u32 tcpLength = frameLength > tcp ? frameLength - tcp : 0;
-    u32 sum = SumIpV4Addresses(frame + l3) + 6;
-    if (mode != 2) {
-        sum += tcpLength;
-    }
-    if (mode == 0) {
-        u32 header = (Host16(frame + tcp + TEVO_TCP_OFFSET_FLAGS) >> 12) * 4u;
-        header = header < tcpLength ? header : tcpLength;
-        sum += SumHeader(frame + tcp, header, TEVO_TCP_OFFSET_CHECKSUM);
-        sum += SumPayload(frame + tcp + header, tcpLength - header);
-        return static_cast<u16>(~Fold(sum));
-    }
-    return static_cast<u16>(Fold(sum));
+    return TcpChecksum(frame, tcp, SumIpV4Addresses(frame + l3), fieldOffset, mode, frameLength);
 }
 
 u16 _TevoGetTcpChecksumIpV6(ADAPTER_NODE* node, u8* frame, u16* fieldOffset, u32 mode, u16 frameLength) {
@@ -280,20 +288,7 @@ u16 _TevoGetTcpChecksumIpV6(ADAPTER_NODE* node, u8* frame, u16* fieldOffset, u32
     const u32 l3 = _TevoGetLayer3HeaderOffset(node, frame);
     u32 type = 0;
     const u32 tcp = _TevoGetLayer4HeaderOffsetIpV6(node, frame, &type);
-    SetField(fieldOffset, tcp + TEVO_TCP_OFFSET_CHECKSUM);
-    const u32 tcpLength = frameLength > tcp ? frameLength - tcp : 0;
-    u32 sum = SumIpV6Addresses(frame + l3) + 6;
-    if (mode != 2) {
-        sum += tcpLength;
-    }
-    if (mode == 0) {
-        u32 header = (Host16(frame + tcp + TEVO_TCP_OFFSET_FLAGS) >> 12) * 4u;
-        header = header < tcpLength ? header : tcpLength;
-        sum += SumHeader(frame + tcp, header, TEVO_TCP_OFFSET_CHECKSUM);
-        sum += SumPayload(frame + tcp + header, tcpLength - header);
-        return static_cast<u16>(~Fold(sum));
-    }
-    return static_cast<u16>(Fold(sum));
+    return TcpChecksum(frame, tcp, SumIpV6Addresses(frame + l3), fieldOffset, mode, frameLength);
 }
 
 u16 _TevoGetTcpChecksum(ADAPTER_NODE* node, u8* frame, u16* fieldOffset, u32 mode, u16 frameLength) {

@@ -239,6 +239,23 @@ TEST_F(StackFrame, UdpGoldenAndChecksumForms) {
     EXPECT_EQ(WireBe16(F() + 40), 0xFFFF);
 }
 
+TEST_F(StackFrame, Ipv6ChecksumsOnTheWire) {
+    for (u32 type : {5u, 18u}) {
+        const u16 length = BuildCompound(type, 90, 7);
+        ASSERT_EQ(length, 90) << type;
+        const u8 protocol = type == 5 ? 6 : 17;
+        EXPECT_EQ(F()[20], protocol);
+        const u32 l4Length = 90 - 54;
+        EXPECT_EQ(WireBe16(F() + 18), l4Length) << "IPv6 payload length";
+        Bytes l4(F() + 54, F() + 90);
+        const u32 field = type == 5 ? 16 : 6;
+        const u16 stored = WireBe16(&l4[field]);
+        l4[field] = l4[field + 1] = 0;
+        const u32 pseudo = OnesSum(F() + 22, 32, protocol + l4Length);
+        EXPECT_EQ(stored, static_cast<u16>(~OnesSum(l4.data(), l4.size(), pseudo))) << type;
+    }
+}
+
 // Stacks the header checks refuse; each build returns 0.
 TEST_F(StackFrame, ValidationFailures) {
     struct Row {
