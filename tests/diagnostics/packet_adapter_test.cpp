@@ -6,10 +6,27 @@
 
 #include "access/src/oxaoffload.h"
 #include "diagnostics/src/tevopacket.h"
+#include "diagnostics/src/tevorun.h"
+
+#include <cstdlib>
+#include <cstring>
 
 #include <vector>
 
 namespace {
+
+// Slots given to the opened adapter: it takes any offload mode its
+// capabilities allow and keeps the packet context it is handed.
+OXA_PACKET_CONTEXT g_kept;
+u32 g_contexts = 0;
+OXA_STATUS TakeMode(OXA_ADAPTER_HANDLE, u32) {
+    return 0;
+}
+OXA_STATUS KeepContext(OXA_ADAPTER_HANDLE, OXA_PACKET_CONTEXT* context) {
+    g_kept = *context;
+    g_contexts++;
+    return 0;
+}
 
 class PacketOnAdapter : public diagtest::DiagHostTest {};
 
@@ -33,6 +50,33 @@ TEST_F(PacketOnAdapter, SegmentSizeAndContext) {
     OXA_PACKET_CONTEXT context;
     EXPECT_EQ(_TevoUpdatePacketContextInfo(node, &context, length, 3), 0u);
     EXPECT_EQ(context.MaximumSegmentSize, size);
+
+    // Under offload bit 17 a new TCP header takes 600; bits 29 and 30 leave
+    // the IPv4 options to the adapter. The adapter keeps the context of
+    // every build.
+    node->Handle->OffloadCapabilities |= 0x60020000u;
+    node->Handle->Functions.SetOffloadMode = TakeMode;
+    node->Handle->Functions.UpdatePacketContextInfo = KeepContext;
+    ASSERT_EQ(OxaSetOffloadMode(node->Handle, 0x20000u), 0u);
+    ASSERT_EQ(TevoBuildSimplePacket(node, nullptr, 6, 0, 100, nullptr, 0, frame.data()), 100);
+    EXPECT_EQ(g_contexts, 1u);
+    EXPECT_EQ(g_kept.MaximumSegmentSize, 600u);
+    EXPECT_EQ(g_kept.HeaderFlags, 0x52);
+    EXPECT_EQ(g_kept.PayloadLength, 46);
+
+    TxrxParameters* params = TevoAllocateTxrxParametersStructure(1);
+    params->PacketFormat = TEVO_PACKET_FORMAT(25, 0);
+    params->PacketSize = 80;
+    for (u32 mode : {0x20000u, 0x20000000u}) {
+        ASSERT_EQ(OxaSetOffloadMode(node->Handle, mode), 0u);
+        _TevoAddCompoundHeader(node, params, nullptr);
+        memcpy(node->PacketInfo->Slots[0].Header + TEVO_IPV4_OFFSET_OPTIONS, "\x01\x01\x01", 4);
+        ASSERT_EQ(TevoBuildProtocolPacket(node, params, nullptr, 0, frame.data()), 80);
+        EXPECT_EQ(g_kept.IpHeaderLength, mode == 0x20000u ? 24 : 20);
+        EXPECT_EQ(frame[14], mode == 0x20000u ? 0x46 : 0x45);
+    }
+    EXPECT_EQ(g_contexts, 3u);
+    free(params);
     EXPECT_EQ(TevoReleaseAdapter(node), 0u);
 }
 
