@@ -57,7 +57,7 @@ TEST_F(DiagnosticFrame, GoldenFrameWithCrc) {
     ASSERT_EQ(_TevoBuildPacket(node_, params_, kMac, 0, nullptr, F()), 64);
     EXPECT_EQ(Frame(6), Bytes(kMac, kMac + 6));
     EXPECT_EQ(Bytes(F() + 40, F() + 48), Hex("00 00 00 02 00 00 00 00"));
-    EXPECT_EQ(Info()->FrameSequenceNumber, 3u);
+    EXPECT_EQ(u32(Info()->FrameSequenceNumber), 3u);
 }
 
 TEST_F(DiagnosticFrame, SizesRaisedToTheHeader) {

@@ -68,7 +68,7 @@ TEST_F(HeaderSlots, Ipv6ExtensionsAndAddresses) {
     EXPECT_EQ(Bytes(ip6->Auxiliary, ip6->Auxiliary + 16), Hex("3c 03 0a 0b 0c 01 01 00 3b 05 01 02 03 04 05 00"))
         << "the chain IPv6, Hop-by-Hop, Destination Options, none; Pad1";
     EXPECT_EQ(ip6->Header[TEVO_IPV6_OFFSET_NEXT], 0) << "Hop-by-Hop first";
-    EXPECT_EQ(ip6->HeaderLength, 56u);
+    EXPECT_EQ(u32(ip6->HeaderLength), 56u);
     EXPECT_EQ(TevoAddIpV6ExtensionHeader(ip6, 0, nullptr, 9), 8);
     EXPECT_EQ(ip6->Auxiliary[8], 254) << "an unknown kind";
     // Extensions stop being added where the area or its totals end.
@@ -79,8 +79,8 @@ TEST_F(HeaderSlots, Ipv6ExtensionsAndAddresses) {
     u16 total = 0;
     memcpy(&total, ip6->Auxiliary + TEVO_AUX_IPV6_EXT_TOTAL, 2);
     EXPECT_EQ(total, 24u + 264 * added);
-    EXPECT_GT(ip6->HeaderLength + 264u, 65535u) << "the next one would not fit";
-    EXPECT_EQ(ip6->HeaderLength, 40u + total);
+    EXPECT_GT(u32(ip6->HeaderLength) + 264u, 65535u) << "the next one would not fit";
+    EXPECT_EQ(u32(ip6->HeaderLength), 40u + total);
 
     struct {
         const char* Text;
@@ -113,14 +113,14 @@ TEST_F(HeaderSlots, CompoundStacks) {
         _TevoAddCompoundHeader(node_, params_, peer);
         std::vector<u32> types;
         for (u32 i = 0; i < _TevoGetNumberOfProtocolHeadersAdded(Info()); i++) {
-            types.push_back(Slot(i)->HeaderType);
+            types.push_back(u32(Slot(i)->HeaderType));
         }
         EXPECT_EQ(types, row.Stack) << "compound " << row.Id;
         if (!types.empty() && (types.back() == 3 || types.back() == 4)) {
             EXPECT_EQ(Bytes(Slot(types.size() - 1)->Header, Slot(types.size() - 1)->Header + 6), Bytes(peer, peer + 6));
         }
         if (!types.empty() && types[0] == 32) {
-            EXPECT_EQ(Slot(0)->HeaderLength, 12u + 16 + 140) << "one DATA chunk of PacketSize - 62 bytes";
+            EXPECT_EQ(u32(Slot(0)->HeaderLength), 12u + 16 + 140) << "one DATA chunk of PacketSize - 62 bytes";
         }
     }
 }
@@ -149,7 +149,7 @@ TEST_F(StackFrame, TcpGolden) {
     EXPECT_EQ(f, expected);
     EXPECT_EQ(OnesSum(&f[14], 20), 0xFFFFu) << "the IPv4 header sums to all ones";
     EXPECT_EQ(WireBe16(&f[50]), WireTcpChecksum(f));
-    EXPECT_EQ(Info()->FrameSequenceNumber, 2u);
+    EXPECT_EQ(u32(Info()->FrameSequenceNumber), 2u);
 
     OXA_PACKET_CONTEXT context;
     _TevoUpdatePacketContextInfo(node_, &context, 100, 3);
@@ -169,7 +169,7 @@ TEST_F(StackFrame, TcpGolden) {
     // The block keeps the computed checksums: building it again fails the
     // checks, and still takes a sequence number.
     EXPECT_EQ(TevoBuildProtocolPacket(node_, params_, nullptr, 0, F()), 0);
-    EXPECT_EQ(Info()->FrameSequenceNumber, 3u);
+    EXPECT_EQ(u32(Info()->FrameSequenceNumber), 3u);
 }
 
 TEST_F(StackFrame, TcpChecksumModesAndRandomSize) {
@@ -200,7 +200,7 @@ TEST_F(StackFrame, TcpOddPayloadAndSequenceUpdate) {
     Slot(0)->Auxiliary[TEVO_AUX_TCP_UPDATE_SEQUENCE] = 1;
     ASSERT_EQ(TevoBuildProtocolPacket(node_, params_, nullptr, 0, F()), 57);
     EXPECT_EQ(WireBe16(F() + 50), WireTcpChecksum(Frame(57)));
-    EXPECT_EQ(Info()->SequenceAccumulator, 3u);
+    EXPECT_EQ(u32(Info()->SequenceAccumulator), 3u);
     _TevoAddCompoundHeader(node_, params_, nullptr);
     EXPECT_EQ(Bytes(Slot(0)->Header + 4, Slot(0)->Header + 8), Hex("03 00 00 00")) << "the next segment's sequence";
 
@@ -298,12 +298,12 @@ TEST_F(StackFrame, ValidationFailures) {
         params_->PacketSize = row.Stack == std::vector<u32>{23} ? 1501 + 14 : 120;
         const u32 before = Info()->FrameSequenceNumber;
         EXPECT_EQ(TevoBuildProtocolPacket(node_, params_, nullptr, 0, F()), 0) << row.What;
-        EXPECT_EQ(Info()->FrameSequenceNumber, before + 1) << row.What;
+        EXPECT_EQ(u32(Info()->FrameSequenceNumber), before + 1) << row.What;
     }
     TevoClearProtocolInfo(node_);
     const u32 before = Info()->FrameSequenceNumber;
     EXPECT_EQ(TevoBuildProtocolPacket(node_, params_, nullptr, 0, F()), 0) << "no headers";
-    EXPECT_EQ(Info()->FrameSequenceNumber, before) << "no sequence number without headers";
+    EXPECT_EQ(u32(Info()->FrameSequenceNumber), before) << "no sequence number without headers";
 }
 
 TEST_F(StackFrame, AcceptedSmallStacks) {
@@ -438,19 +438,19 @@ TEST_F(StackFrame, SctpChunksAndTheirLimits) {
     TevoAddSctpChunk(node_, params_, 3, 0, nullptr, 0);   // DATA, 8 bytes
     TevoAddSctpChunk(node_, params_, 0, 14, nullptr, 0);  // bare
     TevoAddSctpChunk(node_, params_, 1, 16, nullptr, 0);  // type 254, 8 bytes, padded to 12
-    EXPECT_EQ(sctp->HeaderLength, 12u + 24 + 4 + 12);
+    EXPECT_EQ(u32(sctp->HeaderLength), 12u + 24 + 4 + 12);
     EXPECT_EQ(Bytes(sctp->Auxiliary + 2, sctp->Auxiliary + 2 + 40),
               Hex("00 03 18 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 02 03 04 05 06 07 "
                   "0e 00 04 00 fe 01 0c 00 00 01 02 03 04 05 06 07"));
     params_->PacketSize = 30;
     TevoAddSctpChunk(node_, params_, 0, 7, nullptr, 0);
-    EXPECT_EQ(sctp->HeaderLength, 52u + 8) << "at least two data bytes";
+    EXPECT_EQ(u32(sctp->HeaderLength), 52u + 8) << "at least two data bytes";
     // A chunk that would not fit the chunk area adds nothing.
     params_->GenerateRandomPacketSize = 1;
     Bytes big(65000, 1);
     EXPECT_EQ(TevoAddSctpChunk(node_, params_, 0, 0, big.data(), 65000), 0u);
     EXPECT_NE(TevoAddSctpChunk(node_, params_, 0, 0, big.data(), 65000), 0u);
-    EXPECT_EQ(sctp->HeaderLength, 60u + 65016);
+    EXPECT_EQ(u32(sctp->HeaderLength), 60u + 65016);
     EXPECT_EQ(sctp->Auxiliary[TEVO_AUX_SCTP_CHUNK_COUNT], 5);
 }
 
