@@ -372,7 +372,9 @@ u16 _TevoGetIcmpV4Checksum(u8* frame, u16* fieldOffset) {
     SetField(fieldOffset, icmp + 2);
     const u32 total = Host16(frame + l3 + TEVO_IPV4_OFFSET_TOTAL);
     const u32 data = total > header + 8 ? total - header - 8 : 0;
-    u32 sum = SumHostWords(frame + icmp, 8, 2);
+    // The type and code bytes are written as they go on the wire; the
+    // identifier and sequence words are converted later.
+    u32 sum = Be16(frame + icmp) + Host16(frame + icmp + 4) + Host16(frame + icmp + 6);
     sum += SumPayload(frame + icmp + 8, data);
     return static_cast<u16>(~Fold(sum));
 }

@@ -455,3 +455,56 @@ TEST_F(StackFrame, SctpChunksAndTheirLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace pkttest;
+
+class UnselectedDefaults : public PacketTest {};
+
+TEST_F(UnselectedDefaults, IcmpEchoAndSctpChunks) {
+    Info()->SequenceAccumulator = 0x10007;
+    ASSERT_EQ(_TevoBuildDefaultIcmpV4EchoHeader(node_, Slot(0)), 0u);
+    EXPECT_EQ(Bytes(Slot(0)->Header, Slot(0)->Header + 8), Hex("08 00 00 00 00 00 07 00"));
+    EXPECT_EQ(TevoAddProtocol(node_, TEVO_HEADER_IPV4)->Header[TEVO_IPV4_OFFSET_PROTOCOL], 1);
+    // Below the echo header sits IPv4, so it is written; without it, it is
+    // refused.
+    ASSERT_EQ(_TevoBuildAndValidateIcmpV4EchoHeader(node_, Slot(0), F(), 34, 0), 0u);
+    EXPECT_EQ(Bytes(F() + 34, F() + 36), Hex("08 00"));
+    Slot(1)->HeaderType = TEVO_HEADER_IPV6;
+    EXPECT_NE(_TevoBuildAndValidateIcmpV4EchoHeader(node_, Slot(0), F(), 34, 0), 0u);
+    EXPECT_EQ(_TevoBuildAndValidateIcmpV4EchoHeader(node_, Slot(0), F(), 34, 1), 0u);
+
+    // The echo checksum over a host-order frame, checked on the wire form.
+    Bytes f = Hex("ff ff ff ff ff ff 00 11 22 33 44 56 00 08 00 45 1f 00 00 00 00 00 01 ff 00 00 "
+                  "01 00 a8 c0 ff ff ff ff 08 00 00 00 34 12 07 00 61 62 63");
+    u16 field = 0;
+    const u16 sum = _TevoGetIcmpChecksum(f.data(), &field, static_cast<u16>(f.size()));
+    EXPECT_EQ(field, 36);
+    memcpy(&f[36], &sum, 2);
+    _TevoArrangeIcmpV4EchoHeaderInNetworkByteOrder(&f[34]);
+    EXPECT_EQ(OnesSum(&f[34], 11), 0xFFFFu);
+
+    u8 chunk[64] = {0};
+    EXPECT_EQ(_TevoBuildDefaultSctpInitChunk(chunk), 20);
+    EXPECT_EQ(Bytes(chunk, chunk + 20), Hex("01 00 10 00 05 07 08 09 00 02 00 00 01 00 01 00 00 00 00 00"));
+    EXPECT_EQ(_TevoBuildDefaultSctpShutdownCompleteChunk(chunk), 4);
+    EXPECT_EQ(Bytes(chunk, chunk + 4), Hex("0e 01 00 00"));
+    EXPECT_EQ(_TevoBuildDefaultSctpPayloadChunk(node_, chunk, 10), 26);
+    EXPECT_EQ(Bytes(chunk, chunk + 4), Hex("00 07 16 00"));
+
+    // The PAD chunk fills the room behind the headers up to 64 bytes.
+    TevoClearProtocolInfo(node_);
+    _TEVO_HEADER_SLOT* sctp = TevoAddProtocol(node_, TEVO_HEADER_SCTP);
+    u16 size = 50;
+    ASSERT_EQ(_TevoAddSctpPaddingChunk(sctp, 46, F(), &size), 0u);
+    EXPECT_EQ(size, 66) << "raised to 64, then by the rounding of the 18 bytes of room";
+    EXPECT_EQ(Bytes(F() + 46, F() + 50), Hex("84 00 00 14"));
+    EXPECT_EQ(u32(sctp->HeaderLength), 12u + 20);
+    EXPECT_EQ(_TevoFindIpSecEspHeader(Info(), 7), 0);
+    TevoAddProtocol(node_, TEVO_HEADER_ESP);
+    EXPECT_EQ(_TevoFindIpSecEspHeader(Info(), 2), 1);
+    EXPECT_EQ(_TevoFindIpSecEspHeader(Info(), 1), 0);
+}
+
+}  // namespace
