@@ -23,6 +23,47 @@ void _TevoSeedRandomNumberGenerator(void) {
     }
 }
 
+u32 Global_Crc32Table[256];
+
+u32 _TevoCrc32Reflect(u32 value, u8 bitCount) {
+    u32 result = 0;
+    for (u32 bit = 0; bit < bitCount && bit < 32; bit++) {
+        if ((value >> bit) & 1u) {
+            result |= 1u << (bitCount - 1 - bit);
+        }
+    }
+    return result;
+}
+
+void _TevoCrc32InitTable(void) {
+    for (u32 i = 0; i < 256; i++) {
+        u32 r = _TevoCrc32Reflect(i, 8) << 24;
+        for (u32 step = 0; step < 8; step++) {
+            const bool top = (r & 0x80000000u) != 0;
+            r <<= 1;
+            if (top) {
+                r ^= 0xEDB88320u;
+            }
+        }
+        Global_Crc32Table[i] = _TevoCrc32Reflect(r, 32);
+    }
+}
+
+u32 _TevoCrc32Calculate(const void* data, u32 length) {
+    if (length == 0 || data == NULL) {
+        return 0;
+    }
+    if (Global_Crc32Table[1] == 0) {
+        _TevoCrc32InitTable();
+    }
+    const u8* bytes = static_cast<const u8*>(data);
+    u32 crc = 0xFFFFFFFFu;
+    for (u32 i = 0; i < length; i++) {
+        crc = (crc >> 8) ^ Global_Crc32Table[(crc ^ bytes[i]) & 0xFFu];
+    }
+    return ~crc;
+}
+
 void _TevoShuffleRandomTable(ADAPTER_NODE* node, u8 fill) {
     if (node == NULL) {
         return;

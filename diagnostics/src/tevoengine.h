@@ -6,6 +6,17 @@
 #include "diagnostics/src/tevotypes.h"
 
 void _TevoSeedRandomNumberGenerator(void);
+
+// The frame CRC of the diagnostic test frame. Its table is built from the
+// reflected polynomial while shifting from the top bit, so it is not the
+// table of the usual CRC-32; every end of a diagnostics run computes the
+// same values, so it stays as it is.
+extern u32 Global_Crc32Table[256];
+// The low bitCount bits of value in reverse order; higher bits dropped.
+u32 _TevoCrc32Reflect(u32 value, u8 bitCount);
+void _TevoCrc32InitTable(void);
+// 0 for length 0; builds the table first when its entry 1 is still 0.
+u32 _TevoCrc32Calculate(const void* data, u32 length);
 // With fill 1 the table is first set to 0..255; then 1024 pairs are swapped.
 void _TevoShuffleRandomTable(ADAPTER_NODE* node, u8 fill);
 OXA_STATUS _TevoGetDefaultLinkSettings(ADAPTER_NODE* node, OXA_LINK_SETTINGS* settings);
