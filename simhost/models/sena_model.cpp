@@ -5,6 +5,7 @@
 #include "simhost/chips/parallelflash.h"
 #include "simhost/models/sena.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -434,9 +435,15 @@ void Execute(ModelContext& m, u32 address, const u8* header) {
     case 1:
         m.DmaRead(address + 8, s.address, 6);
         break;
-    case 2:
+    case 2: {
         m.DmaRead(address + 8, s.config, sizeof(s.config));
+        char bytes[2 * sizeof(s.config) + 1];
+        for (u32 i = 0; i < sizeof(s.config); i++) {
+            snprintf(bytes + 2 * i, 3, "%02X", s.config[i]);
+        }
+        m.Trace("configure bytes=%s", bytes);
         break;
+    }
     case 4: {
         u8 count[2];
         if (!m.DmaRead(address + 12, count, 2)) {
