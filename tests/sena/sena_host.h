@@ -123,6 +123,16 @@ protected:
         EXPECT_EQ(OxaReadPciConfig32(OxaMakeLocationWord(0, 2, 0, 0), 0, 0, 0, dword, &value), 0u);
         return value;
     }
+    // DMA blocks of the module's sizes: command blocks, descriptors, the dump area.
+    std::map<u32, u32> ModuleBlocks() {
+        std::map<u32, u32> sizes;
+        for (const simhost::DmaBlockState& b : State().dmaBlocks) {
+            if (b.size == OXA_SENA_CB_BYTES || b.size == OXA_SENA_RFD_BYTES || b.size == OXA_SENA_DUMP_BYTES) {
+                sizes[b.size]++;
+            }
+        }
+        return sizes;
+    }
     OXA_SENA_ADAPTER_INTERFACE* Sena() { return OXA_SENA_INTERFACE(adapter_); }
 
     OXA_ADAPTER_HANDLE adapter_ = NULL;

@@ -83,7 +83,6 @@ TEST_F(SenaOpen, MacTypesByClassRevisionAndPhyVariant) {
 
 TEST_F(SenaOpen, TheBootUtilitysOpenMapsTheWindowsAndLeavesNothingBehind) {
     Start();
-    const size_t blocks = State().dmaBlocks.size();
     ASSERT_EQ(Open(kBootUtilityFlags), 0u);
     EXPECT_EQ(adapter_->RegisterWindowPhysical, 0xFEAFF000u);
     EXPECT_EQ(adapter_->IoBase, 0xD000u);
@@ -92,7 +91,7 @@ TEST_F(SenaOpen, TheBootUtilitysOpenMapsTheWindowsAndLeavesNothingBehind) {
     EXPECT_EQ(Sena()->EepromSize, 256u);
     EXPECT_EQ(adapter_->LinkSettings.AutoNegEnabled, 0u);
     EXPECT_EQ(adapter_->LinkSettings.ForcedSpeedDuplex, 0xFFFFu);
-    EXPECT_EQ(State().dmaBlocks.size(), blocks) << "no rings without init flag bit 31";
+    EXPECT_TRUE(ModuleBlocks().empty()) << "no rings without init flag bit 31";
     EXPECT_TRUE(ModelLines("scb command").empty()) << "no command-unit traffic";
     char name[80];
     u32 size = sizeof(name);
@@ -114,7 +113,8 @@ TEST_F(SenaOpen, TheInventoryOpenBuildsTheRingsAndTheReleaseUndoesThem) {
     EXPECT_EQ(count, 64u);
     ASSERT_EQ(OxaGetRxResourceAllocationAmount(adapter_, &count), 0u);
     EXPECT_EQ(count, 256u);
-    EXPECT_EQ(State().dmaBlocks.size(), blocks + 64u + 256u + 1u);
+    const std::map<u32, u32> built = {{OXA_SENA_CB_BYTES, 64}, {OXA_SENA_RFD_BYTES, 256}, {OXA_SENA_DUMP_BYTES, 1}};
+    EXPECT_EQ(ModuleBlocks(), built);
     EXPECT_EQ(ModelLines("scb command=0x40").size(), 1u) << "the dump address";
     simhost::ClearTrace(host_);
     Release();
