@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -71,6 +72,9 @@ protected:
         if (edit) {
             builder.EditDevice(0, edit);
         }
+        // Chip images are made only when missing: each host starts with its own.
+        std::remove(HostFile("eeprom-02-00.bin").c_str());
+        std::remove(HostFile("flash-02-00.bin").c_str());
         MakeHost(builder.Setup());
         ASSERT_EQ(oxatest::ReconnectCore(), 0u);
         simhost::ClearTrace(host_);
