@@ -13,7 +13,8 @@
 //     abort, 0x06 / 0x60 load the RU / CU base, 0x10 CU start, 0x20 CU
 //     resume, 0x40 load the dump address, 0x70 dump and reset the counters;
 //   - dword 8 PORT: 2 selective reset, 0 software reset (both units idle,
-//     interrupts unmasked; the bases and the dump address are kept);
+//     interrupts unmasked, the general pointer 0; the bases and the dump
+//     address are kept);
 //   - byte 12 flash control: bit 0 write enable, bit 1 write disable;
 //   - byte 14 the EEPROM pins: bit 0 SK, 1 CS, 2 DI, 3 DO from the part
 //     (read-only, the board's pull-up while nothing drives it);

@@ -678,6 +678,7 @@ void Port(ModelContext& m, u32 value) {
         s.csr[models::kSenaScbStatAck] = 0;
         s.csr[models::kSenaScbMask] = 0;
         s.csr[models::kSenaScbCommand] = 0;
+        memset(s.csr + models::kSenaGeneralPointer, 0, 4);
     }
 }
 
