@@ -54,7 +54,8 @@
 // other writes are dropped with a trace line.
 // The PHY answers at address 1 (0 on the fiber board, subsystem
 // 0xB0E10E11): clause-22 control and status (reset and restart clear
-// themselves; link in register 1 latched low), identifier registers 2 and
+// themselves, a reset keeps registers 16-31; link in register 1 latched
+// low, no link while in loopback), identifier registers 2 and
 // 3, advertisement 4 and partner 5 (bit 14 acknowledge, once
 // auto-negotiation completed), register 16 bits 0-1 and register 17 bits
 // 10 and 13-14 showing duplex, speed and link, register 19, LED registers

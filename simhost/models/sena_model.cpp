@@ -219,9 +219,10 @@ public:
         StartLink();
     }
 
+    // In loopback the PHY is cut off from the wire: no link.
     bool Link() {
         Settle();
-        return s_.link != 0;
+        return s_.link != 0 && (s_.regs[0] & kPhyLoopback) == 0;
     }
 
     u16 Read(u32 reg) {
@@ -229,7 +230,7 @@ public:
         switch (reg) {
         case 1: {
             u16 status = kPhyStatusAbilities;
-            if (s_.link && !s_.latchedLow) {
+            if (Link() && !s_.latchedLow) {
                 status |= kPhyStatusLink;
             }
             if (s_.autonegComplete) {
@@ -239,9 +240,9 @@ public:
             return status;
         }
         case 16:
-            return static_cast<u16>(s_.link ? ((s_.fullDuplex ? 0x1 : 0) | (s_.speed100 ? 0x2 : 0)) : 0);
+            return static_cast<u16>(Link() ? ((s_.fullDuplex ? 0x1 : 0) | (s_.speed100 ? 0x2 : 0)) : 0);
         case 17:
-            return static_cast<u16>(s_.link ? (0x0400 | (s_.fullDuplex ? 0x2000 : 0) | (s_.speed100 ? 0x4000 : 0)) : 0);
+            return static_cast<u16>(Link() ? (0x0400 | (s_.fullDuplex ? 0x2000 : 0) | (s_.speed100 ? 0x4000 : 0)) : 0);
         case 27:
             return static_cast<u16>(s_.regs[27] | (m_.setup.senaPhyVariant ? 0x8000 : 0));
         default:
@@ -254,8 +255,13 @@ public:
         switch (reg) {
         case 0: {
             if (value & kPhyReset) {
+                // A reset returns the standard registers to their defaults;
+                // the vendor registers (16-31) keep their settings.
+                u16 vendor[16];
+                memcpy(vendor, s_.regs + 16, sizeof(vendor));
                 ++s_.resets;
                 PowerOn();
+                memcpy(s_.regs + 16, vendor, sizeof(vendor));
                 return;
             }
             const u16 before = s_.regs[0];

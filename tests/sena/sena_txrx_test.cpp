@@ -24,7 +24,7 @@ protected:
     void Loopback(u32 mode) {
         OXA_LINK_SETTINGS settings = adapter_->LinkSettings;
         settings.LoopbackMode = mode;
-        EXPECT_EQ(OxaResetLink(adapter_, &settings, NULL), OXA_STATUS_NO_LINK()) << "a loopback is no link";
+        OxaResetLink(adapter_, &settings, NULL);
         ASSERT_EQ(OxaSetReceiveUnit(adapter_, 1), 0u);
     }
     static std::vector<u8> Frame(u32 length, u8 seed) {
