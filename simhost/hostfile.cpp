@@ -1433,8 +1433,8 @@ HostSpec IscsiGigabitHost() {
 // 0xBABA); the flash is erased.
 HostSpec SenaHost() {
     HostSpec setup;
-    setup.machine = "i686";
-    setup.release = "2.6.32-5-686";
+    setup.machine = "x86_64";
+    setup.release = "2.6.32-5-amd64";
     setup.uid = 0;
     DeviceSpec device;
     device.slot = "0000:02:00.0";
