@@ -402,8 +402,10 @@ static void _OxaSenaUnmapFlash(OXA_ADAPTER_HANDLE adapter) {
 }
 
 // The identification writes offset 0x5555, so the window it runs on must
-// reach past it: 64 KB, as much as the programming may use.
+// reach past it: 64 KB, as much as the programming may use, or on a smaller
+// BAR the least the commands need.
 #define OXA_SENA_FLASH_ID_WINDOW 0x10000u
+#define OXA_SENA_FLASH_ID_LEAST 0x5556u
 #define OXA_SENA_FLASH_MAP_LIMIT 0x10000u
 
 OXA_STATUS _OxaSenaMapAndIdFlash(OXA_ADAPTER_HANDLE adapter) {
@@ -412,7 +414,8 @@ OXA_STATUS _OxaSenaMapAndIdFlash(OXA_ADAPTER_HANDLE adapter) {
         return OXA_STATUS_FLASH_NOT_EXIST();
     }
     OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "Mapping Flash");
-    if (_OxaSenaMapFlash(adapter, OXA_SENA_FLASH_ID_WINDOW) != OXA_SUCCESS) {
+    if (_OxaSenaMapFlash(adapter, OXA_SENA_FLASH_ID_WINDOW) != OXA_SUCCESS &&
+        _OxaSenaMapFlash(adapter, OXA_SENA_FLASH_ID_LEAST) != OXA_SUCCESS) {
         flash.ChipId = 0;
         flash.Size = 0;
         flash.PhysicalSize = 0;

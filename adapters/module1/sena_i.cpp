@@ -613,15 +613,6 @@ u8 _OxaSenaGetCommandUnitStatus(OXA_ADAPTER_HANDLE adapter) {
 
 // ---- Command blocks on the ring ----
 
-static void _OxaSenaPut16(u8* p, u16 v) {
-    p[0] = static_cast<u8>(v);
-    p[1] = static_cast<u8>(v >> 8);
-}
-
-static u16 _OxaSenaGet16(const u8* p) {
-    return static_cast<u16>(p[0] | p[1] << 8);
-}
-
 OXA_STATUS _OxaSenaExecuteCb(OXA_ADAPTER_HANDLE adapter, const void* data, u32 length, OXA_SENA_FILL_FUNCTION fill) {
     OXA_SENA_ADAPTER_INTERFACE* sena = OXA_SENA_INTERFACE(adapter);
     if (!sena->CommandUnitRunning) {

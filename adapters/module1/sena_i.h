@@ -149,6 +149,24 @@ typedef _OXA_SENA_DEVICE_INFO OXA_SENA_DEVICE_INFO;
 #define OXA_SENA_ROM_ENABLED_WORD 0
 #define OXA_SENA_ROM_SAVED_WORD 1
 
+// Little-endian fields of a block copied out of DMA memory.
+inline u16 _OxaSenaGet16(const u8* p) {
+    return static_cast<u16>(p[0] | p[1] << 8);
+}
+inline u32 _OxaSenaGet32(const u8* p) {
+    return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16 |
+           static_cast<u32>(p[3]) << 24;
+}
+inline void _OxaSenaPut16(u8* p, u16 v) {
+    p[0] = static_cast<u8>(v);
+    p[1] = static_cast<u8>(v >> 8);
+}
+inline void _OxaSenaPut32(u8* p, u32 v) {
+    for (u32 i = 0; i < 4; i++) {
+        p[i] = static_cast<u8>(v >> (8 * i));
+    }
+}
+
 // ---- Functions (sena_i.cpp) ----
 
 BOOLEAN OxaIsVyr100Device(const PCI_DEVICE* header);
@@ -246,7 +264,7 @@ void _OxaSenaFreeStatisticsArea(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS _OxaSenaTransmitFrame(OXA_ADAPTER_HANDLE adapter, u8* block, const void* data, u32 length);
 u32 _OxaSenaCountFreeBlocks(OXA_ADAPTER_HANDLE adapter);
 
-// PHY and link (sena_phy.cpp).
+// PHY and link (sena_i.cpp).
 u32 _OxaSenaMdioCtrl(OXA_ADAPTER_HANDLE adapter, u32 phyAddress, u32 opcode, u32 reg, u16 data);
 OXA_STATUS OxaSenaGetPhyId(OXA_ADAPTER_HANDLE adapter, u32* id);
 u32 _OxaSenaGetPhyIdRaw(OXA_ADAPTER_HANDLE adapter);

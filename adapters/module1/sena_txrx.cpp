@@ -10,26 +10,6 @@
 
 #include <cstring>
 
-static void _OxaSenaPut16(u8* p, u16 v) {
-    p[0] = static_cast<u8>(v);
-    p[1] = static_cast<u8>(v >> 8);
-}
-
-static void _OxaSenaPut32(u8* p, u32 v) {
-    for (u32 i = 0; i < 4; i++) {
-        p[i] = static_cast<u8>(v >> (8 * i));
-    }
-}
-
-static u16 _OxaSenaGet16(const u8* p) {
-    return static_cast<u16>(p[0] | p[1] << 8);
-}
-
-static u32 _OxaSenaGet32(const u8* p) {
-    return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16 |
-           static_cast<u32>(p[3]) << 24;
-}
-
 // ---- Allocation ----
 
 static u32 _OxaSenaRingCount(u32 count, u32 standard) {
