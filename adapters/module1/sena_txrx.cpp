@@ -373,8 +373,8 @@ OXA_STATUS _OxaSenaReceiveDataOnQueue(OXA_ADAPTER_HANDLE adapter, u32, void* buf
         u32 copy = *length < received ? *length : received;
         copy = copy < OXA_SENA_RFD_DATA ? copy : OXA_SENA_RFD_DATA;
         memcpy(buffer, rfd + 16, copy);
-        if (*length > received) {
-            *length = received;
+        if (*length > copy) {
+            *length = copy;
         }
     }
     sena->Statistics.Counter[OXA_SENA_RX_BYTES] += received;

@@ -133,6 +133,26 @@ TEST_F(SenaTxRx, FramesComeBackThroughMacAndPhyLoopback) {
     }
 }
 
+// The count is the hardware's: a descriptor claiming more than its 2048
+// data bytes gives those and no more.
+TEST_F(SenaTxRx, ADescriptorClaimingMoreThanItHoldsGivesWhatItHolds) {
+    OpenStarted();
+    std::vector<u8> rfd(OXA_SENA_RFD_BYTES);
+    OxaKtoUMemcpy(rfd.data(), Sena()->RxCurrent->KernelAddress, OXA_SENA_RFD_BYTES);
+    _OxaSenaPut16(rfd.data(), 0xA000);
+    _OxaSenaPut16(rfd.data() + 12, 0xFFFF);
+    for (u32 i = 0; i < OXA_SENA_RFD_DATA; i++) {
+        rfd[16 + i] = static_cast<u8>(i);
+    }
+    OxaUtoKMemcpy(Sena()->RxCurrent->KernelAddress, rfd.data(), OXA_SENA_RFD_BYTES);
+    std::vector<u8> buffer(8192, 0xEE);
+    u32 length = 8192;
+    ASSERT_EQ(OxaReceiveData(adapter_, buffer.data(), &length, NULL), 0u);
+    EXPECT_EQ(length, OXA_SENA_RFD_DATA);
+    EXPECT_EQ(std::vector<u8>(buffer.begin(), buffer.begin() + 2048), std::vector<u8>(rfd.begin() + 16, rfd.end()));
+    EXPECT_EQ(buffer[2048], 0xEE);
+}
+
 TEST_F(SenaTxRx, TheReceiveUnitIsRestartedWhenItRanOutOfDescriptors) {
     OpenStarted();
     ASSERT_EQ(OxaStopAdapter(adapter_), 0u);
