@@ -103,6 +103,21 @@ const DeviceModelRow Global_DeviceModels[] = {
     {0x8086, 0x10D3, &Global_GigabitModel}, {0x8086, 0x10F6, &Global_GigabitModel},
     {0x8086, 0xF0F3, &Global_GigabitModel},
     {0x8086, 0x150C, &Global_GigabitModel},
+    // The 10/100 controllers, discrete and integrated.
+    {0x8086, 0x1029, &Global_SenaModel}, {0x8086, 0x1030, &Global_SenaModel}, {0x8086, 0x1059, &Global_SenaModel},
+    {0x8086, 0x1209, &Global_SenaModel}, {0x8086, 0x1229, &Global_SenaModel}, {0x8086, 0x2449, &Global_SenaModel},
+    {0x8086, 0x2459, &Global_SenaModel}, {0x8086, 0x1031, &Global_SenaModel}, {0x8086, 0x1032, &Global_SenaModel},
+    {0x8086, 0x1033, &Global_SenaModel}, {0x8086, 0x1034, &Global_SenaModel}, {0x8086, 0x1038, &Global_SenaModel},
+    {0x8086, 0x1039, &Global_SenaModel}, {0x8086, 0x103A, &Global_SenaModel}, {0x8086, 0x103B, &Global_SenaModel},
+    {0x8086, 0x103C, &Global_SenaModel}, {0x8086, 0x103D, &Global_SenaModel}, {0x8086, 0x103E, &Global_SenaModel},
+    {0x8086, 0x1050, &Global_SenaModel}, {0x8086, 0x1051, &Global_SenaModel}, {0x8086, 0x1052, &Global_SenaModel},
+    {0x8086, 0x1053, &Global_SenaModel}, {0x8086, 0x1054, &Global_SenaModel}, {0x8086, 0x1055, &Global_SenaModel},
+    {0x8086, 0x1056, &Global_SenaModel}, {0x8086, 0x1057, &Global_SenaModel}, {0x8086, 0x1064, &Global_SenaModel},
+    {0x8086, 0x1065, &Global_SenaModel}, {0x8086, 0x1066, &Global_SenaModel}, {0x8086, 0x1067, &Global_SenaModel},
+    {0x8086, 0x1068, &Global_SenaModel}, {0x8086, 0x1069, &Global_SenaModel}, {0x8086, 0x106A, &Global_SenaModel},
+    {0x8086, 0x106B, &Global_SenaModel}, {0x8086, 0x27DC, &Global_SenaModel}, {0x8086, 0x1091, &Global_SenaModel},
+    {0x8086, 0x1092, &Global_SenaModel}, {0x8086, 0x1093, &Global_SenaModel}, {0x8086, 0x1094, &Global_SenaModel},
+    {0x8086, 0x1095, &Global_SenaModel}, {0x8086, 0x10FE, &Global_SenaModel},
 };
 
 u32 AllOnes(u32 width) {
@@ -147,6 +162,18 @@ const DeviceModel* FindDeviceModel(const DeviceSpec& setup) {
         }
     }
     return &Global_PlainStorageModel;
+}
+
+std::array<BarSpec, 6> ModelBars(const DeviceSpec& setup) {
+    const std::array<BarSpec, 6> standard = DeviceSpec().bars;
+    bool kept = true;
+    for (u32 b = 0; b < 6; b++) {
+        kept = kept && setup.bars[b].value == standard[b].value && setup.bars[b].size == standard[b].size;
+    }
+    if (kept && FindDeviceModel(setup) == &Global_SenaModel) {
+        return SenaDefaultBars(setup);
+    }
+    return setup.bars;
 }
 
 std::vector<std::string> DeviceModelNames() {

@@ -93,10 +93,17 @@ extern const DeviceModel Global_PlainStorageModel;
 // The gigabit controller (models/gigabit_model.cpp): BAR 0 its registers,
 // the I/O BAR its address/data window.
 extern const DeviceModel Global_GigabitModel;
+// The 10/100 controller (models/sena_model.cpp): BAR 0 and the I/O BAR its
+// 32-byte CSR window, BAR 2 its parallel flash.
+extern const DeviceModel Global_SenaModel;
+std::array<BarSpec, 6> SenaDefaultBars(const DeviceSpec& setup);
 
 // The model of a function: the setup's "model" name, else the table's row for
 // its vendor and device, else plain storage. nullptr for an unknown name.
 const DeviceModel* FindDeviceModel(const DeviceSpec& setup);
+// The BARs of a function: its setup's, or its model's own layout when the
+// setup keeps the default one and the model has a layout of its own.
+std::array<BarSpec, 6> ModelBars(const DeviceSpec& setup);
 // Names the "model" key accepts.
 std::vector<std::string> DeviceModelNames();
 

@@ -176,6 +176,14 @@ const FieldRow Global_GigabitFaultFields[] = {
 const RowTable Global_GigabitFaultTable = Rows(Global_GigabitFaultFields);
 #undef SIM_KNOB_ROW
 
+#define SIM_SENA_KNOB_ROW(member, key, kind, value, meaning) \
+    SIM_FIELD(SenaFaultSpec, key, kind, member, false, #value, meaning),
+const FieldRow Global_SenaFaultFields[] = {
+    SIMHOST_SENA_KNOBS(SIM_SENA_KNOB_ROW)
+};
+const RowTable Global_SenaFaultTable = Rows(Global_SenaFaultFields);
+#undef SIM_SENA_KNOB_ROW
+
 const FieldRow Global_ChipFaultFields[] = {
     SIM_FIELD(ChipFaultSpec, "stuck_busy", Flag, stuckBusy, false,
         "false", "once a write or erase started the part reports busy for good"),
@@ -310,7 +318,7 @@ const FieldRow Global_DeviceFields[] = {
               "the gigabit controller's LEDCTL (0x0E00) after power-on and every reset: one byte per LED, its "
               "mode in bits 3:0"),
     SIM_FIELD(DeviceSpec, "model", Text, model, false,
-        "`\"\"`", "the device model of its registers: `\"\"` by vendor and device, `\"plain\"` plain storage, `\"gigabit\"` the gigabit controller"),
+        "`\"\"`", "the device model of its registers: `\"\"` by vendor and device, `\"plain\"` plain storage, `\"gigabit\"` the gigabit controller, `\"sena\"` the 10/100 controller"),
     SIM_FIELD(DeviceSpec, "eeprom", Text, eeprom, false,
         "`\"\"`", "EEPROM image file in the host; functions naming the same file share one chip"),
     SIM_FIELD(DeviceSpec, "eeprom_words", Count, eepromWords, false,
@@ -339,6 +347,18 @@ const FieldRow Global_DeviceFields[] = {
         "false", "the controller keeps its NVM words in flash (EECD bits 15-16 both set)"),
     SIM_FIELD(DeviceSpec, "flash_host_access", Flag, flashHostAccess, false,
         "false", "EECD bit 25: the host may drive the flash; without it a controller whose NVM is in flash treats the flash as the firmware's, shared and protected"),
+    SIM_OBJECT(DeviceSpec, "sena_faults", senaFaults, Global_SenaFaultTable,
+        "none", "fault knobs of the 10/100 controller model (below)"),
+    SIM_FIELD(DeviceSpec, "sena_phy_id", Hex32, senaPhyId, false,
+        "`\"0x0\"`", "the 10/100 model's PHY identifier, register 2 << 16 | register 3 (0: its discrete PHY 0x02A80350; 0x00154061 and 0x004DD061 are integrated PHYs)"),
+    SIM_FIELD(DeviceSpec, "sena_phy_variant", Flag, senaPhyVariant, false,
+        "false", "the 10/100 model's PHY register 27 bit 15 reads set"),
+    SIM_FIELD(DeviceSpec, "loopback_plug", Flag, loopbackPlug, false,
+        "false", "a loopback plug in the port (10/100 model): a frame sent comes back while the link is up"),
+    SIM_FIELD(DeviceSpec, "expansion_rom_size", Hex32, expansionRomSize, false,
+        "`\"0x0\"`", "an expansion-ROM base register (dword 12) decoding a window of this size, a power of two from 2 KB; 0: none (the register reads 0 and ignores writes)"),
+    SIM_FIELD(DeviceSpec, "expansion_rom", Hex32, expansionRom, false,
+        "`\"0x0\"`", "the expansion-ROM register at reset (address bits above its size and the enable bit 0)"),
     SIM_LIST(DeviceSpec, "flash_content", flashContent, ByteRun, Global_ConfigByteTable, 256,
         "`[]`", "byte runs `{\"offset\": hex, \"bytes\": \"hex pairs\"}` laid into a flash image made because it was missing (inside `flash_bytes`)"),
     SIM_FIELD(DeviceSpec, "interface", Text, interface, false,
@@ -1107,6 +1127,14 @@ bool CheckSpec(const HostSpec& setup, std::string* error) {
                 return fail(at + "eeprom_bytes lie inside the image of eeprom_words words (and need eeprom)");
             }
         }
+        if (FindDeviceModel(d) == &Global_SenaModel && !d.eeprom.empty() && d.eepromWords != 64 &&
+            d.eepromWords != 256) {
+            return fail(at + "eeprom_words of a 10/100 controller's part is 64 or 256");
+        }
+        if (d.expansionRomSize != 0 &&
+            (d.expansionRomSize < 0x800 || (d.expansionRomSize & (d.expansionRomSize - 1)) != 0)) {
+            return fail(at + "expansion_rom_size is 0 or a power of two from 0x800");
+        }
         if ((d.gigabitFaults.firmwareSyncBits & 0xFFFFu) != 0) {
             return fail(at + "gigabit_faults.firmware_sync_bits are the firmware's: bits 16-31 only");
         }
@@ -1405,11 +1433,60 @@ HostSpec IscsiGigabitHost() {
     return setup;
 }
 
+// One 10/100 port on bus 2: a discrete controller of revision 0x0C with a
+// 256-word Microwire EEPROM and a 128 KB parallel flash on BAR 2. The
+// EEPROM holds station address 00-11-22-33-44-66 (words 0-2, low byte
+// first), the PXE setup words 0x30 and 0x34, the preboot word 0x33 with
+// nothing flashed, and its checksum in the last word (all words add up to
+// 0xBABA); the flash is erased.
+HostSpec SenaHost() {
+    HostSpec setup;
+    setup.machine = "x86_64";
+    setup.release = "2.6.32-5-amd64";
+    setup.uid = 0;
+    DeviceSpec device;
+    device.slot = "0000:02:00.0";
+    device.vendor = 0x8086;
+    device.device = 0x1229;
+    device.subsystemVendor = 0x8086;
+    device.subsystem = 0x000C;
+    device.revision = 0x0C;
+    device.eeprom = "eeprom-02-00.bin";
+    device.eepromKind = "microwire";
+    device.eepromWords = 256;
+    std::vector<u16> words(256, 0);
+    words[0] = 0x1100;
+    words[1] = 0x3322;
+    words[2] = 0x6644;
+    words[0x30] = 0x0100;
+    words[0x34] = 0x0100;
+    words[0x33] = 0x4000;
+    u16 sum = 0;
+    for (u32 i = 0; i < 255; i++) {
+        sum = static_cast<u16>(sum + words[i]);
+    }
+    words[255] = static_cast<u16>(0xBABA - sum);
+    ByteRun run;
+    for (u16 w : words) {
+        run.bytes.push_back(static_cast<u8>(w));
+        run.bytes.push_back(static_cast<u8>(w >> 8));
+    }
+    device.eepromBytes = {run};
+    device.flash = "flash-02-00.bin";
+    device.flashChip = "0xBFD5";
+    device.flashBytes = 0x20000;
+    device.interface = "eth0";
+    device.bars = {{{0xFEAFF000u, 0x1000}, {0x0000D001u, 32}, {0xFEA00000u, 0x100000}, {}, {}, {}}};
+    setup.devices.push_back(device);
+    return setup;
+}
+
 const PresetRow Global_Presets[] = {
     {"default", [] { return FlashedGigabitHost("i686", "2.6.32-5-686"); }},
     {"x86_64", [] { return FlashedGigabitHost("x86_64", "2.6.32-5-amd64"); }},
     {"hotplug", HotPlugHost},
     {"iscsi", IscsiGigabitHost},
+    {"sena", SenaHost},
 };
 
 }  // namespace

@@ -53,3 +53,21 @@ using Hex32 = uint32_t;
     X(phyNoCable, "phy_no_cable", Flag, false, "auto-negotiation never finds a link partner")
 
 }  // namespace simhost
+
+namespace simhost {
+
+// "sena_faults" of a device: the 10/100 controller model. The knobs survive
+// the controller's resets and power-on.
+#define SIMHOST_SENA_KNOBS(X)                                                                                        \
+    X(scbCommandStuck, "scb_command_stuck", Flag, false,                                                            \
+      "the SCB command byte (CSR byte 2) never clears: no command is taken")                                         \
+    X(ruNeverStarts, "ru_never_starts", Flag, false, "a receive-unit start (SCB 0x01) leaves the receive unit idle") \
+    X(dumpNoCompletion, "dump_no_completion", Flag, false,                                                          \
+      "a counter dump (SCB 0x70) writes the counters but never its completion word 0xA007")                         \
+    X(mdiNeverReady, "mdi_never_ready", Flag, false, "the MDI register (CSR dword 16) never sets its ready bit 28")  \
+    X(noLinkPartner, "no_link_partner", Flag, false, "no link partner: auto-negotiation never completes, no link")  \
+    X(rxCrcErrors, "rx_crc_errors", Count, 0, "receive CRC errors every counter dump adds to counter 10")           \
+    X(rxAlignmentErrors, "rx_alignment_errors", Count, 0,                                                          \
+      "receive alignment errors every counter dump adds to counter 11")
+
+}  // namespace simhost

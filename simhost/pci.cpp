@@ -228,7 +228,10 @@ void BuildFunction(SimConfigSlot& slot, const DeviceSpec& d, const FunctionInfo&
         f.Set(0x28, 4, 0);
         f.Set(0x2C, 2, d.subsystemVendor);
         f.Set(0x2E, 2, d.subsystem);
-        f.Set(0x30, 4, 0);                      // expansion ROM: none
+        // The expansion ROM: none, or its base register (address bits
+        // above the window's size and the enable bit 0 writable).
+        const u32 rom = d.expansionRomSize != 0 ? (~(d.expansionRomSize - 1) | 1u) : 0u;
+        f.Set(0x30, 4, d.expansionRom & rom, rom);
         f.Set(0x38, 4, 0);
         f.Set(0x3E, 2, 0);
     }
@@ -414,11 +417,12 @@ std::vector<FunctionInfo> BuildFunctions(const HostSpec& setup) {
         f.subordinateBus = d.subordinateBus != 0 ? d.subordinateBus : d.secondaryBus;
         f.hotPlugSlot = f.bridge && d.hotPlugSlot.present;
         const u32 barCount = f.bridge ? 2 : 6;
+        const std::array<BarSpec, 6> bars = ModelBars(d);
         for (u32 b = 0; b < barCount; b++) {
             if (f.barUpper[b]) {
                 continue;
             }
-            const BarSpec& bar = d.bars[b];
+            const BarSpec& bar = bars[b];
             if (bar.value == 0 && bar.size == 0) {
                 continue;
             }
@@ -426,9 +430,9 @@ std::vector<FunctionInfo> BuildFunctions(const HostSpec& setup) {
             const bool wide = !io && ((bar.value >> 1) & 3) == 2 && b + 1 < barCount;
             u64 base = io ? (bar.value & ~0x3u) : (bar.value & ~0xFu);
             if (wide) {
-                base |= static_cast<u64>(d.bars[b + 1].value) << 32;
+                base |= static_cast<u64>(bars[b + 1].value) << 32;
                 f.barUpper[b + 1] = true;
-                f.bars[b + 1] = d.bars[b + 1].value;
+                f.bars[b + 1] = bars[b + 1].value;
             }
             u64 size = bar.size;
             if (size == 0) {

@@ -105,6 +105,14 @@ struct GigabitFaultSpec {
 #undef SIMHOST_KNOB_FIELD
 };
 
+// Fault knobs of the 10/100 controller model ("sena_faults"); the rows are
+// in knobs.h.
+struct SenaFaultSpec {
+#define SIMHOST_KNOB_FIELD(member, key, kind, value, meaning) knob::kind member = value;
+    SIMHOST_SENA_KNOBS(SIMHOST_KNOB_FIELD)
+#undef SIMHOST_KNOB_FIELD
+};
+
 // Fault knobs of a chip ("eeprom_faults", "flash_faults"): the ways a worn
 // or locked part fails.
 struct ChipFaultSpec {
@@ -201,6 +209,19 @@ struct DeviceSpec {
     GigabitFaultSpec gigabitFaults;  // the gigabit controller model's knobs
     // The gigabit controller's LEDCTL after power-on and every reset.
     uint32_t ledctl = 0x07060302;
+
+    // ---- the 10/100 controller model ("sena") ----
+    SenaFaultSpec senaFaults;
+    // Its PHY: the identifier (register 2 << 16 | register 3; 0 the model's
+    // discrete PHY) and register 27 bit 15, which tells the PHY variants.
+    uint32_t senaPhyId = 0;
+    bool senaPhyVariant = false;
+    // A loopback plug in the port: frames sent come back while the link is up.
+    bool loopbackPlug = false;
+    // An expansion-ROM base register (dword 12): its window size (0: none,
+    // the register reads 0) and its value at reset.
+    uint32_t expansionRomSize = 0;
+    uint32_t expansionRom = 0;
 };
 
 // Firmware tables in physical memory; each is there only when asked for.

@@ -53,7 +53,7 @@ struct _OXA_FLASH_INFO {
     u16 PrefixOpcodes;  // low byte write enable, high byte write-status enable or 0
     u32 Protected;      // 1: block protection must be cleared before writing
     u8 Serial;          // 1 once filled from the serial chip table
-    // Two words a module may keep here (module 2: that it enabled the PCI
+    // Two words a module may keep here (module 1: that it enabled the PCI
     // expansion-ROM register, and the register value it saved).
     u32 ModuleWord[2];
 };
