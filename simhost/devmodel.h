@@ -93,6 +93,8 @@ extern const DeviceModel Global_PlainStorageModel;
 // The gigabit controller (models/gigabit_model.cpp): BAR 0 its registers,
 // the I/O BAR its address/data window.
 extern const DeviceModel Global_GigabitModel;
+// The 10-gigabit controller (models/tengig_model.cpp): BAR 0 its registers.
+extern const DeviceModel Global_TengigModel;
 
 // The model of a function: the setup's "model" name, else the table's row for
 // its vendor and device, else plain storage. nullptr for an unknown name.
