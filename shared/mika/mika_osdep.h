@@ -8,9 +8,7 @@
 #include "access/src/oxadebug.h"
 #include "access/src/oxaos.h"
 #include "shared/mika/mika_hw.h"
-
-// The device status register: a read of it pushes posted writes out.
-#define MIKA_STATUS 0x00008u
+#include "shared/mika/mika_regs.h"
 
 inline u32 mika_read_reg(mika_hw* hw, u32 reg) {
     return _OxaReadMacReg(hw->adapter, reg);

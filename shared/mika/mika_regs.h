@@ -6,6 +6,8 @@
 #define MIKA_CTRL_GIO_DIS 0x00000004u  // master disable
 #define MIKA_CTRL_LNK_RST 0x00000008u
 #define MIKA_CTRL_RST 0x04000000u
+// The device status register; a read of it pushes posted writes out.
+#define MIKA_STATUS 0x00008u
 #define MIKA_STATUS_LAN_ID 0x0000000Cu
 #define MIKA_STATUS_LAN_ID_SHIFT 2
 #define MIKA_STATUS_GIO 0x00080000u  // bus master active

@@ -228,6 +228,7 @@ inline simhost::DeviceSpec Function(u16 deviceId, u32 function, const std::vecto
     d.eepromAddressBits = addressBits;
     d.eepromBytes.push_back(Bytes(image));
     d.bars = {{{0, 0x20000}, {}, {}, {}, {}, {}}};
+    d.command = 0x0006;  // memory space and bus mastering, as the driver leaves a port
     // MSI-X (message control at word 0x72, or 0x62 on the first
     // generation) and PCI Express version 2 at 0xA0.
     simhost::CapabilitySpec msix;
