@@ -442,4 +442,83 @@ TEST_F(TengigMac, StatisticsClearing) {
     }
 }
 
+TEST_F(TengigMac, StartOnTheThirdGeneration) {
+    mika_hw* hw = Port(0x1512);
+    ASSERT_NE(hw, nullptr);
+    SetReg(MIKA_VFTA(0), 0x1);
+    SetReg(MIKA_VLVF(2), 0x80000005u);
+    SetReg(0x04000, 9);
+    hw->adapter_stopped = true;
+    EXPECT_EQ(mika_start_hw(hw), 0);
+    EXPECT_FALSE(hw->adapter_stopped);
+    EXPECT_EQ(hw->phy.media_type, static_cast<u32>(mika_media_type_unknown));
+    EXPECT_EQ(Reg(MIKA_CTRL_EXT) & MIKA_CTRL_EXT_NS_DIS, MIKA_CTRL_EXT_NS_DIS);
+    EXPECT_EQ(Reg(MIKA_VFTA(0)), 0u);
+    EXPECT_EQ(Reg(MIKA_VLVF(2)), 0u);
+    EXPECT_EQ(Reg(0x04000), 0u);
+    // Its resets come with the generation: the whole set-up stops there.
+    EXPECT_EQ(mika_init_hw(hw), MIKA_NOT_IMPLEMENTED);
+}
+
+TEST_F(TengigMac, FlowControlEnable) {
+    mika_hw* hw = Port();
+    ASSERT_NE(hw, nullptr);
+    hw->phy.media_type = mika_media_type_fiber;
+    hw->fc.requested_mode = mika_fc_full;
+    hw->fc.low_water = 0x100;
+    hw->fc.high_water = 0x200;
+    hw->fc.pause_time = 0x680;
+    // Link down: nothing written.
+    EXPECT_EQ(mika_fc_enable(hw, 1), MIKA_ERR_FLOW_CONTROL);
+    EXPECT_TRUE(Writes().empty());
+    // Up at 10 Gb/s on fiber: no negotiation, the requested mode applies.
+    SetReg(MIKA_LINKS, MIKA_LINKS_UP | MIKA_LINKS_SPEED_10G);
+    SetReg(MIKA_FCTTV(0), 0x12340000u);
+    EXPECT_EQ(mika_fc_enable(hw, 1), MIKA_ERR_FC_NOT_NEGOTIATED);
+    EXPECT_EQ(hw->fc.current_mode, static_cast<u32>(mika_fc_full));
+    EXPECT_FALSE(hw->fc.fc_was_autonegged);
+    EXPECT_EQ(Reg(MIKA_MFLCN), MIKA_MFLCN_RFCE | MIKA_MFLCN_DPF);
+    EXPECT_EQ(Reg(MIKA_FCCFG), MIKA_FCCFG_TFCE_802_3X);
+    EXPECT_EQ(Reg(MIKA_FCRTL(1)), 0x100u);
+    EXPECT_EQ(Reg(MIKA_FCRTH(1)), 0x80000200u);
+    EXPECT_EQ(Reg(MIKA_FCTTV(0)), 0x06800000u);
+    EXPECT_EQ(Reg(MIKA_FCRTV), 0x340u);
+}
+
+u8* NextWithPool(mika_hw*, u8** cursor, u32* pool) {
+    u8* addr = *cursor;
+    *cursor += 6;
+    *pool = 7;
+    return addr;
+}
+
+TEST_F(TengigMac, AddressInitialisationAndUnicastOverflow) {
+    mika_hw* hw = Port();
+    ASSERT_NE(hw, nullptr);
+    SetReg(MIKA_RAL(9), 0x11111111);
+    SetReg(MIKA_RAH(9), 0x80001111);
+    SetReg(MIKA_MTA(5), 0x20);
+    SetReg(MIKA_UTA(3), 0x4);
+    // No address of its own yet: entry 0 is kept and becomes the address.
+    ASSERT_EQ(mika_init_rx_addrs(hw), 0);
+    EXPECT_EQ(Mac(hw->mac.addr), "00:1B:21:3A:4C:50");
+    EXPECT_EQ(Reg(MIKA_RAH(9)), 0u);
+    EXPECT_EQ(Reg(MIKA_MTA(5)), 0u);
+    EXPECT_EQ(Reg(MIKA_UTA(3)), 0u);
+    EXPECT_EQ(hw->addr_ctrl.rar_used_count, 1u);
+    // Three addresses for two free entries: one overflows into promiscuous mode.
+    hw->mac.num_rar_entries = 3;
+    u8 list[18] = {0x02, 0, 0, 0, 0, 1, 0x02, 0, 0, 0, 0, 2, 0x02, 0, 0, 0, 0, 3};
+    ASSERT_EQ(mika_update_uc_addr_list(hw, list, 3, NextWithPool), 0);
+    EXPECT_EQ(hw->addr_ctrl.rar_used_count, 3u);
+    EXPECT_EQ(hw->addr_ctrl.overflow_promisc, 1u);
+    EXPECT_EQ(Reg(MIKA_FCTRL) & MIKA_FCTRL_UPE, MIKA_FCTRL_UPE);
+    EXPECT_EQ(Reg(MIKA_RAL(2)), 0x00000002u);
+    EXPECT_EQ(Reg(MIKA_RAH(2)), 0x80000200u);
+    EXPECT_EQ(Reg(MIKA_MPSAR_LO(2)), 1u << 7);
+    ASSERT_EQ(mika_update_uc_addr_list(hw, list, 1, NextWithPool), 0);
+    EXPECT_EQ(Reg(MIKA_FCTRL) & MIKA_FCTRL_UPE, 0u);
+    EXPECT_EQ(Reg(MIKA_RAH(2)), 0u);
+}
+
 }  // namespace
