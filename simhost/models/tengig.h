@@ -70,6 +70,9 @@ struct TengigAdapterState {
 };
 static_assert(sizeof(TengigAdapterState) == 16 + sizeof(GigabitEepromShared),
               "10-gigabit adapter state: one layout in both builds");
+// Where it starts behind the function's record: 8-byte aligned, whatever
+// knobs the record holds.
+constexpr u32 kTgAdapterStateOffset = (sizeof(TengigState) + 7u) & ~7u;
 
 // Registers that count and clear when read: the statistics the driver
 // code's clearing reads, and nothing else of their ranges.

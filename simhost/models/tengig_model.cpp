@@ -185,7 +185,7 @@ TengigAdapterState& AdapterState(ModelContext& m) {
         }
     }
     const SimDeviceState& d = m.machine.state->devices[lead];
-    return *reinterpret_cast<TengigAdapterState*>(m.machine.memory + d.modelOffset + sizeof(TengigState));
+    return *reinterpret_cast<TengigAdapterState*>(m.machine.memory + d.modelOffset + models::kTgAdapterStateOffset);
 }
 
 u32 Function(const ModelContext& m) {
@@ -285,7 +285,7 @@ models::TengigFaults FaultsOf(const TengigFaultSpec& f) {
 }
 
 u32 TengigStateSize(const DeviceSpec&, const FunctionInfo&) {
-    return sizeof(TengigState) + sizeof(TengigAdapterState);
+    return models::kTgAdapterStateOffset + sizeof(TengigAdapterState);
 }
 
 void TengigPowerOn(ModelContext& m) {
