@@ -968,11 +968,11 @@ u32 mika_get_pcie_msix_count_generic(mika_hw* hw) {
 s32 mika_validate_mac_addr(const u8* addr) {
     MIKA_DEBUG_FUNC();
     if (addr[0] & 0x01) {
-        OxaMaskedDebugPrint(OXA_DEBUG_SHARED_CODE, "%s: MAC address is multicast\n", __func__);
+        MIKA_DEBUG_OUT("%s: MAC address is multicast\n");
         return MIKA_ERR_INVALID_MAC_ADDR;
     }
     if ((addr[0] | addr[1] | addr[2] | addr[3] | addr[4] | addr[5]) == 0) {
-        OxaMaskedDebugPrint(OXA_DEBUG_SHARED_CODE, "%s: MAC address is all zeros\n", __func__);
+        MIKA_DEBUG_OUT("%s: MAC address is all zeros\n");
         return MIKA_ERR_INVALID_MAC_ADDR;
     }
     return 0;
