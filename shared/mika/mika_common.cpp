@@ -1164,13 +1164,13 @@ s32 mika_clear_poolq_generic(mika_hw* hw, u32 index, u32 pool) {
     if (pool == 0xFFFFFFFFu) {
         if (lo != 0) {
             mika_write_reg(hw, MIKA_MPSAR_LO(index), 0);
-            lo = 0;
         }
         if (hi != 0) {
             mika_write_reg(hw, MIKA_MPSAR_HI(index), 0);
-            hi = 0;
         }
-    } else if (pool < 32) {
+        return 0;
+    }
+    if (pool < 32) {
         lo &= ~(1u << pool);
         mika_write_reg(hw, MIKA_MPSAR_LO(index), lo);
     } else {
