@@ -118,6 +118,22 @@ const DeviceModelRow Global_DeviceModels[] = {
     {0x8086, 0x106B, &Global_SenaModel}, {0x8086, 0x27DC, &Global_SenaModel}, {0x8086, 0x1091, &Global_SenaModel},
     {0x8086, 0x1092, &Global_SenaModel}, {0x8086, 0x1093, &Global_SenaModel}, {0x8086, 0x1094, &Global_SenaModel},
     {0x8086, 0x1095, &Global_SenaModel}, {0x8086, 0x10FE, &Global_SenaModel},
+    // The 10-gigabit controllers' physical functions (their virtual
+    // functions never appear on the bus).
+    {0x8086, 0x10B6, &Global_TengigModel}, {0x8086, 0x10C6, &Global_TengigModel},
+    {0x8086, 0x10C7, &Global_TengigModel}, {0x8086, 0x10C8, &Global_TengigModel},
+    {0x8086, 0x10DB, &Global_TengigModel}, {0x8086, 0x10DD, &Global_TengigModel},
+    {0x8086, 0x10E1, &Global_TengigModel}, {0x8086, 0x10EC, &Global_TengigModel},
+    {0x8086, 0x10F1, &Global_TengigModel}, {0x8086, 0x10F4, &Global_TengigModel},
+    {0x8086, 0x1508, &Global_TengigModel}, {0x8086, 0x150B, &Global_TengigModel},
+    {0x8086, 0x10D8, &Global_TengigModel}, {0x8086, 0x10F7, &Global_TengigModel},
+    {0x8086, 0x10F8, &Global_TengigModel}, {0x8086, 0x10F9, &Global_TengigModel},
+    {0x8086, 0x10FA, &Global_TengigModel}, {0x8086, 0x10FB, &Global_TengigModel},
+    {0x8086, 0x10FC, &Global_TengigModel}, {0x8086, 0x1507, &Global_TengigModel},
+    {0x8086, 0x1514, &Global_TengigModel}, {0x8086, 0x1517, &Global_TengigModel},
+    {0x8086, 0x151C, &Global_TengigModel}, {0x8086, 0x1529, &Global_TengigModel},
+    {0x8086, 0x152A, &Global_TengigModel}, {0x8086, 0xF0C4, &Global_TengigModel},
+    {0x8086, 0x1512, &Global_TengigModel}, {0x8086, 0xF0C2, &Global_TengigModel},
 };
 
 u32 AllOnes(u32 width) {

@@ -97,6 +97,8 @@ extern const DeviceModel Global_GigabitModel;
 // 32-byte CSR window, BAR 2 its parallel flash.
 extern const DeviceModel Global_SenaModel;
 std::array<BarSpec, 6> SenaDefaultBars(const DeviceSpec& setup);
+// The 10-gigabit controller (models/tengig_model.cpp): BAR 0 its registers.
+extern const DeviceModel Global_TengigModel;
 
 // The model of a function: the setup's "model" name, else the table's row for
 // its vendor and device, else plain storage. nullptr for an unknown name.

@@ -183,6 +183,13 @@ const FieldRow Global_SenaFaultFields[] = {
 };
 const RowTable Global_SenaFaultTable = Rows(Global_SenaFaultFields);
 #undef SIM_SENA_KNOB_ROW
+#define SIM_KNOB_ROW(member, key, kind, value, meaning) \
+    SIM_FIELD(TengigFaultSpec, key, kind, member, false, #value, meaning),
+const FieldRow Global_TengigFaultFields[] = {
+    SIMHOST_TENGIG_KNOBS(SIM_KNOB_ROW)
+};
+const RowTable Global_TengigFaultTable = Rows(Global_TengigFaultFields);
+#undef SIM_KNOB_ROW
 
 const FieldRow Global_ChipFaultFields[] = {
     SIM_FIELD(ChipFaultSpec, "stuck_busy", Flag, stuckBusy, false,
@@ -318,7 +325,7 @@ const FieldRow Global_DeviceFields[] = {
               "the gigabit controller's LEDCTL (0x0E00) after power-on and every reset: one byte per LED, its "
               "mode in bits 3:0"),
     SIM_FIELD(DeviceSpec, "model", Text, model, false,
-        "`\"\"`", "the device model of its registers: `\"\"` by vendor and device, `\"plain\"` plain storage, `\"gigabit\"` the gigabit controller, `\"sena\"` the 10/100 controller"),
+        "`\"\"`", "the device model of its registers: `\"\"` by vendor and device, `\"plain\"` plain storage, `\"gigabit\"` the gigabit controller, `\"sena\"` the 10/100 controller, `\"tengig\"` the 10-gigabit controller"),
     SIM_FIELD(DeviceSpec, "eeprom", Text, eeprom, false,
         "`\"\"`", "EEPROM image file in the host; functions naming the same file share one chip"),
     SIM_FIELD(DeviceSpec, "eeprom_words", Count, eepromWords, false,
@@ -337,6 +344,8 @@ const FieldRow Global_DeviceFields[] = {
         "`[]`", "byte runs `{\"offset\": hex, \"bytes\": \"hex pairs\"}` laid into an EEPROM image made because it was missing (words little-endian; inside `eeprom_words`)"),
     SIM_OBJECT(DeviceSpec, "gigabit_faults", gigabitFaults, Global_GigabitFaultTable,
         "none", "fault knobs of the gigabit controller model (below)"),
+    SIM_OBJECT(DeviceSpec, "tengig_faults", tengigFaults, Global_TengigFaultTable,
+        "none", "fault knobs of the 10-gigabit controller model (below)"),
     SIM_FIELD(DeviceSpec, "flash", Text, flash, false,
         "`\"\"`", "flash image file in the host"),
     SIM_FIELD(DeviceSpec, "flash_chip", Text, flashChip, false,
@@ -1109,6 +1118,11 @@ bool CheckSpec(const HostSpec& setup, std::string* error) {
         if (FindDeviceModel(d) == &Global_GigabitModel && !d.eeprom.empty() &&
             (d.eepromWords < 64 || (d.eepromWords & (d.eepromWords - 1)) != 0)) {
             return fail(at + "eeprom_words of a gigabit controller's part is a power of two from 64 to 65536");
+        }
+        if (FindDeviceModel(d) == &Global_TengigModel && !d.eeprom.empty() &&
+            (d.eepromWords < 64 || d.eepromWords > 32768 || (d.eepromWords & (d.eepromWords - 1)) != 0 ||
+             d.eepromKind == "microwire")) {
+            return fail(at + "the 10-gigabit controller's EEPROM is an SPI part of a power of two from 64 to 32768 words");
         }
         if (!d.eepromKind.empty() && d.eepromKind != "spi" && d.eepromKind != "microwire") {
             return fail(at + "eeprom_kind \"" + d.eepromKind + "\" is \"spi\" or \"microwire\"");

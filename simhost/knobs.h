@@ -52,6 +52,23 @@ using Hex32 = uint32_t;
     X(phyMdicError, "phy_mdic_error", Flag, false, "every MDIC command ends with the error bit (30)")              \
     X(phyNoCable, "phy_no_cable", Flag, false, "auto-negotiation never finds a link partner")
 
+// "tengig_faults" of a device: the 10-gigabit controller model. The knobs
+// survive the controller's resets and power-on.
+#define SIMHOST_TENGIG_KNOBS(X)                                                                                    \
+    X(withholdGrant, "withhold_grant", Flag, false, "EEC request (bit 6) is never answered with the grant (bit 7)") \
+    X(eepromInvalid, "eeprom_invalid", Flag, false,                                                               \
+      "EEC bit 8 reads 0: the load found the EEPROM invalid (receive address entry 0 and the port swap stay 0)")  \
+    X(eerdNeverCompletes, "eerd_never_completes", Flag, false, "the word-read register never sets its done bit")  \
+    X(spiBusy, "spi_busy", Flag, false, "the SPI EEPROM's status reports busy (bit 0) for good")                   \
+    X(spiBusyAfterWrites, "spi_busy_after_writes", Count, 0,                                                      \
+      "after this many word writes since power-on the SPI EEPROM stays busy for good (0: never)")                 \
+    X(smbiHeld, "smbi_held", Flag, false, "0x10140 bit 0 is held by another driver: every read finds it set")     \
+    X(refuseSwesmbi, "refuse_swesmbi", Flag, false, "0x10140 bit 1 cannot be taken")                              \
+    X(firmwareSyncBits, "firmware_sync_bits", Hex32, 0,                                                           \
+      "firmware bits of 0x10160 the firmware holds (bits 5-8, the software bit << 5)")                            \
+    X(masterRequestsStuck, "master_requests_stuck", Flag, false,                                                  \
+      "STATUS bit 19 stays set after master disable (CTRL bit 2) while bus mastering is on")
+
 }  // namespace simhost
 
 namespace simhost {

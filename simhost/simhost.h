@@ -113,6 +113,14 @@ struct SenaFaultSpec {
 #undef SIMHOST_KNOB_FIELD
 };
 
+// Fault knobs of the 10-gigabit controller model ("tengig_faults"); the
+// rows are in knobs.h.
+struct TengigFaultSpec {
+#define SIMHOST_KNOB_FIELD(member, key, kind, value, meaning) knob::kind member = value;
+    SIMHOST_TENGIG_KNOBS(SIMHOST_KNOB_FIELD)
+#undef SIMHOST_KNOB_FIELD
+};
+
 // Fault knobs of a chip ("eeprom_faults", "flash_faults"): the ways a worn
 // or locked part fails.
 struct ChipFaultSpec {
@@ -207,6 +215,7 @@ struct DeviceSpec {
     // 32-bit storage over each BAR; "gigabit" the gigabit controller.
     std::string model;
     GigabitFaultSpec gigabitFaults;  // the gigabit controller model's knobs
+    TengigFaultSpec tengigFaults;    // the 10-gigabit controller model's knobs
     // The gigabit controller's LEDCTL after power-on and every reset.
     uint32_t ledctl = 0x07060302;
 

@@ -40,6 +40,8 @@ typedef uintptr_t OXA_UPTR;
 
 // The maker's PCI vendor identifier.
 #define OXA_KAVEX_VENDOR_ID 0x8086
+// The same, under the name the device matching of the families uses.
+#define OXA_MAKER_VENDOR_ID OXA_KAVEX_VENDOR_ID
 // A vendor identifier that a device-identifier substitution leaves unchanged.
 #define OXA_SECOND_VENDOR_ID 0x1678
 

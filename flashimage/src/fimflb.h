@@ -13,11 +13,9 @@
 #include "fimrom.h"
 #include "fimsupport.h"
 
-// The maker's PCI vendor identifier: the vendor of every FLB record, of
-// every combo-rule row this program accepts and of every image it writes.
-#ifndef OXA_MAKER_VENDOR_ID
-#define OXA_MAKER_VENDOR_ID OXA_KAVEX_VENDOR_ID
-#endif
+// OXA_MAKER_VENDOR_ID (access/src/oxatypes.h) is the vendor of every FLB
+// record, of every combo-rule row this program accepts and of every image it
+// writes.
 
 // The default FLB file.
 #define FIM_DEFAULT_FLB_FILE "BOOTIMG.FLB"

@@ -15,11 +15,6 @@
 #include "access/src/oxaadapter.h"
 #include "fimsupport.h"
 
-// The maker's PCI vendor identifier.
-#ifndef OXA_MAKER_VENDOR_ID
-#define OXA_MAKER_VENDOR_ID OXA_KAVEX_VENDOR_ID
-#endif
-
 // ---- EEPROM words and the checksum switch ----
 
 // When 1 (the start value), the id, power-management and boot-setting

@@ -176,7 +176,7 @@ TEST_F(HostFileTest, MachineMistakesAreRefused) {
         {R"({"devices": [)" + device + R"("hot_plug_slot": {"present": true}}]})",
          "host.json: devices[0].hot_plug_slot belongs to a bridge (class 0x0604xx)"},
         {R"({"devices": [)" + device + R"("model": "gizmo"}]})",
-         "host.json: devices[0].model \"gizmo\" is not known; models: plain, gigabit, sena"},
+         "host.json: devices[0].model \"gizmo\" is not known; models: plain, gigabit, sena, tengig"},
         {R"({"devices": [)" + device + R"("bars": [], "config_window": true}]})",
          "host.json: devices[0].config_window reaches the first memory BAR, and there is none"},
         {R"({"firmware": {"mcfg_base": "0xE0000000"}})",

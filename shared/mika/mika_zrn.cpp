@@ -1,0 +1,39 @@
+// The second 10-gigabit MAC generation (zrn): its table filler and its
+// constants. The generation's own operations fill their slots when they
+// exist; until then those slots stay empty.
+#include "shared/mika/mika_zrn.h"
+
+#include "shared/mika/mika_common.h"
+#include "shared/mika/mika_osdep.h"
+
+s32 mika_init_ops_zrn(mika_hw* hw) {
+    MIKA_DEBUG_FUNC();
+    mika_init_ops_generic(hw);
+    mika_mac_operations* mac = &hw->mac.ops;
+    // Slots the generation answers with its own operations.
+    mac->start_hw = nullptr;
+    mac->enable_rx_dma = nullptr;
+    // Shared operations the first generation does not have.
+    mac->get_san_mac_addr = mika_get_san_mac_addr_generic;
+    mac->set_san_mac_addr = mika_set_san_mac_addr_generic;
+    mac->get_wwn_prefix = mika_get_wwn_prefix_generic;
+    mac->get_fcoe_boot_status = mika_get_fcoe_boot_status_generic;
+    mac->check_link = mika_check_mac_link_generic;
+    mac->insert_mac_addr = mika_insert_mac_addr_generic;
+    mac->set_poolq = mika_set_poolq_generic;
+    mac->clear_poolq = mika_clear_poolq_generic;
+    mac->clear_vfta = mika_clear_vfta_generic;
+    mac->set_vfta = mika_set_vfta_generic;
+    mac->init_uta_tables = mika_init_uta_tables_generic;
+    hw->mac.mcft_size = 128;
+    hw->mac.vft_size = 128;
+    hw->mac.num_rar_entries = 128;
+    hw->mac.rar_highwater = 1;
+    hw->mac.rx_pb_size = 512;
+    hw->mac.max_tx_queues = 128;
+    hw->mac.max_rx_queues = 128;
+    hw->mac.max_msix_vectors = mika_get_pcie_msix_count_generic(hw);
+    // Fixed 1 Gb/s operation and a slow reset.
+    hw->mac.restricted_device = hw->device_id == 0xF0C4;
+    return 0;
+}

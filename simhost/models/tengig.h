@@ -1,0 +1,82 @@
+// The 10-gigabit controller model: the layout of its record in the host's
+// shared memory and the registers it gives a meaning to. Everything else
+// of its 128 KB register file is plain 32-bit storage.
+#pragma once
+
+#include "simhost/knobs.h"
+#include "simhost/models/gigabit.h"
+
+namespace simhost {
+namespace models {
+
+constexpr u32 kTgRegisterBytes = 0x20000;
+
+constexpr u32 kTgCtrl = 0x00000;
+constexpr u32 kTgCtrlMasterDisable = 1u << 2;
+constexpr u32 kTgCtrlLinkReset = 1u << 3;   // self-clearing
+constexpr u32 kTgCtrlDeviceReset = 1u << 26;  // self-clearing
+constexpr u32 kTgStatus = 0x00008;
+constexpr u32 kTgStatusMasterActive = 1u << 19;
+constexpr u32 kTgLedctl = 0x00200;
+constexpr u32 kTgEicr = 0x00800;  // clears when read
+constexpr u32 kTgRal0 = 0x05400;
+constexpr u32 kTgRah0 = 0x05404;
+constexpr u32 kTgRahValid = 1u << 31;
+// EEPROM control: SPI pins, the grant, the load's findings.
+constexpr u32 kTgEec = 0x10010;
+constexpr u32 kTgEecSk = 1u << 0;
+constexpr u32 kTgEecCs = 1u << 1;  // active low: set = deselected
+constexpr u32 kTgEecDi = 1u << 2;
+constexpr u32 kTgEecDo = 1u << 3;
+constexpr u32 kTgEecFlashField = 3u << 4;
+constexpr u32 kTgEecRequest = 1u << 6;
+constexpr u32 kTgEecGrant = 1u << 7;
+constexpr u32 kTgEecPresent = 1u << 8;
+constexpr u32 kTgEecAddress16 = 1u << 10;
+constexpr u32 kTgEecSizeShift = 11;  // bits 14:11: words = 1 << (code + 6)
+constexpr u32 kTgEerd = 0x10014;
+constexpr u32 kTgSwsm = 0x10140;
+constexpr u32 kTgSwsmSmbi = 1u << 0;     // read-to-set
+constexpr u32 kTgSwsmSwesmbi = 1u << 1;
+constexpr u32 kTgFactps = 0x10150;
+constexpr u32 kTgFactpsSwap = 1u << 30;
+constexpr u32 kTgGssr = 0x10160;
+constexpr u32 kTgGssrSoftware = 0x0Fu;
+
+// The knobs of host.json as the record keeps them (one word each).
+struct TengigFaults {
+#define SIMHOST_KNOB_WORD(member, key, kind, value, meaning) u32 member;
+    SIMHOST_TENGIG_KNOBS(SIMHOST_KNOB_WORD)
+#undef SIMHOST_KNOB_WORD
+};
+
+// One function's record.
+struct TengigState {
+    u32 regs[kTgRegisterBytes / 4];
+    TengigFaults faults;
+    u32 lanPort;  // the LAN port the function serves, as the last load found it
+    u32 Pad0;
+};
+
+// What the functions of one adapter share: the semaphores and what the
+// EEPROM is in the middle of. It sits behind the record of the adapter's
+// lead function (the first 10-gigabit function naming the image file).
+struct TengigAdapterState {
+    u32 eepromValid;  // eeprom below was set up from a part
+    u32 swsm;         // 0x10140 bits 0-1
+    u32 swFwSync;     // 0x10160 software bits
+    u32 Pad0;
+    GigabitEepromShared eeprom;
+};
+static_assert(sizeof(TengigAdapterState) == 16 + sizeof(GigabitEepromShared),
+              "10-gigabit adapter state: one layout in both builds");
+// Where it starts behind the function's record: 8-byte aligned, whatever
+// knobs the record holds.
+constexpr u32 kTgAdapterStateOffset = (sizeof(TengigState) + 7u) & ~7u;
+
+// Registers that count and clear when read: the statistics the driver
+// code's clearing reads, and nothing else of their ranges.
+bool TengigIsCounter(u32 offset);
+
+}  // namespace models
+}  // namespace simhost

@@ -1,0 +1,493 @@
+// The 10-gigabit controller as a device model of the host: BAR 0 is its
+// 128 KB register file in the function's record, its EEPROM the adapter's
+// image file behind the SPI pins of EEC and the word-read register.
+//
+// The functions of one adapter (those naming one image file) share the
+// part, the grant and the semaphores, kept behind the lead function's
+// record; what the part is in the middle of is taken into the process's
+// part for each EEPROM access and put back after it, as the gigabit model
+// does.
+//
+// Power-on and every device reset (CTRL bit 26) load what the hardware
+// loads from a valid EEPROM: the port swap (bit 10 of word +5 of the
+// section word 0x06 names) into 0x10150 bit 30, and receive address entry
+// 0 from the MAC section of the function's LAN port (word 0x09 for port 0,
+// 0x0A for port 1; words +1 to +3, low byte first) with the valid bit. The
+// swap decides the port: function f serves LAN port f ^ swap.
+#include "simhost/devmodel.h"
+#include "simhost/models/tengig.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+
+namespace simhost {
+
+namespace models {
+
+bool TengigIsCounter(u32 offset) {
+    static const std::vector<bool>* counters = [] {
+        auto* set = new std::vector<bool>(kTgRegisterBytes / 4, false);  // never destroyed
+        auto add = [set](u32 first, u32 count, u32 step) {
+            for (u32 i = 0; i < count; ++i) {
+                (*set)[(first + i * step) / 4] = true;
+            }
+        };
+        // Both layouts of the statistics (the first generation's and the later ones').
+        add(0x04000, 3, 4);
+        add(0x04010, 1, 4);
+        add(0x03FA0, 8, 4);
+        add(0x04034, 2, 4);
+        add(0x04040, 1, 4);
+        add(0x03F60, 1, 4);
+        add(0x03F68, 1, 4);
+        add(0x0CF60, 1, 4);
+        add(0x0CF68, 1, 4);
+        add(0x041A4, 2, 4);
+        add(0x03F00, 8, 4);
+        add(0x03F20, 8, 4);
+        add(0x04140, 8, 4);
+        add(0x04160, 8, 4);
+        add(0x0CF00, 8, 4);
+        add(0x0CF20, 8, 4);
+        add(0x03240, 8, 4);
+        add(0x0405C, 10, 4);
+        add(0x04088, 4, 4);
+        add(0x03FC0, 8, 4);
+        add(0x040A4, 6, 4);
+        add(0x0CF90, 1, 4);
+        add(0x040C0, 2, 4);
+        add(0x040D0, 2, 4);
+        add(0x040D8, 8, 4);
+        // Per queue (16 of them).
+        add(0x01030, 16, 0x40);
+        add(0x01034, 16, 0x40);
+        add(0x01038, 16, 0x40);
+        add(0x01430, 16, 0x40);
+        add(0x06030, 16, 0x40);
+        add(0x06034, 16, 0x40);
+        add(0x08700, 16, 8);
+        add(0x08704, 16, 8);
+        return set;
+    }();
+    return offset < kTgRegisterBytes && (*counters)[offset / 4];
+}
+
+}  // namespace models
+
+namespace {
+
+using models::EepromGeometry;
+using models::EepromKind;
+using models::GigabitEeprom;
+using models::TengigAdapterState;
+using models::TengigState;
+
+ModelContext* Global_TengigCall = nullptr;
+
+class CallScope {
+public:
+    explicit CallScope(ModelContext& m) : previous_(Global_TengigCall) { Global_TengigCall = &m; }
+    ~CallScope() { Global_TengigCall = previous_; }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+private:
+    ModelContext* previous_;
+};
+
+u64 CallClockNs() {
+    return Global_TengigCall != nullptr ? Global_TengigCall->NowNs() : 0;
+}
+
+void TraceFromPart(const std::string& line) {
+    if (Global_TengigCall != nullptr) {
+        Global_TengigCall->Trace("%s", line.c_str());
+    }
+}
+
+// An SPI part: 8 address bits up to 256 words, else 16, unless host.json
+// names the width.
+EepromGeometry GeometryOf(const DeviceSpec& setup) {
+    EepromGeometry geometry = models::DefaultGeometry(EepromKind::Spi, setup.eepromWords);
+    if (setup.eepromAddressBits == 8 || setup.eepromAddressBits == 16) {
+        geometry.addressBits = setup.eepromAddressBits;
+        geometry.pageBytes = geometry.addressBits == 8 ? 8 : 32;
+    }
+    return geometry;
+}
+
+// The process's parts, one per image file, remade when the file is
+// another one (a host made again in the same directory).
+struct OpenEeprom {
+    dev_t fileDevice;
+    ino_t fileInode;
+    u32 words;
+    u32 addressBits;
+    u64 attachment;
+    std::unique_ptr<GigabitEeprom> part;
+};
+
+std::map<std::string, OpenEeprom>& OpenEeproms() {
+    static auto* parts = new std::map<std::string, OpenEeprom>();  // never destroyed: static destructors may still call
+    return *parts;
+}
+
+GigabitEeprom* EepromOf(ModelContext& m) {
+    if (m.setup.eeprom.empty()) {
+        return nullptr;
+    }
+    const std::string path = m.HostDir() + "/" + m.setup.eeprom;
+    const EepromGeometry geometry = GeometryOf(m.setup);
+    auto known = OpenEeproms().find(path);
+    if (known != OpenEeproms().end() && known->second.part && m.machine.attachment != 0 &&
+        known->second.attachment == m.machine.attachment && known->second.words == geometry.words &&
+        known->second.addressBits == geometry.addressBits) {
+        return known->second.part.get();
+    }
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        return nullptr;
+    }
+    OpenEeprom& open = OpenEeproms()[path];
+    open.attachment = m.machine.attachment;
+    if (open.part && open.fileDevice == info.st_dev && open.fileInode == info.st_ino && open.words == geometry.words &&
+        open.addressBits == geometry.addressBits) {
+        return open.part.get();
+    }
+    std::unique_ptr<GigabitEeprom> part(new GigabitEeprom(geometry, CallClockNs));
+    std::string error;
+    if (!part->OpenImage(path, &error)) {
+        OpenEeproms().erase(path);
+        return nullptr;
+    }
+    part->SetTraceSink(TraceFromPart);
+    open.fileDevice = info.st_dev;
+    open.fileInode = info.st_ino;
+    open.words = geometry.words;
+    open.addressBits = geometry.addressBits;
+    open.part = std::move(part);
+    return open.part.get();
+}
+
+// The adapter's shared record: the lead function's (the first 10-gigabit
+// function naming the same image file).
+TengigAdapterState& AdapterState(ModelContext& m) {
+    u32 lead = m.device;
+    if (!m.setup.eeprom.empty()) {
+        const std::vector<DeviceSpec>& devices = m.machine.setup->devices;
+        for (u32 j = 0; j < m.device && j < devices.size(); ++j) {
+            if (devices[j].eeprom == m.setup.eeprom && m.machine.functions[j].model == &Global_TengigModel) {
+                lead = j;
+                break;
+            }
+        }
+    }
+    const SimDeviceState& d = m.machine.state->devices[lead];
+    return *reinterpret_cast<TengigAdapterState*>(m.machine.memory + d.modelOffset + models::kTgAdapterStateOffset);
+}
+
+u32 Function(const ModelContext& m) {
+    return (m.info.devfn >> 5) & 0x7;
+}
+
+// For one EEPROM access: the part's state from the adapter's record into
+// the process's part and back afterwards, with the part's fault knobs.
+class SharedPart {
+public:
+    SharedPart(ModelContext& m, GigabitEeprom* part) : part_(part), adapter_(&AdapterState(m)) {
+        if (part_ == nullptr) {
+            return;
+        }
+        if (!adapter_->eepromValid) {
+            GigabitEeprom fresh(part_->Geometry(), chips::TimeSource());
+            fresh.SaveState(&adapter_->eeprom);
+            adapter_->eepromValid = 1;
+        }
+        part_->LoadState(adapter_->eeprom);
+        chips::ChipFaults& faults = part_->Array().Faults();
+        faults = chips::ChipFaults();
+        faults.stuckBusy = m.setup.eepromFaults.stuckBusy;
+        faults.failProgram = m.setup.eepromFaults.failProgram;
+        faults.failErase = m.setup.eepromFaults.failErase;
+        faults.writeProtected = m.setup.eepromFaults.writeProtected;
+        const models::TengigFaults& knobs = m.State<TengigState>().faults;
+        const bool worn =
+            knobs.spiBusyAfterWrites != 0 && part_->Array().WriteCount() >= knobs.spiBusyAfterWrites;
+        if (knobs.spiBusy || worn) {
+            faults.stuckBusy = true;
+            if (!part_->Array().Busy()) {
+                part_->Array().StartWrite();
+            }
+        }
+    }
+    ~SharedPart() {
+        if (part_ != nullptr) {
+            part_->SaveState(&adapter_->eeprom);
+        }
+    }
+    SharedPart(const SharedPart&) = delete;
+    SharedPart& operator=(const SharedPart&) = delete;
+
+private:
+    GigabitEeprom* part_;
+    TengigAdapterState* adapter_;
+};
+
+bool Valid(u16 word) {
+    return word != 0x0000 && word != 0xFFFF;
+}
+
+// The load found a present, valid EEPROM.
+bool EepromLoads(ModelContext& m, GigabitEeprom* part) {
+    return part != nullptr && m.State<TengigState>().faults.eepromInvalid == 0;
+}
+
+// What the hardware loads from the EEPROM at power-on and device reset.
+void LoadFromEeprom(ModelContext& m, GigabitEeprom* part) {
+    TengigState& state = m.State<TengigState>();
+    state.lanPort = Function(m) & 1;
+    if (!EepromLoads(m, part)) {
+        return;
+    }
+    const u32 words = part->Geometry().words;
+    u32 swap = 0;
+    const u16 control = part->Word(0x06);
+    if (Valid(control) && control + 5u < words) {
+        swap = (part->Word(control + 5u) >> 10) & 1;
+    }
+    state.regs[models::kTgFactps / 4] = swap ? models::kTgFactpsSwap : 0;
+    state.lanPort = (Function(m) & 1) ^ swap;
+    const u16 section = part->Word(0x09 + state.lanPort);
+    if (Valid(section) && section + 3u < words) {
+        const u16 w1 = part->Word(section + 1u);
+        const u16 w2 = part->Word(section + 2u);
+        const u16 w3 = part->Word(section + 3u);
+        state.regs[models::kTgRal0 / 4] = static_cast<u32>(w1) | (static_cast<u32>(w2) << 16);
+        state.regs[models::kTgRah0 / 4] = static_cast<u32>(w3) | models::kTgRahValid;
+    }
+}
+
+// Registers at their power-on values, then the EEPROM's load.
+void DeviceReset(ModelContext& m) {
+    TengigState& state = m.State<TengigState>();
+    memset(state.regs, 0, sizeof(state.regs));
+    LoadFromEeprom(m, EepromOf(m));
+}
+
+models::TengigFaults FaultsOf(const TengigFaultSpec& f) {
+    models::TengigFaults faults = {};
+#define SIMHOST_KNOB_COPY(member, key, kind, value, meaning) faults.member = static_cast<u32>(f.member);
+    SIMHOST_TENGIG_KNOBS(SIMHOST_KNOB_COPY)
+#undef SIMHOST_KNOB_COPY
+    return faults;
+}
+
+u32 TengigStateSize(const DeviceSpec&, const FunctionInfo&) {
+    return models::kTgAdapterStateOffset + sizeof(TengigAdapterState);
+}
+
+void TengigPowerOn(ModelContext& m) {
+    CallScope call(m);
+    m.State<TengigState>().faults = FaultsOf(m.setup.tengigFaults);
+    DeviceReset(m);
+}
+
+u32 StatusValue(ModelContext& m) {
+    const TengigState& state = m.State<TengigState>();
+    const bool mastering = (m.Config()[4] & 0x04) != 0;
+    const bool disabled = (state.regs[models::kTgCtrl / 4] & models::kTgCtrlMasterDisable) != 0;
+    u32 status = (state.lanPort & 3) << 2;
+    if (mastering && (!disabled || state.faults.masterRequestsStuck)) {
+        status |= models::kTgStatusMasterActive;
+    }
+    return status;
+}
+
+u32 SizeCode(u32 words) {
+    u32 code = 0;
+    while ((64u << code) < words) {
+        ++code;
+    }
+    return code;
+}
+
+u32 EecValue(ModelContext& m, GigabitEeprom* part) {
+    const TengigState& state = m.State<TengigState>();
+    u32 eec = state.regs[models::kTgEec / 4] &
+              (models::kTgEecSk | models::kTgEecCs | models::kTgEecDi | models::kTgEecFlashField | models::kTgEecRequest);
+    if (part == nullptr) {
+        return eec;
+    }
+    const bool holds = part->Holds(Function(m)) && state.faults.withholdGrant == 0;
+    if (holds) {
+        eec |= models::kTgEecGrant;
+        if (part->DataOut()) {
+            eec |= models::kTgEecDo;
+        }
+    }
+    if (EepromLoads(m, part)) {
+        eec |= models::kTgEecPresent;
+    }
+    if (part->Geometry().addressBits == 16) {
+        eec |= models::kTgEecAddress16;
+    }
+    eec |= SizeCode(part->Geometry().words) << models::kTgEecSizeShift;
+    return eec;
+}
+
+void EecWrite(ModelContext& m, GigabitEeprom* part, u32 value) {
+    TengigState& state = m.State<TengigState>();
+    state.regs[models::kTgEec / 4] =
+        value & (models::kTgEecSk | models::kTgEecCs | models::kTgEecDi | models::kTgEecFlashField | models::kTgEecRequest);
+    if (part == nullptr) {
+        return;
+    }
+    const u32 function = Function(m);
+    if ((value & models::kTgEecRequest) && state.faults.withholdGrant == 0) {
+        part->Request(function, true);
+    } else if (!(value & models::kTgEecRequest)) {
+        part->Request(function, false);
+    }
+    // The pins reach the part only while the function holds the grant.
+    if (part->Holds(function) && state.faults.withholdGrant == 0) {
+        part->Drive((value & models::kTgEecCs) != 0, (value & models::kTgEecSk) != 0, (value & models::kTgEecDi) != 0);
+    }
+}
+
+void EerdWrite(ModelContext& m, GigabitEeprom* part, u32 value) {
+    TengigState& state = m.State<TengigState>();
+    u32& eerd = state.regs[models::kTgEerd / 4];
+    if (!(value & 1u)) {
+        eerd = value;
+        return;
+    }
+    const u32 word = (value >> 2) & 0x3FFF;
+    u16 data = 0xFFFF;
+    if (part != nullptr) {
+        data = part->Word(word % part->Geometry().words);
+    }
+    eerd = (static_cast<u32>(data) << 16) | (value & 0xFFFCu);
+    if (state.faults.eerdNeverCompletes == 0) {
+        eerd |= 2u;
+    }
+}
+
+bool IsEepromRegister(u32 offset) {
+    return offset == models::kTgEec || offset == models::kTgEerd;
+}
+
+u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
+    TengigState& state = m.State<TengigState>();
+    switch (offset) {
+    case models::kTgStatus:
+        return StatusValue(m);
+    case models::kTgEec: {
+        GigabitEeprom* part = EepromOf(m);
+        SharedPart shared(m, part);
+        return EecValue(m, part);
+    }
+    case models::kTgSwsm: {
+        TengigAdapterState& adapter = AdapterState(m);
+        const u32 value = adapter.swsm | (state.faults.smbiHeld ? models::kTgSwsmSmbi : 0);
+        // A read that finds bit 0 clear takes it.
+        if (sideEffects && !(value & models::kTgSwsmSmbi)) {
+            adapter.swsm |= models::kTgSwsmSmbi;
+        }
+        return value;
+    }
+    case models::kTgGssr:
+        return AdapterState(m).swFwSync | (state.faults.firmwareSyncBits & (models::kTgGssrSoftware << 5));
+    default:
+        break;
+    }
+    if (offset >= models::kTgRegisterBytes) {
+        return 0xFFFFFFFFu;
+    }
+    const u32 value = state.regs[offset / 4];
+    if (sideEffects && (offset == models::kTgEicr || models::TengigIsCounter(offset))) {
+        state.regs[offset / 4] = 0;
+    }
+    return value;
+}
+
+u32 TengigRead(ModelContext& m, u32 bar, u64 offset, u32) {
+    if (bar != 0) {
+        return 0xFFFFFFFFu;
+    }
+    CallScope call(m);
+    return Access(m, static_cast<u32>(offset), true);
+}
+
+u32 TengigPeek(ModelContext& m, u32 bar, u64 offset, u32) {
+    if (bar != 0) {
+        return 0xFFFFFFFFu;
+    }
+    CallScope call(m);
+    return Access(m, static_cast<u32>(offset), false);
+}
+
+void TengigWrite(ModelContext& m, u32 bar, u64 at, u32, u32 value) {
+    if (bar != 0 || at >= models::kTgRegisterBytes) {
+        return;
+    }
+    CallScope call(m);
+    const u32 offset = static_cast<u32>(at);
+    TengigState& state = m.State<TengigState>();
+    if (IsEepromRegister(offset)) {
+        GigabitEeprom* part = EepromOf(m);
+        SharedPart shared(m, part);
+        if (offset == models::kTgEec) {
+            EecWrite(m, part, value);
+        } else {
+            EerdWrite(m, part, value);
+        }
+        return;
+    }
+    switch (offset) {
+    case models::kTgCtrl:
+        if (value & models::kTgCtrlDeviceReset) {
+            m.Trace("device reset");
+            DeviceReset(m);
+            return;
+        }
+        if (value & models::kTgCtrlLinkReset) {
+            m.Trace("link reset");
+        }
+        state.regs[0] = value & ~models::kTgCtrlLinkReset;
+        return;
+    case models::kTgStatus:
+        return;
+    case models::kTgSwsm: {
+        TengigAdapterState& adapter = AdapterState(m);
+        if (!(value & models::kTgSwsmSmbi)) {
+            adapter.swsm &= ~models::kTgSwsmSmbi;
+        }
+        if ((value & models::kTgSwsmSwesmbi) && state.faults.refuseSwesmbi == 0) {
+            adapter.swsm |= models::kTgSwsmSwesmbi;
+        } else if (!(value & models::kTgSwsmSwesmbi)) {
+            adapter.swsm &= ~models::kTgSwsmSwesmbi;
+        }
+        return;
+    }
+    case models::kTgGssr:
+        AdapterState(m).swFwSync = value & models::kTgGssrSoftware;
+        return;
+    case models::kTgLedctl:
+        state.regs[offset / 4] = value;
+        m.Trace("ledctl=0x%08X us=%llu", value, static_cast<unsigned long long>(m.NowNs() / 1000u));
+        return;
+    default:
+        state.regs[offset / 4] = value;
+        return;
+    }
+}
+
+}  // namespace
+
+const DeviceModel Global_TengigModel = {
+    "tengig", TengigStateSize, TengigPowerOn, TengigRead, TengigWrite, TengigPeek, 1u << 4, true,
+};
+
+}  // namespace simhost
