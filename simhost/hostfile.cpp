@@ -375,6 +375,8 @@ const FieldRow Global_HostFields[] = {
         "`\"0x0\"`", "base of a memory-mapped configuration window (segment 0, buses 0-255, 256 MB, 1 MB-aligned) that aliases the functions' configuration spaces; 0: none. Independent of the firmware's \"MCFG\" table"),
     SIM_FIELD(HostSpec, "map_limit", Hex64, mapLimit, false,
         "`\"0x0\"`", "mappings longer than this fail: 0x801/25 and 57 answer a failure result, `/dev/mem` ENOMEM (a firmware scan that halves its size on failure); 0: no limit"),
+    SIM_FIELD(HostSpec, "dma_block_limit", Count, dmaBlockLimit, false,
+        "0", "a DMA allocation (0x804/10, 11) while this many blocks are live fails (result 0); 0: no limit"),
     SIM_FIELD(HostSpec, "trace_absent_config", Flag, traceAbsentConfig, false,
         "false", "trace configuration requests on locations without a function too"),
     SIM_OBJECT(HostSpec, "driver", driver, Global_DriverTable,

@@ -244,6 +244,7 @@ struct HostSpec {
     std::vector<ByteRun> physicalMemory;  // bytes placed in physical memory at start (over the firmware)
     uint64_t mcfgWindow = 0;     // memory-mapped configuration window (segment 0, 256 MB) at this base; 0: none
     uint64_t mapLimit = 0;       // mappings longer than this fail (0x801/25, 57 and /dev/mem); 0: none
+    uint32_t dmaBlockLimit = 0;  // DMA allocations beyond this many live blocks fail; 0: none
     bool traceAbsentConfig = false;  // trace the configuration requests on absent functions too
 };
 
