@@ -253,6 +253,7 @@ TEST_F(Module0Rings, MacLoopbackReturnsEveryFrameByteForByteOnEveryTransmitQueue
             u32 flags = 0;
             EXPECT_EQ(Received(handle, &flags), frame);
             EXPECT_EQ(flags, 1u) << "end of packet, no errors";
+            EXPECT_EQ(Reg(handle, 0x00C0) & 0xC1u, 0x81u) << "causes: descriptor written back, frame received";
             ++n;
         }
     }
@@ -497,6 +498,51 @@ TEST_F(Module0Rings, BatchesLoadTheWholeRingAndFireOneLess) {
         ++frames;
     }
     EXPECT_EQ(frames, 31u);
+}
+
+}  // namespace
+
+namespace {
+
+// The PCI Express generation's queues: advanced descriptors, head
+// write-back, SRRCTL's buffer size.
+TEST_F(Module0Rings, HeadWriteBackOnTheNewerQueues) {
+    // The controller model serves the port (the host's table leaves this
+    // device to plain storage).
+    Start(0x10A7, [](simhost::HostSpec& setup) { setup.devices[0].model = "gigabit"; });
+    OXA_ADAPTER_HANDLE handle = NULL;
+    ASSERT_EQ(Open(0xFF000000, &handle), 0u);
+    ASSERT_EQ(OxaSetResourceCalculationMethod(handle, 4, 1), 0u);
+    EXPECT_EQ(OxaSetResourceCalculationMethod(handle, 4, 0), kInvalidParameter) << "transmit only";
+    EXPECT_EQ(OxaGetSupportedResourceMethods(handle, 1), 7u);
+    ASSERT_EQ(OxaStartAdapter(handle), 0u);
+    ASSERT_EQ(OxaSetTransmitUnit(handle, 1), 0u);
+    ASSERT_EQ(OxaSetReceiveUnit(handle, 1), 0u);
+    OXA_VARO_ADAPTER_INTERFACE* varo = OXA_VARO_INTERFACE(handle);
+    ASSERT_EQ(varo->TxQueueCount, 4u);
+    EXPECT_EQ(Reg(handle, 0x280C) & 0x7Fu, 4u) << "SRRCTL: 4 KB buffers";
+    const OXA_VARO_TX_CONTROL& ring = varo->TxQueues[0];
+    ASSERT_NE(ring.WriteBack, 0u);
+    EXPECT_EQ(Reg(handle, 0x3838), static_cast<u32>(ring.WriteBackPhysical) | 1u);
+    ASSERT_EQ(OxaSetTxDescriptorType(handle, 1), 0u);
+    Loopback(handle, 1);
+    const std::vector<u8> frame = Frame(handle, 256, 0x40);
+    ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 256, 500, NULL), 0u);
+    EXPECT_EQ(Received(handle), frame);
+    u32 head = 0;
+    OxaKtoUMemcpy(&head, ring.WriteBack, sizeof(head));
+    EXPECT_EQ(head, 1u);
+    const std::vector<std::string> sent = Sent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NE(sent.back().find("d2=0x2B300100"), std::string::npos) << "advanced data: " << sent.back();
+    // A write-back head beyond the ring counts nothing.
+    const u32 beyond = ring.DescriptorCount;
+    OxaUtoKMemcpy(ring.WriteBack, &beyond, sizeof(beyond));
+    u32 count = 7;
+    EXPECT_EQ(_OxaGetTransmitDescriptorCountOnQueue(handle, 0, &count), 0u);
+    EXPECT_EQ(count, 0u);
+    ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+    EXPECT_TRUE(State().dmaBlocks.empty());
 }
 
 }  // namespace
