@@ -546,3 +546,41 @@ TEST_F(Module0Rings, HeadWriteBackOnTheNewerQueues) {
 }
 
 }  // namespace
+
+namespace {
+
+// Extended descriptors on a zqj port: the receive filter control and the
+// reprogrammed ring take the type-1 write-back; frames still come back whole.
+TEST_F(Module0Rings, ExtendedDescriptorsBothWays) {
+    Start(0x105E);
+    OXA_ADAPTER_HANDLE handle = Running();
+    Loopback(handle, 1);
+    ASSERT_EQ(OxaSetRxDescriptorType(handle, 1), 0u);
+    ASSERT_EQ(OxaSetTxDescriptorType(handle, 1), 0u);
+    EXPECT_EQ(OxaGetRxDescriptorType(handle), 1u);
+    EXPECT_EQ(OxaSetRxDescriptorType(handle, 2), kInvalidParameter);
+    EXPECT_NE(Reg(handle, 0x5008) & 0x8000u, 0u);
+    simhost::ClearTrace(host_);
+    for (u32 i = 0; i < 70; ++i) {
+        const std::vector<u8> frame = Frame(handle, 100 + i, static_cast<u8>(i));
+        ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 100 + i, 500, NULL), 0u) << i;
+        u32 flags = 0;
+        u8 descriptor[16];
+        std::vector<u8> back(4096);
+        u32 length = 4096;
+        ASSERT_EQ(OxaReceiveDataAndDescriptorOnQueue(handle, 0, back.data(), &length, &flags, descriptor), 0u) << i;
+        back.resize(length);
+        ASSERT_EQ(back, frame) << i;
+        EXPECT_EQ(flags, 1u);
+        u32 d3 = 0;
+        memcpy(&d3, descriptor + 12, 4);
+        EXPECT_EQ(d3 & 0xFFFFu, 100 + i) << "type-1 length in D3";
+    }
+    const std::vector<std::string> sent = Sent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NE(sent[0].find("d2=0x2B100064"), std::string::npos) << "extended data: " << sent[0];
+    ASSERT_EQ(OxaSetRxDescriptorType(handle, 0), 0u);
+    EXPECT_EQ(Reg(handle, 0x5008) & 0x8000u, 0u);
+}
+
+}  // namespace
