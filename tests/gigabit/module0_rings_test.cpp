@@ -584,3 +584,37 @@ TEST_F(Module0Rings, ExtendedDescriptorsBothWays) {
 }
 
 }  // namespace
+
+namespace {
+
+// A full receive ring drops what it has no room for and counts it; a
+// function whose bus mastering is off moves nothing and the host says so.
+TEST_F(Module0Rings, MissedFramesAndRefusedBusCycles) {
+    Start(0x105E);
+    OXA_ADAPTER_HANDLE handle = Running();
+    Loopback(handle, 1);
+    (void)Reg(handle, 0x4010);  // the missed counter clears when read
+    for (u32 i = 0; i < 70; ++i) {
+        const std::vector<u8> frame = Frame(handle, 64, static_cast<u8>(i));
+        ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 64, 500, NULL), 0u) << i;
+    }
+    EXPECT_EQ(Reg(handle, 0x4010), 70u - 63u) << "63 of the 64 descriptors take frames";
+    EXPECT_NE(Reg(handle, 0x00C0) & 0x40u, 0u) << "missed cause";
+    for (u32 i = 0; i < 63; ++i) {
+        ASSERT_EQ(Received(handle), Frame(handle, 64, static_cast<u8>(i))) << i;
+    }
+    // Bus mastering off (command register bit 2).
+    u32 command = 0;
+    ASSERT_EQ(OxaReadPciConfig32(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, 1, &command), 0u);
+    ASSERT_EQ(OxaWritePciConfig32(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, 1, command & 0xFFFFu & ~0x4u), 0u);
+    simhost::ClearTrace(host_);
+    const std::vector<u8> frame = Frame(handle, 64, 1);
+    EXPECT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 64, 50, NULL), kTimedOut);
+    bool refused = false;
+    for (const std::string& line : simhost::ReadTrace(host_)) {
+        refused = refused || line.find("dma tx queue=0 descriptor=") != std::string::npos;
+    }
+    EXPECT_TRUE(refused);
+}
+
+}  // namespace
