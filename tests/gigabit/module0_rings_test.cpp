@@ -608,8 +608,10 @@ TEST_F(Module0Rings, MissedFramesAndRefusedBusCycles) {
     ASSERT_EQ(OxaReadPciConfig32(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, 1, &command), 0u);
     ASSERT_EQ(OxaWritePciConfig32(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, 1, command & 0xFFFFu & ~0x4u), 0u);
     simhost::ClearTrace(host_);
+    const u32 refusedBefore = State().refusedAddresses;
     const std::vector<u8> frame = Frame(handle, 64, 1);
     EXPECT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 64, 50, NULL), kTimedOut);
+    EXPECT_GT(State().refusedAddresses, refusedBefore) << "counted with the driver's refused addresses";
     bool refused = false;
     for (const std::string& line : simhost::ReadTrace(host_)) {
         refused = refused || line.find("dma tx queue=0 descriptor=") != std::string::npos;
