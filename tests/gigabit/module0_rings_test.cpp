@@ -318,8 +318,12 @@ TEST_F(Module0Rings, PhyLoopbackAtEachSpeedWithoutTheSharedLinkSetUp) {
     const struct {
         u32 forced;
         u16 control;  // the PHY control the script leaves
+        u32 ctrl;     // the MAC's forced speed and duplex (CTRL bits 0, 8-9, 11-12)
         u32 speed;    // the link state's bits
-    } cases[] = {{0x02, 0x4100, 0x02}, {0x08, 0x6100, 0x08}, {0x20, 0x4140, 0x20}, {0xFFFF, 0x4140, 0x20}};
+    } cases[] = {{0x02, 0x4100, 0x1801, 0x02},
+                 {0x08, 0x6100, 0x1901, 0x08},
+                 {0x20, 0x4140, 0x1A01, 0x20},
+                 {0xFFFF, 0x4140, 0x1A01, 0x20}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.forced);
         Start(0x105E);
@@ -329,6 +333,8 @@ TEST_F(Module0Rings, PhyLoopbackAtEachSpeedWithoutTheSharedLinkSetUp) {
         u16 control = 0;
         ASSERT_EQ(OxaReadPhyRegister16(handle, 0, &control), 0u);
         EXPECT_EQ(control, c.control);
+        EXPECT_EQ(Reg(handle, 0x0000) & 0x1B01u, c.ctrl);
+        EXPECT_EQ(OXA_VARO_HW(handle)->mac.autoneg, 0u) << "the script forces the speed";
         const OXA_LINK_STATE state = LinkState(handle);
         EXPECT_EQ(state.LoopbackMode, 2u);
         EXPECT_EQ(state.LinkSpeedDuplex, c.speed);
