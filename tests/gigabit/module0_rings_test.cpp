@@ -626,3 +626,30 @@ TEST_F(Module0Rings, MissedFramesAndRefusedBusCycles) {
 }
 
 }  // namespace
+
+namespace {
+
+// An adapter reset forgets the loopback and reprograms the rings the reset
+// cleared from the registers: frames flow again once a loopback is set.
+TEST_F(Module0Rings, ResetReprogramsTheRings) {
+    Start(0x105E);
+    OXA_ADAPTER_HANDLE handle = Running();
+    Loopback(handle, 1);
+    const std::vector<u8> first = Frame(handle, 90, 1);
+    ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, first.data(), 90, 500, NULL), 0u);
+    const size_t blocks = DmaBlocks();
+    ASSERT_EQ(OxaResetAdapter(handle), 0u);
+    EXPECT_EQ(OXA_VARO_INTERFACE(handle)->LoopbackMode, 0u);
+    EXPECT_EQ(DmaBlocks(), blocks) << "the rings are kept";
+    EXPECT_EQ(Reg(handle, 0x3808), 32u * 16u);
+    EXPECT_EQ(Reg(handle, 0x2818), 63u);
+    EXPECT_EQ(_OxaGetTransmitBufferCount(handle), 64u) << "the pool is free again";
+    ASSERT_EQ(OxaSetTransmitUnit(handle, 1), 0u);
+    ASSERT_EQ(OxaSetReceiveUnit(handle, 1), 0u);
+    Loopback(handle, 1);
+    const std::vector<u8> second = Frame(handle, 70, 2);
+    ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, second.data(), 70, 500, NULL), 0u);
+    EXPECT_EQ(Received(handle), second) << "the frame before the reset is gone with the ring's contents";
+}
+
+}  // namespace
