@@ -223,16 +223,23 @@ u8* ModelContext::Config() {
     return ConfigSlot(machine, device).live;
 }
 
-static u8* MasterBytes(ModelContext& c, u64 physical, u32 length) {
+// A refused cycle counts with the driver's refused addresses.
+static u8* MasterBytes(ModelContext& c, u64 physical, u32 length, const char* kind) {
     const u8* config = c.Config();
-    if (length == 0 || (config[4] & 0x04) == 0) {
-        return nullptr;
+    u8* bytes = nullptr;
+    if (length != 0 && (config[4] & 0x04) != 0) {
+        bytes = PhysicalBytes(c.machine, physical, length);
     }
-    return PhysicalBytes(c.machine, physical, length);
+    if (bytes == nullptr && length != 0) {
+        c.machine.state->driver.refusedAddresses++;
+        c.Trace("bus master %s physical=0x%llx length=%u refused%s", kind, static_cast<unsigned long long>(physical),
+                length, (config[4] & 0x04) == 0 ? ": bus mastering off" : "");
+    }
+    return bytes;
 }
 
 bool ModelContext::DmaRead(u64 physical, void* out, u32 length) {
-    u8* bytes = MasterBytes(*this, physical, length);
+    u8* bytes = MasterBytes(*this, physical, length, "read");
     if (bytes == nullptr) {
         return false;
     }
@@ -241,7 +248,7 @@ bool ModelContext::DmaRead(u64 physical, void* out, u32 length) {
 }
 
 bool ModelContext::DmaWrite(u64 physical, const void* data, u32 length) {
-    u8* bytes = MasterBytes(*this, physical, length);
+    u8* bytes = MasterBytes(*this, physical, length, "write");
     if (bytes == nullptr) {
         return false;
     }

@@ -73,7 +73,8 @@ struct ModelContext {
     // physical address, as its DMA engine does. False, with nothing moved,
     // when bus mastering is off in its command register (bit 2) or the
     // range is not all host memory (a DMA block, low memory); the model
-    // then behaves as its hardware does on a failed master cycle.
+    // then behaves as its hardware does on a failed master cycle. A refused
+    // cycle counts with the driver's refused addresses and is traced.
     bool DmaRead(u64 physical, void* out, u32 length);
     bool DmaWrite(u64 physical, const void* data, u32 length);
     // A trace line from the model (not while the host is being made).

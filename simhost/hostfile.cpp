@@ -412,6 +412,8 @@ const FieldRow Global_HostFields[] = {
         "1797311636", "the calendar time (seconds since the epoch, UTC) when the virtual clock reads 0; the wall clock runs with the virtual clock"),
     SIM_FIELD(HostSpec, "file_owner", Index, fileOwner, false,
         "-1", "the user id that files of the user running the simulation (a program's working directory) show as their owner; -1: `uid`"),
+    SIM_FIELD(HostSpec, "dma_block_limit", Count, dmaBlockLimit, false,
+        "0", "a DMA allocation (0x804/10, 11) while this many blocks are live fails (result 0); 0: no limit"),
     SIM_FIELD(HostSpec, "trace_absent_config", Flag, traceAbsentConfig, false,
         "false", "trace configuration requests on locations without a function too"),
     SIM_OBJECT(HostSpec, "driver", driver, Global_DriverTable,

@@ -50,7 +50,12 @@ using Hex32 = uint32_t;
     X(flashEraseMs, "flash_erase_ms", Count, 0, "the virtual time a whole-flash erase takes (0: 2,000 ms)")        \
     X(phyMdicNeverReady, "phy_mdic_never_ready", Flag, false, "MDIC never reports a command done (ready bit 28)")   \
     X(phyMdicError, "phy_mdic_error", Flag, false, "every MDIC command ends with the error bit (30)")              \
-    X(phyNoCable, "phy_no_cable", Flag, false, "auto-negotiation never finds a link partner")
+    X(phyNoCable, "phy_no_cable", Flag, false, "auto-negotiation never finds a link partner")                      \
+    X(loopbackPlug, "loopback_plug", Flag, false,                                                                   \
+      "a loopback plug is fitted: frames sent come back while the link is up, a forced PHY links at its speed")    \
+    X(txStalled, "tx_stalled", Flag, false, "the transmit engines take no descriptor (a stalled queue)")           \
+    X(rxCrcErrors, "rx_crc_errors", Flag, false,                                                                  \
+      "every frame received has a CRC error: counted in 0x4000, delivered only while RCTL bit 2 is set")
 
 // "tengig_faults" of a device: the 10-gigabit controller model. The knobs
 // survive the controller's resets and power-on.

@@ -245,11 +245,15 @@ OXA_UPTR AllocateDma(Machine& m, u64 size, u32 alignment, u64* physical) {
     }
     SimKernelTables& k = KernelTables(m);
     SimDmaBlock* block = nullptr;
+    u32 live = 0;
     for (SimDmaBlock& b : k.dma) {
-        if (!b.inUse) {
+        if (!b.inUse && block == nullptr) {
             block = &b;
-            break;
         }
+        live += b.inUse ? 1 : 0;
+    }
+    if (m.setup->dmaBlockLimit != 0 && live >= m.setup->dmaBlockLimit) {
+        return 0;  // the host's limit: the driver has no memory left to give
     }
     if (block == nullptr) {
         return 0;

@@ -287,6 +287,7 @@ struct HostSpec {
     // The owner that files of the user running the simulation show on the
     // host (the working directory's files); -1: the host's user (uid).
     int fileOwner = -1;
+    uint32_t dmaBlockLimit = 0;  // DMA allocations beyond this many live blocks fail; 0: none
     bool traceAbsentConfig = false;  // trace the configuration requests on absent functions too
 };
 

@@ -91,31 +91,13 @@ OXA_STATUS OxaVaroUpdateTxRxStatistics(OXA_ADAPTER_HANDLE adapter, u8 transmit, 
     return OXA_SUCCESS;
 }
 
-OXA_STATUS _OxaVaroGetHwStatFailures(OXA_ADAPTER_HANDLE adapter, u32* crcErrors, u32* alignmentErrors) {
-    if (!_OxaIsHandleValidFunc(adapter)) {
-        return OXA_STATUS_INVALID_HANDLE();
-    }
-    u64* counters = OXA_VARO_INTERFACE(adapter)->Statistics;
-    counters[0] += _OxaVaroRead(adapter, 0x4000);
-    if (OXA_VARO_TYPE(adapter) >= 3) {
-        counters[1] += _OxaVaroRead(adapter, 0x4004);
-    }
-    if (crcErrors != NULL) {
-        *crcErrors = static_cast<u32>(counters[0]);
-    }
-    if (alignmentErrors != NULL) {
-        *alignmentErrors = static_cast<u32>(counters[1]);
-    }
-    return OXA_SUCCESS;
-}
-
 OXA_STATUS OxaVaroGetAdapterStatistics(OXA_ADAPTER_HANDLE adapter, void* buffer, u32 size) {
     if (!_OxaIsHandleValidFunc(adapter)) {
         return OXA_STATUS_INVALID_HANDLE();
     }
     const u32 type = OXA_VARO_TYPE(adapter);
     OxaVaroUpdateTxRxStatistics(adapter, TRUE, TRUE);
-    _OxaVaroGetHwStatFailures(adapter, NULL, NULL);
+    _OxaVaroGetHwStatFailures(adapter);
     _OxaVaroAccumulate(adapter, Global_VaroStatsCommonFirst);
     if (type >= 3) {
         _OxaVaroAccumulate(adapter, Global_VaroStatsType3First);
@@ -212,7 +194,7 @@ void _OxaVaroMapLinkSettingsToShared(const OXA_LINK_SETTINGS* settings, lumo_hw*
     hw->mac.autoneg = static_cast<u8>(settings->AutoNegEnabled);
     hw->phy.autoneg_advertised = static_cast<u16>(settings->AutoNegAdvertisedSpeedDuplex);
     hw->fc.current_mode = settings->AutoNegAdvertisedFlowControl;
-    hw->mac.forced_speed_duplex = static_cast<u8>(settings->ForcedSpeedDuplex);
+    _OxaVaroSetForcedSpeedDuplexSettings(settings, hw);
     hw->phy.autoneg_wait_to_complete = static_cast<u8>(settings->WaitForAutoNeg);
 }
 

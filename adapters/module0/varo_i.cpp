@@ -220,17 +220,6 @@ static OXA_STATUS _OxaVaroFailInitialization(OXA_ADAPTER_HANDLE adapter, OXA_STA
 
 // ---- Queue counts ----
 
-// A queue's register block: queues 0-3 in the low blocks, the rest above.
-static u32 _OxaVaroQueueBlock(u32 queue, BOOLEAN transmit) {
-    if (queue < 4) {
-        return (transmit ? 0x3800u : 0x2800u) + 0x100u * queue;
-    }
-    return (transmit ? 0xE000u : 0xC000u) + 0x40u * queue;
-}
-
-#define OXA_VARO_QUEUE_CONTROL 0x28u
-#define OXA_VARO_QUEUE_ENABLE 0x02000000u
-
 void _OxaVaroDetermineQueueCounts(OXA_ADAPTER_HANDLE adapter, u32 flags) {
     OXA_VARO_ADAPTER_INTERFACE* varo = OXA_VARO_INTERFACE(adapter);
     const u32 type = OXA_VARO_TYPE(adapter);
@@ -265,128 +254,6 @@ void _OxaVaroDetermineQueueCounts(OXA_ADAPTER_HANDLE adapter, u32 flags) {
     }
     varo->TxQueueCount = tx;
     varo->RxQueueCount = rx;
-}
-
-// The queue that the single-queue calls use. The rings of a queue come
-// with the ring code; selecting a queue here enables it in the hardware.
-OXA_STATUS _OxaVaroSetCurrentTxQueue(OXA_ADAPTER_HANDLE adapter, u32 queue) {
-    OXA_VARO_ADAPTER_INTERFACE* varo = OXA_VARO_INTERFACE(adapter);
-    if (varo == NULL || varo->TxQueues == NULL || queue >= varo->TxQueueCount) {
-        return OXA_INVALID_PARAMETER;
-    }
-    varo->CurrentTxQueue = queue;
-    const u32 type = OXA_VARO_TYPE(adapter);
-    if (type >= 60) {
-        const u32 control = _OxaVaroQueueBlock(queue, TRUE) + OXA_VARO_QUEUE_CONTROL;
-        _OxaVaroWrite(adapter, control, _OxaVaroRead(adapter, control) | OXA_VARO_QUEUE_ENABLE);
-    } else if (type >= 20) {
-        const u32 tarc = 0x3840u + 0x100u * queue;
-        u32 value = _OxaVaroRead(adapter, tarc) | 0x400u;
-        if (type == OXA_VARO_MAC_VRB2) {
-            value = (value & ~0x3u) | 0x1u;
-        }
-        _OxaVaroWrite(adapter, tarc, value);
-    }
-    return OXA_SUCCESS;
-}
-
-OXA_STATUS _OxaVaroSetCurrentRxQueue(OXA_ADAPTER_HANDLE adapter, u32 queue) {
-    OXA_VARO_ADAPTER_INTERFACE* varo = OXA_VARO_INTERFACE(adapter);
-    if (varo == NULL || varo->RxQueues == NULL || queue >= varo->RxQueueCount) {
-        return OXA_INVALID_PARAMETER;
-    }
-    varo->CurrentRxQueue = queue;
-    return OXA_SUCCESS;
-}
-
-u32 _OxaVaroGetCurrentTxQueue(OXA_ADAPTER_HANDLE adapter) {
-    return OXA_VARO_INTERFACE(adapter) != NULL ? OXA_VARO_INTERFACE(adapter)->CurrentTxQueue : 0;
-}
-
-u32 _OxaVaroGetCurrentRxQueue(OXA_ADAPTER_HANDLE adapter) {
-    return OXA_VARO_INTERFACE(adapter) != NULL ? OXA_VARO_INTERFACE(adapter)->CurrentRxQueue : 0;
-}
-
-BOOLEAN _OxaVaroIsQueueEnabled(OXA_ADAPTER_HANDLE adapter, u32 queue, u8 direction) {
-    const u32 type = OXA_VARO_TYPE(adapter);
-    if (direction == 1) {
-        if (type >= 60) {
-            return (_OxaVaroRead(adapter, _OxaVaroQueueBlock(queue, TRUE) + OXA_VARO_QUEUE_CONTROL) &
-                    OXA_VARO_QUEUE_ENABLE) != 0;
-        }
-        if (OXA_VARO_IS_INTEGRATED_LAN(type)) {
-            return (_OxaVaroRead(adapter, 0x3840u + 0x100u * queue) & 0x400u) != 0;
-        }
-        return queue == 0;
-    }
-    if (type >= 60) {
-        return (_OxaVaroRead(adapter, _OxaVaroQueueBlock(queue, FALSE) + OXA_VARO_QUEUE_CONTROL) &
-                OXA_VARO_QUEUE_ENABLE) != 0;
-    }
-    if (type == OXA_VARO_MAC_VRB3 && queue != 0) {
-        return (_OxaVaroRead(adapter, 0x5818u) & 0x3u) != 0;
-    }
-    return queue == 0;
-}
-
-u32 _OxaVaroGetTxQueueCount(OXA_ADAPTER_HANDLE adapter) {
-    return OXA_VARO_INTERFACE(adapter) != NULL ? OXA_VARO_INTERFACE(adapter)->TxQueueCount : 0;
-}
-
-u32 _OxaVaroGetRxQueueCount(OXA_ADAPTER_HANDLE adapter) {
-    return OXA_VARO_INTERFACE(adapter) != NULL ? OXA_VARO_INTERFACE(adapter)->RxQueueCount : 0;
-}
-
-static _OXA_VARO_QUEUE* _OxaVaroAllocateQueues(u32 count) {
-    if (count == 0) {
-        return NULL;
-    }
-    _OXA_VARO_QUEUE* queues =
-        static_cast<_OXA_VARO_QUEUE*>(_OxaAllocateMemory(count * sizeof(_OXA_VARO_QUEUE), __FILE__, __LINE__));
-    for (u32 q = 0; queues != NULL && q < count; q++) {
-        queues[q].Queue = q;
-    }
-    return queues;
-}
-
-// ---- Units ----
-
-OXA_STATUS OxaVaroSetTransmitUnit(OXA_ADAPTER_HANDLE adapter, u8 enable) {
-    if (!_OxaIsHandleValidFunc(adapter)) {
-        return OXA_STATUS_INVALID_HANDLE();
-    }
-    u32 tctl = _OxaVaroRead(adapter, OXA_VARO_TCTL);
-    tctl = enable != 0 ? (tctl | OXA_VARO_TCTL_ENABLE) : (tctl & ~OXA_VARO_TCTL_ENABLE);
-    _OxaVaroWrite(adapter, OXA_VARO_TCTL, tctl);
-    if (enable != 0) {
-        // The current queue is enabled again with the unit.
-        OxaSetCurrentTxQueue(adapter, OXA_VARO_INTERFACE(adapter)->CurrentTxQueue);
-    }
-    return OXA_SUCCESS;
-}
-
-OXA_STATUS OxaVaroSetReceiveUnit(OXA_ADAPTER_HANDLE adapter, u8 enable) {
-    if (!_OxaIsHandleValidFunc(adapter)) {
-        return OXA_STATUS_INVALID_HANDLE();
-    }
-    u32 rctl = _OxaVaroRead(adapter, OXA_VARO_RCTL);
-    if (enable == 1) {
-        _OxaVaroWrite(adapter, OXA_VARO_RCTL, rctl | OXA_VARO_RCTL_UNIT_BITS);
-        _OxaVaroWrite(adapter, OXA_VARO_RAH0, _OxaVaroRead(adapter, OXA_VARO_RAH0) | OXA_VARO_RAH_VALID);
-    } else {
-        _OxaVaroWrite(adapter, OXA_VARO_RCTL, rctl & ~OXA_VARO_RCTL_UNIT_BITS);
-        // Without valid receive addresses nothing reaches the host while
-        // the port is stopped; wake-up is switched off with them.
-        for (u32 entry = 0; entry < 15; entry++) {
-            const u32 rah = OXA_VARO_RAH0 + 8 * entry;
-            _OxaVaroWrite(adapter, rah, _OxaVaroRead(adapter, rah) & ~OXA_VARO_RAH_VALID);
-        }
-        _OxaVaroWrite(adapter, OXA_VARO_WUC, 0);
-    }
-    if (adapter->VendorInfo.DeviceId == 0xF0E0) {
-        _OxaVaroWrite(adapter, 0x2814, _OxaVaroRead(adapter, 0x2814) & ~0x1000u);
-    }
-    return OXA_SUCCESS;
 }
 
 // ---- Bus ----
@@ -466,10 +333,6 @@ static void _OxaVaroTraceWindows(OXA_ADAPTER_HANDLE adapter) {
                         static_cast<u32>(adapter->FlashInfo.PhysicalAddress));
 }
 
-static u32 _OxaVaroLargestPacket(void) {
-    const u32 largest = OxaGetMaximumContiguousAllocationSize();
-    return largest < 16384 ? largest : 16384;
-}
 
 OXA_STATUS OxaVaroInitializeAdapter(u32 location0, u32 location1, u32 location2, u32 location3, OXA_DEVICE* device,
                                     OXA_ADAPTER_HANDLE* handle, u32 flags) {
@@ -585,11 +448,11 @@ OXA_STATUS OxaVaroInitializeAdapter(u32 location0, u32 location1, u32 location2,
     }
 
     _OxaVaroDetermineQueueCounts(adapter, flags);
-    varo->TxQueues = _OxaVaroAllocateQueues(varo->TxQueueCount);
-    varo->RxQueues = _OxaVaroAllocateQueues(varo->RxQueueCount);
+    varo->TxQueues = _OxaVaroAllocateTxRecords(varo->TxQueueCount);
+    varo->RxQueues = _OxaVaroAllocateRxRecords(varo->RxQueueCount);
 
     _OxaVaroTraceWindows(adapter);
-    adapter->MaxPacketSize = _OxaVaroLargestPacket();
+    adapter->MaxPacketSize = _OxaVaroBufferSize();
 
     if ((flags & OXA_INIT_FULL) == 0) {
         return OXA_SUCCESS;
@@ -654,8 +517,33 @@ OXA_STATUS OxaVaroStartAdapter(OXA_ADAPTER_HANDLE adapter) {
     }
     OxaVaroStopAdapter(adapter);
     const u32 upper = adapter->InitFlags & 0xFF000000u;
+    BOOLEAN initialised = FALSE;
     if (upper != 0 && upper != OXA_INIT_FULL) {
-        _OxaVaroInitHardware(adapter);
+        initialised = _OxaVaroInitHardware(adapter);
+    }
+    if (adapter->InitFlags & OXA_INIT_FULL) {
+        // Rings for every queue: only the full initialisation moves frames.
+        OXA_STATUS status = OxaVaroAllocateTransmitResources(adapter, 0xFFFFFFFFu, 0);
+        if (status != OXA_SUCCESS) {
+            OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "OxaVaroStartAdapter failed to allocate TX resources\n");
+            return status;
+        }
+        status = OxaVaroAllocateReceiveResources(adapter, 0xFFFFFFFFu, 0);
+        if (status != OXA_SUCCESS) {
+            OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "OxaVaroStartAdapter failed to allocate RX resources\n");
+            return status;
+        }
+        status = _OxaVaroSetupTxRxResources(adapter);
+        if (status != OXA_SUCCESS) {
+            OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "OxaVaroStartAdapter setup TX and RX resources\n");
+            return status;
+        }
+        if (initialised) {
+            OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION,
+                                "Setting up tx/rx defaults by writing to several tx and rx registers\n");
+            _OxaVaroSetupTxDefaults(adapter);
+            _OxaVaroSetupRxDefaults(adapter);
+        }
     }
     adapter->AdapterStopped = 0;
     return OXA_SUCCESS;
@@ -732,9 +620,7 @@ OXA_STATUS _OxaVaroPerformHardwareReset(OXA_ADAPTER_HANDLE adapter, BOOLEAN rele
     OxaDebugPrintPushMask(OxaGetCurrentDebugPrintMask() | OXA_DEBUG_SHARED_CODE);
     lumo_reset_hw(hw);
     // Buffers handed to the hardware before the reset are free again.
-    if (OXA_VARO_INTERFACE(adapter)->TxQueues != NULL) {
-        _OxaResetAllTransmitBuffers(adapter);
-    }
+    _OxaVaroResetAllTransmitBuffers(adapter);
     if (!adapter->SkipFifoPartitionOnReset) {
         _OxaVaroPartitionFifo(adapter, 0);
     }
@@ -790,6 +676,10 @@ OXA_STATUS OxaVaroReleaseAdapter(OXA_ADAPTER_HANDLE adapter) {
     }
     OxaMaskedDebugPrint(OXA_DEBUG_RELEASE, "Freeing tx/rx resources\n");
     if (varo != NULL) {
+        OxaVaroFreeTransmitResources(adapter);
+        if (varo->RxQueues != NULL && varo->RxQueueCount != 0) {
+            OxaVaroFreeReceiveResources(adapter);
+        }
         _OxaFreeMemory(varo->TxQueues, __FILE__, __LINE__);
         _OxaFreeMemory(varo->RxQueues, __FILE__, __LINE__);
         varo->TxQueues = NULL;

@@ -55,11 +55,42 @@ OXA_VARO_MAC_TYPE _OxaVaroMacTypeFromShared(u32 lumoMacType);
 
 #define OXA_VARO_STATISTICS_COUNT 80
 
-// A queue's record. Its ring and buffer fields come with the queue code;
-// until then the record holds only the queue's number.
-struct _OXA_VARO_QUEUE {
-    u32 Queue;
+// A transmit queue's record (what OxaGetTxControlStructure copies out).
+// The kernel addresses of the ring and of the head write-back word are
+// pointer-wide, so that the 64-bit build keeps them whole; in the 32-bit
+// build the record has the 32-bit layout with u32 addresses.
+struct _OXA_VARO_TX_CONTROL {
+    u64 RingPhysical;
+    OXA_UPTR Ring;  // 0 while the queue has no ring
+    u32 DescriptorCount;  // a multiple of 8
+    u32 Reserved;
+    u32 NextDescriptor;   // the software tail
+    u32 FreeCount;        // free descriptors found by the last count
+    u32 HeadRegister;
+    u32 TailRegister;
+    u64 WriteBackPhysical;
+    OXA_UPTR WriteBack;   // the head write-back word; 0 when none
+    u32 DescriptorType;   // 0 legacy, 1 extended or advanced
+    u32* BufferIndexes;   // per descriptor: the pool entry its frame holds, 0xFFFFFFFF none
 };
+typedef _OXA_VARO_TX_CONTROL OXA_VARO_TX_CONTROL;
+
+// A receive queue's record (what OxaGetRxControlStructure copies out).
+struct _OXA_VARO_RX_CONTROL {
+    u64 RingPhysical;
+    OXA_UPTR Ring;  // 0 while the queue has no ring
+    u8* Shadow;     // each descriptor as last handed back, 16 bytes each
+    u32 DescriptorCount;
+    u32 NextDescriptor;
+    u32 ReadyCount;
+    u64* BufferPhysical;
+    OXA_UPTR* Buffers;
+    u32 BufferCount;
+    u32 HeadRegister;
+    u32 TailRegister;
+    u32 DescriptorType;
+};
+typedef _OXA_VARO_RX_CONTROL OXA_VARO_RX_CONTROL;
 
 struct _OXA_VARO_ADAPTER_INTERFACE {
     lumo_hw Hw;  // first: the shared code's record
@@ -67,8 +98,8 @@ struct _OXA_VARO_ADAPTER_INTERFACE {
     u32 RxQueueCount;
     u32 CurrentTxQueue;
     u32 CurrentRxQueue;
-    _OXA_VARO_QUEUE* TxQueues;
-    _OXA_VARO_QUEUE* RxQueues;
+    OXA_VARO_TX_CONTROL* TxQueues;
+    OXA_VARO_RX_CONTROL* RxQueues;
     u32 LoopbackMode;
     u64 Statistics[OXA_VARO_STATISTICS_COUNT];
 };
@@ -195,7 +226,16 @@ OXA_STATUS _OxaVaroGetSupportedLinkMode(OXA_ADAPTER_HANDLE adapter, u32* modes, 
 u32 _OxaVaroGetLinkMode(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS _OxaVaroSetLinkMode(OXA_ADAPTER_HANDLE adapter, u32 mode);
 
-// ---- Queues and units (the parts the life cycle needs) ----
+// ---- Queues, rings and units (varo_queues.cpp) ----
+// A queue's register block: queues 0-3 in the low blocks, the rest above.
+u32 _OxaVaroQueueBlock(u32 queue, BOOLEAN transmit);
+#define OXA_VARO_QUEUE_CONTROL 0x28u
+#define OXA_VARO_QUEUE_ENABLE 0x02000000u
+// The receive and transmit buffer size: the smaller of 16 KB and the
+// largest contiguous allocation.
+u32 _OxaVaroBufferSize(void);
+OXA_VARO_TX_CONTROL* _OxaVaroAllocateTxRecords(u32 count);
+OXA_VARO_RX_CONTROL* _OxaVaroAllocateRxRecords(u32 count);
 OXA_STATUS OxaVaroSetTransmitUnit(OXA_ADAPTER_HANDLE adapter, u8 enable);
 OXA_STATUS OxaVaroSetReceiveUnit(OXA_ADAPTER_HANDLE adapter, u8 enable);
 u32 _OxaVaroGetTxQueueCount(OXA_ADAPTER_HANDLE adapter);
@@ -205,13 +245,101 @@ OXA_STATUS _OxaVaroSetCurrentRxQueue(OXA_ADAPTER_HANDLE adapter, u32 queue);
 u32 _OxaVaroGetCurrentTxQueue(OXA_ADAPTER_HANDLE adapter);
 u32 _OxaVaroGetCurrentRxQueue(OXA_ADAPTER_HANDLE adapter);
 BOOLEAN _OxaVaroIsQueueEnabled(OXA_ADAPTER_HANDLE adapter, u32 queue, u8 direction);
+OXA_STATUS _OxaVaroDisableRxQueue(OXA_ADAPTER_HANDLE adapter, u32 queue);
+OXA_STATUS OxaVaroAllocateTransmitResources(OXA_ADAPTER_HANDLE adapter, u32 count, u32 flags);
+OXA_STATUS _OxaVaroAllocateTransmitResourcesPerQueue(OXA_ADAPTER_HANDLE adapter, u32 count, u32 flags,
+                                                     OXA_VARO_TX_CONTROL* record);
+OXA_STATUS OxaVaroAllocateReceiveResources(OXA_ADAPTER_HANDLE adapter, u32 count, u32 bufferSize);
+OXA_STATUS _OxaVaroAllocateReceiveResourcesPerQueue(OXA_ADAPTER_HANDLE adapter, u32 count, u32 bufferSize, u32 queue);
+OXA_STATUS _OxaVaroFreeTransmitResourcesPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_VARO_TX_CONTROL* record);
+OXA_STATUS OxaVaroFreeTransmitResources(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroFreeReceiveResourcesPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_VARO_RX_CONTROL* record);
+OXA_STATUS OxaVaroFreeReceiveResources(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroReleaseReceiveResourcesPerQueue(OXA_ADAPTER_HANDLE adapter, u32 queue);
+OXA_STATUS _OxaVaroSetupTxRxResources(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroSetupTransmitStructuresPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_VARO_TX_CONTROL* record, u32 queue);
+OXA_STATUS _OxaVaroSetupReceiveStructuresPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_VARO_RX_CONTROL* record, u32 queue);
+OXA_STATUS _OxaVaroSetupReceiveRegistersPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_VARO_RX_CONTROL* record, u32 queue);
+OXA_STATUS _OxaZqjSetupReceiveRegistersPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_VARO_RX_CONTROL* record, u32 queue);
+OXA_STATUS _OxaZqnSetupReceiveRegistersPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_VARO_RX_CONTROL* record, u32 queue);
+OXA_STATUS _OxaZquSetupReceiveRegistersPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_VARO_RX_CONTROL* record, u32 queue);
+OXA_STATUS _OxaVaroSetupRxDefaultsOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue);
+OXA_STATUS _OxaVaroSetupRxDefaults(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroSetupTxDefaults(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroResetAllTransmitBuffers(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroSetTxDescriptorType(OXA_ADAPTER_HANDLE adapter, u32 type);
+OXA_STATUS _OxaVaroSetRxDescriptorType(OXA_ADAPTER_HANDLE adapter, u32 type);
+u32 _OxaVaroGetTxDescriptorType(OXA_ADAPTER_HANDLE adapter);
+u32 _OxaVaroGetRxDescriptorType(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroGetTxResourceAllocationAmount(OXA_ADAPTER_HANDLE adapter, u32* count);
+OXA_STATUS _OxaVaroGetRxResourceAllocationAmount(OXA_ADAPTER_HANDLE adapter, u32* count);
+OXA_STATUS OxaVaroGetRxControlStructure(OXA_ADAPTER_HANDLE adapter, void* record);
+OXA_STATUS _OxaVaroGetRxControlStructureForQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, void* record);
+OXA_STATUS OxaVaroGetTxControlStructure(OXA_ADAPTER_HANDLE adapter, void* record);
+OXA_STATUS _OxaVaroGetTxControlStructureForQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, void* record);
+OXA_STATUS OxaVaroGetTxControlPointer(OXA_ADAPTER_HANDLE adapter, OXA_VARO_TX_CONTROL** address);
+OXA_STATUS OxaVaroGetTransmitResourceCount(OXA_ADAPTER_HANDLE adapter, u32* count);
+OXA_STATUS OxaVaroGetReceiveResourceCount(OXA_ADAPTER_HANDLE adapter, u32* count);
+
+// ---- Packet transmit and receive (varo_packets.cpp) ----
+OXA_STATUS _OxaVaroTransmitDataOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 length,
+                                       u32* flags);
+OXA_STATUS _OxaVaroTransmitDataOnQueueAndConfirm(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 length,
+                                                 u32 wait, u32* flags);
+OXA_STATUS _OxaVaroTransmitDataAndDescOnQueueAndConfirm(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data,
+                                                        u32 length, u32 wait, u32* flags, void* descriptor);
+OXA_STATUS _OxaVaroTransmitDescriptorOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, void* descriptor);
+OXA_STATUS _OxaVaroTransmitDataAndDescriptorOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data,
+                                                    u32 length, u32* flags, void* descriptor);
+OXA_STATUS _OxaVaroConfirmTransmit(OXA_ADAPTER_HANDLE adapter, OXA_VARO_TX_CONTROL* record, u32 wait, u32 queue);
+OXA_STATUS _OxaVaroReceiveDataOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, void* buffer, u32* length, u32* flags);
+OXA_STATUS _OxaVaroReceiveDataAndDescriptorOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, void* buffer, u32* length,
+                                                   u32* flags, void* descriptor);
+void _OxaVaroGiveRxDescToHardware(OXA_ADAPTER_HANDLE adapter, u32 queue, u32 index);
+OXA_STATUS _OxaVaroGiveCurrentRxResourceBackToHw(OXA_ADAPTER_HANDLE adapter, u32 queue);
+OXA_STATUS _OxaVaroGetTransmitDescriptorCountOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, u32* count);
+OXA_STATUS _OxaVaroGetReceiveResourceCountOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, u32* count);
+OXA_STATUS _OxaVaroSetResourceCalculationMethod(OXA_ADAPTER_HANDLE adapter, u32 method, u8 direction);
+u32 _OxaVaroGetSupportedResourceMethods(OXA_ADAPTER_HANDLE adapter, u8 direction);
+OXA_STATUS _OxaVaroLoadPackets(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 totalSize, u32 packetSize,
+                               u32* count);
+OXA_STATUS _OxaVaroTransmitPackets(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 totalSize,
+                                   u32 packetSize, u32* count);
+OXA_UPTR _OxaVaroGetCurrentTxHwBuffer(OXA_ADAPTER_HANDLE adapter, u32 queue);
+OXA_UPTR _OxaVaroGetCurrentRxHwBuffer(OXA_ADAPTER_HANDLE adapter, u32 queue);
+
+// ---- Loopback modes (varo_loopback.cpp) ----
+BOOLEAN _OxaVaroSetLoopbackMode(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTINGS* settings);
+OXA_STATUS _OxaVaroGetLoopbackMode(OXA_ADAPTER_HANDLE adapter, u32* mode, u32 hint);
+BOOLEAN _OxaVaroSetMacLoopback(OXA_ADAPTER_HANDLE adapter);
+BOOLEAN _OxaVaroSetPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed);
+BOOLEAN _OxaVaroSetExternalLoopback(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTINGS* settings);
+BOOLEAN _OxaVaroSetSerdesLoopback(OXA_ADAPTER_HANDLE adapter);
+BOOLEAN _OxaVaroSetPtgPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed);
+BOOLEAN _OxaVaroSetIntegratedM88PhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed);
+BOOLEAN _OxaVaroSetDrelvoPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed);
+BOOLEAN _OxaVaroSetMorskPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed);
+BOOLEAN _OxaVaroSetAsmorPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed);
+BOOLEAN _OxaVaroSetLsiPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed);
+BOOLEAN _OxaVaroSetAthPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed);
+BOOLEAN _OxaVaroSetPkfPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed);
+BOOLEAN _OxaVaroSetNonIntegratedPhyLoopback(OXA_ADAPTER_HANDLE adapter);
+void _OxaVaroResetTemrowClkAndCrs(OXA_ADAPTER_HANDLE adapter);
+void _OxaVaroDisableM88PhyReceiver(OXA_ADAPTER_HANDLE adapter);
+void _OxaVaroEnableM88PhyReceiver(OXA_ADAPTER_HANDLE adapter);
+void _OxaVaroEnableSarnetExternalLoopback1000(OXA_ADAPTER_HANDLE adapter);
+void _OxaVaroEnableToskExternalLoopback1000(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroSetLineLoopback(OXA_ADAPTER_HANDLE adapter, u8 enable);
+OXA_STATUS _OxaVaroSetMarvellLineLoopback(OXA_ADAPTER_HANDLE adapter, u8 enable, u32 page, u32 reg);
+void _OxaVaroSetForcedSpeedDuplexSettings(const OXA_LINK_SETTINGS* settings, lumo_hw* hw);
+void _OxaVaroGetForcedSpeedDuplexSettings(const lumo_hw* hw, OXA_LINK_SETTINGS* settings);
 
 // ---- Statistics ----
 #define OXA_VARO_STATISTICS_BYTES (OXA_VARO_STATISTICS_COUNT * 8u)
 OXA_STATUS OxaVaroGetAdapterStatistics(OXA_ADAPTER_HANDLE adapter, void* buffer, u32 size);
 OXA_STATUS OxaVaroClearAdapterStatistics(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS OxaVaroUpdateTxRxStatistics(OXA_ADAPTER_HANDLE adapter, u8 transmit, u8 receive);
-OXA_STATUS _OxaVaroGetHwStatFailures(OXA_ADAPTER_HANDLE adapter, u32* crcErrors, u32* alignmentErrors);
+u32 _OxaVaroGetHwStatFailures(OXA_ADAPTER_HANDLE adapter);
 // A virtual function's free-running counters.
 void _OxaVaroVirtUpdateStat(u64* counter, u32 value, u32* wraps);
 OXA_STATUS _OxaVaroVirtUpdateTxRxStatistics(OXA_ADAPTER_HANDLE adapter, u8 transmit, u8 receive);

@@ -256,7 +256,7 @@ void _OxaVaroMapSharedToLinkSettings(const lumo_hw* hw, OXA_LINK_SETTINGS* setti
     settings->AutoNegEnabled = hw->mac.autoneg;
     settings->AutoNegAdvertisedSpeedDuplex = hw->phy.autoneg_advertised;
     settings->AutoNegAdvertisedFlowControl = hw->fc.current_mode;
-    settings->ForcedSpeedDuplex = hw->mac.forced_speed_duplex;
+    _OxaVaroGetForcedSpeedDuplexSettings(hw, settings);
     settings->LoopbackMode = 0xFFFF;
     settings->WaitForAutoNeg = hw->phy.autoneg_wait_to_complete;
 }
@@ -358,8 +358,9 @@ OXA_STATUS OxaVaroGetLinkState(OXA_ADAPTER_HANDLE adapter, OXA_LINK_STATE* state
             lumo_check_for_link(hw);
         }
     }
-    // The loopback mode last set on this port.
-    state->LoopbackMode = varo->LoopbackMode;
+    // The loopback mode the hardware shows (the caller's media word on
+    // entry tells whether the PHY is worth asking).
+    _OxaVaroGetLoopbackMode(adapter, &state->LoopbackMode, state->MediaType);
     u32 up = 0;
     u32 speedDuplex = 0xFFFF;
     switch (hw->phy.media_type) {
@@ -371,7 +372,7 @@ OXA_STATUS OxaVaroGetLinkState(OXA_ADAPTER_HANDLE adapter, OXA_LINK_STATE* state
         lumo_read_phy_reg(hw, OXA_VARO_PHY_STATUS, &status);
         up = (status & OXA_VARO_PHY_STATUS_LINK) != 0 ? 1 : 0;
         OxaMaskedDebugPrint(OXA_DEBUG_GET_LINK, "Loopback mode %d\n", state->LoopbackMode);
-        if (up || state->LoopbackMode != OXA_LOOPBACK_NONE) {
+        if (up || (state->LoopbackMode != OXA_LOOPBACK_NONE && state->LoopbackMode != 0xFFFF)) {
             u16 speed = 0;
             u16 duplex = 0;
             lumo_get_speed_and_duplex(hw, &speed, &duplex);
@@ -429,25 +430,31 @@ OXA_STATUS OxaVaroResetLink(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTINGS* setti
         OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, " ForcedSpeedDuplex            = 0x%X\n", asked->ForcedSpeedDuplex);
         OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, " LoopbackMode                 = 0x%X\n", asked->LoopbackMode);
     }
-    // The loopback modes are set up by the loopback code, which this build
-    // does not have: a port in no loopback stays so, any other mode is
-    // refused.
+    // Mode 0 switches any loopback off and sets the link up; another mode
+    // (but "unchanged") is the loopback's set-up instead of the link's. A
+    // set-up that fails is reported as such, whatever the link does
+    // afterwards.
+    OXA_STATUS result = OXA_SUCCESS;
+    BOOLEAN setupLink = TRUE;
     if (asked->LoopbackMode == OXA_LOOPBACK_NONE) {
+        _OxaVaroSetLoopbackMode(adapter, asked);
         asked->LoopbackMode = 0xFFFF;
     } else if (asked->LoopbackMode != 0xFFFF) {
-        return OXA_STATUS_NOT_IMPLEMENTED();
+        setupLink = FALSE;
+        if (!_OxaVaroSetLoopbackMode(adapter, asked)) {
+            result = OXA_STATUS_HARDWARE_FAILURE();
+        }
     }
-    // A link set-up that fails is reported as such, whatever the link
-    // does afterwards.
-    OXA_STATUS result = OXA_SUCCESS;
-    OxaDebugPrintPushMask(OxaGetCurrentDebugPrintMask() | OXA_DEBUG_SHARED_CODE);
-    if (lumo_setup_link(hw) == 0) {
-        OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "lumo_setup_link success\n");
-    } else {
-        OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "lumo_setup_link failed\n");
-        result = OXA_STATUS_HARDWARE_FAILURE();
+    if (setupLink) {
+        OxaDebugPrintPushMask(OxaGetCurrentDebugPrintMask() | OXA_DEBUG_SHARED_CODE);
+        if (lumo_setup_link(hw) == 0) {
+            OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "lumo_setup_link success\n");
+        } else {
+            OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "lumo_setup_link failed\n");
+            result = OXA_STATUS_HARDWARE_FAILURE();
+        }
+        OxaDebugPrintPopMask();
     }
-    OxaDebugPrintPopMask();
     if (asked->LoopbackMode == 0xFFFF && settings != NULL) {
         settings->LoopbackMode = OXA_LOOPBACK_NONE;
     }

@@ -312,6 +312,43 @@ void _OxaVaroInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32 flags) {
     f->GetCurrentTxQueue = _OxaVaroGetCurrentTxQueue;
     f->GetCurrentRxQueue = _OxaVaroGetCurrentRxQueue;
     f->IsQueueEnabled = _OxaVaroIsQueueEnabled;
+
+    // Rings, queues, packets and loopback.
+    f->AllocateTransmitResources = OxaVaroAllocateTransmitResources;
+    f->AllocateReceiveResources = OxaVaroAllocateReceiveResources;
+    f->FreeTransmitResources = OxaVaroFreeTransmitResources;
+    f->FreeReceiveResources = OxaVaroFreeReceiveResources;
+    f->ReleaseReceiveResourcesPerQueue = _OxaVaroReleaseReceiveResourcesPerQueue;
+    f->DisableRxQueue = _OxaVaroDisableRxQueue;
+    f->TransmitDataOnQueue = _OxaVaroTransmitDataOnQueue;
+    f->TransmitDataOnQueueAndConfirm = _OxaVaroTransmitDataOnQueueAndConfirm;
+    f->TransmitDataAndDescOnQueueAndConfirm = _OxaVaroTransmitDataAndDescOnQueueAndConfirm;
+    f->TransmitDescriptorOnQueue = _OxaVaroTransmitDescriptorOnQueue;
+    f->ReceiveDataOnQueue = _OxaVaroReceiveDataOnQueue;
+    f->ReceiveDataAndDescriptorOnQueue = _OxaVaroReceiveDataAndDescriptorOnQueue;
+    f->GetTransmitResourceCountOnQueue = _OxaGetTransmitResourceCountOnQueue;
+    f->GetReceiveResourceCountOnQueue = _OxaVaroGetReceiveResourceCountOnQueue;
+    f->TransmitDataAndDescriptorOnQueue = _OxaVaroTransmitDataAndDescriptorOnQueue;
+    f->SetRxDescriptorType = _OxaVaroSetRxDescriptorType;
+    f->SetTxDescriptorType = _OxaVaroSetTxDescriptorType;
+    f->GetRxDescriptorType = _OxaVaroGetRxDescriptorType;
+    f->GetTxDescriptorType = _OxaVaroGetTxDescriptorType;
+    f->SetResourceCalculationMethod = _OxaVaroSetResourceCalculationMethod;
+    f->GetSupportedResourceMethods = _OxaVaroGetSupportedResourceMethods;
+    f->GetHwStatFailures = _OxaVaroGetHwStatFailures;
+    f->GetRxControlStructure = OxaVaroGetRxControlStructure;
+    f->GetRxControlStructureForQueue = _OxaVaroGetRxControlStructureForQueue;
+    f->GetTxControlStructure = OxaVaroGetTxControlStructure;
+    f->GetTxControlStructureForQueue = _OxaVaroGetTxControlStructureForQueue;
+    f->GetCurrentTxHwBuffer = _OxaVaroGetCurrentTxHwBuffer;
+    f->GetCurrentRxHwBuffer = _OxaVaroGetCurrentRxHwBuffer;
+    f->GiveCurrentRxResourceBackToHw = _OxaVaroGiveCurrentRxResourceBackToHw;
+    f->GetTxResourceAllocationAmount = _OxaVaroGetTxResourceAllocationAmount;
+    f->GetRxResourceAllocationAmount = _OxaVaroGetRxResourceAllocationAmount;
+    f->LoadPackets = _OxaVaroLoadPackets;
+    f->TransmitPackets = _OxaVaroTransmitPackets;
+    f->SetLineLoopback = _OxaVaroSetLineLoopback;
+    f->GetTransmitDescriptorCountOnQueue = _OxaVaroGetTransmitDescriptorCountOnQueue;
     f->InitializeOffloadCapabilities = _OxaVaroInitializeOffloadCapabilities;
 
     // Interrupt capabilities, read from configuration space by the core.

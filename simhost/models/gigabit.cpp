@@ -643,6 +643,7 @@ void GigabitController::Write32(u32 offset, u32 value) {
     case kGbIcr:
         Reg(kGbIcr) &= ~value;
         return;
+
     // The write-only registers keep what was last written for Peek.
     case kGbIcs:
         Reg(kGbIcs) = value;
@@ -709,6 +710,10 @@ void GigabitController::Write32(u32 offset, u32 value) {
         return;
     }
     Reg(offset) = value;
+    u32 queue = 0;
+    if (IsTransmitTail(offset, &queue)) {
+        RunTransmit(queue);
+    }
 }
 
 // The firmware stand-in: once its time is up it checks the command (header
@@ -840,6 +845,7 @@ GigabitConfig DefaultConfig(u16 deviceId, u32 function, const EepromGeometry& ge
     for (const PortFamily& f : kPortFamilies) {
         if (f.id == deviceId) {
             c.cfgDone = kGbEemngctlCfgDone0 << (f.cfgDoneBits > 1 ? function % f.cfgDoneBits : 0);
+            c.queueEnables = f.cfgDoneBits == 4;
             c.portSwap = f.swap;
             c.portSections = f.sections;
         }

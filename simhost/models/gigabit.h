@@ -374,7 +374,65 @@ struct GigabitConfig {
     // ---- The copper PHY behind MDIC ----
     u32 phyId = 0;       // its identifier (0: no PHY; every command ends with the error bit)
     u32 phyAddress = 1;  // the address it answers at
+    // The PCI Express generations enable each queue with bit 25 of its
+    // control register (queue 0 too); the older ones run queue 0 always and
+    // enable the second transmit queue with bit 10 of its arbitration counter.
+    bool queueEnables = false;
 };
+
+// ---- The DMA engines (gigabit_dma.cpp) ----
+//
+// Transmit queue q: block 0x3800 + 0x100q (q < 4), 0xE000 + 0x40q above;
+// receive queue q: 0x2800 + 0x100q, 0xC000 + 0x40q. In a block: ring base
+// low/high +0x00/+0x04, length in bytes +0x08, SRRCTL +0x0C (receive),
+// head +0x10, tail +0x18, control +0x28 (bit 25 enable), head write-back
+// address low/high +0x38/+0x3C (transmit; bit 0 of the low word enables it).
+//
+// A write to a transmit tail, while TCTL bit 1 is set and the queue is
+// enabled, makes the engine take the descriptors from the head up to the
+// tail, one frame per run ending in end of packet (D2 bit 24): legacy ones
+// (D2 bit 29 clear: buffer D0-D1, length D2[15:0], report status bit 27,
+// VLAN bit 30 with the tag in D3[31:16]) and extended or advanced ones (D2
+// bit 29 set, kind D2[23:20]: 0 and 2 context, taken without data; 1 and 3
+// data, as legacy). Report status writes the done bit (D3 bit 0) back; the
+// head moves past every descriptor taken and, with write-back enabled, is
+// written to the write-back address. A frame whose end of packet has not
+// been queued yet waits. Offload fields are traced, not applied.
+//
+// A frame goes back to the port's own receive side when RCTL bits 6-7 are
+// not 00 (MAC or transceiver loopback), when the PHY's control bit 14 is
+// set (PHY loopback), on a port without copper PHY when the SerDes control
+// register 0x0024 has bit 4 (the 0x410 of a SerDes loopback), or when a
+// loopback plug is fitted and the link is up;
+// otherwise out on the wire, where nobody answers.
+//
+// The receive side takes a frame while RCTL bit 1 is set (and receive
+// queue 0 is enabled on the PCI Express generations) when its destination
+// passes the filter: unicast promiscuous (RCTL bit 3), multicast
+// promiscuous (bit 4), broadcast accept (bit 15), or a receive-address
+// entry with its valid bit (0x5400 + 8i, from entry 16 0x54E0 + 8(i - 16)).
+// The frame fills the buffers of the descriptors from the head while head
+// != tail (buffer size from RCTL bits 16-17 and 25, or SRRCTL bits 0-6 in
+// KB on the PCI Express generations), and each is written back: legacy
+// (length D2[15:0], D3 bit 0 done, bit 1 end of packet, errors D3[15:8]),
+// or type 1 (RFCTL 0x5008 bit 15, or SRRCTL bits 25-27 on the PCI Express
+// generations: status D2 bits 0-1, errors D2[31:24], length D3[15:0], D0-D1
+// the RSS fields, 0). A frame without room is dropped and counted as missed
+// (0x4010). The bytes delivered are the bytes sent: no frame check
+// sequence, no padding; the octet counters count them so.
+//
+// Interrupt causes in ICR: bit 0 a report-status descriptor written back,
+// bit 7 a frame received, bit 6 a frame missed; the function's interrupt is
+// raised for a cause IMS enables.
+struct GigabitBus {
+    std::function<bool(u64, void*, u32)> read;
+    std::function<bool(u64, const void*, u32)> write;
+    std::function<void()> interrupt;
+    std::function<void(const std::string&)> trace;
+};
+constexpr u32 kGbTctl = 0x0400;
+constexpr u32 kGbRctl = 0x0100;
+constexpr u32 kGbRfctl = 0x5008;
 
 // Knobs a test turns to reach the error paths: the rows of knobs.h, a
 // 32-bit word each.
@@ -508,6 +566,8 @@ public:
     }
     u32 FlashWindowRead(u32 offset, u32 width);
     void FlashWindowWrite(u32 offset, u32 width, u32 value);
+    // Host memory as the function masters it; none: the DMA engines stay idle.
+    void AttachBus(const GigabitBus* bus) { bus_ = bus; }
 
 private:
     u32& Reg(u32 offset) { return state_->regs[(offset % kGbRegisterWindow) / 4]; }
@@ -536,6 +596,16 @@ private:
     void WriteMdic(u32 value);
     u32 PhyLinkStatus();
     u64 Now() const { return time_ ? time_() : 0; }
+    // The DMA engines (gigabit_dma.cpp).
+    bool IsTransmitTail(u32 offset, u32* queue) const;
+    void RunTransmit(u32 queue);
+    void Send(u32 queue, const std::vector<u8>& frame, u32 descriptors, u32 firstD2, u32 firstD3);
+    bool LoopsBack();
+    void Receive(const std::vector<u8>& frame);
+    bool Accepts(const std::vector<u8>& frame);
+    void Cause(u32 bits);
+    void Count64(u32 low, u64 value);
+    void BusTrace(const std::string& line);
 
     GigabitConfig config_;
     GigabitEeprom* eeprom_;
@@ -546,6 +616,7 @@ private:
     u32* swsm_ = nullptr;
     u32* swFwSync_ = nullptr;
     u32 agent_ = 1;
+    const GigabitBus* bus_ = nullptr;
     GigabitEerdRequest& EerdRequest(bool start);
 };
 

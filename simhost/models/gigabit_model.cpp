@@ -428,6 +428,7 @@ void GigabitReset(ModelContext& m) {
     state.phy.knobs = models::GigabitPhyKnobs{};
     // No cable is the PHY's own state: it decides what negotiation finds.
     state.phy.knobs.noPartner = m.setup.gigabitFaults.phyNoCable ? 1 : 0;
+    state.phy.knobs.loopbackPlug = m.setup.gigabitFaults.loopbackPlug ? 1 : 0;
     GigabitEeprom* eeprom = EepromOf(m);
     SharedParts parts(m, eeprom, nullptr);
     GigabitController controller(ConfigOf(m), eeprom, CallClockNs, &state, true);
@@ -499,6 +500,21 @@ u32 GigabitPeek(ModelContext& m, u32 bar, u64 offset, u32 width) {
     return (value >> Shift(offset)) & WidthMask(width);
 }
 
+// The function's bus-master cycles for the DMA engines, for one access.
+class BusScope {
+public:
+    BusScope(ModelContext& m, GigabitController& controller) {
+        bus_.read = [&m](u64 physical, void* out, u32 length) { return m.DmaRead(physical, out, length); };
+        bus_.write = [&m](u64 physical, const void* data, u32 length) { return m.DmaWrite(physical, data, length); };
+        bus_.interrupt = [&m]() { m.RaiseInterrupt(); };
+        bus_.trace = [&m](const std::string& line) { m.Trace("%s", line.c_str()); };
+        controller.AttachBus(&bus_);
+    }
+
+private:
+    models::GigabitBus bus_;
+};
+
 // A narrower write keeps the other bytes of the register as stored.
 void GigabitWrite(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
     if (IsMsixBar(m, bar)) {
@@ -510,6 +526,7 @@ void GigabitWrite(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
     SharedParts parts(m, eeprom, FlashOf(m));
     GigabitController controller(ConfigOf(m), eeprom, CallClockNs, &m.State<GigabitState>(), false);
     parts.Attach(m, controller);
+    BusScope bus(m, controller);
     const u32 dword = static_cast<u32>(offset & ~3ull);
     const u32 mask = WidthMask(width) << Shift(offset);
     if (bar == 0) {

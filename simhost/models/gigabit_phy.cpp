@@ -32,6 +32,7 @@ constexpr u16 kControlPowerDown = 0x0800;
 constexpr u16 kControlAutoneg = 0x1000;
 constexpr u16 kControlSpeedLsb = 0x2000;
 constexpr u16 kControlReset = 0x8000;
+constexpr u16 kControlLoopback = 0x4000;
 constexpr u16 kControlDefault = kControlAutoneg | kControlFullDuplex | kControlSpeedMsb;  // 0x1140
 
 // 100/10 full and half, extended status, preamble suppression, negotiation, extended registers.
@@ -142,27 +143,50 @@ void GigabitPhy::StartLink() {
 }
 
 // What the partner and we agreed on, once the time is up.
+// In loopback the PHY links with itself at once, at the control register's
+// speed and duplex.
+void GigabitPhy::Loopback() {
+    const u16 control = s_.regs[kControl];
+    s_.autonegRunning = 0;
+    s_.autonegComplete = 0;
+    s_.link = 1;
+    s_.speed = (control & kControlSpeedMsb) ? 1000 : (control & kControlSpeedLsb) ? 100 : 10;
+    s_.fullDuplex = (control & kControlFullDuplex) ? 1 : 0;
+}
+
 void GigabitPhy::Settle() {
+    if (s_.regs[kControl] & kControlLoopback) {
+        Loopback();
+        return;
+    }
     if (!s_.autonegRunning || now_ < s_.autonegDoneNs) {
         return;
     }
     s_.autonegRunning = 0;
     const u16 control = s_.regs[kControl];
-    if (s_.knobs.noPartner || (control & kControlPowerDown)) {
+    const bool plug = s_.knobs.loopbackPlug != 0;
+    if ((s_.knobs.noPartner && !plug) || (control & kControlPowerDown)) {
         return;
     }
     if (!(control & kControlAutoneg)) {
-        // The partner detects a forced 10 or 100 Mb/s link; a forced gigabit one needs negotiation.
-        if ((control & kControlSpeedMsb) && !(control & kControlSpeedLsb)) {
+        // The partner detects a forced 10 or 100 Mb/s link; a forced gigabit
+        // one needs negotiation, except against a plug.
+        const bool gigabit = (control & kControlSpeedMsb) && !(control & kControlSpeedLsb);
+        if (gigabit && !plug) {
             return;
         }
-        s_.speed = (control & kControlSpeedLsb) ? 100 : 10;
+        s_.speed = gigabit ? 1000 : (control & kControlSpeedLsb) ? 100 : 10;
         s_.fullDuplex = (control & kControlFullDuplex) ? 1 : 0;
         s_.link = 1;
         return;
     }
-    const u16 partner = s_.knobs.customPartner ? s_.knobs.partnerAbility : kDefaultPartnerAbility;
-    const u16 partner1000t = s_.knobs.customPartner ? s_.knobs.partner1000t : kDefaultPartner1000t;
+    u16 partner = s_.knobs.customPartner ? s_.knobs.partnerAbility : kDefaultPartnerAbility;
+    u16 partner1000t = s_.knobs.customPartner ? s_.knobs.partner1000t : kDefaultPartner1000t;
+    if (plug) {
+        // The port hears its own advertisement.
+        partner = s_.regs[kAdvertisement];
+        partner1000t = static_cast<u16>((s_.regs[kGigabitControl] & 0x0300) << 2);
+    }
     s_.autonegComplete = 1;
     s_.regs[kPartnerAbility] = static_cast<u16>(partner | kPartnerAcknowledge);
     s_.regs[kExpansion] = 0x0001;  // the partner negotiates
@@ -274,8 +298,15 @@ void GigabitPhy::Write(u32 reg, u16 value) {
             s_.autonegComplete = 0;
             s_.autonegRunning = 0;
         } else if ((value & (kControlReset | kControlRestart)) || (before & kControlPowerDown) ||
-                   ((before ^ value) & (kControlAutoneg | kControlSpeedMsb | kControlSpeedLsb | kControlFullDuplex))) {
+                   ((before ^ value) & (kControlAutoneg | kControlSpeedMsb | kControlSpeedLsb | kControlFullDuplex |
+                                        kControlLoopback))) {
             StartLink();
+        }
+        if (value & kControlReset) {
+            s_.regs[kControl] &= static_cast<u16>(~kControlLoopback);  // a reset ends the loopback
+        }
+        if (s_.regs[kControl] & kControlLoopback) {
+            Loopback();
         }
         return;
     }

@@ -14,6 +14,11 @@
 // registers 16-30 of other pages are plain storage, except the four cable
 // gain registers of the Ptg family.
 //
+// With control bit 14 (loopback) the PHY reports link at once at the speed
+// and duplex its control register selects. With a loopback plug it is its
+// own partner: a forced PHY links at its forced speed (gigabit too), and
+// negotiation resolves against its own advertisement.
+//
 // The controller pulses the PHY's reset pin with CTRL bit 31, and shows the
 // PHY's link in STATUS (bits 0, 1, 6, 7) while the MAC is told to set the
 // link up (CTRL bit 6).
@@ -56,7 +61,8 @@ struct GigabitPhyKnobs {
     u16 partner1000t;   // the partner's gigabit abilities: 0x0800 full duplex, 0x0400 half
     u8 agc[4];          // cable gain of the four pairs (Ptg family; 0 takes the default)
     u8 cableIndex;      // cable-length class of the m88 family (register 17 bits 7-9)
-    u8 Pad0[3];
+    u8 loopbackPlug;    // a plug in the port: the PHY is its own partner
+    u8 Pad0[2];
 };
 
 // The PHY's live state: fixed-width fields, for the host's shared memory.
@@ -103,6 +109,7 @@ private:
     u16* Paged(u32 page, u32 reg, bool create);
     void Settle();
     void StartLink();
+    void Loopback();
     u16 Status();
     u16 SpecificStatus();
     u16 CableGain(u32 page);

@@ -592,10 +592,13 @@ TEST_F(Module0Open, LinkSettingsMediaAndPauseTimeOfACopperPort) {
     EXPECT_EQ(OxaGetSupportedLinkModes(handle, modes, &count), kFeatureUnsupported);
     EXPECT_EQ(OxaSetLinkMode(handle, 3), kFeatureUnsupported);
     EXPECT_EQ(OxaGetLinkMode(handle), 2u) << "the module has none: the media's, copper";
-    // A link reset asking for a loopback needs the loopback code.
+    // A link reset asking for PHY loopback runs the loopback's script in
+    // place of the link set-up; without the PHY set up nothing links.
     OXA_LINK_SETTINGS loopback = settings;
     loopback.LoopbackMode = 2;
-    EXPECT_EQ(OxaResetLink(handle, &loopback, NULL), kNotImplemented);
+    EXPECT_EQ(OxaResetLink(handle, &loopback, NULL), 0xC86A2008u) << "Adapter has no link";
+    ASSERT_EQ(OxaGetLinkState(handle, &state), 0u);
+    EXPECT_EQ(state.LoopbackMode, 2u) << "the mode set last";
 }
 
 // The PHY of a zqj port: identified on first use, reached through the

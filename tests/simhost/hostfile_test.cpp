@@ -213,7 +213,7 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
         {R"({"relase": "2.6.32"})",
          "host.json: unknown key \"relase\" in the top level (line 1 column 2); known keys: machine, release, uid, "
          "page_size, cpus, devmem_open_errno, socket_fails, setitimer_fails, clock_fails, mcfg_window, map_limit, "
-         "suse_release, wall_clock_start, file_owner, trace_absent_config, driver, firmware, devices, physical_memory"},
+         "suse_release, wall_clock_start, file_owner, dma_block_limit, trace_absent_config, driver, firmware, devices, physical_memory"},
         {"{\n  \"driver\": {\"versoin\": \"1.1.1.0\"}\n}",
          "host.json: unknown key \"versoin\" in driver (line 2 column 14); known keys: version, loaded, major, "
          "proc_devices_line, proc_devices_name, insmod_fails, open_errno, reference_count, node, node_major"},
@@ -264,7 +264,8 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
          "withhold_grant, firmware_holds_smbi, refuse_swesmbi, eerd_never_completes, master_requests_stuck, "
          "firmware_holds_mdio, commit_never_completes, firmware_silent, firmware_no_status, firmware_sync_bits, "
          "firmware_ignores_patch, eeprom_invalid, flash_withhold_grant, flash_busy_stuck, "
-         "flash_window_writes_ignored, flash_erase_ms, phy_mdic_never_ready, phy_mdic_error, phy_no_cable"},
+         "flash_window_writes_ignored, flash_erase_ms, phy_mdic_never_ready, phy_mdic_error, phy_no_cable, "
+         "loopback_plug, tx_stalled, rx_crc_errors"},
 
         {R"({"page_size": 3000})", "host.json: page_size 3000 is not a power of two from 512 to 16777216"},
         {R"([])", "host.json: the document (line 1 column 1): expected an object, found an array"},

@@ -1,0 +1,655 @@
+// Rings, packets and loopback of module 0 end to end on a simulated host:
+// the rings a full start allocates and programs, frames sent in MAC, PHY
+// and external loopback coming back through the controller model's DMA
+// engines byte for byte, the counters, the descriptor fields the engine
+// saw, the resource counts, and the failures: no memory, no ring, a frame
+// too large, a stalled engine.
+#include "adapters/module0/varo_i.h"
+
+#include "access/src/device_i.h"
+#include "access/src/hwbus_i.h"
+#include "access/src/oxamain.h"
+#include "access/src/oxaos.h"
+#include "access/src/pci_i.h"
+#include "simhost/hostimpl.h"
+#include "tests/support/core.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const OXA_STATUS kAllocationFailed = 0xC86A2013u;
+const OXA_STATUS kUnavailable = 0xC86A2014u;
+const OXA_STATUS kHardwareFailure = 0xC86A2019u;
+const OXA_STATUS kTooLarge = 0xC86A2022u;
+const OXA_STATUS kTimedOut = 0xC86A2024u;
+const OXA_STATUS kNotImplemented = 0xC86A0003u;
+const OXA_STATUS kInvalidParameter = 1u;
+
+class Module0Rings : public oxatest::CoreHostTest {
+protected:
+    // A host with one port at 03:00.0; edit changes the port and the host.
+    void Start(u16 deviceId, const std::function<void(simhost::HostSpec&)>& edit = {}) {
+        simhost::HostSpec setup = oxatest::DriverHost();
+        simhost::DeviceSpec port;
+        port.slot = "0000:03:00.0";
+        port.device = deviceId;
+        setup.devices = {port};
+        if (edit) {
+            edit(setup);
+        }
+        MakeHost(setup);
+        ASSERT_EQ(oxatest::ReconnectCore(), 0u);
+        simhost::ClearTrace(host_);
+    }
+    OXA_STATUS Open(u32 flags, OXA_ADAPTER_HANDLE* handle) {
+        return OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, handle, flags);
+    }
+    // Opened for the diagnostics, started, both units on, as the
+    // diagnostics engine has it before it sends.
+    OXA_ADAPTER_HANDLE Running() {
+        OXA_ADAPTER_HANDLE handle = NULL;
+        EXPECT_EQ(Open(0xFF000000, &handle), 0u);
+        EXPECT_EQ(OxaStartAdapter(handle), 0u);
+        EXPECT_EQ(OxaSetTransmitUnit(handle, 1), 0u);
+        EXPECT_EQ(OxaSetReceiveUnit(handle, 1), 0u);
+        return handle;
+    }
+    OXA_STATUS Loopback(OXA_ADAPTER_HANDLE handle, u32 mode, u32 forced = 0xFFFF, OXA_LINK_SETTINGS* out = NULL) {
+        OXA_LINK_SETTINGS settings;
+        EXPECT_EQ(OxaGetLinkSettings(handle, &settings), 0u);
+        settings.LoopbackMode = mode;
+        settings.ForcedSpeedDuplex = forced;
+        OXA_LINK_STATE state;
+        memset(&state, 0, sizeof(state));
+        state.Size = sizeof(state);
+        const OXA_STATUS status = OxaResetLink(handle, &settings, &state);
+        if (out != NULL) {
+            *out = settings;
+        }
+        return status;
+    }
+    OXA_LINK_STATE LinkState(OXA_ADAPTER_HANDLE handle) {
+        OXA_LINK_STATE state;
+        memset(&state, 0, sizeof(state));
+        state.Size = sizeof(state);
+        EXPECT_EQ(OxaGetLinkState(handle, &state), 0u);
+        return state;
+    }
+    // A frame to the port's own address, its payload numbered from seed.
+    static std::vector<u8> Frame(OXA_ADAPTER_HANDLE handle, u32 length, u8 seed) {
+        std::vector<u8> frame(length);
+        u8 mac[6] = {0};
+        EXPECT_EQ(OxaReadAdapterMacAddress(handle, mac), 0u);
+        for (u32 i = 0; i < length; ++i) {
+            frame[i] = static_cast<u8>(seed + i * 7);
+        }
+        memcpy(frame.data(), mac, 6);
+        memcpy(frame.data() + 6, mac, 6);
+        return frame;
+    }
+    // The frame waiting in receive queue 0, or empty with the status.
+    static std::vector<u8> Received(OXA_ADAPTER_HANDLE handle, u32* flags = NULL, OXA_STATUS* status = NULL) {
+        std::vector<u8> buffer(8192);
+        u32 length = static_cast<u32>(buffer.size());
+        u32 local = 0;
+        const OXA_STATUS result = OxaReceiveDataOnQueue(handle, 0, buffer.data(), &length, flags ? flags : &local);
+        if (status != NULL) {
+            *status = result;
+        }
+        buffer.resize(result == 0 ? length : 0);
+        return buffer;
+    }
+    // Trace lines of the model's transmit engine.
+    std::vector<std::string> Sent() {
+        std::vector<std::string> lines;
+        for (const std::string& line : simhost::ReadTrace(host_)) {
+            const size_t at = line.find(" tx queue=");
+            if (at != std::string::npos) {
+                lines.push_back(line.substr(at + 1));
+            }
+        }
+        return lines;
+    }
+    size_t DmaBlocks() { return State().dmaBlocks.size(); }
+    u32 Reg(OXA_ADAPTER_HANDLE handle, u32 offset) {
+        u32 value = 0;
+        EXPECT_EQ(OxaReadMacRegister32(handle, offset, &value), 0u);
+        return value;
+    }
+};
+
+// ---- Rings ----
+
+TEST_F(Module0Rings, FullStartAllocatesAndProgramsTheRingsAndReleaseFreesThem) {
+    Start(0x105E);
+    OXA_ADAPTER_HANDLE handle = NULL;
+    ASSERT_EQ(Open(0xFF000000, &handle), 0u);
+    const size_t opened = DmaBlocks();
+    ASSERT_EQ(OxaStartAdapter(handle), 0u);
+    OXA_VARO_ADAPTER_INTERFACE* varo = OXA_VARO_INTERFACE(handle);
+    ASSERT_EQ(varo->TxQueueCount, 2u);
+    EXPECT_EQ(varo->TxQueues[0].DescriptorCount, 32u);
+    EXPECT_EQ(varo->TxQueues[1].DescriptorCount, 8u);
+    EXPECT_EQ(handle->TransmitPool.Count, 64u);
+    EXPECT_EQ(handle->TransmitPool.BufferSize, 4096u);
+    ASSERT_EQ(varo->RxQueueCount, 1u);
+    EXPECT_EQ(varo->RxQueues[0].DescriptorCount, 64u);
+    EXPECT_EQ(varo->RxQueues[0].BufferCount, 64u);
+    // 64 pool buffers, 2 transmit rings, a receive ring and 64 receive buffers.
+    EXPECT_EQ(DmaBlocks() - opened, 64u + 2u + 1u + 64u);
+    // The queue registers: base, length, head 0, receive tail count - 1.
+    EXPECT_EQ(Reg(handle, 0x3800), static_cast<u32>(varo->TxQueues[0].RingPhysical));
+    EXPECT_EQ(Reg(handle, 0x3808), 32u * 16u);
+    EXPECT_EQ(Reg(handle, 0x3908), 8u * 16u);
+    EXPECT_EQ(Reg(handle, 0x2800), static_cast<u32>(varo->RxQueues[0].RingPhysical));
+    EXPECT_EQ(Reg(handle, 0x2808), 64u * 16u);
+    EXPECT_EQ(Reg(handle, 0x2818), 63u);
+    EXPECT_EQ(Reg(handle, 0x0100) & 0x02030000u, 0x02030000u) << "4096-byte buffers";
+    u32 amount = 0;
+    EXPECT_EQ(OxaGetTxResourceAllocationAmount(handle, &amount), 0u);
+    EXPECT_EQ(amount, 32u);
+    EXPECT_EQ(OxaGetRxResourceAllocationAmount(handle, &amount), 0u);
+    EXPECT_EQ(amount, 64u);
+    // Every receive descriptor holds its buffer's address.
+    u32 descriptor[4];
+    OxaKtoUMemcpy(descriptor, varo->RxQueues[0].Ring + 5 * 16, sizeof(descriptor));
+    EXPECT_EQ(descriptor[0], static_cast<u32>(varo->RxQueues[0].BufferPhysical[5]));
+    ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+    EXPECT_TRUE(State().dmaBlocks.empty()) << "release frees what start allocated";
+}
+
+TEST_F(Module0Rings, BootUtilityOpenAndStartAllocateNothing) {
+    Start(0x105E);
+    OXA_ADAPTER_HANDLE handle = NULL;
+    ASSERT_EQ(Open(0x68000000, &handle), 0u);
+    const size_t before = DmaBlocks();
+    ASSERT_EQ(OxaStartAdapter(handle), 0u);
+    EXPECT_EQ(DmaBlocks(), before);
+    EXPECT_EQ(OXA_VARO_INTERFACE(handle)->TxQueues[0].Ring, 0u);
+    // Without a ring nothing is queued, counted or received.
+    const std::vector<u8> frame(64, 0x11);
+    EXPECT_EQ(OxaTransmitDataOnQueue(handle, 0, frame.data(), 64, NULL), kUnavailable);
+    u32 count = 7;
+    EXPECT_EQ(OxaGetReceiveResourceCountOnQueue(handle, 0, &count), kUnavailable);
+    EXPECT_EQ(count, 0u);
+    OXA_STATUS status = 0;
+    Received(handle, NULL, &status);
+    EXPECT_EQ(status, kUnavailable);
+    ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+    EXPECT_TRUE(State().dmaBlocks.empty());
+}
+
+TEST_F(Module0Rings, AnAllocationFailureFailsTheStartAndLeavesNoHalfBuiltQueue) {
+    // Room for the open's own block, the pool and the first ring only.
+    Start(0x105E, [](simhost::HostSpec& setup) { setup.dmaBlockLimit = 66; });
+    OXA_ADAPTER_HANDLE handle = NULL;
+    ASSERT_EQ(Open(0xFF000000, &handle), 0u);
+    EXPECT_EQ(OxaStartAdapter(handle), kAllocationFailed);
+    const OXA_VARO_TX_CONTROL& second = OXA_VARO_INTERFACE(handle)->TxQueues[1];
+    EXPECT_EQ(second.Ring, 0u);
+    EXPECT_EQ(second.BufferIndexes, nullptr);
+    EXPECT_EQ(second.DescriptorCount, 0u);
+    ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+    EXPECT_TRUE(State().dmaBlocks.empty());
+}
+
+TEST_F(Module0Rings, QueueSelectionAllocationAmountsAndReleaseOfOneQueue) {
+    Start(0x105E);
+    OXA_ADAPTER_HANDLE handle = Running();
+    OXA_VARO_ADAPTER_INTERFACE* varo = OXA_VARO_INTERFACE(handle);
+    // A count of 10 is raised to 16, with arrays to match.
+    _OxaVaroFreeTransmitResourcesPerQueue(handle, &varo->TxQueues[1]);
+    ASSERT_EQ(_OxaVaroAllocateTransmitResourcesPerQueue(handle, 10, 0, &varo->TxQueues[1]), 0u);
+    EXPECT_EQ(varo->TxQueues[1].DescriptorCount, 16u);
+    EXPECT_EQ(varo->TxQueues[1].BufferIndexes[15], 0xFFFFFFFFu);
+    EXPECT_EQ(_OxaVaroAllocateTransmitResourcesPerQueue(handle, 0xFFFFFFFAu, 0, &varo->TxQueues[1]), 0u)
+        << "a queue with a ring keeps it";
+    _OxaVaroFreeTransmitResourcesPerQueue(handle, &varo->TxQueues[1]);
+    EXPECT_EQ(_OxaVaroAllocateTransmitResourcesPerQueue(handle, 0xFFFFFFFAu, 0, &varo->TxQueues[1]),
+              kAllocationFailed)
+        << "a count that wraps to 0";
+    // Selecting the queue again allocates and programs its ring.
+    EXPECT_EQ(OxaSetCurrentTxQueue(handle, 1), 0u);
+    EXPECT_EQ(varo->TxQueues[1].DescriptorCount, 8u);
+    EXPECT_EQ(Reg(handle, 0x3908), 8u * 16u);
+    EXPECT_NE(Reg(handle, 0x3940) & 0x400u, 0u) << "enabled";
+    EXPECT_EQ(OxaSetCurrentTxQueue(handle, 2), kInvalidParameter);
+    EXPECT_EQ(OxaReleaseReceiveResourcesPerQueue(handle, 1), kInvalidParameter) << "no such receive queue";
+    EXPECT_EQ(OxaReleaseReceiveResourcesPerQueue(handle, 0), 0u);
+    EXPECT_EQ(varo->RxQueues[0].Ring, 0u);
+    ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+    EXPECT_TRUE(State().dmaBlocks.empty());
+}
+
+// ---- MAC loopback ----
+
+TEST_F(Module0Rings, MacLoopbackReturnsEveryFrameByteForByteOnEveryTransmitQueue) {
+    Start(0x105E);
+    OXA_ADAPTER_HANDLE handle = Running();
+    Loopback(handle, 1);
+    EXPECT_EQ(Reg(handle, 0x0100) & 0xC0u, 0x40u);
+    EXPECT_EQ(LinkState(handle).LoopbackMode, 1u);
+    // Frames of several sizes, round robin over both queues, then after the
+    // family loop's RCTL rewrite (no multicast promiscuous or broadcast,
+    // store bad frames): the frame passes by its own address.
+    const u32 sizes[] = {64, 65, 1024, 1514, 4096};
+    u32 n = 0;
+    for (int rewrite = 0; rewrite < 2; ++rewrite) {
+        if (rewrite) {
+            OxaWriteMacRegister32(handle, 0x0100, (Reg(handle, 0x0100) & 0xFFFF7FEFu) | 0x4u);
+        }
+        for (u32 size : sizes) {
+            SCOPED_TRACE(testing::Message() << "size " << size << " rewrite " << rewrite);
+            const std::vector<u8> frame = Frame(handle, size, static_cast<u8>(n));
+            ASSERT_EQ(OxaSetCurrentTxQueue(handle, n % 2), 0u);
+            ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, n % 2, frame.data(), size, 500, NULL), 0u);
+            u32 flags = 0;
+            EXPECT_EQ(Received(handle, &flags), frame);
+            EXPECT_EQ(flags, 1u) << "end of packet, no errors";
+            EXPECT_EQ(Reg(handle, 0x00C0) & 0xC1u, 0x81u) << "causes: descriptor written back, frame received";
+            ++n;
+        }
+    }
+    // Ring wrap: more frames than either ring has descriptors.
+    for (u32 i = 0; i < 80; ++i) {
+        const std::vector<u8> frame = Frame(handle, 60 + i, static_cast<u8>(i));
+        ASSERT_EQ(OxaSetCurrentTxQueue(handle, i % 2), 0u);
+        ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, i % 2, frame.data(), 60 + i, 500, NULL), 0u) << i;
+        ASSERT_EQ(Received(handle), frame) << i;
+    }
+    // Mode 0 switches the loopback off: nothing comes back.
+    Loopback(handle, 0);
+    EXPECT_EQ(Reg(handle, 0x0100) & 0xC0u, 0u);
+    EXPECT_EQ(LinkState(handle).LoopbackMode, 0u);
+    const std::vector<u8> frame = Frame(handle, 64, 9);
+    ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 64, 500, NULL), 0u);
+    OXA_STATUS status = 0;
+    Received(handle, NULL, &status);
+    EXPECT_EQ(status, kUnavailable);
+    const std::vector<std::string> sent = Sent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NE(sent.back().find("to=wire"), std::string::npos) << sent.back();
+}
+
+TEST_F(Module0Rings, LoopedFramesAreCountedAndBadFramesRaiseTheFailureCount) {
+    Start(0x105E, [](simhost::HostSpec& setup) { setup.devices[0].gigabitFaults.rxCrcErrors = true; });
+    OXA_ADAPTER_HANDLE handle = Running();
+    Loopback(handle, 1);
+    std::vector<u64> before(OXA_VARO_STATISTICS_COUNT);
+    ASSERT_EQ(OxaGetAdapterStatistics(handle, before.data(), OXA_VARO_STATISTICS_BYTES), 0u);
+    const u32 failures = OxaGetHwStatFailures(handle);
+    const u32 frames = 5;
+    const u32 length = 300;
+    for (u32 i = 0; i < frames; ++i) {
+        const std::vector<u8> frame = Frame(handle, length, static_cast<u8>(i));
+        ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), length, 500, NULL), 0u);
+        u32 flags = 0;
+        EXPECT_EQ(Received(handle, &flags), frame) << "stored: the receive unit keeps bad frames";
+        EXPECT_EQ(flags, 0x3u) << "end of packet and the CRC error";
+    }
+    EXPECT_EQ(OxaGetHwStatFailures(handle) - failures, frames);
+    std::vector<u64> after(OXA_VARO_STATISTICS_COUNT);
+    ASSERT_EQ(OxaGetAdapterStatistics(handle, after.data(), OXA_VARO_STATISTICS_BYTES), 0u);
+    for (u32 counter : {43u, 42u, 29u, 26u}) {
+        EXPECT_EQ(after[counter] - before[counter], frames) << "counter " << counter;
+    }
+    for (u32 counter : {41u, 40u, 31u, 30u}) {
+        EXPECT_EQ(after[counter] - before[counter], u64{frames} * length) << "counter " << counter;
+    }
+    std::vector<u64> again(OXA_VARO_STATISTICS_COUNT);
+    ASSERT_EQ(OxaGetAdapterStatistics(handle, again.data(), OXA_VARO_STATISTICS_BYTES), 0u);
+    EXPECT_EQ(again, after) << "no traffic, no change";
+    ASSERT_EQ(OxaClearAdapterStatistics(handle), 0u);
+    ASSERT_EQ(OxaGetAdapterStatistics(handle, again.data(), OXA_VARO_STATISTICS_BYTES), 0u);
+    EXPECT_EQ(again[43], 0u);
+    EXPECT_EQ(again[41], 0u);
+}
+
+// ---- PHY, transceiver, external and line loopback ----
+
+TEST_F(Module0Rings, PhyLoopbackAtEachSpeedWithoutTheSharedLinkSetUp) {
+    const struct {
+        u32 forced;
+        u16 control;  // the PHY control the script leaves
+        u32 ctrl;     // the MAC's forced speed and duplex (CTRL bits 0, 8-9, 11-12)
+        u32 speed;    // the link state's bits
+    } cases[] = {{0x02, 0x4100, 0x1801, 0x02},
+                 {0x08, 0x6100, 0x1901, 0x08},
+                 {0x20, 0x4140, 0x1A01, 0x20},
+                 {0xFFFF, 0x4140, 0x1A01, 0x20}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.forced);
+        Start(0x105E);
+        OXA_ADAPTER_HANDLE handle = Running();
+        simhost::ClearTrace(host_);
+        EXPECT_EQ(Loopback(handle, 2, c.forced), 0u);
+        u16 control = 0;
+        ASSERT_EQ(OxaReadPhyRegister16(handle, 0, &control), 0u);
+        EXPECT_EQ(control, c.control);
+        EXPECT_EQ(Reg(handle, 0x0000) & 0x1B01u, c.ctrl);
+        EXPECT_EQ(OXA_VARO_HW(handle)->mac.autoneg, 0u) << "the script forces the speed";
+        const OXA_LINK_STATE state = LinkState(handle);
+        EXPECT_EQ(state.LoopbackMode, 2u);
+        EXPECT_EQ(state.LinkSpeedDuplex, c.speed);
+        EXPECT_EQ(state.LinkEstablished, 1u);
+        EXPECT_EQ(Reg(handle, 0x0100) & 0xC0u, 0u) << "the PHY loops, not the MAC";
+        const std::vector<u8> frame = Frame(handle, 128, 3);
+        ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 128, 500, NULL), 0u);
+        EXPECT_EQ(Received(handle), frame);
+        // Switching off clears the PHY's loopback bit and resets the PHY.
+        Loopback(handle, 0);
+        ASSERT_EQ(OxaReadPhyRegister16(handle, 0, &control), 0u);
+        EXPECT_EQ(control & 0x4000u, 0u);
+        ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+        oxatest::ForgetCore();
+    }
+}
+
+TEST_F(Module0Rings, ModesThatTheAdapterCannotSetFailWithTheirStatus) {
+    Start(0x105E);
+    OXA_ADAPTER_HANDLE handle = Running();
+    OXA_LINK_SETTINGS settings;
+    // An undefined mode: stored and caller's mode 0, a failure.
+    EXPECT_EQ(Loopback(handle, 5, 0xFFFF, &settings), kHardwareFailure);
+    EXPECT_EQ(settings.LoopbackMode, 0u);
+    EXPECT_EQ(OXA_VARO_INTERFACE(handle)->LoopbackMode, 0u);
+    // Transceiver loopback of a copper zqj port.
+    EXPECT_EQ(Loopback(handle, 3), kHardwareFailure);
+    // Line loopback is for the M88-family PHYs only.
+    EXPECT_EQ(OxaSetLineLoopback(handle, 1), kNotImplemented);
+}
+
+TEST_F(Module0Rings, TransceiverLoopbackOfAFiberPortAndItsLineLoopback) {
+    Start(0x105F);  // the zqj fiber port
+    OXA_ADAPTER_HANDLE handle = Running();
+    EXPECT_EQ(OxaSetLineLoopback(handle, 1), kNotImplemented) << "fiber";
+    Loopback(handle, 3);
+    EXPECT_EQ(OXA_VARO_INTERFACE(handle)->LoopbackMode, 3u);
+    EXPECT_EQ(LinkState(handle).LoopbackMode, 3u);
+    const std::vector<u8> frame = Frame(handle, 200, 1);
+    ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 200, 500, NULL), 0u);
+    EXPECT_EQ(Received(handle), frame);
+    // Off again: the SerDes control back to normal.
+    Loopback(handle, 0);
+    EXPECT_EQ(Reg(handle, 0x0024), 0x400u);
+}
+
+TEST_F(Module0Rings, ExternalLoopbackNeedsThePlug) {
+    for (bool plug : {true, false}) {
+        for (u32 forced : {0x02u, 0x08u, 0x8000u}) {
+            SCOPED_TRACE(testing::Message() << "plug " << plug << " forced " << forced);
+            Start(0x105E, [plug](simhost::HostSpec& setup) { setup.devices[0].gigabitFaults.loopbackPlug = plug; });
+            OXA_ADAPTER_HANDLE handle = Running();
+            Loopback(handle, 4, forced);
+            EXPECT_EQ(LinkState(handle).LoopbackMode, 4u) << "from the stored mode";
+            // The forced link settles a moment later.
+            OxaDelayMilliseconds(1500);
+            const std::vector<u8> frame = Frame(handle, 100, 5);
+            ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 100, 500, NULL), 0u);
+            OXA_STATUS status = 0;
+            const std::vector<u8> back = Received(handle, NULL, &status);
+            if (plug) {
+                EXPECT_EQ(back, frame);
+            } else {
+                EXPECT_EQ(status, kUnavailable);
+            }
+            ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+            oxatest::ForgetCore();
+        }
+    }
+}
+
+// ---- Descriptors and counts ----
+
+TEST_F(Module0Rings, DescriptorFieldsAndReceiveEdges) {
+    Start(0x105E);
+    OXA_ADAPTER_HANDLE handle = Running();
+    Loopback(handle, 1);
+    simhost::ClearTrace(host_);
+    // A legacy VLAN request: D2 bit 30, the tag in D3 bits 16-31.
+    const std::vector<u8> frame = Frame(handle, 64, 2);
+    u32 flags = 0x00AB0005u;
+    ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 64, 500, &flags), 0u);
+    const std::vector<std::string> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("d2=0x4B000040 d3=0x00AB0000 vlan=insert"), std::string::npos) << sent[0];
+    // A 60-byte room takes 60 bytes of the 64-byte frame.
+    std::vector<u8> room(60);
+    u32 length = 60;
+    ASSERT_EQ(OxaReceiveDataOnQueue(handle, 0, room.data(), &length, &flags), 0u);
+    EXPECT_EQ(length, 60u);
+    EXPECT_EQ(room, std::vector<u8>(frame.begin(), frame.begin() + 60));
+    // A 40-byte frame sets the length to 40.
+    const std::vector<u8> shorter = Frame(handle, 40, 4);
+    ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, shorter.data(), 40, 500, NULL), 0u);
+    EXPECT_EQ(Received(handle), shorter);
+    // No frame: unavailable, the index unmoved.
+    const u32 next = OXA_VARO_INTERFACE(handle)->RxQueues[0].NextDescriptor;
+    OXA_STATUS status = 0;
+    Received(handle, NULL, &status);
+    EXPECT_EQ(status, kUnavailable);
+    EXPECT_EQ(OXA_VARO_INTERFACE(handle)->RxQueues[0].NextDescriptor, next);
+    // A descriptor without end of packet gives flags 0.
+    u32 descriptor[4] = {0, 0, 0, 0x1u};
+    OxaUtoKMemcpy(OXA_VARO_INTERFACE(handle)->RxQueues[0].Ring + next * 16, descriptor, sizeof(descriptor));
+    length = 60;
+    flags = 7;
+    ASSERT_EQ(OxaReceiveDataOnQueue(handle, 0, room.data(), &length, &flags), 0u);
+    EXPECT_EQ(flags, 0u);
+    // A frame larger than a pool buffer is refused before anything is queued.
+    const u32 tail = Reg(handle, 0x3818);
+    std::vector<u8> large(4097, 0x5A);
+    EXPECT_EQ(OxaTransmitDataOnQueue(handle, 0, large.data(), 4097, NULL), kTooLarge);
+    EXPECT_EQ(Reg(handle, 0x3818), tail);
+}
+
+TEST_F(Module0Rings, FreeDescriptorCountsAndTheEndOfPacketRule) {
+    Start(0x105E, [](simhost::HostSpec& setup) { setup.devices[0].gigabitFaults.txStalled = true; });
+    OXA_ADAPTER_HANDLE handle = Running();
+    Loopback(handle, 1);
+    const std::vector<u8> frame = Frame(handle, 64, 6);
+    // A stalled engine: the confirmation times out after its wait.
+    const u64 before = State().clockNs;
+    EXPECT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 64, 100, NULL), kTimedOut);
+    EXPECT_GE(State().clockNs - before, 100u * 1000u);
+    // Fill the ring to 3 free descriptors: end of packet goes, without it
+    // not; at 2 nothing goes.
+    u32 free = 0;
+    ASSERT_EQ(OxaGetTransmitResourceCountOnQueue(handle, 0, &free), 0u);
+    EXPECT_EQ(free, 30u);
+    while (free > 3) {
+        ASSERT_EQ(OxaTransmitDataOnQueue(handle, 0, frame.data(), 64, NULL), 0u);
+        ASSERT_EQ(OxaGetTransmitResourceCountOnQueue(handle, 0, &free), 0u);
+    }
+    u32 noEnd = 0;
+    EXPECT_EQ(OxaTransmitDataOnQueue(handle, 0, frame.data(), 64, &noEnd), kUnavailable);
+    EXPECT_EQ(OxaTransmitDataOnQueue(handle, 0, frame.data(), 64, NULL), 0u);
+    EXPECT_EQ(OxaTransmitDataOnQueue(handle, 0, frame.data(), 64, NULL), kUnavailable);
+    // Write-back counting: the first descriptor after the tail is one of an
+    // earlier pass that is not done.
+    const OXA_VARO_TX_CONTROL& ring = OXA_VARO_INTERFACE(handle)->TxQueues[0];
+    const u32 pending[4] = {0, 0, 0x0B000040u, 0};
+    OxaUtoKMemcpy(ring.Ring + ring.NextDescriptor * 16, pending, sizeof(pending));
+    ASSERT_EQ(OxaSetResourceCalculationMethod(handle, 1, 1), 0u);
+    u32 count = 9;
+    ASSERT_EQ(_OxaGetTransmitDescriptorCountOnQueue(handle, 0, &count), 0u);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(OxaSetResourceCalculationMethod(handle, 4, 1), kInvalidParameter) << "head write-back is for 60 and above";
+    EXPECT_EQ(OxaGetSupportedResourceMethods(handle, 1), 3u);
+}
+
+TEST_F(Module0Rings, BatchesLoadTheWholeRingAndFireOneLess) {
+    Start(0x105E);
+    OXA_ADAPTER_HANDLE handle = Running();
+    Loopback(handle, 1);
+    const std::vector<u8> frame = Frame(handle, 128, 8);
+    simhost::ClearTrace(host_);
+    u32 count = 0xFFFFFFFFu;
+    ASSERT_EQ(OxaLoadPackets(handle, 0, frame.data(), 128, 128, &count), 0u);
+    EXPECT_EQ(count, 32u);
+    EXPECT_TRUE(Sent().empty()) << "loaded, not fired";
+    count = 32;
+    ASSERT_EQ(OxaTransmitPackets(handle, 0, NULL, 0, 128, &count), 0u);
+    EXPECT_EQ(count, 31u);
+    EXPECT_EQ(Sent().size(), 31u);
+    u32 frames = 0;
+    while (Received(handle) == frame) {
+        ++frames;
+    }
+    EXPECT_EQ(frames, 31u);
+}
+
+}  // namespace
+
+namespace {
+
+// The PCI Express generation's queues: advanced descriptors, head
+// write-back, SRRCTL's buffer size.
+TEST_F(Module0Rings, HeadWriteBackOnTheNewerQueues) {
+    // The controller model serves the port (the host's table leaves this
+    // device to plain storage).
+    Start(0x10A7, [](simhost::HostSpec& setup) { setup.devices[0].model = "gigabit"; });
+    OXA_ADAPTER_HANDLE handle = NULL;
+    ASSERT_EQ(Open(0xFF000000, &handle), 0u);
+    ASSERT_EQ(OxaSetResourceCalculationMethod(handle, 4, 1), 0u);
+    EXPECT_EQ(OxaSetResourceCalculationMethod(handle, 4, 0), kInvalidParameter) << "transmit only";
+    EXPECT_EQ(OxaGetSupportedResourceMethods(handle, 1), 7u);
+    ASSERT_EQ(OxaStartAdapter(handle), 0u);
+    ASSERT_EQ(OxaSetTransmitUnit(handle, 1), 0u);
+    ASSERT_EQ(OxaSetReceiveUnit(handle, 1), 0u);
+    OXA_VARO_ADAPTER_INTERFACE* varo = OXA_VARO_INTERFACE(handle);
+    ASSERT_EQ(varo->TxQueueCount, 4u);
+    EXPECT_EQ(Reg(handle, 0x280C) & 0x7Fu, 4u) << "SRRCTL: 4 KB buffers";
+    const OXA_VARO_TX_CONTROL& ring = varo->TxQueues[0];
+    ASSERT_NE(ring.WriteBack, 0u);
+    EXPECT_EQ(Reg(handle, 0x3838), static_cast<u32>(ring.WriteBackPhysical) | 1u);
+    ASSERT_EQ(OxaSetTxDescriptorType(handle, 1), 0u);
+    Loopback(handle, 1);
+    const std::vector<u8> frame = Frame(handle, 256, 0x40);
+    ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 256, 500, NULL), 0u);
+    EXPECT_EQ(Received(handle), frame);
+    u32 head = 0;
+    OxaKtoUMemcpy(&head, ring.WriteBack, sizeof(head));
+    EXPECT_EQ(head, 1u);
+    const std::vector<std::string> sent = Sent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NE(sent.back().find("d2=0x2B300100"), std::string::npos) << "advanced data: " << sent.back();
+    // A write-back head beyond the ring counts nothing.
+    const u32 beyond = ring.DescriptorCount;
+    OxaUtoKMemcpy(ring.WriteBack, &beyond, sizeof(beyond));
+    u32 count = 7;
+    EXPECT_EQ(_OxaGetTransmitDescriptorCountOnQueue(handle, 0, &count), 0u);
+    EXPECT_EQ(count, 0u);
+    ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+    EXPECT_TRUE(State().dmaBlocks.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Extended descriptors on a zqj port: the receive filter control and the
+// reprogrammed ring take the type-1 write-back; frames still come back whole.
+TEST_F(Module0Rings, ExtendedDescriptorsBothWays) {
+    Start(0x105E);
+    OXA_ADAPTER_HANDLE handle = Running();
+    Loopback(handle, 1);
+    ASSERT_EQ(OxaSetRxDescriptorType(handle, 1), 0u);
+    ASSERT_EQ(OxaSetTxDescriptorType(handle, 1), 0u);
+    EXPECT_EQ(OxaGetRxDescriptorType(handle), 1u);
+    EXPECT_EQ(OxaSetRxDescriptorType(handle, 2), kInvalidParameter);
+    EXPECT_NE(Reg(handle, 0x5008) & 0x8000u, 0u);
+    simhost::ClearTrace(host_);
+    for (u32 i = 0; i < 70; ++i) {
+        const std::vector<u8> frame = Frame(handle, 100 + i, static_cast<u8>(i));
+        ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 100 + i, 500, NULL), 0u) << i;
+        u32 flags = 0;
+        u8 descriptor[16];
+        std::vector<u8> back(4096);
+        u32 length = 4096;
+        ASSERT_EQ(OxaReceiveDataAndDescriptorOnQueue(handle, 0, back.data(), &length, &flags, descriptor), 0u) << i;
+        back.resize(length);
+        ASSERT_EQ(back, frame) << i;
+        EXPECT_EQ(flags, 1u);
+        u32 d3 = 0;
+        memcpy(&d3, descriptor + 12, 4);
+        EXPECT_EQ(d3 & 0xFFFFu, 100 + i) << "type-1 length in D3";
+    }
+    const std::vector<std::string> sent = Sent();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NE(sent[0].find("d2=0x2B100064"), std::string::npos) << "extended data: " << sent[0];
+    ASSERT_EQ(OxaSetRxDescriptorType(handle, 0), 0u);
+    EXPECT_EQ(Reg(handle, 0x5008) & 0x8000u, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A full receive ring drops what it has no room for and counts it; a
+// function whose bus mastering is off moves nothing and the host says so.
+TEST_F(Module0Rings, MissedFramesAndRefusedBusCycles) {
+    Start(0x105E);
+    OXA_ADAPTER_HANDLE handle = Running();
+    Loopback(handle, 1);
+    (void)Reg(handle, 0x4010);  // the missed counter clears when read
+    for (u32 i = 0; i < 70; ++i) {
+        const std::vector<u8> frame = Frame(handle, 64, static_cast<u8>(i));
+        ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 64, 500, NULL), 0u) << i;
+    }
+    EXPECT_EQ(Reg(handle, 0x4010), 70u - 63u) << "63 of the 64 descriptors take frames";
+    EXPECT_NE(Reg(handle, 0x00C0) & 0x40u, 0u) << "missed cause";
+    for (u32 i = 0; i < 63; ++i) {
+        ASSERT_EQ(Received(handle), Frame(handle, 64, static_cast<u8>(i))) << i;
+    }
+    // Bus mastering off (command register bit 2).
+    u32 command = 0;
+    ASSERT_EQ(OxaReadPciConfig32(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, 1, &command), 0u);
+    ASSERT_EQ(OxaWritePciConfig32(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, 1, command & 0xFFFFu & ~0x4u), 0u);
+    simhost::ClearTrace(host_);
+    const u32 refusedBefore = State().refusedAddresses;
+    const std::vector<u8> frame = Frame(handle, 64, 1);
+    EXPECT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 64, 50, NULL), kTimedOut);
+    EXPECT_GT(State().refusedAddresses, refusedBefore) << "counted with the driver's refused addresses";
+    bool refused = false;
+    for (const std::string& line : simhost::ReadTrace(host_)) {
+        refused = refused || line.find("dma tx queue=0 descriptor=") != std::string::npos;
+    }
+    EXPECT_TRUE(refused);
+}
+
+}  // namespace
+
+namespace {
+
+// An adapter reset forgets the loopback and reprograms the rings the reset
+// cleared from the registers: frames flow again once a loopback is set.
+TEST_F(Module0Rings, ResetReprogramsTheRings) {
+    Start(0x105E);
+    OXA_ADAPTER_HANDLE handle = Running();
+    Loopback(handle, 1);
+    const std::vector<u8> first = Frame(handle, 90, 1);
+    ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, first.data(), 90, 500, NULL), 0u);
+    const size_t blocks = DmaBlocks();
+    ASSERT_EQ(OxaResetAdapter(handle), 0u);
+    EXPECT_EQ(OXA_VARO_INTERFACE(handle)->LoopbackMode, 0u);
+    EXPECT_EQ(DmaBlocks(), blocks) << "the rings are kept";
+    EXPECT_EQ(Reg(handle, 0x3808), 32u * 16u);
+    EXPECT_EQ(Reg(handle, 0x2818), 63u);
+    EXPECT_EQ(_OxaGetTransmitBufferCount(handle), 64u) << "the pool is free again";
+    ASSERT_EQ(OxaSetTransmitUnit(handle, 1), 0u);
+    ASSERT_EQ(OxaSetReceiveUnit(handle, 1), 0u);
+    Loopback(handle, 1);
+    const std::vector<u8> second = Frame(handle, 70, 2);
+    ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, second.data(), 70, 500, NULL), 0u);
+    EXPECT_EQ(Received(handle), second) << "the frame before the reset is gone with the ring's contents";
+}
+
+}  // namespace
