@@ -103,6 +103,8 @@ const DeviceModelRow Global_DeviceModels[] = {
     {0x8086, 0x10D3, &Global_GigabitModel}, {0x8086, 0x10F6, &Global_GigabitModel},
     {0x8086, 0xF0F3, &Global_GigabitModel},
     {0x8086, 0x150C, &Global_GigabitModel},
+    // The Pesk cluster controller.
+    {0x1678, 0x0100, &Global_PeskModel}, {0x1678, 0x0110, &Global_PeskModel},
 };
 
 u32 AllOnes(u32 width) {

@@ -93,6 +93,9 @@ extern const DeviceModel Global_PlainStorageModel;
 // The gigabit controller (models/gigabit_model.cpp): BAR 0 its registers,
 // the I/O BAR its address/data window.
 extern const DeviceModel Global_GigabitModel;
+// The Pesk cluster controller (models/pesk_model.cpp): BAR 0 its 4 KB
+// window; both functions reach one controller.
+extern const DeviceModel Global_PeskModel;
 
 // The model of a function: the setup's "model" name, else the table's row for
 // its vendor and device, else plain storage. nullptr for an unknown name.
