@@ -369,7 +369,7 @@ TEST_F(HostFileTest, ToolUsageErrors) {
     }
     const RunResult presets = RunTool({"presets"});
     EXPECT_EQ(presets.exitCode, 0);
-    EXPECT_EQ(presets.output, "default\nx86_64\nhotplug\niscsi\n");
+    EXPECT_EQ(presets.output, "default\nx86_64\nhotplug\niscsi\npesk\n");
 }
 
 }  // namespace
