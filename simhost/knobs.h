@@ -54,10 +54,12 @@ using Hex32 = uint32_t;
 
 // "pesk_faults" of a device: the Pesk cluster controller model. The port's
 // own knob (link_down) is its function's; the others act on the whole
-// controller when set on any of its functions.
+// controller and are read from its first function.
 #define SIMHOST_PESK_KNOBS(X)                                                                                       \
     X(eepromNeverFinishes, "eeprom_never_finishes", Flag, false,                                                   \
       "the EEPROM engine's command bit (0x20 bit 16 or 17) never clears, and a write changes no word")            \
+    X(eepromBadWord, "eeprom_bad_word", Hex32, 0xFFFFFFFF,                                                           \
+      "a write of this EEPROM word never finishes and changes nothing (0xFFFFFFFF: none)")                        \
     X(flashControllerBusy, "flash_controller_busy", Flag, false, "the flash command register's busy bit (0x28 bit 0) stays set") \
     X(fifoNeverReady, "fifo_never_ready", Flag, false,                                                              \
       "the flash controller's FIFO state (0x28 bits 2-1) never reads ready (0x2)")                                 \

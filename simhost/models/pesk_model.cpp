@@ -152,20 +152,9 @@ PeskControllerState& Controller(ModelContext& m) {
     return *reinterpret_cast<PeskControllerState*>(m.machine.memory + d.modelOffset);
 }
 
-// The controller-wide knobs are set on any function of the adapter.
-PeskFaultSpec ControllerFaults(ModelContext& m) {
-    PeskFaultSpec faults;
-    const Functions f = FunctionsOf(m);
-    for (int j : f.port) {
-        if (j < 0) {
-            continue;
-        }
-        const PeskFaultSpec& one = m.machine.setup->devices[static_cast<u32>(j)].peskFaults;
-#define SIMHOST_KNOB_OR(member, key, kind, value, meaning) faults.member = faults.member || one.member;
-        SIMHOST_PESK_KNOBS(SIMHOST_KNOB_OR)
-#undef SIMHOST_KNOB_OR
-    }
-    return faults;
+// The controller-wide knobs are those of the adapter's first function.
+const PeskFaultSpec& ControllerFaults(ModelContext& m) {
+    return m.machine.setup->devices[FunctionsOf(m).lead].peskFaults;
 }
 
 const DeviceSpec* PortSpec(ModelContext& m, u32 port) {
@@ -488,7 +477,7 @@ bool FirmwareRuns(ModelContext& m, const PeskPhyState& phy) {
 
 u32 Phy10gRead(ModelContext& m, u32 port, u32 device, u32 reg) {
     PeskPhyState& phy = Controller(m).phy[port];
-    const PeskFaultSpec faults = ControllerFaults(m);
+    const PeskFaultSpec& faults = ControllerFaults(m);
     const bool link = PortLinkUp(m, port);
     const bool runs = FirmwareRuns(m, phy);
     if (device == 1 && reg == 2) {
@@ -676,13 +665,15 @@ u32 DirectRead(ModelContext& m, PeskControllerState& c, u32 offset) {
     switch (offset) {
     case kEepromCommand: {
         u32 value = c.direct[offset / 4];
-        if (!ControllerFaults(m).eepromNeverFinishes && m.NowNs() >= c.eepromDoneNs) {
+        const bool stuck = ControllerFaults(m).eepromNeverFinishes ||
+                           ((value & kEepromWrite) != 0 && (value & 0xFFFF) == ControllerFaults(m).eepromBadWord);
+        if (!stuck && m.NowNs() >= c.eepromDoneNs) {
             value &= ~(kEepromRead | kEepromWrite);
         }
         return value;
     }
     case kFlashCommand: {
-        const PeskFaultSpec faults = ControllerFaults(m);
+        const PeskFaultSpec& faults = ControllerFaults(m);
         u32 value = c.direct[offset / 4] & ~7u;
         if (faults.flashControllerBusy || m.NowNs() < c.flashIdleNs) {
             value |= 1u;
@@ -720,7 +711,8 @@ void DirectWrite(ModelContext& m, PeskControllerState& c, u32 offset, u32 value)
             c.eepromDoneNs = m.NowNs() + kEepromReadNs;
         } else if (value & kEepromWrite) {
             const u16 data = static_cast<u16>(c.direct[kEepromData / 4]);
-            if (word < words && !ControllerFaults(m).eepromNeverFinishes) {
+            const bool lost = ControllerFaults(m).eepromNeverFinishes || word == ControllerFaults(m).eepromBadWord;
+            if (word < words && !lost) {
                 image->SetByte(2 * word, static_cast<u8>(data));
                 image->SetByte(2 * word + 1, static_cast<u8>(data >> 8));
             }

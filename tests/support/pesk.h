@@ -42,7 +42,13 @@ struct PeskAccess {
 // A test on a Pesk host whose ports it opens through the core.
 class PeskHostTest : public CoreHostTest {
 protected:
+    // A host made again in the same directory keeps chip images that are
+    // there: each one starts from the images of its own setup.
     void MakePesk(const simhost::HostSpec& setup) {
+        for (const simhost::DeviceSpec& d : setup.devices) {
+            RemoveTree(HostFile(d.eeprom));
+            RemoveTree(HostFile(d.flash));
+        }
         MakeHost(setup);
         ASSERT_EQ(ReconnectCore(), 0u);
         simhost::ClearTrace(host_);
