@@ -68,6 +68,26 @@ TEST_F(PeskPhy, TypeAndAddressComeFromThePortsByte) {
     }
 }
 
+// With 0x20000000 the open identifies and initialises the PHY: the MAC's
+// register 0x2004 of the port-0 block for types 4 to 9, the port's own
+// block and the 1-gigabit sequence for type 2.
+TEST_F(PeskPhy, InitialisedAtOpen) {
+    struct Case {
+        u8 type;
+        const char* phy;
+        const char* write;
+    } cases[] = {{4, "10g", "indexed 0x2004 := 0x00000015"}, {2, "1g", "indexed 0x2204 := 0x00000004"}};
+    for (const Case& c : cases) {
+        pesktest::ImageSpec spec;
+        spec.phyType[1] = c.type;
+        MakePesk(spec, [&](simhost::DeviceSpec& d) { d.peskPhy = c.phy; });
+        ASSERT_NE(OpenPort(1, 0x20000000u), nullptr);
+        EXPECT_EQ(ModelLines("indexed 0x2"), (std::vector<std::string>{c.write})) << int(c.type);
+        // The 1-gigabit sequence resets the PHY and sets its advertisement.
+        EXPECT_EQ(ModelLines("mdio c22 write phy=1 reg=4 ").size(), c.type == 2 ? 1u : 0u);
+    }
+}
+
 TEST_F(PeskPhy, ThePortRidesInTheDeviceArgument) {
     // Port 1's PHY is at MDIO address 1 while the EEPROM says 0: the port
     // added through the device argument reaches it.
