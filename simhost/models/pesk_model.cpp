@@ -101,13 +101,15 @@ struct PeskControllerState {
     chips::SpiFlashPartState flashPart;
     u32 valid;  // the record was set up at power-on
     u32 flashPartValid;
-    u32 eepromBusyBit;
     u32 Pad0;
+    u32 Pad1;
     u32 direct[kWindow / 4];
     u32 latch[kPairs];
     u32 indexed[kIndexedWords];
     PeskPhyState phy[2];
 };
+static_assert(sizeof(PeskPhyState) == 928, "PHY state: one layout in both builds");
+static_assert(sizeof(PeskControllerState) == 70280 + 2 * 928, "controller state: one layout in both builds");
 
 PeskControllerState& Controller(ModelContext& m);
 
@@ -771,13 +773,6 @@ u32 PeskRead(ModelContext& m, u32 bar, u64 offset, u32) {
     return DirectRead(m, Ready(m), static_cast<u32>(offset));
 }
 
-u32 PeskPeek(ModelContext& m, u32 bar, u64 offset, u32) {
-    if (bar != 0 || offset >= kWindow) {
-        return 0xFFFFFFFFu;
-    }
-    return Ready(m).direct[offset / 4];
-}
-
 void PeskWrite(ModelContext& m, u32 bar, u64 offset, u32, u32 value) {
     if (bar != 0 || offset >= kWindow) {
         return;
@@ -789,7 +784,7 @@ void PeskWrite(ModelContext& m, u32 bar, u64 offset, u32, u32 value) {
 }  // namespace
 
 const DeviceModel Global_PeskModel = {
-    "pesk", PeskStateSize, PeskReset, PeskRead, PeskWrite, PeskPeek, 1u << 4, true,
+    "pesk", PeskStateSize, PeskReset, PeskRead, PeskWrite, nullptr, 1u << 4, true,
 };
 
 }  // namespace simhost
