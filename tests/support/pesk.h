@@ -43,8 +43,10 @@ struct PeskAccess {
 class PeskHostTest : public CoreHostTest {
 protected:
     // A host made again in the same directory keeps chip images that are
-    // there: each one starts from the images of its own setup.
+    // there: each one starts from the images of its own setup, and the
+    // ports of the host before are released first.
     void MakePesk(const simhost::HostSpec& setup) {
+        ReleaseAdapters();
         for (const simhost::DeviceSpec& d : setup.devices) {
             RemoveTree(HostFile(d.eeprom));
             RemoveTree(HostFile(d.flash));
