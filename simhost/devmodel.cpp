@@ -134,6 +134,8 @@ const DeviceModelRow Global_DeviceModels[] = {
     {0x8086, 0x151C, &Global_TengigModel}, {0x8086, 0x1529, &Global_TengigModel},
     {0x8086, 0x152A, &Global_TengigModel}, {0x8086, 0xF0C4, &Global_TengigModel},
     {0x8086, 0x1512, &Global_TengigModel}, {0x8086, 0xF0C2, &Global_TengigModel},
+    // The Pesk cluster controller.
+    {0x1678, 0x0100, &Global_PeskModel}, {0x1678, 0x0110, &Global_PeskModel},
 };
 
 u32 AllOnes(u32 width) {

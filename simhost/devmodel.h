@@ -100,6 +100,9 @@ extern const DeviceModel Global_SenaModel;
 std::array<BarSpec, 6> SenaDefaultBars(const DeviceSpec& setup);
 // The 10-gigabit controller (models/tengig_model.cpp): BAR 0 its registers.
 extern const DeviceModel Global_TengigModel;
+// The Pesk cluster controller (models/pesk_model.cpp): BAR 0 its 4 KB
+// window; both functions reach one controller.
+extern const DeviceModel Global_PeskModel;
 
 // The model of a function: the setup's "model" name, else the table's row for
 // its vendor and device, else plain storage. nullptr for an unknown name.

@@ -7,6 +7,7 @@
 #include "devmodel.h"
 #include "json.h"
 #include "simhost/flbbuilder.h"
+#include "simhost/peskimage.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -190,6 +191,13 @@ const FieldRow Global_TengigFaultFields[] = {
 };
 const RowTable Global_TengigFaultTable = Rows(Global_TengigFaultFields);
 #undef SIM_KNOB_ROW
+#define SIM_KNOB_ROW(member, key, kind, value, meaning) \
+    SIM_FIELD(PeskFaultSpec, key, kind, member, false, #value, meaning),
+const FieldRow Global_PeskFaultFields[] = {
+    SIMHOST_PESK_KNOBS(SIM_KNOB_ROW)
+};
+const RowTable Global_PeskFaultTable = Rows(Global_PeskFaultFields);
+#undef SIM_KNOB_ROW
 
 const FieldRow Global_ChipFaultFields[] = {
     SIM_FIELD(ChipFaultSpec, "stuck_busy", Flag, stuckBusy, false,
@@ -325,7 +333,7 @@ const FieldRow Global_DeviceFields[] = {
               "the gigabit controller's LEDCTL (0x0E00) after power-on and every reset: one byte per LED, its "
               "mode in bits 3:0"),
     SIM_FIELD(DeviceSpec, "model", Text, model, false,
-        "`\"\"`", "the device model of its registers: `\"\"` by vendor and device, `\"plain\"` plain storage, `\"gigabit\"` the gigabit controller, `\"sena\"` the 10/100 controller, `\"tengig\"` the 10-gigabit controller"),
+        "`\"\"`", "the device model of its registers: `\"\"` by vendor and device, `\"plain\"` plain storage, `\"gigabit\"` the gigabit controller, `\"sena\"` the 10/100 controller, `\"tengig\"` the 10-gigabit controller, `\"pesk\"` the Pesk cluster controller"),
     SIM_FIELD(DeviceSpec, "eeprom", Text, eeprom, false,
         "`\"\"`", "EEPROM image file in the host; functions naming the same file share one chip"),
     SIM_FIELD(DeviceSpec, "eeprom_words", Count, eepromWords, false,
@@ -346,6 +354,12 @@ const FieldRow Global_DeviceFields[] = {
         "none", "fault knobs of the gigabit controller model (below)"),
     SIM_OBJECT(DeviceSpec, "tengig_faults", tengigFaults, Global_TengigFaultTable,
         "none", "fault knobs of the 10-gigabit controller model (below)"),
+    SIM_FIELD(DeviceSpec, "pesk_phy", Text, peskPhy, false,
+        "`\"\"`", "the Pesk controller's PHY of this port (function): `\"\"` or `\"none\"` SerDes, `\"10g\"` a 10-gigabit clause-45 PHY, `\"1g\"` a 1-gigabit clause-22 PHY"),
+    SIM_FIELD(DeviceSpec, "pesk_phy_address", Index, peskPhyAddress, false,
+        "-1", "MDIO address (0-31) of that PHY; -1: the function number"),
+    SIM_OBJECT(DeviceSpec, "pesk_faults", peskFaults, Global_PeskFaultTable,
+        "none", "fault knobs of the Pesk controller model (below)"),
     SIM_FIELD(DeviceSpec, "flash", Text, flash, false,
         "`\"\"`", "flash image file in the host"),
     SIM_FIELD(DeviceSpec, "flash_chip", Text, flashChip, false,
@@ -1151,6 +1165,12 @@ bool CheckSpec(const HostSpec& setup, std::string* error) {
             (d.expansionRomSize < 0x800 || (d.expansionRomSize & (d.expansionRomSize - 1)) != 0)) {
             return fail(at + "expansion_rom_size is 0 or a power of two from 0x800");
         }
+        if (!d.peskPhy.empty() && d.peskPhy != "none" && d.peskPhy != "10g" && d.peskPhy != "1g") {
+            return fail(at + "pesk_phy \"" + d.peskPhy + "\" is \"none\", \"10g\" or \"1g\"");
+        }
+        if (d.peskPhyAddress > 31) {
+            return fail(at + "pesk_phy_address is an MDIO address from 0 to 31, or -1");
+        }
         if ((d.gigabitFaults.firmwareSyncBits & 0xFFFFu) != 0) {
             return fail(at + "gigabit_faults.firmware_sync_bits are the firmware's: bits 16-31 only");
         }
@@ -1378,6 +1398,51 @@ HostSpec HotPlugHost() {
     return setup;
 }
 
+// One two-port Pesk cluster adapter on bus 2: both functions (its ports)
+// share the controller, a 1,024-word EEPROM with a valid section 2 (PHY
+// type 1, SerDes, on both ports) and a 1 MB flash that holds the start of
+// a boot image. Each function has its 4 KB register window and a PCI
+// Express capability.
+HostSpec PeskHost() {
+    HostSpec setup;
+    setup.machine = "x86_64";
+    setup.release = "2.6.32-5-amd64";
+    const std::vector<u16> words = pesktest::Image(pesktest::ImageSpec());
+    ByteRun image;
+    image.address = 0;
+    for (u16 w : words) {
+        image.bytes.push_back(static_cast<u8>(w));
+        image.bytes.push_back(static_cast<u8>(w >> 8));
+    }
+    ByteRun rom;
+    rom.address = 0;
+    rom.bytes = {0x55, 0xAA, 0x40, 0xE9, 0x1C, 0x01, 0x00, 0x00};
+    for (u32 function = 0; function < 2; function++) {
+        DeviceSpec device;
+        device.slot = "0000:02:00." + std::to_string(function);
+        device.vendor = 0x1678;
+        device.device = 0x0100;
+        device.subsystemVendor = 0x1678;
+        device.subsystem = 0x0100;
+        device.revision = 0x01;
+        device.eeprom = "eeprom-02-00.bin";
+        device.eepromWords = 1024;
+        device.eepromBytes = {image};
+        device.flash = "flash-02-00.bin";
+        device.flashBytes = 0x100000;
+        device.flashContent = {rom};
+        device.interface = "eth" + std::to_string(function);
+        device.interruptLine = static_cast<u8>(18 + function);
+        device.bars = {{{0xFEA00000u + 0x1000u * function, 0x1000}, {}, {}, {}, {}, {}}};
+        CapabilitySpec pcie;
+        pcie.kind = CapabilityKind::PciExpress;
+        pcie.offset = 0x60;
+        device.capabilities = {pcie};
+        setup.devices.push_back(device);
+    }
+    return setup;
+}
+
 struct PresetRow {
     const char* name;
     HostSpec (*make)();
@@ -1503,6 +1568,7 @@ const PresetRow Global_Presets[] = {
     {"hotplug", HotPlugHost},
     {"iscsi", IscsiGigabitHost},
     {"sena", SenaHost},
+    {"pesk", PeskHost},
 };
 
 }  // namespace

@@ -92,4 +92,27 @@ namespace simhost {
     X(rxAlignmentErrors, "rx_alignment_errors", Count, 0,                                                          \
       "receive alignment errors every counter dump adds to counter 11")
 
+// "pesk_faults" of a device: the Pesk cluster controller model. The port's
+// own knob (link_down) is its function's; the others act on the whole
+// controller and are read from its first function.
+#define SIMHOST_PESK_KNOBS(X)                                                                                       \
+    X(eepromNeverFinishes, "eeprom_never_finishes", Flag, false,                                                   \
+      "the EEPROM engine's command bit (0x20 bit 16 or 17) never clears, and a write changes no word")            \
+    X(eepromBadWord, "eeprom_bad_word", Hex32, 0xFFFFFFFF,                                                           \
+      "a write of this EEPROM word never finishes and changes nothing (0xFFFFFFFF: none)")                        \
+    X(flashControllerBusy, "flash_controller_busy", Flag, false, "the flash command register's busy bit (0x28 bit 0) stays set") \
+    X(fifoNeverReady, "fifo_never_ready", Flag, false,                                                              \
+      "the flash controller's FIFO state (0x28 bits 2-1) never reads ready (0x2)")                                 \
+    X(flashProtected, "flash_protected", Flag, false, "the flash part powers up with its block protection bits set") \
+    X(mdioNoCompletion, "mdio_no_completion", Flag, false, "a clause-45 frame never sets 0x21F0 bit 0")            \
+    X(mdioDoneExtraBits, "mdio_done_extra_bits", Hex32, 0, "bits of 0x21F0 other than bit 0 that read set")       \
+    X(phyHeartbeatStuck, "phy_heartbeat_stuck", Flag, false,                                                        \
+      "the 10-gigabit PHY's heartbeat (device 3 register 0xD7EE) never changes")                                  \
+    X(phyReadyZeroAtFirst, "phy_ready_zero_at_first", Flag, false,                                                  \
+      "device 3 register 55293 reads 0 until register 0xE854 is written 0xC0 and then 0x40")                      \
+    X(phyReadyNeverRises, "phy_ready_never_rises", Flag, false, "device 3 register 55293 always reads 0")         \
+    X(phyResetStuck, "phy_reset_stuck", Flag, false, "the 1-gigabit PHY's reset bit (register 0 bit 15) never clears") \
+    X(queueNotReady, "queue_not_ready", Flag, false, "indexed register 0xA0 reads 0, not 0x80")                    \
+    X(linkDown, "link_down", Flag, false, "the port (this function) has no link")
+
 }  // namespace simhost

@@ -121,6 +121,14 @@ struct TengigFaultSpec {
 #undef SIMHOST_KNOB_FIELD
 };
 
+// Fault knobs of the Pesk cluster controller model ("pesk_faults"); the
+// rows are in knobs.h.
+struct PeskFaultSpec {
+#define SIMHOST_KNOB_FIELD(member, key, kind, value, meaning) knob::kind member = value;
+    SIMHOST_PESK_KNOBS(SIMHOST_KNOB_FIELD)
+#undef SIMHOST_KNOB_FIELD
+};
+
 // Fault knobs of a chip ("eeprom_faults", "flash_faults"): the ways a worn
 // or locked part fails.
 struct ChipFaultSpec {
@@ -231,6 +239,12 @@ struct DeviceSpec {
     // the register reads 0) and its value at reset.
     uint32_t expansionRomSize = 0;
     uint32_t expansionRom = 0;
+    // The Pesk controller's port on this function: its PHY ("" or "none"
+    // SerDes, "10g" a clause-45 PHY, "1g" a clause-22 PHY), the PHY's MDIO
+    // address (-1: the function number) and the model's knobs.
+    std::string peskPhy;
+    int peskPhyAddress = -1;
+    PeskFaultSpec peskFaults;
 };
 
 // Firmware tables in physical memory; each is there only when asked for.

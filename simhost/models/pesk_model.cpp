@@ -1,0 +1,790 @@
+// The Pesk cluster controller as a device model of the host.
+//
+// The controller has two PCI functions (its ports 0 and 1), each with BAR 0
+// a 4 KB window over one register file that both ports share:
+//   - 0x20/0x24 the EEPROM engine: writing offset | 0x10000 reads the word
+//     into 0x24's low half, offset | 0x20000 writes 0x24's low half; the
+//     command's bit reads set while the part works (a virtual time);
+//   - 0x28/0x2C the flash controller over a serial flash part: writing
+//     opcode << 24 | address runs one SPI transaction (0x06 write enable,
+//     0x05 read status into 0x2C, 0x01 write status from 0x2C's low byte,
+//     0x0B fast read of the aligned little-endian dword holding the address
+//     into 0x2C, 0x02 program of 0x2C's dword at the address with its low two
+//     bits cleared, 0xD8 sector erase, 0xC7 chip erase; any other opcode is
+//     traced and ignored); reads show bit 0 busy for a moment after each
+//     command and bits 2-1 the FIFO state, 0x2 when ready;
+//   - 0x30 MAC reset and control, 0x40/0x44 the doorbells: storage;
+//   - 0x50 + 8n / 0x54 + 8n: index/data pair n, each with its own index
+//     latch, over one indexed space.
+// The indexed space: 0xA0 reads 0x80 (the MAC may be set up); 0x2084 the
+// management frame (IEEE 802.3 clause 45 and 22: start 31-30, operation
+// 29-28, PHY address 27-23, device or register 22-18, data 15-0) and 0x21F0
+// its completion (bit 0 set when a clause-45 frame completed, written 1 to
+// clear); P+0x280C and P+0x2800 (P = port x 0x200) show the port's SerDes
+// link in their low 4 bits and bits 16-19 and 24-27; everything else
+// storage that reads back what was written.
+// Each port's PHY (host.json's pesk_phy) answers at its MDIO address: a
+// 10-gigabit clause-45 PHY with a firmware (started by writing 0 then 2 to
+// device 1 register 0xC300) whose heartbeat (device 3 register 0xD7EE)
+// moves while it runs, or a 1-gigabit clause-22 PHY.
+//
+// The controller's record lives behind the record of the adapter's first
+// function, so both functions reach the same registers; the EEPROM and the
+// flash are image files of the host, mapped shared.
+#include "simhost/chips/chipbase.h"
+#include "simhost/chips/spiflash.h"
+#include "simhost/devmodel.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+
+namespace simhost {
+
+namespace {
+
+constexpr u32 kWindow = 0x1000;
+constexpr u32 kIndexedWords = 0x10000 / 4;  // indexed registers 0-0xFFFC kept
+constexpr u32 kPairs = 8;
+constexpr u32 kPhyRegisters = 96;  // (device, register) pairs a PHY keeps
+constexpr u64 kUs = 1000ull;
+constexpr u64 kMs = 1000000ull;
+
+constexpr u32 kEepromCommand = 0x20;
+constexpr u32 kEepromData = 0x24;
+constexpr u32 kFlashCommand = 0x28;
+constexpr u32 kFlashData = 0x2C;
+constexpr u32 kIndexFirst = 0x50;
+constexpr u32 kEepromRead = 0x10000;
+constexpr u32 kEepromWrite = 0x20000;
+constexpr u64 kEepromReadNs = 30 * kUs;
+constexpr u64 kEepromWriteNs = 100 * kUs;
+constexpr u64 kFlashCommandNs = 2 * kUs;
+constexpr u32 kFifoReady = 0x2;
+constexpr u32 kFifoNotReady = 0x4;
+
+constexpr u32 kQueueReady = 0xA0;
+constexpr u32 kMdioFrame = 0x2084;
+constexpr u32 kMdioDone = 0x21F0;
+constexpr u32 kLinkA = 0x2800;
+constexpr u32 kLinkB = 0x280C;
+constexpr u32 kLinkABits = 0x0F0F0000u;
+constexpr u32 kLinkBBits = 0xFu;
+
+// The PHY's firmware runs this long after it was started.
+constexpr u64 kPhyFirmwareBootNs = 300 * kMs;
+constexpr u32 kPhy1gResetReads = 3;  // reads of register 0 until the reset bit clears
+
+enum PhyKind : u32 { kPhyNone = 0, kPhy10g = 1, kPhy1g = 2 };
+
+struct PhyRegister {
+    u32 key;  // device << 16 | register, 0xFFFFFFFF when the entry is free
+    u32 value;
+};
+
+struct PeskPhyState {
+    u64 firmwareStartNs;  // when the firmware was started (0xC300 := 2)
+    u32 firmwareHeld;     // 0xC300 := 0 holds the firmware in reset
+    u32 firmwareStarted;
+    u32 addressLatch[32];  // clause 45: the register address per device
+    u32 resetReads;        // 1-gigabit: reads of register 0 since its reset bit was set
+    u32 recovered;         // register 0xE854 went 0xC0 then 0x40
+    u32 lastE854;
+    u32 Pad0;
+    PhyRegister registers[kPhyRegisters];
+};
+
+struct PeskControllerState {
+    u64 eepromDoneNs;
+    u64 flashIdleNs;
+    chips::SpiFlashPartState flashPart;
+    u32 valid;  // the record was set up at power-on
+    u32 flashPartValid;
+    u32 Pad0;
+    u32 Pad1;
+    u32 direct[kWindow / 4];
+    u32 latch[kPairs];
+    u32 indexed[kIndexedWords];
+    PeskPhyState phy[2];
+};
+static_assert(sizeof(PeskPhyState) == 928, "PHY state: one layout in both builds");
+static_assert(sizeof(PeskControllerState) == 70280 + 2 * 928, "controller state: one layout in both builds");
+
+PeskControllerState& Controller(ModelContext& m);
+
+// ---- the adapter's functions ----
+
+// The functions of the adapter: the Pesk functions of the same bus and
+// device number, by function number (index = the port).
+struct Functions {
+    u32 lead = 0;
+    int port[2] = {-1, -1};
+};
+
+std::string DeviceOf(const std::string& slot) {
+    const size_t dot = slot.rfind('.');
+    return dot == std::string::npos ? slot : slot.substr(0, dot);
+}
+
+Functions FunctionsOf(ModelContext& m) {
+    Functions f;
+    f.lead = m.device;
+    const std::vector<DeviceSpec>& devices = m.machine.setup->devices;
+    const std::string mine = DeviceOf(m.setup.slot);
+    bool found = false;
+    for (u32 j = 0; j < devices.size(); ++j) {
+        if (m.machine.functions[j].model != m.info.model || DeviceOf(devices[j].slot) != mine) {
+            continue;
+        }
+        if (!found) {
+            f.lead = j;
+            found = true;
+        }
+        const u32 function = (m.machine.functions[j].devfn >> 5) & 0x7;
+        if (function < 2 && f.port[function] < 0) {
+            f.port[function] = static_cast<int>(j);
+        }
+    }
+    return f;
+}
+
+PeskControllerState& Controller(ModelContext& m) {
+    const SimDeviceState& d = m.machine.state->devices[FunctionsOf(m).lead];
+    return *reinterpret_cast<PeskControllerState*>(m.machine.memory + d.modelOffset);
+}
+
+// The controller-wide knobs are those of the adapter's first function.
+const PeskFaultSpec& ControllerFaults(ModelContext& m) {
+    return m.machine.setup->devices[FunctionsOf(m).lead].peskFaults;
+}
+
+const DeviceSpec* PortSpec(ModelContext& m, u32 port) {
+    const Functions f = FunctionsOf(m);
+    return port < 2 && f.port[port] >= 0 ? &m.machine.setup->devices[static_cast<u32>(f.port[port])] : nullptr;
+}
+
+bool PortLinkUp(ModelContext& m, u32 port) {
+    const DeviceSpec* spec = PortSpec(m, port);
+    return spec != nullptr && !spec->peskFaults.linkDown;
+}
+
+// ---- the EEPROM image ----
+
+struct OpenImage {
+    dev_t fileDevice;
+    ino_t fileInode;
+    u64 attachment;
+    u32 bytes;
+    std::unique_ptr<chips::ChipImage> image;
+};
+
+std::map<std::string, OpenImage>& OpenEepromImages() {
+    static auto* images = new std::map<std::string, OpenImage>();  // never destroyed
+    return *images;
+}
+
+chips::ChipImage* EepromOf(ModelContext& m) {
+    const DeviceSpec& lead = m.machine.setup->devices[FunctionsOf(m).lead];
+    if (lead.eeprom.empty()) {
+        return nullptr;
+    }
+    const std::string path = m.HostDir() + "/" + lead.eeprom;
+    const u32 bytes = 2 * lead.eepromWords;
+    auto known = OpenEepromImages().find(path);
+    if (known != OpenEepromImages().end() && m.machine.attachment != 0 &&
+        known->second.attachment == m.machine.attachment && known->second.bytes == bytes) {
+        return known->second.image.get();
+    }
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        return nullptr;
+    }
+    OpenImage& open = OpenEepromImages()[path];
+    open.attachment = m.machine.attachment;
+    if (open.image && open.fileDevice == info.st_dev && open.fileInode == info.st_ino && open.bytes == bytes) {
+        return open.image.get();
+    }
+    std::unique_ptr<chips::ChipImage> image(new chips::ChipImage);
+    if (!image->Open(path, bytes, 0xFF)) {
+        OpenEepromImages().erase(path);
+        return nullptr;
+    }
+    open.fileDevice = info.st_dev;
+    open.fileInode = info.st_ino;
+    open.bytes = bytes;
+    open.image = std::move(image);
+    return open.image.get();
+}
+
+u16 EepromWord(chips::ChipImage* image, u32 word) {
+    if (image == nullptr || 2 * word + 1 >= image->Size()) {
+        return 0xFFFF;
+    }
+    return static_cast<u16>(image->Byte(2 * word) | image->Byte(2 * word + 1) << 8);
+}
+
+// ---- the flash part ----
+
+ModelContext* Global_PeskCall = nullptr;
+
+u64 CallClockNs() {
+    return Global_PeskCall != nullptr ? Global_PeskCall->NowNs() : 0;
+}
+
+struct OpenFlash {
+    dev_t fileDevice;
+    ino_t fileInode;
+    u64 attachment;
+    u32 bytes;
+    bool protectedAtPowerUp;
+    std::unique_ptr<chips::SpiFlash> part;
+};
+
+std::map<std::string, OpenFlash>& OpenFlashes() {
+    static auto* parts = new std::map<std::string, OpenFlash>();  // never destroyed
+    return *parts;
+}
+
+const char* SpiName(const chips::SpiFlashCommand& c) {
+    if (c.erase) {
+        return "ERASE";
+    }
+    switch (c.opcode) {
+    case 0x05: return "RDSR";
+    case 0x01: return "WRSR";
+    case 0x06: return "WREN";
+    case 0x0B: return "FAST-READ";
+    case 0x02: return "PROGRAM";
+    default: return "COMMAND";
+    }
+}
+
+void TraceCommand(const chips::SpiFlashCommand& c) {
+    if (Global_PeskCall == nullptr || c.opcode == 0x05 || c.opcode == 0x0B) {
+        return;  // the polls and reads would drown the trace
+    }
+    Global_PeskCall->Trace("flash spi %s opcode=0x%02X address=0x%06X length=%u%s", SpiName(c), c.opcode, c.address,
+                           c.length, c.done ? "" : " refused");
+}
+
+chips::SpiFlash* FlashOf(ModelContext& m) {
+    const DeviceSpec& lead = m.machine.setup->devices[FunctionsOf(m).lead];
+    if (lead.flash.empty()) {
+        return nullptr;
+    }
+    const std::string path = m.HostDir() + "/" + lead.flash;
+    const bool locked = ControllerFaults(m).flashProtected;
+    auto known = OpenFlashes().find(path);
+    if (known != OpenFlashes().end() && m.machine.attachment != 0 &&
+        known->second.attachment == m.machine.attachment && known->second.bytes == lead.flashBytes &&
+        known->second.protectedAtPowerUp == locked) {
+        return known->second.part.get();
+    }
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        return nullptr;
+    }
+    OpenFlash& open = OpenFlashes()[path];
+    open.attachment = m.machine.attachment;
+    if (open.part && open.fileDevice == info.st_dev && open.fileInode == info.st_ino &&
+        open.bytes == lead.flashBytes && open.protectedAtPowerUp == locked) {
+        return open.part.get();
+    }
+    chips::SpiFlashConfig config;
+    if (!chips::SpiFlashConfigForChip(0x2020, lead.flashBytes, &config)) {
+        OpenFlashes().erase(path);
+        return nullptr;
+    }
+    // Times of a small part, so that the host's polls stay few.
+    for (chips::SpiEraseOp& op : config.erase) {
+        op.timeUs = op.unit == 0 ? 400 : 40;
+    }
+    config.pageProgramUs = 8;
+    config.byteProgramUs = 1;
+    config.statusWriteUs = 10;
+    config.protectedAtPowerUp = locked;
+    std::unique_ptr<chips::SpiFlash> part(new chips::SpiFlash(config, CallClockNs));
+    if (!part->OpenImage(path)) {
+        OpenFlashes().erase(path);
+        return nullptr;
+    }
+    part->SetCommandSink(TraceCommand);
+    open.fileDevice = info.st_dev;
+    open.fileInode = info.st_ino;
+    open.bytes = lead.flashBytes;
+    open.protectedAtPowerUp = locked;
+    open.part = std::move(part);
+    return open.part.get();
+}
+
+chips::ChipFaults ChipFaultsOf(const ChipFaultSpec& setup) {
+    chips::ChipFaults faults;
+    faults.stuckBusy = setup.stuckBusy;
+    faults.failProgram = setup.failProgram;
+    faults.failErase = setup.failErase;
+    faults.writeProtected = setup.writeProtected;
+    return faults;
+}
+
+// One transaction on the part's pins: bytes out, then answer bytes in.
+class SpiPins {
+public:
+    explicit SpiPins(chips::SpiFlash& part) : part_(part) { part_.Drive(false, false, false); }
+    ~SpiPins() {
+        part_.Drive(false, false, false);
+        part_.Drive(true, false, false);
+    }
+    SpiPins(const SpiPins&) = delete;
+    SpiPins& operator=(const SpiPins&) = delete;
+    u8 Exchange(u8 out) {
+        u8 in = 0;
+        for (int bit = 7; bit >= 0; --bit) {
+            const bool level = ((out >> bit) & 1) != 0;
+            part_.Drive(false, false, level);
+            in = static_cast<u8>(in << 1 | (part_.DataOut() ? 1 : 0));
+            part_.Drive(false, true, level);
+        }
+        return in;
+    }
+
+private:
+    chips::SpiFlash& part_;
+};
+
+void SpiAddress(SpiPins& pins, u32 address) {
+    pins.Exchange(static_cast<u8>(address >> 16));
+    pins.Exchange(static_cast<u8>(address >> 8));
+    pins.Exchange(static_cast<u8>(address));
+}
+
+void RunFlashCommand(ModelContext& m, PeskControllerState& c, u32 command) {
+    const u8 opcode = static_cast<u8>(command >> 24);
+    const u32 address = command & 0xFFFFFF;
+    c.flashIdleNs = m.NowNs() + kFlashCommandNs;
+    chips::SpiFlash* part = FlashOf(m);
+    if (part == nullptr) {
+        m.Trace("flash command 0x%08X: no flash part", command);
+        return;
+    }
+    const DeviceSpec& lead = m.machine.setup->devices[FunctionsOf(m).lead];
+    if (!c.flashPartValid) {
+        chips::SpiFlash fresh(part->Config(), chips::TimeSource());
+        fresh.SaveState(&c.flashPart);
+        c.flashPartValid = 1;
+    }
+    part->LoadState(c.flashPart);
+    part->Faults() = ChipFaultsOf(lead.flashFaults);
+    {
+        SpiPins pins(*part);
+        switch (opcode) {
+        case 0x06:
+        case 0xC7: pins.Exchange(opcode); break;
+        case 0x05:
+            pins.Exchange(opcode);
+            c.direct[kFlashData / 4] = pins.Exchange(0);
+            break;
+        case 0x01:
+            pins.Exchange(opcode);
+            pins.Exchange(static_cast<u8>(c.direct[kFlashData / 4]));
+            break;
+        case 0x0B: {
+            pins.Exchange(opcode);
+            SpiAddress(pins, address & ~3u);
+            pins.Exchange(0);  // the dummy byte
+            u32 dword = 0;
+            for (u32 i = 0; i < 4; ++i) {
+                dword |= static_cast<u32>(pins.Exchange(0)) << (8 * i);
+            }
+            c.direct[kFlashData / 4] = dword;
+            break;
+        }
+        case 0x02: {
+            pins.Exchange(opcode);
+            SpiAddress(pins, address & ~3u);
+            const u32 dword = c.direct[kFlashData / 4];
+            for (u32 i = 0; i < 4; ++i) {
+                pins.Exchange(static_cast<u8>(dword >> (8 * i)));
+            }
+            break;
+        }
+        case 0xD8:
+            pins.Exchange(opcode);
+            SpiAddress(pins, address);
+            break;
+        default: m.Trace("flash command 0x%08X: opcode 0x%02X not known, ignored", command, opcode); break;
+        }
+    }
+    part->SaveState(&c.flashPart);
+}
+
+// ---- the PHYs ----
+
+u32* PhyRegisterSlot(PeskPhyState& phy, u32 device, u32 reg, bool make) {
+    const u32 key = (device & 0x1F) << 16 | (reg & 0xFFFF);
+    PhyRegister* free = nullptr;
+    for (PhyRegister& r : phy.registers) {
+        if (r.key == key) {
+            return &r.value;
+        }
+        if (free == nullptr && r.key == 0xFFFFFFFFu) {
+            free = &r;
+        }
+    }
+    if (!make || free == nullptr) {
+        return nullptr;
+    }
+    free->key = key;
+    free->value = 0;
+    return &free->value;
+}
+
+u32 PhyStored(PeskPhyState& phy, u32 device, u32 reg) {
+    const u32* slot = PhyRegisterSlot(phy, device, reg, false);
+    return slot != nullptr ? *slot : 0;
+}
+
+void PhyStore(PeskPhyState& phy, u32 device, u32 reg, u32 value) {
+    u32* slot = PhyRegisterSlot(phy, device, reg, true);
+    if (slot != nullptr) {
+        *slot = value & 0xFFFF;
+    }
+}
+
+PhyKind KindOf(const DeviceSpec* spec) {
+    if (spec == nullptr) {
+        return kPhyNone;
+    }
+    return spec->peskPhy == "10g" ? kPhy10g : spec->peskPhy == "1g" ? kPhy1g : kPhyNone;
+}
+
+u32 PhyAddressOf(const DeviceSpec* spec, u32 port) {
+    return spec != nullptr && spec->peskPhyAddress >= 0 ? static_cast<u32>(spec->peskPhyAddress) & 0x1F : port;
+}
+
+// The port whose PHY of this kind answers at address; -1 for none.
+int PhyAt(ModelContext& m, u32 address, PhyKind kind) {
+    for (u32 port = 0; port < 2; ++port) {
+        const DeviceSpec* spec = PortSpec(m, port);
+        if (spec != nullptr && KindOf(spec) == kind && PhyAddressOf(spec, port) == address) {
+            return static_cast<int>(port);
+        }
+    }
+    return -1;
+}
+
+bool FirmwareRuns(ModelContext& m, const PeskPhyState& phy) {
+    return phy.firmwareStarted && !phy.firmwareHeld && m.NowNs() >= phy.firmwareStartNs + kPhyFirmwareBootNs;
+}
+
+u32 Phy10gRead(ModelContext& m, u32 port, u32 device, u32 reg) {
+    PeskPhyState& phy = Controller(m).phy[port];
+    const PeskFaultSpec& faults = ControllerFaults(m);
+    const bool link = PortLinkUp(m, port);
+    const bool runs = FirmwareRuns(m, phy);
+    if (device == 1 && reg == 2) {
+        return 0x0043;
+    }
+    if (device == 1 && reg == 3) {
+        return 0xA401;
+    }
+    if (device == 3 && reg == 0xD7EE) {
+        // A counter the firmware moves every 5 ms.
+        return runs && !faults.phyHeartbeatStuck ? static_cast<u32>((m.NowNs() / (5 * kMs)) & 0xFFFF) : 0x1234;
+    }
+    if (device == 3 && reg == 55293) {
+        if (!runs || faults.phyReadyNeverRises || (faults.phyReadyZeroAtFirst && !phy.recovered)) {
+            return 0;
+        }
+        return link ? 0x70 : 0x30;
+    }
+    if (device == 3 && reg == 0x21) {
+        return (PhyStored(phy, device, reg) & ~0x8000u) | (link && runs ? 0x8000u : 0);
+    }
+    if (device == 7 && reg == 0x30) {
+        return link && runs ? 0x19 : 0;
+    }
+    return PhyStored(phy, device, reg);
+}
+
+void Phy10gWrite(ModelContext& m, u32 port, u32 device, u32 reg, u32 value) {
+    PeskPhyState& phy = Controller(m).phy[port];
+    if (device == 1 && reg == 0) {
+        value &= ~0x8000u;  // the reset bit clears itself
+    }
+    if (device == 1 && reg == 0xC300) {
+        if (value == 0) {
+            phy.firmwareHeld = 1;
+        } else if (value == 2) {
+            phy.firmwareHeld = 0;
+            phy.firmwareStarted = 1;
+            phy.firmwareStartNs = m.NowNs();
+        }
+    }
+    if (device == 3 && reg == 0xE854) {
+        if (phy.lastE854 == 0xC0 && value == 0x40) {
+            phy.recovered = 1;
+        }
+        phy.lastE854 = value;
+    }
+    PhyStore(phy, device, reg, value);
+}
+
+u32 Phy1gRead(ModelContext& m, u32 port, u32 reg) {
+    PeskPhyState& phy = Controller(m).phy[port];
+    if (reg == 0) {
+        u32 value = PhyStored(phy, 0, 0);
+        if ((value & 0x8000u) && !ControllerFaults(m).phyResetStuck && ++phy.resetReads >= kPhy1gResetReads) {
+            value &= ~0x8000u;
+            PhyStore(phy, 0, 0, value);
+        }
+        return value;
+    }
+    if (reg == 1) {
+        return 0x7949 | (PortLinkUp(m, port) ? 0x0024u : 0);
+    }
+    if (reg == 2) {
+        return 0x0141;
+    }
+    if (reg == 3) {
+        return 0x0CC2;
+    }
+    return PhyStored(phy, 0, reg);
+}
+
+void Phy1gWrite(ModelContext& m, u32 port, u32 reg, u32 value) {
+    PeskPhyState& phy = Controller(m).phy[port];
+    if (reg == 0 && (value & 0x8000u)) {
+        phy.resetReads = 0;
+    }
+    PhyStore(phy, 0, reg, value);
+}
+
+void RunFrame(ModelContext& m, PeskControllerState& c, u32 frame) {
+    const u32 start = frame >> 30;
+    const u32 operation = (frame >> 28) & 3;
+    const u32 address = (frame >> 23) & 0x1F;
+    const u32 field = (frame >> 18) & 0x1F;
+    const u32 data = frame & 0xFFFF;
+    u32& stored = c.indexed[kMdioFrame / 4];
+    if (start == 0) {
+        const int port = PhyAt(m, address, kPhy10g);
+        u32 answer = 0xFFFF;
+        if (port >= 0) {
+            PeskPhyState& phy = c.phy[port];
+            switch (operation) {
+            case 0: phy.addressLatch[field] = data; break;
+            case 1: Phy10gWrite(m, static_cast<u32>(port), field, phy.addressLatch[field], data); break;
+            default: answer = Phy10gRead(m, static_cast<u32>(port), field, phy.addressLatch[field]); break;
+            }
+        }
+        stored = operation >= 2 ? (frame & 0xFFFF0000u) | answer : frame;
+        m.Trace("mdio c45 %s phy=%u dev=%u data=0x%04X%s", operation == 0 ? "address" : operation == 1 ? "write" : "read",
+                address, field, operation >= 2 ? answer : data, port < 0 ? " no phy" : "");
+        if (!ControllerFaults(m).mdioNoCompletion) {
+            c.indexed[kMdioDone / 4] |= 1u;
+        }
+        return;
+    }
+    if (start == 1) {
+        const int port = PhyAt(m, address, kPhy1g);
+        u32 answer = 0xFFFF;
+        if (port >= 0 && operation == 1) {
+            Phy1gWrite(m, static_cast<u32>(port), field, data);
+        } else if (port >= 0 && operation == 2) {
+            answer = Phy1gRead(m, static_cast<u32>(port), field);
+        }
+        stored = operation == 2 ? (frame & 0xFFFF0000u) | answer : frame;
+        m.Trace("mdio c22 %s phy=%u reg=%u data=0x%04X%s", operation == 1 ? "write" : "read", address, field,
+                operation == 2 ? answer : data, port < 0 ? " no phy" : "");
+        return;
+    }
+    stored = frame;
+    m.Trace("mdio frame 0x%08X not decoded", frame);
+}
+
+// ---- the indexed space ----
+
+u32 IndexedRead(ModelContext& m, PeskControllerState& c, u32 reg) {
+    if (reg >= 4 * kIndexedWords) {
+        return 0;
+    }
+    const u32 stored = c.indexed[reg / 4];
+    if (reg == kQueueReady) {
+        return ControllerFaults(m).queueNotReady ? 0 : 0x80;
+    }
+    if (reg == kMdioDone) {
+        return (stored & 1u) | ControllerFaults(m).mdioDoneExtraBits;
+    }
+    for (u32 port = 0; port < 2; ++port) {
+        const u32 p = port * 0x200;
+        const bool up = PortLinkUp(m, port) && KindOf(PortSpec(m, port)) != kPhy10g;
+        if (reg == p + kLinkA) {
+            return up ? stored | kLinkABits : stored & ~kLinkABits;
+        }
+        if (reg == p + kLinkB) {
+            return up ? stored | kLinkBBits : stored & ~kLinkBBits;
+        }
+    }
+    return stored;
+}
+
+void IndexedWrite(ModelContext& m, PeskControllerState& c, u32 reg, u32 value) {
+    if (reg >= 4 * kIndexedWords) {
+        m.Trace("indexed 0x%05X := 0x%08X dropped", reg, value);
+        return;
+    }
+    if (reg == kMdioFrame) {
+        RunFrame(m, c, value);
+        return;
+    }
+    m.Trace("indexed 0x%04X := 0x%08X", reg, value);
+    if (reg == kMdioDone) {
+        c.indexed[reg / 4] &= ~(value & 1u);  // written 1 to clear
+        return;
+    }
+    c.indexed[reg / 4] = value;
+}
+
+// ---- the direct registers ----
+
+void PowerOn(ModelContext& m, PeskControllerState& c) {
+    memset(&c, 0, sizeof(c));
+    for (PeskPhyState& phy : c.phy) {
+        for (PhyRegister& r : phy.registers) {
+            r.key = 0xFFFFFFFFu;
+        }
+        // The 1-gigabit PHY's defaults: auto-negotiation on, all abilities.
+        phy.registers[0] = {0, 0x1140};
+        phy.registers[1] = {4, 0x01E1};
+        phy.registers[2] = {9, 0x0300};
+    }
+    c.valid = 1;
+    (void)m;
+}
+
+u32 DirectRead(ModelContext& m, PeskControllerState& c, u32 offset) {
+    switch (offset) {
+    case kEepromCommand: {
+        u32 value = c.direct[offset / 4];
+        const bool stuck = ControllerFaults(m).eepromNeverFinishes ||
+                           ((value & kEepromWrite) != 0 && (value & 0xFFFF) == ControllerFaults(m).eepromBadWord);
+        if (!stuck && m.NowNs() >= c.eepromDoneNs) {
+            value &= ~(kEepromRead | kEepromWrite);
+        }
+        return value;
+    }
+    case kFlashCommand: {
+        const PeskFaultSpec& faults = ControllerFaults(m);
+        u32 value = c.direct[offset / 4] & ~7u;
+        if (faults.flashControllerBusy || m.NowNs() < c.flashIdleNs) {
+            value |= 1u;
+        }
+        value |= faults.fifoNeverReady ? kFifoNotReady : kFifoReady;
+        return value;
+    }
+    default: break;
+    }
+    if (offset >= kIndexFirst && offset < kIndexFirst + 8 * kPairs) {
+        const u32 pair = (offset - kIndexFirst) / 8;
+        return (offset - kIndexFirst) % 8 == 0 ? c.latch[pair] : IndexedRead(m, c, c.latch[pair]);
+    }
+    return c.direct[offset / 4];
+}
+
+void DirectWrite(ModelContext& m, PeskControllerState& c, u32 offset, u32 value) {
+    if (offset >= kIndexFirst && offset < kIndexFirst + 8 * kPairs) {
+        const u32 pair = (offset - kIndexFirst) / 8;
+        if ((offset - kIndexFirst) % 8 == 0) {
+            c.latch[pair] = value;
+        } else {
+            IndexedWrite(m, c, c.latch[pair], value);
+        }
+        return;
+    }
+    switch (offset) {
+    case kEepromCommand: {
+        c.direct[offset / 4] = value;
+        chips::ChipImage* image = EepromOf(m);
+        const u32 word = value & 0xFFFF;
+        const u32 words = image != nullptr ? image->Size() / 2 : 0;
+        if (value & kEepromRead) {
+            c.direct[kEepromData / 4] = word < words ? EepromWord(image, word) : 0xFFFF;
+            c.eepromDoneNs = m.NowNs() + kEepromReadNs;
+        } else if (value & kEepromWrite) {
+            const u16 data = static_cast<u16>(c.direct[kEepromData / 4]);
+            const bool lost = ControllerFaults(m).eepromNeverFinishes || word == ControllerFaults(m).eepromBadWord;
+            if (word < words && !lost) {
+                image->SetByte(2 * word, static_cast<u8>(data));
+                image->SetByte(2 * word + 1, static_cast<u8>(data >> 8));
+            }
+            m.Trace("eeprom write word=0x%03X value=0x%04X", word, data);
+            c.eepromDoneNs = m.NowNs() + kEepromWriteNs;
+        }
+        return;
+    }
+    case kFlashCommand:
+        c.direct[offset / 4] = value;
+        RunFlashCommand(m, c, value);
+        return;
+    default:
+        m.Trace("reg 0x%03X := 0x%08X", offset, value);
+        c.direct[offset / 4] = value;
+        return;
+    }
+}
+
+class CallScope {
+public:
+    explicit CallScope(ModelContext& m) : previous_(Global_PeskCall) { Global_PeskCall = &m; }
+    ~CallScope() { Global_PeskCall = previous_; }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+private:
+    ModelContext* previous_;
+};
+
+PeskControllerState& Ready(ModelContext& m) {
+    PeskControllerState& c = Controller(m);
+    if (!c.valid) {
+        PowerOn(m, c);
+    }
+    return c;
+}
+
+u32 PeskStateSize(const DeviceSpec&, const FunctionInfo&) {
+    return sizeof(PeskControllerState);
+}
+
+void PeskReset(ModelContext& m) {
+    CallScope call(m);
+    // The adapter powers on once, with its first function.
+    if (FunctionsOf(m).lead == m.device) {
+        PowerOn(m, m.State<PeskControllerState>());
+    }
+}
+
+u32 PeskRead(ModelContext& m, u32 bar, u64 offset, u32) {
+    if (bar != 0 || offset >= kWindow) {
+        return 0xFFFFFFFFu;
+    }
+    CallScope call(m);
+    return DirectRead(m, Ready(m), static_cast<u32>(offset));
+}
+
+void PeskWrite(ModelContext& m, u32 bar, u64 offset, u32, u32 value) {
+    if (bar != 0 || offset >= kWindow) {
+        return;
+    }
+    CallScope call(m);
+    DirectWrite(m, Ready(m), static_cast<u32>(offset), value);
+}
+
+}  // namespace
+
+const DeviceModel Global_PeskModel = {
+    "pesk", PeskStateSize, PeskReset, PeskRead, PeskWrite, nullptr, 1u << 4, true,
+};
+
+}  // namespace simhost
