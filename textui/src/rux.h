@@ -331,3 +331,54 @@ void _RuxUpdateProgressBar(_RUX_CONTROL* control);
 void RuxSpinnerSpin(_RUX_CONTROL* control);
 void RuxControlDefault(_RUX_CONTROL* control);
 void RuxFuncKeyDefault(_RUX_CONTROL* control, u32 editResult);
+
+// ---- Memory of the screens ----
+
+// Zero-filled heap memory of the library's screens, NULL on failure; freed
+// with _RuxFreeMemory. While Global_RuxFailAllocations is above 0 each
+// request fails and counts it down (a hook for the tests of the screens'
+// failure paths).
+extern u32 Global_RuxFailAllocations;
+void* _RuxAllocateMemory(size_t size);
+void _RuxFreeMemory(void* pointer);
+
+// ---- Message, input and event boxes ----
+
+enum _RUX_MESSAGE_CHOICES : i32 {
+    RUX_MB_OK = 0,
+    RUX_MB_OK_CANCEL = 1,
+    RUX_MB_YES_NO = 2,
+    RUX_MB_YES_NO_CANCEL = 3,
+    RUX_MB_ABORT_RETRY = 4,
+    RUX_MB_ABORT_RETRY_CANCEL = 5,
+    RUX_MB_INPUT = 12,
+};
+
+enum _RUX_RESPONSE : u32 {
+    RUX_RESPONSE_OK = 0,
+    RUX_RESPONSE_YES = 7,
+    RUX_RESPONSE_NO = 8,
+    RUX_RESPONSE_ABORT = 9,
+    RUX_RESPONSE_RETRY = 10,
+    RUX_RESPONSE_CANCEL = 11,
+};
+
+#define RUX_MB_STYLE_NORMAL 0
+#define RUX_MB_STYLE_ERROR 1
+#define RUX_MB_STYLE_BROWN 2
+
+extern u32 Global_Response;
+extern char RuxResponseString[80];
+
+// The three pop-ups save the screen into Global_EventBoxScreen and put it
+// back, so they do not nest.
+u32 RuxMessageBox(const char* text, i32 choices, i32 style);
+char* RuxInputBox(const char* prompt, const char* initial, i32 style);
+void RuxShowError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void RuxShowMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+OXA_STATUS RuxShowEventBox(const char* text, u8 row, u8 column, i32 foreground, i32 background);
+OXA_STATUS RuxHideEventBox(void);
+u32 _RuxDrawMessageBox(const char* text, i32 choices, i32 style, u8 input, char* reply);
+u32 _RuxShowMessageChoices(i32 choices, u8 row, u8 column, u8 width, u32 foreground, u32 background, char* reply);
+void _RuxMessageBoxSelectAction(_RUX_CONTROL* control);
+void _RuxMessageBoxEscAction(_RUX_CONTROL* control);
