@@ -382,3 +382,87 @@ u32 _RuxDrawMessageBox(const char* text, i32 choices, i32 style, u8 input, char*
 u32 _RuxShowMessageChoices(i32 choices, u8 row, u8 column, u8 width, u32 foreground, u32 background, char* reply);
 void _RuxMessageBoxSelectAction(_RUX_CONTROL* control);
 void _RuxMessageBoxEscAction(_RUX_CONTROL* control);
+
+// ---- Selection screens and menus ----
+
+// A trigger: called with its context and the highlighted item's index.
+// The context is pointer-sized, so a trigger can be handed a list or the
+// screen itself.
+typedef void (*RUX_SELECTION_TRIGGER)(OXA_UPTR context, u8 index);
+
+struct _RUX_SELECTION_ITEM {
+    _RUX_CONTROL* Control;  // label, hot key and index (Value); links chain the items
+    char* ExtendedDescription;  // NULL: none
+    _RUX_SELECTION_ITEM* Next;
+    u8 HotKey;
+};
+
+#define RUX_SELECTION_TRIGGERS 26
+// Indexes from 255 up cannot be told from Esc.
+#define RUX_SELECTION_MAX_ITEMS 255
+
+struct _RUX_SELECTION_SCREEN {
+    _RUX_SELECTION_ITEM* Items;
+    u32 ItemCount;
+    u8 PageRows;  // 0: all shown
+    u8 CurrentItem;
+    u8 HotKeysOn;
+    u8 FullScreen;
+    u8 BorderOn;
+    u8 PanelOn;
+    u8 ShadowOn;
+    u8 Centered;
+    u8 TopRow;
+    u8 LeftColumn;
+    u8 DescriptionRow;
+    u8 DescriptionColumn;
+    u8 MinimumWidth;
+    u32* BorderColors;  // background then foreground; NULL: the scheme's
+    u32* PanelColors;   // background then foreground; NULL: the scheme's
+    u32 ItemForeground;
+    u32 ItemBackground;
+    u32 DescriptionForeground;
+    u32 DescriptionBackground;
+    _RUX_BOX Box;
+    RUX_SELECTION_TRIGGER TriggerFunctions[RUX_SELECTION_TRIGGERS];
+    _RUX_KEY TriggerKeys[RUX_SELECTION_TRIGGERS];
+    OXA_UPTR TriggerContexts[RUX_SELECTION_TRIGGERS];
+    u8 ExitAfterTrigger;
+    u32 TriggerCount;
+    char Title[80];
+};
+
+struct _RUX_MENU_ITEM {
+    u32 HotKey;  // the key in the low byte
+    const char* Text;  // "End" ends the table
+    const char* Description;
+};
+
+OXA_STATUS RuxInitializeSelectionScreen(_RUX_SELECTION_SCREEN* screen);
+OXA_STATUS RuxAddSelectionScreenItem(_RUX_SELECTION_SCREEN* screen, const char* label, u8 makeCurrent, u8 hotKey,
+                                     u8* newIndex);
+OXA_STATUS RuxDeleteSelectionScreenItem(_RUX_SELECTION_SCREEN* screen, u8 index);
+OXA_STATUS RuxFreeSelectionScreen(_RUX_SELECTION_SCREEN* screen);
+u8 RuxGetSelectionScreenItemCount(_RUX_SELECTION_SCREEN* screen);
+OXA_STATUS RuxSetSelectionScreenItem(_RUX_SELECTION_SCREEN* screen, u8 index);
+_RUX_SELECTION_ITEM* RuxGetSelectionScreenItem(_RUX_SELECTION_SCREEN* screen, u8 index);
+OXA_STATUS RuxGetSelectionItemDescription(_RUX_SELECTION_SCREEN* screen, u8 index, char* label);
+OXA_STATUS RuxSetSelectionItemExtendedDescription(_RUX_SELECTION_SCREEN* screen, u8 index, const char* text);
+OXA_STATUS RuxSetSelectionScreenTitle(_RUX_SELECTION_SCREEN* screen, const char* text);
+OXA_STATUS RuxSetSelectionScreenAppearance(_RUX_SELECTION_SCREEN* screen, u8 fullScreen, u8 useScheme,
+                                           u32 background, u32 foreground);
+OXA_STATUS RuxEnableSelectionHotKeys(_RUX_SELECTION_SCREEN* screen, u32 on);
+OXA_STATUS RuxEnableSelectionScreenBorder(_RUX_SELECTION_SCREEN* screen, u32 on, i32 foreground, i32 background);
+OXA_STATUS RuxEnableSelectionScreenPanel(_RUX_SELECTION_SCREEN* screen, u32 on, i32 foreground, i32 background);
+OXA_STATUS RuxSetSelectionDescriptionPosition(_RUX_SELECTION_SCREEN* screen, u8 row, u8 column);
+OXA_STATUS RuxSetSelectionExtendedDescriptionColors(_RUX_SELECTION_SCREEN* screen, u32 foreground, u32 background);
+OXA_STATUS RuxRegisterSelectionTriggerKey(_RUX_SELECTION_SCREEN* screen, RUX_SELECTION_TRIGGER function, i32 key,
+                                          OXA_UPTR context);
+OXA_STATUS RuxRegisterSelectionTriggerNonPrintableKey(_RUX_SELECTION_SCREEN* screen, RUX_SELECTION_TRIGGER function,
+                                                      i32 key, OXA_UPTR context);
+OXA_STATUS RuxShowSelectionScreen(_RUX_SELECTION_SCREEN* screen, u8* result);
+OXA_STATUS RuxShowSelectionScreenAsBar(_RUX_SELECTION_SCREEN* screen, u8* result);
+OXA_STATUS RuxCreateMenuScreen(_RUX_SELECTION_SCREEN* screen, const char* title, const _RUX_MENU_ITEM* menu,
+                               u8* current, u8 withDescriptions);
+u8 _RuxSelectionScreenBegin(_RUX_SELECTION_SCREEN* screen);
+void _RuxSelectionScroll(_RUX_SELECTION_SCREEN* screen, _RUX_SELECTION_ITEM* target, u8 down);
