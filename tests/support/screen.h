@@ -66,6 +66,7 @@ namespace keys {
 inline const std::string Up = "\x1b[A", Down = "\x1b[B", Right = "\x1b[C", Left = "\x1b[D";
 inline const std::string Enter = "\r", Tab = "\t", Esc = "\x1b", Backspace = "\x7f";
 inline const std::string F1 = "\x1bOP", F2 = "\x1bOQ", F3 = "\x1bOR", F4 = "\x1bOS", F10 = "\x1b[21~";
+inline const std::string F5 = "\x1b[15~", F6 = "\x1b[17~", F7 = "\x1b[18~", F8 = "\x1b[19~", F9 = "\x1b[20~";
 inline const std::string F11 = "\x1b[23~", F12 = "\x1b[24~", Insert = "\x1b[2~", Delete = "\x1b[3~";
 inline const std::string Snap = F12;
 inline const std::string Home = "\x1b[1~", End = "\x1b[4~", PgUp = "\x1b[5~", PgDn = "\x1b[6~";

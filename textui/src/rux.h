@@ -339,6 +339,7 @@ void RuxFuncKeyDefault(_RUX_CONTROL* control, u32 editResult);
 // request fails and counts it down (a hook for the tests of the screens'
 // failure paths).
 extern u32 Global_RuxFailAllocations;
+extern u32 Global_RuxAllocationsBeforeFailure;  // requests that still succeed first
 void* _RuxAllocateMemory(size_t size);
 void _RuxFreeMemory(void* pointer);
 
@@ -466,3 +467,60 @@ OXA_STATUS RuxCreateMenuScreen(_RUX_SELECTION_SCREEN* screen, const char* title,
                                u8* current, u8 withDescriptions);
 u8 _RuxSelectionScreenBegin(_RUX_SELECTION_SCREEN* screen);
 void _RuxSelectionScroll(_RUX_SELECTION_SCREEN* screen, _RUX_SELECTION_ITEM* target, u8 down);
+
+// ---- Directory scan and the file dialog ----
+
+#define RUX_DIR_ENTRY_FILE 1u
+#define RUX_DIR_ENTRY_DIRECTORY 2u
+#define RUX_PATH_SIZE 1026
+
+struct _RUX_DIR_ENTRY {
+    char* Name;
+    u32 Kind;  // RUX_DIR_ENTRY_FILE or RUX_DIR_ENTRY_DIRECTORY
+};
+
+// An open directory; its first two fields are laid out as _RUX_DIR_ENTRY,
+// and RuxReadDir returns the handle itself as the current entry.
+struct _RUX_DIR {
+    char* Name;
+    u32 Kind;
+    void* Entry;   // the system's directory entry
+    void* Stream;  // the system's directory stream
+    char* Path;
+};
+
+typedef u8 (*RUX_SCAN_FILTER)(const char* const* patterns, const _RUX_DIR_ENTRY* entry);
+typedef int (*RUX_SCAN_COMPARE)(const void* a, const void* b);
+
+extern char Global_CurrentWorkingDirectory[RUX_PATH_SIZE];
+extern char LastReturnedFile[RUX_PATH_SIZE];
+
+_RUX_DIR* RuxOpenDir(const char* path);
+_RUX_DIR_ENTRY* RuxReadDir(_RUX_DIR* handle);
+OXA_STATUS RuxRewindDir(_RUX_DIR* handle);
+OXA_STATUS RuxCloseDir(_RUX_DIR* handle);
+u8 _RuxScanDirFilterAll(const char* const* patterns, const _RUX_DIR_ENTRY* entry);
+u8 _RuxScanDirFilterDirsOnly(const char* const* patterns, const _RUX_DIR_ENTRY* entry);
+u8 _RuxScanDirFilterFilesOnly(const char* const* patterns, const _RUX_DIR_ENTRY* entry);
+u8 _RuxScanDirFilterFilesWithPrevDir(const char* const* patterns, const _RUX_DIR_ENTRY* entry);
+u8 _RuxScanDirFilterFilesWithCurrentDir(const char* const* patterns, const _RUX_DIR_ENTRY* entry);
+u8 _RuxScanDirFilterFilesWithPrevCurrent(const char* const* patterns, const _RUX_DIR_ENTRY* entry);
+int _RuxScanDirFilterCmpDirsFirst(const void* a, const void* b);
+int _RuxScanDirFilterCmpFilesFirst(const void* a, const void* b);
+int _RuxScanDirFilterCmpDirsFirstPrevLast(const void* a, const void* b);
+int _RuxScanDirFilterCmpFilesFirstPrevLast(const void* a, const void* b);
+int _RuxScanDirFilterCmpAlphaNumeric(const void* a, const void* b);
+i32 RuxCustomScanDir(const char* path, _RUX_DIR_ENTRY** entries, RUX_SCAN_FILTER filter, RUX_SCAN_COMPARE compare,
+                     const char* const* patterns);
+i32 RuxScanDir(const char* path, _RUX_DIR_ENTRY** entries, i32 filter, i32 sort, const char* const* patterns);
+void RuxFreeDirEntryList(_RUX_DIR_ENTRY* entries, i32 count);
+u8 RuxStrMatch(const char* name, const char* pattern);
+u8 RuxInsensitiveStrMatch(const char* name, const char* pattern);
+u8 _RuxStrMatch(const char* name, const char* pattern, u8 insensitive);
+// The working directory with slashes and a slash at the end, in one static
+// buffer; NULL when it cannot be read or does not fit the buffer.
+char* RuxGetWorkingDirectory(void);
+OXA_STATUS RuxChangeDir(const char* path);
+// The chosen path (a static buffer), or NULL.
+char* RuxOpenFileDialog(const char* title, i32 filter, i32 sort, const char* const* patterns, u8 enterDirectories,
+                        u8 restoreScreen, u8 noManualEntry);

@@ -10,9 +10,12 @@
 u32 Global_Response;
 char RuxResponseString[80];
 u32 Global_RuxFailAllocations;
+u32 Global_RuxAllocationsBeforeFailure;
 
 void* _RuxAllocateMemory(size_t size) {
-    if (Global_RuxFailAllocations > 0) {
+    if (Global_RuxFailAllocations > 0 && Global_RuxAllocationsBeforeFailure > 0) {
+        Global_RuxAllocationsBeforeFailure--;
+    } else if (Global_RuxFailAllocations > 0) {
         Global_RuxFailAllocations--;
         return nullptr;
     }
