@@ -1,0 +1,258 @@
+// The device selection screens on simulated hosts: the lines of the
+// graphics and line lists, choosing and leaving, paging, the list modes,
+// blinking an adapter's LED and substituting a device ID from the list.
+#include "tests/support/core.h"
+#include "tests/support/screen.h"
+#include "textui/src/ruxdevsel.h"
+
+#include "access/src/oxacodes.h"
+#include "access/src/oxamain.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using oxatest::RunScreen;
+using oxatest::ScreenResult;
+using oxatest::ScreenRun;
+using oxatest::Snapshots;
+namespace keys = oxatest::keys;
+
+const OXA_STATUS kUserExit = 0x486C2000u;
+
+const char* TreePreset() {
+    return OXA_TEST_64BIT ? "x86_64" : "default";
+}
+
+simhost::HostSpec TwoPorts() {
+    return oxatest::HostBuilder(TreePreset()).Driver().Setup();
+}
+
+simhost::DeviceSpec Plain(const std::string& slot, uint16_t vendor, uint16_t device, uint32_t classCode) {
+    simhost::DeviceSpec function;
+    function.slot = slot;
+    function.vendor = vendor;
+    function.device = device;
+    function.subsystemVendor = vendor;
+    function.classCode = classCode;
+    function.model = "plain";
+    return function;
+}
+
+// The two ports, an unclaimed network function, a storage controller and
+// a bridge.
+simhost::HostSpec MixedHost() {
+    simhost::DeviceSpec bridge = Plain("0000:00:1e.0", 0x8086, 0x244E, 0x060400);
+    bridge.bars = {};
+    bridge.secondaryBus = 5;
+    return oxatest::HostBuilder(TreePreset())
+        .Driver()
+        .Add(Plain("0000:03:00.0", 0x1234, 0x5678, 0x020000))
+        .Add(Plain("0000:04:00.0", 0x1000, 0x0030, 0x010000))
+        .Add(bridge)
+        .Setup();
+}
+
+// Ports on buses 1 to 10, two functions each.
+simhost::HostSpec TwentyPorts() {
+    simhost::HostSpec setup = TwoPorts();
+    const simhost::DeviceSpec first = setup.devices.at(0);
+    setup.devices.clear();
+    for (u32 i = 0; i < 20; i++) {
+        simhost::DeviceSpec port = first;
+        char slot[16];
+        snprintf(slot, sizeof(slot), "0000:%02x:00.%u", 1 + i / 2, i % 2);
+        port.slot = slot;
+        port.interface = "eth" + std::to_string(i);
+        port.eeprom = "eeprom-" + std::to_string(i) + ".bin";
+        port.flash = "flash-" + std::to_string(i) + ".bin";
+        port.bars[0].value = 0xF0000000u + 0x100000u * i;
+        port.bars[1].value = 0xE8000000u + 0x100000u * i;
+        port.bars[2].value = 0x0000C001u + 0x40u * i;
+        setup.devices.push_back(port);
+    }
+    return setup;
+}
+
+std::string Slot(const OXA_DEVICE_LOCATION& location) {
+    char text[16];
+    snprintf(text, sizeof(text), "%02x:%02x.%x", location.Bus, location.DeviceFunction & 0x1F,
+             location.DeviceFunction >> 5);
+    return text;
+}
+
+// A screen with the core started on the host: the body's report, the
+// run's trace and clock.
+ScreenResult Devices(const simhost::HostSpec& host, std::vector<std::string> typed, std::function<std::string()> body,
+                     u8 graphics = 1) {
+    ScreenRun run;
+    run.machine = host;
+    run.keys = std::move(typed);
+    run.timeoutMs = 30000;
+    run.body = [body, graphics] {
+        if (OxaInitializeOs() != OXA_SUCCESS) {
+            return std::string("no core");
+        }
+        RuxInitializeLibraryEx(0, graphics);
+        oxatest::TrapSnapshots();
+        const std::string report = body();
+        RuxExitLibrary(0);
+        OxaExitOs();
+        return report;
+    };
+    const ScreenResult result = RunScreen(run);
+    EXPECT_FALSE(result.timedOut);
+    return result;
+}
+
+std::string Select(u32 mode, const u16* inUse = nullptr) {
+    OXA_DEVICE_LOCATION chosen;
+    memset(&chosen, 0xFF, sizeof(chosen));
+    const OXA_STATUS status = RuxSelectDeviceEx(mode, inUse, &chosen);
+    char text[16];
+    snprintf(text, sizeof(text), "%08X", status);
+    return std::string(text) + " " + Slot(chosen);
+}
+
+std::string Rows(size_t snapshot, unsigned first, unsigned last, unsigned column = 0, unsigned count = 80) {
+    if (snapshot >= Snapshots().size()) {
+        return "<no snapshot>";
+    }
+    std::string text;
+    for (unsigned row = first; row <= last; row++) {
+        std::string line = Snapshots()[snapshot][row].substr(column, count);
+        line.erase(line.find_last_not_of(' ') + 1);
+        text += line + "\n";
+    }
+    return text;
+}
+
+const std::string kPortName = "Kavex Varo zqj Gigabit Adapter                   ";
+
+TEST(RuxSelectDevice, TwoAdaptersListedChosenAndLeft) {
+    using namespace keys;
+    const ScreenResult result = Devices(TwoPorts(), {Snap, Down, Enter, "x", Esc, Snap, Enter}, [] {
+        std::string out = Select(3) + "|";
+        out += Select(3) + "|";
+        out += Select(3) + "|";
+        out += Rows(0, 2, 6, 0, 80) + Rows(0, 24, 24) + "|" + std::to_string(Snapshots().size());
+        return out;
+    });
+    const std::string box = "\xC9" + std::string(28, '\xCD') + "[Select a Device]" + std::string(30, '\xCD') + "\xBB";
+    EXPECT_EQ(result.report,
+              "00000000 01:00.1|486C2000 00:00.0|00000000 01:00.0|"
+              " " + box + "\n"
+              " \xBA Num Description                                       Device-Id  Location \xBA\n"
+              " \xBA 01) " + kPortName + " 8086-105E    1:00.0 \xBA\n"
+              " \xBA 02) " + kPortName + " 8086-105E    1:00.1 \xBA\n"
+              " \xBA     Exit                                                                  \xBA\n"
+              "      Select = Up/Down   Action = [Enter]    Exit = X    Blink Adapter = B\n|2");
+}
+
+TEST(RuxSelectDevice, OneAdapterWithAndWithoutTheSwitch) {
+    simhost::HostSpec one = TwoPorts();
+    one.devices.resize(1);
+    const ScreenResult result = Devices(one, {keys::Snap, keys::Enter}, [] {
+        RuxShowSelectionScreenOnOneDevice(0);
+        std::string out = Select(3) + "|";
+        out += std::to_string(Snapshots().size()) + "|";
+        RuxShowSelectionScreenOnOneDevice(1);
+        out += Select(3) + "|";
+        out += std::to_string(Snapshots().size());
+        return out;
+    });
+    EXPECT_EQ(result.report, "00000000 01:00.0|0|00000000 01:00.0|1");
+}
+
+TEST(RuxSelectDevice, TwentyAdaptersInPages) {
+    using namespace keys;
+    std::vector<std::string> typed = {Snap};
+    for (int i = 0; i < 17; i++) {
+        typed.push_back(Down);
+    }
+    typed.push_back(Snap);
+    typed.push_back(Enter);
+    typed.push_back(Snap);
+    typed.push_back("x");
+    const ScreenResult result = Devices(TwentyPorts(), typed, [] {
+        std::string out = Select(3) + "|";
+        RuxSelectPremadeColorScheme(0);  // shadows on
+        out += Select(3) + "|";
+        const auto& s = Snapshots();
+        out += s[0][2].substr(25, 30) + "|" + s[0][4].substr(2, 5) + s[0][20].substr(2, 5) + "|" +
+               s[1][4].substr(2, 5) + s[1][20].substr(2, 5) + "|" + s[0][21].substr(1, 1) + s[0][22].substr(1, 1) +
+               s[2][21].substr(1, 1) + "|" + oxatest::SnapshotColours()[2][22].substr(7, 1);
+        return out;
+    });
+    // The box ends at row 21; with shadows a shadow row 22 below it.
+    EXPECT_EQ(result.report,
+              "00000000 09:00.1|486C2000 00:00.0|[Select a Device (20 found)]\xCD\xCD| 01)  17) | 02)  18) |\xC8 \xC8|0");
+}
+
+TEST(RuxSelectDevice, ListModesOnAMixedHost) {
+    using namespace keys;
+    const u16 inUse = 0x0001;  // bus 1, device 0, function 0
+    const ScreenResult result = Devices(MixedHost(), {Snap, Esc, "x", Snap, "x", Snap, "x"}, [&inUse] {
+        std::string out = std::to_string(RuxGetDeviceCount(1)) + std::to_string(RuxGetDeviceCount(2)) +
+                          std::to_string(RuxGetDeviceCount(3)) + "|";
+        out += Select(1) + "|";
+        out += Select(2) + "|";
+        out += Select(3, &inUse) + "|";
+        out += Rows(0, 4, 9, 2, 75) + Rows(1, 4, 7, 2, 75) + Rows(2, 4, 5, 2, 75);
+        char name[80] = "untouched";
+        u32 size = 40;
+        RuxGetDeviceClassString(6, name, &size);
+        out += std::string(name) + std::to_string(size);
+        size = 80;
+        RuxGetDeviceClassString(42, name, &size);
+        out += "|" + std::string(name) + std::to_string(size);
+        return out;
+    });
+    const std::string bridge = " 01) Unsupported Bridge Device                         8086-244E    0:30.0\n";
+    EXPECT_EQ(result.report,
+              "532|486C2000 00:00.0|486C2000 00:00.0|486C2000 00:00.0|" + bridge +
+                  " 02) " + kPortName + " 8086-105E    1:00.0\n 03) " + kPortName + " 8086-105E    1:00.1\n" +
+                  " 04) Unsupported Network Controller                    1234-5678    3:00.0\n"
+                  " 05) Unsupported Mass storage controller               1000-0030    4:00.0\n"
+                  "     Exit\n"
+                  " 01) " + kPortName + " 8086-105E    1:00.0\n 02) " + kPortName + " 8086-105E    1:00.1\n" +
+                  " 03) Unsupported Network Controller                    1234-5678    3:00.0\n     Exit\n"
+                  " 01) *** Currently in-use adapter - do not select! *** 8086-105E    1:00.0\n"
+                  " 02) " + kPortName + " 8086-105E    1:00.1\n"
+                  "untouched40|Unknown Device14");
+}
+
+TEST(RuxSelectDevice, NoDevices) {
+    const simhost::HostSpec empty = oxatest::HostBuilder(TreePreset()).Driver().Edit([](simhost::HostSpec& s) {
+        s.devices.clear();
+    }).Setup();
+    const ScreenResult graphics = Devices(empty, {keys::Snap, keys::Enter}, [] {
+        const std::string out = Select(3) + "|";
+        return out + Rows(0, 10, 10, 29, 18);
+    });
+    EXPECT_EQ(graphics.report, "486C2000 00:00.0|No devices located\n");
+    const ScreenResult line = Devices(empty, {}, [] { return Select(3); }, 0);
+    EXPECT_EQ(line.report, "486C2000 00:00.0");
+    EXPECT_NE(line.output.find("\nNo device located"), std::string::npos);
+}
+
+TEST(RuxSelectDevice, LineList) {
+    const ScreenResult result = Devices(TwoPorts(), {"2", keys::Enter, "q", "u", "i", "t", keys::Enter, "9",
+                                                     keys::Enter, "1", keys::Enter},
+                                        [] {
+                                            std::string out = Select(3) + "|";
+                                            out += Select(3) + "|";
+                                            return out + Select(3);
+                                        }, 0);
+    EXPECT_EQ(result.report, "00000000 01:00.1|486C2000 00:00.0|00000000 01:00.0");
+    const std::string prompt = "\nEnter Device Number or 'exit' to quit: ";
+    EXPECT_NE(result.output.find(" 01) " + kPortName + " 8086-105E    1:00.0 \n 02) " + kPortName +
+                                 " 8086-105E    1:00.1 \n" + prompt + "2"),
+              std::string::npos);
+    EXPECT_NE(result.output.find(prompt + "9" + prompt + "1"), std::string::npos);
+}
+
+}  // namespace
