@@ -6,6 +6,7 @@
 #include "textui/src/ruxdevsel.h"
 
 #include "access/src/oxacodes.h"
+#include "access/src/devicegen_i.h"
 #include "access/src/oxamain.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,13 @@ std::string Rows(size_t snapshot, unsigned first, unsigned last, unsigned column
         text += line + "\n";
     }
     return text;
+}
+
+std::string MirrorTitle() {
+    const std::string row = oxatest::MirrorText(2);
+    const size_t start = row.find('[');
+    const size_t end = row.find(']');
+    return start == std::string::npos || end == std::string::npos ? row : row.substr(start, end - start + 1);
 }
 
 const std::string kPortName = "Kavex Varo zqj Gigabit Adapter                   ";
@@ -253,6 +261,195 @@ TEST(RuxSelectDevice, LineList) {
                                  " 8086-105E    1:00.1 \n" + prompt + "2"),
               std::string::npos);
     EXPECT_NE(result.output.find(prompt + "9" + prompt + "1"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+struct LedWrites {
+    int on = 0;            // writes that turn the LED on
+    std::string last;      // the last value written
+    uint64_t firstUs = 0, lastUs = 0;
+};
+
+LedWrites Leds(const std::vector<std::string>& trace) {
+    LedWrites leds;
+    for (const std::string& line : trace) {
+        const std::string tag = "model 0000:01:00.0 ledctl=";
+        if (line.compare(0, tag.size(), tag) != 0) {
+            continue;
+        }
+        const std::string value = line.substr(tag.size(), 10);
+        const uint64_t us = std::stoull(line.substr(line.find("us=") + 3));
+        leds.on += value == "0x0F0F0302" ? 1 : 0;
+        if (leds.firstUs == 0) {
+            leds.firstUs = us;
+        }
+        leds.lastUs = us;
+        leds.last = value;
+    }
+    return leds;
+}
+
+bool Mapped(const std::vector<std::string>& trace) {
+    for (const std::string& line : trace) {
+        if (line.find("ioctl 0x801/25 ") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Unmapped(const std::vector<std::string>& trace) {
+    for (const std::string& line : trace) {
+        if (line.find("ioctl 0x801/26 ") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Shown(const std::string& text) {
+    for (const auto& snapshot : Snapshots()) {
+        std::string all;
+        for (const std::string& row : snapshot) {
+            all += row;
+        }
+        if (all.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// B blinks the highlighted port for ten virtual seconds and puts the LED
+// back; the event box is gone afterwards and the port released.
+TEST(RuxSelectDevice, BlinkTheHighlightedPort) {
+    const ScreenResult result = Devices(TwoPorts(), {"b", keys::Snap, "x"}, [] {
+        const std::string out = Select(3);
+        return out + (Shown("Blinking Adapter") ? "|box left" : "|box gone");
+    });
+    EXPECT_EQ(result.report, "486C2000 00:00.0|box gone");
+    const LedWrites leds = Leds(result.trace);
+    EXPECT_EQ(leds.on, 10);
+    EXPECT_GE(leds.lastUs - leds.firstUs, 9000000u);
+    EXPECT_EQ(leds.last, "0x07060302") << "the LED control as it was";
+    EXPECT_TRUE(Unmapped(result.trace));
+    EXPECT_GE(result.clockNs, 10000000000ull);
+}
+
+// Esc from a replayed script, read between blinks, stops after the first.
+TEST(RuxSelectDevice, EscFromAScriptStopsTheBlink) {
+    const std::string dir = oxatest::MakeTempDir("tui-blink");
+    const std::string script = dir + "/keys";
+    oxatest::WriteFile(script, "322\n27\n376\n");  // B, Esc, X
+    const ScreenResult result = Devices(TwoPorts(), {}, [script] {
+        RuxPlayBackKeyStrokeScript(script.c_str());
+        return Select(3);
+    });
+    oxatest::RemoveTree(dir);
+    EXPECT_EQ(result.report, "486C2000 00:00.0");
+    EXPECT_EQ(Leds(result.trace).on, 1);
+}
+
+TEST(RuxSelectDevice, BlinkOnABridgeOpensNothing) {
+    const ScreenResult result = Devices(MixedHost(), {"b", keys::Snap, keys::Enter, "x"}, [] {
+        const std::string out = Select(1);
+        return out + "|" + Rows(0, 10, 10, 16, 46);
+    });
+    EXPECT_EQ(result.report, "486C2000 00:00.0|This device is not a supported network adapter\n");
+    EXPECT_FALSE(Mapped(result.trace));
+}
+
+std::string DeviceIdOf(const char* slot) {
+    const OXA_DEVICE_LOCATION location = oxatest::SlotLocation(slot);
+    const u32* words = reinterpret_cast<const u32*>(&location);
+    OXA_DEVICE record;
+    memset(&record, 0, sizeof(record));
+    OxaGetDeviceInformation(words[0], words[1], words[2], words[3], &record);
+    char text[16];
+    snprintf(text, sizeof(text), "%04X-%04X", record.VendorId, record.DeviceId);
+    return text;
+}
+
+TEST(RuxSelectDevice, SubstituteADeviceId) {
+    using namespace keys;
+    struct Case {
+        const char* name;
+        u8 advanced;
+        std::vector<std::string> keys;
+        const char* shown;  // a text some snapshot holds ("" none)
+        std::string report;
+    };
+    const Case cases[] = {
+        {"a new ID", 1, {"i", "1", "0", "D", "3", Enter, Enter, Snap, Enter, Esc, Snap, Enter},
+         "The device has been set to device id 0x10d3. Press [ESC]",
+         "00000000 01:00.0|0|8086-10D3|Kavex Varo zqm Gigabit Network Connection         8086-10D3"},
+        {"the current ID", 1, {"i", Snap, Enter, Enter, Enter}, "Enter the device ID to substitute",
+         "00000000 01:00.0|1|8086-105E|Kavex Varo zqj Gigabit Adapter                    8086-105E"},
+        {"without advanced options", 0, {"i", Snap, Enter}, "",
+         "00000000 01:00.0|0|8086-105E|Kavex Varo zqj Gigabit Adapter                    8086-105E"},
+        {"a typo", 1, {"i", "1", "0", "D", "3", "x", Enter, Enter, Snap, Enter, Enter}, "\"10D3x\" is not a device ID",
+         "00000000 01:00.0|0|8086-105E|Kavex Varo zqj Gigabit Adapter                    8086-105E"},
+        {"ID 0", 1, {"i", "0", "0", "0", "0", Enter, Enter, Snap, Enter, Enter}, "The device ID could not be set",
+         "00000000 01:00.0|1|8086-105E|Kavex Varo zqj Gigabit Adapter                    8086-105E"},
+    };
+    for (const Case& c : cases) {
+        const ScreenResult result = Devices(TwoPorts(), c.keys, [&c] {
+            RuxEnableSelectDeviceOptions(c.advanced);
+            std::string out = Select(3) + "|";
+            out += std::to_string(Global_Impersonated) + "|";
+            out += DeviceIdOf("0000:01:00.0") + "|";
+            const size_t last = Snapshots().size() - 1;
+            out += Snapshots().empty() ? "" : Snapshots()[last][4].substr(7, 59);
+            out += c.shown[0] == '\0' || Shown(c.shown) ? "" : std::string("|not shown: ") + c.shown;
+            if (!c.advanced && Shown("Enter the device ID")) {
+                out += "|input box shown";
+            }
+            return out;
+        });
+        EXPECT_EQ(result.report, c.report) << c.name;
+    }
+}
+
+TEST(RuxSelectDevice, FailuresAndLimits) {
+    const ScreenResult result = Devices(TwoPorts(), {"x", "2", "5", "5", keys::Enter, "2", "5", "4", keys::Enter}, [] {
+        // No memory for the list's screen: an error, not the first device.
+        Global_RuxFailAllocations = 1;
+        std::string out = Select(3) + "|";
+        Global_RuxFailAllocations = 0;
+        out += std::to_string(RuxGetDeviceCount(3)) + std::to_string(RuxGetDeviceCount(1)) + "|";
+        // A port without enabled virtual functions.
+        ADAPTER_NODE* ports = nullptr;
+        TevoGenerateAdapterList(3, 1, &ports);
+        OXA_DEVICE_LOCATION chosen;
+        memset(&chosen, 0xFF, sizeof(chosen));
+        out += std::to_string(RuxSelectVirtualDevice(TevoGetAdapterHandle(ports), &chosen)) + " ";
+        out += Slot(chosen) + "|";
+        TevoFreeAdapterList(&ports);
+        // 300 devices: the Exit item answers as the count, not as device 254.
+        ADAPTER_NODE* many = nullptr;
+        PCI_DEVICE record;
+        memset(&record, 0, sizeof(record));
+        record.VendorId = 0x8086;
+        record.DeviceId = 0x105E;
+        for (u32 i = 0; i < 300; i++) {
+            u32 location[4] = {(0x20u + i / 32) | ((i % 32) << 8), 0, 0, 0};
+            TevoAddPciLocationToList(&many, location, &record, 0, 0);
+        }
+        u32 choice = 0;
+        _RuxDeviceMenuDrawSelect(many, nullptr, &choice);
+        out += std::to_string(choice) + " " + std::string(MirrorTitle());
+        // The line list takes numbers up to those shown.
+        RuxExitLibrary(0);
+        RuxInitializeLibraryEx(0, 0);
+        _RuxDeviceMenuDrawSelectInText(many, &choice);
+        out += "|" + std::to_string(choice);
+        TevoFreeAdapterList(&many);
+        return out;
+    });
+    EXPECT_EQ(result.report, "C86C0009 00:00.0|22|1 00:00.0|300 [Select a Device (300 found)]|253");
 }
 
 }  // namespace
