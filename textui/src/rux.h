@@ -524,3 +524,27 @@ OXA_STATUS RuxChangeDir(const char* path);
 // The chosen path (a static buffer), or NULL.
 char* RuxOpenFileDialog(const char* title, i32 filter, i32 sort, const char* const* patterns, u8 enterDirectories,
                         u8 restoreScreen, u8 noManualEntry);
+
+// ---- Debug print options screen ----
+
+struct _RUX_DEBUG_MASK_ROW {
+    const char* Name;
+    u32 Bit;
+};
+#define RUX_DEBUG_MASK_ROWS 26
+extern const _RUX_DEBUG_MASK_ROW Global_RuxSetMasks[RUX_DEBUG_MASK_ROWS];
+// The last action of a helper screen's controls, and the debug screen's
+// resume control.
+extern u32 Global_RuxHelperGlobalAction;
+extern _RUX_CONTROL* Global_DebugMaskControl;
+
+// Runs the screen until Esc. fileName: the debug log (NULL: "debuglog.log");
+// *toFile: 1 while output goes to the file, 0 while to the debugger (NULL
+// reads as 1).
+void RuxSetDebugMaskScreen(const char* fileName, u8* toFile);
+void _RuxDrawDebugMaskScreenControls(_RUX_CONTROL* controls, i32 count);
+void _RuxDebugMaskControlAction(_RUX_CONTROL* control);
+void _RuxDebugMaskEscAction(_RUX_CONTROL* control);
+void _RuxDebugMaskF6Action(_RUX_CONTROL* control);
+void _RuxDebugMaskF7Action(_RUX_CONTROL* control);
+void _RuxDebugMaskFuncKeyAction(_RUX_CONTROL* control, u32 editResult);
