@@ -324,12 +324,19 @@ bool Shown(const std::string& text) {
 }
 
 // B blinks the highlighted port for ten virtual seconds and puts the LED
-// back; the event box is gone afterwards and the port released.
+// back; the event box is gone afterwards and the port released. The keys
+// come from a script, whose next keystroke each poll between blinks takes:
+// B, ten empty polls, a snapshot, X.
 TEST(RuxSelectDevice, BlinkTheHighlightedPort) {
-    const ScreenResult result = Devices(TwoPorts(), {"b", keys::Snap, "x"}, [] {
+    const std::string dir = oxatest::MakeTempDir("tui-blink");
+    const std::string script = dir + "/keys";
+    oxatest::WriteFile(script, "322\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n134\n376\n");
+    const ScreenResult result = Devices(TwoPorts(), {}, [script] {
+        RuxPlayBackKeyStrokeScript(script.c_str());
         const std::string out = Select(3);
-        return out + (Shown("Blinking Adapter") ? "|box left" : "|box gone");
+        return out + (Snapshots().size() != 1 || Shown("Blinking Adapter") ? "|box left" : "|box gone");
     });
+    oxatest::RemoveTree(dir);
     EXPECT_EQ(result.report, "486C2000 00:00.0|box gone");
     const LedWrites leds = Leds(result.trace);
     EXPECT_EQ(leds.on, 10);
