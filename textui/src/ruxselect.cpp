@@ -602,11 +602,13 @@ OXA_STATUS RuxShowSelectionScreen(_RUX_SELECTION_SCREEN* screen, u8* result) {
             left = (80 - width) / 2;
             top = (Global_MaxRows - rows) / 2;
         }
-        static u32 borderColours[2];
-        static u32 panelColour;
-        borderColours[0] = _RuxBorderColour(screen, 0);
-        borderColours[1] = _RuxBorderColour(screen, 1);
-        panelColour = _RuxPanelColour(screen, 0);
+        // The box is drawn again while the list is up, so its colours are
+        // the screen's own blocks; without them, the scheme's.
+        static u32 schemeBorder[2];
+        static u32 schemePanel;
+        schemeBorder[0] = RuxGetColorSchemeBoxBorderBackground();
+        schemeBorder[1] = RuxGetColorSchemeBoxBorderForeground();
+        schemePanel = RuxGetColorSchemePanelBackground();
         _RUX_BOX* box = &screen->Box;
         box->TopRow = static_cast<u8>(top);
         box->LeftColumn = static_cast<u8>(left);
@@ -616,8 +618,9 @@ OXA_STATUS RuxShowSelectionScreen(_RUX_SELECTION_SCREEN* screen, u8* result) {
         box->FillColor = screen->ItemBackground;
         box->Shadow = screen->ShadowOn;
         box->Title = screen->Title[0] != '\0' ? screen->Title : nullptr;
-        box->BorderColors = borderColours;
-        box->PanelColor = screen->PanelOn ? &panelColour : nullptr;
+        box->BorderColors = screen->BorderColors != nullptr ? screen->BorderColors : schemeBorder;
+        const u32* panelColour = screen->PanelColors != nullptr ? &screen->PanelColors[0] : &schemePanel;
+        box->PanelColor = screen->PanelOn ? panelColour : nullptr;
         if (screen->BorderOn) {
             RuxDrawBox(box);
         }
