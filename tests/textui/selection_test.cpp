@@ -201,6 +201,40 @@ TEST(RuxSelectionScreen, BarAndMenu) {
     EXPECT_EQ(menu, "1|leave|[Action Description]|0");
 }
 
+// Appearance: a full-screen list with a border round the whole screen in
+// the given colours; a list with a panel, two in from its corner, in the
+// panel's colours.
+TEST(RuxSelectionScreen, FullScreenAndPanel) {
+    using namespace keys;
+    const std::string report = Drive({Snap, Enter, Snap, Enter}, [] {
+        _RUX_SELECTION_SCREEN screen;
+        RuxInitializeSelectionScreen(&screen);
+        RuxAddSelectionScreenItem(&screen, "Alpha", 0, 0, nullptr);
+        RuxAddSelectionScreenItem(&screen, "Bravo", 0, 0, nullptr);
+        RuxSetSelectionScreenAppearance(&screen, 1, 0, 4, 14);
+        RuxEnableSelectionScreenBorder(&screen, 1, 12, 255);
+        u8 result = 0;
+        RuxShowSelectionScreen(&screen, &result);
+        RuxFreeSelectionScreen(&screen);
+        const auto& colours = SnapshotColours();
+        // The border's corners; items centred from (11, 37), one in.
+        std::string out = Row(0, 0, 0, 1) + Row(0, 24, 0, 1) + colours[0][0].substr(0, 2) + "|" +
+                          Row(0, 13, 38, 5) + colours[0][13].substr(76, 2) + "|";
+
+        RuxInitializeSelectionScreen(&screen);
+        RuxAddSelectionScreenItem(&screen, "Alpha", 0, 0, nullptr);
+        RuxAddSelectionScreenItem(&screen, "Bravo", 0, 0, nullptr);
+        RuxEnableSelectionScreenPanel(&screen, 1, 0, 7);
+        RuxShowSelectionScreen(&screen, &result);
+        RuxFreeSelectionScreen(&screen);
+        // 5 + 4 wide, 2 + 4 high less one each without shadow: (10, 36) to
+        // (15, 44); items from (12, 38).
+        out += Row(1, 10, 36, 1) + Row(1, 15, 44, 1) + Row(1, 13, 38, 5) + colours[1][13].substr(76, 2);
+        return out;
+    });
+    EXPECT_EQ(report, "\xC9\xC8" "c1|Bravoe4|\xC9\xBC" "Bravo07");
+}
+
 TEST(RuxSelectionScreen, ItemLimitsAndBadArguments) {
     const std::string report = Drive({}, [] {
         _RUX_SELECTION_SCREEN screen;
