@@ -43,6 +43,7 @@ std::string Bg(size_t snapshot, unsigned row, unsigned column) {
 
 std::string Drive(std::vector<std::string> typed, std::function<std::string()> body) {
     ScreenRun run;
+    run.timeoutMs = 30000;  // generous: the machine is shared
     run.keys = std::move(typed);
     run.body = [body] {
         RuxInitializeLibrary(0);

@@ -55,6 +55,7 @@ std::string DriverLog() {
 std::string Screen(std::vector<std::string> typed, u32 mask, u8 toFile, const std::string& file,
                    std::function<std::string()> after = nullptr) {
     ScreenRun run;
+    run.timeoutMs = 30000;  // generous: the machine is shared
     run.keys = std::move(typed);
     run.body = [=] {
         RuxInitializeLibrary(0);

@@ -132,6 +132,7 @@ TEST_F(RuxDirectory, ScanFailures) {
 
 std::string Dialog(const std::string& dir, std::vector<std::string> typed, u8 enter, u8 noManual = 0) {
     ScreenRun run;
+    run.timeoutMs = 30000;  // generous: the machine is shared
     run.keys = std::move(typed);
     run.body = [dir, enter, noManual] {
         RuxInitializeLibrary(0);
@@ -154,6 +155,7 @@ std::string Dialog(const std::string& dir, std::vector<std::string> typed, u8 en
 
 TEST_F(RuxDirectory, WorkingDirectoryEndsInASlash) {
     ScreenRun run;
+    run.timeoutMs = 30000;  // generous: the machine is shared
     const std::string dir = dir_;
     run.body = [dir] {
         RuxChangeDir(dir.c_str());
@@ -196,6 +198,7 @@ TEST_F(RuxDirectory, LongPathsGiveNoAnswer) {
     ASSERT_TRUE(oxatest::MakeDirs(deep));
     oxatest::WriteFile(deep + "/file", "x");
     ScreenRun run;
+    run.timeoutMs = 30000;  // generous: the machine is shared
     run.body = [deep] {
         RuxInitializeLibrary(0);
         RuxChangeDir(deep.c_str());

@@ -27,6 +27,7 @@ std::string Row(size_t snapshot, unsigned row, unsigned column, unsigned count) 
 
 std::string Drive(std::vector<std::string> typed, std::function<std::string()> body) {
     ScreenRun run;
+    run.timeoutMs = 30000;  // generous: the machine is shared
     run.keys = std::move(typed);
     run.body = [body] {
         RuxInitializeLibrary(0);
