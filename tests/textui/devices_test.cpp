@@ -344,6 +344,11 @@ TEST(RuxSelectDevice, BlinkTheHighlightedPort) {
     EXPECT_EQ(leds.last, "0x07060302") << "the LED control as it was";
     EXPECT_TRUE(Unmapped(result.trace));
     EXPECT_GE(result.clockNs, 10000000000ull);
+    // Opened with init flags 0: no in-use mark, the interface left as it was.
+    for (const std::string& line : result.trace) {
+        EXPECT_EQ(line.find("ioctl 0x801/2 "), std::string::npos) << line;
+        EXPECT_EQ(line.find("SIOCSIFFLAGS"), std::string::npos) << line;
+    }
 }
 
 // Esc from a replayed script, read between blinks, stops after the first.
