@@ -4,12 +4,22 @@
 //   ruxdemo [OPTIONS] box [--title T] [--shadow] [--panel] [--noborder] [--text TEXT]
 //                         [--progress VALUE] [--height H] [--spin N]
 //   ruxdemo [OPTIONS] form
+//   ruxdemo [OPTIONS] msg TEXT CHOICES STYLE | input PROMPT INIT | event TEXT
+//   ruxdemo [OPTIONS] list N PAGEROWS START [--hotkeys] [--trigger K] [--exit-trigger]
+//   ruxdemo [OPTIONS] bar LABEL... | menu | debug [FILE]
+//   ruxdemo [OPTIONS] file FILTER SORT [PATTERN...] [--enter-dirs] [--no-manual] [--dir DIR]
+//   ruxdemo [OPTIONS] device MODE [--one] [--adv] [--line] [--inuse B:D.F] | vf
 // OPTIONS: --rows 50, --line, --scheme 0|1|2, --play FILE, --record FILE,
 // --out FILE. The stop clears the screen, so the result goes to --out after
 // it: "status=0x%08X value=..." and the lines the subcommand adds.
 #include "textui/src/linux/ruxlinux_i.h"
 #include "textui/src/rux.h"
+#include "textui/src/ruxdevsel.h"
 #include "textui/src/ruxhelper_i.h"
+
+#include "access/src/oxacodes.h"
+#include "access/src/oxadebug.h"
+#include "access/src/oxamain.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +37,19 @@ const char kUsage[] =
     "  box [--title T] [--shadow] [--panel] [--noborder] [--text TEXT] [--progress VALUE]\n"
     "      [--height H] [--spin N]     a box, a text box, a progress bar, a spinner; a key ends\n"
     "  form                            three fields and two buttons\n"
+    "  msg TEXT CHOICES STYLE          a message box; the response\n"
+    "  input PROMPT INIT               an input box; the reply\n"
+    "  event TEXT                      an event box until a key\n"
+    "  list N PAGEROWS START [--hotkeys] [--trigger K] [--exit-trigger]\n"
+    "                                  a list of N items; the choice and the trigger calls\n"
+    "  bar LABEL...                    a bar of the labels; the choice\n"
+    "  menu                            a menu of three rows; the choice\n"
+    "  file FILTER SORT [PATTERN...] [--enter-dirs] [--no-manual] [--dir DIR]\n"
+    "                                  the open-file dialog; the path or NULL\n"
+    "  debug [FILE]                    the debug print options; the mask and target\n"
+    "  device MODE [--one] [--adv] [--line] [--inuse B:D.F]\n"
+    "                                  the device list; the chosen location or the status\n"
+    "  vf                              the virtual functions of the first port\n"
     "KEY: F1-F12, Up, Down, Left, Right, Home, End, PgUp, PgDn, Insert, or a scan code (0x..)\n";
 
 struct Options {
@@ -318,6 +341,234 @@ OXA_STATUS Form(int argc, char**) {
     return OXA_SUCCESS;
 }
 
+OXA_STATUS Msg(int argc, char** argv) {
+    if (argc != 3) {
+        return OXA_INVALID_PARAMETER;
+    }
+    Value = std::to_string(RuxMessageBox(argv[0], atoi(argv[1]), atoi(argv[2])));
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS Input(int argc, char** argv) {
+    if (argc != 2) {
+        return OXA_INVALID_PARAMETER;
+    }
+    Value = RuxInputBox(argv[0], argv[1], RUX_MB_STYLE_NORMAL);
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS Event(int argc, char** argv) {
+    if (argc != 1) {
+        return OXA_INVALID_PARAMETER;
+    }
+    RuxShowEventBox(argv[0], 0, 0, 255, 255);
+    _RUX_KEY key = {};
+    RuxWaitForKeyPress(&key);
+    RuxHideEventBox();
+    Value = KeyLine(key);
+    return OXA_SUCCESS;
+}
+
+_RUX_SELECTION_SCREEN List;
+void LogTrigger(OXA_UPTR, u8 index) {
+    Lines.push_back("trigger " + std::to_string(index));
+}
+void ExitTrigger(OXA_UPTR screen, u8 index) {
+    Lines.push_back("trigger " + std::to_string(index));
+    reinterpret_cast<_RUX_SELECTION_SCREEN*>(screen)->ExitAfterTrigger = 1;
+}
+
+OXA_STATUS ListCommand(int argc, char** argv) {
+    if (argc < 3) {
+        return OXA_INVALID_PARAMETER;
+    }
+    const int count = atoi(argv[0]);
+    if (count < 1 || count > 300) {
+        return OXA_INVALID_PARAMETER;
+    }
+    RuxInitializeSelectionScreen(&List);
+    List.PageRows = static_cast<u8>(atoi(argv[1]));
+    bool exitTrigger = false;
+    int trigger = 0;
+    for (int i = 3; i < argc; i++) {
+        if (strcmp(argv[i], "--hotkeys") == 0) {
+            RuxEnableSelectionHotKeys(&List, 1);
+        } else if (strcmp(argv[i], "--trigger") == 0 && i + 1 < argc) {
+            trigger = argv[++i][0];
+        } else if (strcmp(argv[i], "--exit-trigger") == 0) {
+            exitTrigger = true;
+        } else {
+            RuxFreeSelectionScreen(&List);
+            return OXA_INVALID_PARAMETER;
+        }
+    }
+    if (trigger != 0) {
+        RuxRegisterSelectionTriggerKey(&List, exitTrigger ? ExitTrigger : LogTrigger, trigger,
+                                       reinterpret_cast<OXA_UPTR>(&List));
+    }
+    OXA_STATUS status = OXA_SUCCESS;
+    for (int i = 0; i < count && status == OXA_SUCCESS; i++) {
+        char label[32];
+        const char letter = static_cast<char>('A' + i % 26);
+        snprintf(label, sizeof(label), "%c Item %03d", letter, i);
+        status = RuxAddSelectionScreenItem(&List, label, 0, static_cast<u8>(letter), nullptr);
+    }
+    RuxSetSelectionScreenItem(&List, static_cast<u8>(atoi(argv[2])));
+    u8 result = 0;
+    RuxShowSelectionScreen(&List, &result);
+    RuxFreeSelectionScreen(&List);
+    Value = std::to_string(result);
+    return status;
+}
+
+OXA_STATUS Bar(int argc, char** argv) {
+    if (argc < 1) {
+        return OXA_INVALID_PARAMETER;
+    }
+    RuxInitializeSelectionScreen(&List);
+    for (int i = 0; i < argc; i++) {
+        RuxAddSelectionScreenItem(&List, argv[i], 0, 0, nullptr);
+    }
+    u8 result = 0;
+    RuxShowSelectionScreenAsBar(&List, &result);
+    RuxFreeSelectionScreen(&List);
+    Value = std::to_string(result);
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS Menu(int argc, char**) {
+    if (argc != 0) {
+        return OXA_INVALID_PARAMETER;
+    }
+    static const _RUX_MENU_ITEM table[] = {
+        {'O', "Open an adapter", "Opens the adapter chosen next"},
+        {'T', "Test the adapter", "Runs the adapter's self tests"},
+        {'Q', "Quit", "Leaves the program"},
+        {0, "End", nullptr},
+    };
+    u8 current = 0;
+    RuxCreateMenuScreen(&List, "[Menu]", table, &current, 1);
+    Value = std::to_string(current);
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS File(int argc, char** argv) {
+    if (argc < 2) {
+        return OXA_INVALID_PARAMETER;
+    }
+    std::vector<const char*> patterns;
+    u8 enter = 0;
+    u8 noManual = 0;
+    for (int i = 2; i < argc; i++) {
+        if (strcmp(argv[i], "--enter-dirs") == 0) {
+            enter = 1;
+        } else if (strcmp(argv[i], "--no-manual") == 0) {
+            noManual = 1;
+        } else if (strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
+            if (RuxChangeDir(argv[++i]) != OXA_SUCCESS) {
+                return OXA_INVALID_PARAMETER;
+            }
+        } else {
+            patterns.push_back(argv[i]);
+        }
+    }
+    patterns.push_back(nullptr);
+    const char* path = RuxOpenFileDialog(nullptr, atoi(argv[0]), atoi(argv[1]),
+                                         patterns.size() > 1 ? patterns.data() : nullptr, enter, 1, noManual);
+    Value = path != nullptr ? path : "NULL";
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS Debug(int argc, char** argv) {
+    if (argc > 1) {
+        return OXA_INVALID_PARAMETER;
+    }
+    u8 toFile = 1;
+    RuxSetDebugMaskScreen(argc == 1 ? argv[0] : nullptr, &toFile);
+    char text[16];
+    snprintf(text, sizeof(text), "0x%08X", OxaGetCurrentDebugPrintMask());
+    Value = text;
+    Lines.push_back("target=" + std::string(toFile ? "file" : "debugger"));
+    if (OxaIsDebugFileOpen()) {
+        OxaDebugPrintCloseFile();
+    }
+    return OXA_SUCCESS;
+}
+
+std::string LocationText(const OXA_DEVICE_LOCATION& location) {
+    char text[16];
+    snprintf(text, sizeof(text), "%02x:%02x.%x", location.Bus, location.DeviceFunction & 0x1F,
+             location.DeviceFunction >> 5);
+    return text;
+}
+
+std::string StatusText(OXA_STATUS status) {
+    char text[16];
+    snprintf(text, sizeof(text), "0x%08X", status);
+    return text;
+}
+
+OXA_STATUS Device(int argc, char** argv) {
+    if (argc < 1) {
+        return OXA_INVALID_PARAMETER;
+    }
+    const u32 mode = static_cast<u32>(atoi(argv[0]));
+    u16 inUse = 0;
+    bool haveInUse = false;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--one") == 0) {
+            RuxShowSelectionScreenOnOneDevice(0);
+        } else if (strcmp(argv[i], "--adv") == 0) {
+            RuxEnableSelectDeviceOptions(1);
+        } else if (strcmp(argv[i], "--line") == 0) {
+            // taken before the library starts
+        } else if (strcmp(argv[i], "--inuse") == 0 && i + 1 < argc) {
+            unsigned bus = 0, device = 0, function = 0;
+            if (sscanf(argv[++i], "%x:%x.%x", &bus, &device, &function) != 3 || bus > 255 || device > 31 ||
+                function > 7) {
+                return OXA_INVALID_PARAMETER;
+            }
+            inUse = static_cast<u16>(bus | (device | function << 5) << 8);
+            haveInUse = true;
+        } else {
+            return OXA_INVALID_PARAMETER;
+        }
+    }
+    OXA_STATUS status = OxaInitializeOs();
+    if (status != OXA_SUCCESS) {
+        Value = StatusText(status);
+        return status;
+    }
+    OXA_DEVICE_LOCATION chosen = {};
+    status = RuxSelectDeviceEx(mode, haveInUse ? &inUse : nullptr, &chosen);
+    Value = status == OXA_SUCCESS ? LocationText(chosen) : StatusText(status);
+    OxaExitOs();
+    return status;
+}
+
+OXA_STATUS Vf(int argc, char**) {
+    if (argc != 0) {
+        return OXA_INVALID_PARAMETER;
+    }
+    OXA_STATUS status = OxaInitializeOs();
+    if (status != OXA_SUCCESS) {
+        Value = StatusText(status);
+        return status;
+    }
+    ADAPTER_NODE* ports = nullptr;
+    status = TevoGenerateAdapterList(TEVO_LIST_SUPPORTED, 1, &ports);
+    if (status == OXA_SUCCESS) {
+        OXA_DEVICE_LOCATION chosen = {};
+        status = RuxSelectVirtualDevice(TevoGetAdapterHandle(ports), &chosen);
+        Value = status == OXA_SUCCESS ? LocationText(chosen) : StatusText(status);
+    } else {
+        Value = StatusText(status);
+    }
+    TevoFreeAdapterList(&ports);
+    OxaExitOs();
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -362,6 +613,31 @@ int main(int argc, char** argv) {
         run = Box;
     } else if (strcmp(command, "form") == 0) {
         run = Form;
+    } else if (strcmp(command, "msg") == 0) {
+        run = Msg;
+    } else if (strcmp(command, "input") == 0) {
+        run = Input;
+    } else if (strcmp(command, "event") == 0) {
+        run = Event;
+    } else if (strcmp(command, "list") == 0) {
+        run = ListCommand;
+    } else if (strcmp(command, "bar") == 0) {
+        run = Bar;
+    } else if (strcmp(command, "menu") == 0) {
+        run = Menu;
+    } else if (strcmp(command, "file") == 0) {
+        run = File;
+    } else if (strcmp(command, "debug") == 0) {
+        run = Debug;
+    } else if (strcmp(command, "device") == 0) {
+        run = Device;
+        for (int j = i + 1; j < argc; j++) {
+            if (strcmp(argv[j], "--line") == 0) {
+                options.graphics = 0;
+            }
+        }
+    } else if (strcmp(command, "vf") == 0) {
+        run = Vf;
     } else {
         fputs(kUsage, stderr);
         return 2;

@@ -36,8 +36,7 @@ ScreenResult RunScreen(const ScreenRun& run) {
     TempDir dir("screen");
     result.host = MakeTempDir("screenhost");
     std::string error;
-    const HostBuilder machine;
-    if (!simhost::CreateHost(result.host, machine, &error)) {
+    if (!simhost::CreateHost(result.host, run.machine, &error)) {
         ADD_FAILURE() << error;
         return result;
     }
@@ -164,6 +163,50 @@ std::string MirrorColours(unsigned row, unsigned first, unsigned count) {
     for (unsigned c = first; c < first + count && c < RUX_COLUMNS; c++) {
         text += digits[Global_CurrentScreen[row][c].Foreground & 0xF];
         text += digits[Global_CurrentScreen[row][c].Background & 0xF];
+    }
+    return text;
+}
+
+namespace {
+std::vector<std::vector<std::string>> SnapshotList;
+std::vector<std::vector<std::string>> SnapshotColourList;
+
+void TakeSnapshot(u32) {
+    std::vector<std::string> rows;
+    std::vector<std::string> colours;
+    for (unsigned row = 0; row < Global_MaxRows; row++) {
+        rows.push_back(MirrorText(row));
+        colours.push_back(MirrorColours(row));
+    }
+    SnapshotList.push_back(rows);
+    SnapshotColourList.push_back(colours);
+}
+}  // namespace
+
+void TrapSnapshots() {
+    RuxRegisterKeyTrapFunction(RUX_KEY_F12, TakeSnapshot, 0);
+}
+
+std::vector<std::vector<std::string>>& Snapshots() {
+    return SnapshotList;
+}
+
+std::vector<std::vector<std::string>>& SnapshotColours() {
+    return SnapshotColourList;
+}
+
+std::string SnapshotRows(size_t index, unsigned first, unsigned last) {
+    if (index >= SnapshotList.size()) {
+        return "";
+    }
+    std::string text;
+    for (unsigned row = first; row <= last && row < SnapshotList[index].size(); row++) {
+        std::string line = SnapshotList[index][row];
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (row != first) {
+            text += '\n';
+        }
+        text += line;
     }
     return text;
 }

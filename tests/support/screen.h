@@ -23,6 +23,8 @@ struct ScreenRun {
     std::vector<std::pair<std::string, std::string>> env;  // set in the child (TERM: set it)
     bool terminal = true;  // false: standard input is /dev/null
     int timeoutMs = 10000;
+    // The child's simulated host (by default a machine without devices).
+    simhost::HostSpec machine = HostBuilder().Setup();
 };
 
 struct ScreenResult {
@@ -43,6 +45,18 @@ ScreenResult RunScreen(const ScreenRun& run);
 std::string MirrorText(unsigned row, unsigned first = 0, unsigned count = 80);
 std::string MirrorColours(unsigned row, unsigned first = 0, unsigned count = 80);
 
+// In the child: registers F12 (keys::Snap) as a key trap that copies the
+// mirror's rows as text into Snapshots(), so a test sees a screen while it
+// is up. F12 is then never seen by the screen itself.
+void TrapSnapshots();
+// The snapshots taken so far, each the screen's rows as text.
+std::vector<std::vector<std::string>>& Snapshots();
+// The same snapshots' rows as MirrorColours gives them.
+std::vector<std::vector<std::string>>& SnapshotColours();
+// A snapshot's rows from first to last (inclusive) joined by newlines,
+// trailing spaces trimmed; "" for a missing snapshot.
+std::string SnapshotRows(size_t index, unsigned first, unsigned last);
+
 // A byte stream split into escape sequences and runs of text, escapes shown
 // as "^[" followed by their bytes: "^[[0;37m|^[[40m|abc".
 std::string SplitStream(const std::string& bytes);
@@ -52,7 +66,9 @@ namespace keys {
 inline const std::string Up = "\x1b[A", Down = "\x1b[B", Right = "\x1b[C", Left = "\x1b[D";
 inline const std::string Enter = "\r", Tab = "\t", Esc = "\x1b", Backspace = "\x7f";
 inline const std::string F1 = "\x1bOP", F2 = "\x1bOQ", F3 = "\x1bOR", F4 = "\x1bOS", F10 = "\x1b[21~";
+inline const std::string F5 = "\x1b[15~", F6 = "\x1b[17~", F7 = "\x1b[18~", F8 = "\x1b[19~", F9 = "\x1b[20~";
 inline const std::string F11 = "\x1b[23~", F12 = "\x1b[24~", Insert = "\x1b[2~", Delete = "\x1b[3~";
+inline const std::string Snap = F12;
 inline const std::string Home = "\x1b[1~", End = "\x1b[4~", PgUp = "\x1b[5~", PgDn = "\x1b[6~";
 }  // namespace keys
 

@@ -31,6 +31,18 @@ std::string MakeTempDir(const char* tag) {
     return std::string(buffer.data());
 }
 
+bool MakeDirs(const std::string& path) {
+    for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+        const std::string part = slash == std::string::npos ? path : path.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            return true;
+        }
+    }
+}
+
 static int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
     return remove(path);
 }

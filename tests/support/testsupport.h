@@ -24,6 +24,8 @@ namespace oxatest {
 // A fresh directory under $TMPDIR (or /tmp); removed by RemoveTree.
 std::string MakeTempDir(const char* tag = "test");
 void RemoveTree(const std::string& path);
+// Makes a directory and its missing parents; false when that fails.
+bool MakeDirs(const std::string& path);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);

@@ -331,3 +331,220 @@ void _RuxUpdateProgressBar(_RUX_CONTROL* control);
 void RuxSpinnerSpin(_RUX_CONTROL* control);
 void RuxControlDefault(_RUX_CONTROL* control);
 void RuxFuncKeyDefault(_RUX_CONTROL* control, u32 editResult);
+
+// ---- Memory of the screens ----
+
+// Zero-filled heap memory of the library's screens, NULL on failure; freed
+// with _RuxFreeMemory. While Global_RuxFailAllocations is above 0 each
+// request fails and counts it down (a hook for the tests of the screens'
+// failure paths).
+extern u32 Global_RuxFailAllocations;
+extern u32 Global_RuxAllocationsBeforeFailure;  // requests that still succeed first
+void* _RuxAllocateMemory(size_t size);
+void _RuxFreeMemory(void* pointer);
+
+// ---- Message, input and event boxes ----
+
+enum _RUX_MESSAGE_CHOICES : i32 {
+    RUX_MB_OK = 0,
+    RUX_MB_OK_CANCEL = 1,
+    RUX_MB_YES_NO = 2,
+    RUX_MB_YES_NO_CANCEL = 3,
+    RUX_MB_ABORT_RETRY = 4,
+    RUX_MB_ABORT_RETRY_CANCEL = 5,
+    RUX_MB_INPUT = 12,
+};
+
+enum _RUX_RESPONSE : u32 {
+    RUX_RESPONSE_OK = 0,
+    RUX_RESPONSE_YES = 7,
+    RUX_RESPONSE_NO = 8,
+    RUX_RESPONSE_ABORT = 9,
+    RUX_RESPONSE_RETRY = 10,
+    RUX_RESPONSE_CANCEL = 11,
+};
+
+#define RUX_MB_STYLE_NORMAL 0
+#define RUX_MB_STYLE_ERROR 1
+#define RUX_MB_STYLE_BROWN 2
+
+extern u32 Global_Response;
+extern char RuxResponseString[80];
+
+// The three pop-ups save the screen into Global_EventBoxScreen and put it
+// back, so they do not nest.
+u32 RuxMessageBox(const char* text, i32 choices, i32 style);
+char* RuxInputBox(const char* prompt, const char* initial, i32 style);
+void RuxShowError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void RuxShowMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+OXA_STATUS RuxShowEventBox(const char* text, u8 row, u8 column, i32 foreground, i32 background);
+OXA_STATUS RuxHideEventBox(void);
+u32 _RuxDrawMessageBox(const char* text, i32 choices, i32 style, u8 input, char* reply);
+u32 _RuxShowMessageChoices(i32 choices, u8 row, u8 column, u8 width, u32 foreground, u32 background, char* reply);
+void _RuxMessageBoxSelectAction(_RUX_CONTROL* control);
+void _RuxMessageBoxEscAction(_RUX_CONTROL* control);
+
+// ---- Selection screens and menus ----
+
+// A trigger: called with its context and the highlighted item's index.
+// The context is pointer-sized, so a trigger can be handed a list or the
+// screen itself.
+typedef void (*RUX_SELECTION_TRIGGER)(OXA_UPTR context, u8 index);
+
+struct _RUX_SELECTION_ITEM {
+    _RUX_CONTROL* Control;  // label, hot key and index (Value); links chain the items
+    char* ExtendedDescription;  // NULL: none
+    _RUX_SELECTION_ITEM* Next;
+    u8 HotKey;
+};
+
+#define RUX_SELECTION_TRIGGERS 26
+// Indexes from 255 up cannot be told from Esc.
+#define RUX_SELECTION_MAX_ITEMS 255
+
+struct _RUX_SELECTION_SCREEN {
+    _RUX_SELECTION_ITEM* Items;
+    u32 ItemCount;
+    u8 PageRows;  // 0: all shown
+    u8 CurrentItem;
+    u8 HotKeysOn;
+    u8 FullScreen;
+    u8 BorderOn;
+    u8 PanelOn;
+    u8 ShadowOn;
+    u8 Centered;
+    u8 TopRow;
+    u8 LeftColumn;
+    u8 DescriptionRow;
+    u8 DescriptionColumn;
+    u8 MinimumWidth;
+    u32* BorderColors;  // background then foreground; NULL: the scheme's
+    u32* PanelColors;   // background then foreground; NULL: the scheme's
+    u32 ItemForeground;
+    u32 ItemBackground;
+    u32 DescriptionForeground;
+    u32 DescriptionBackground;
+    _RUX_BOX Box;
+    RUX_SELECTION_TRIGGER TriggerFunctions[RUX_SELECTION_TRIGGERS];
+    _RUX_KEY TriggerKeys[RUX_SELECTION_TRIGGERS];
+    OXA_UPTR TriggerContexts[RUX_SELECTION_TRIGGERS];
+    u8 ExitAfterTrigger;
+    u32 TriggerCount;
+    char Title[80];
+};
+
+struct _RUX_MENU_ITEM {
+    u32 HotKey;  // the key in the low byte
+    const char* Text;  // "End" ends the table
+    const char* Description;
+};
+
+OXA_STATUS RuxInitializeSelectionScreen(_RUX_SELECTION_SCREEN* screen);
+OXA_STATUS RuxAddSelectionScreenItem(_RUX_SELECTION_SCREEN* screen, const char* label, u8 makeCurrent, u8 hotKey,
+                                     u8* newIndex);
+OXA_STATUS RuxDeleteSelectionScreenItem(_RUX_SELECTION_SCREEN* screen, u8 index);
+OXA_STATUS RuxFreeSelectionScreen(_RUX_SELECTION_SCREEN* screen);
+u8 RuxGetSelectionScreenItemCount(_RUX_SELECTION_SCREEN* screen);
+OXA_STATUS RuxSetSelectionScreenItem(_RUX_SELECTION_SCREEN* screen, u8 index);
+_RUX_SELECTION_ITEM* RuxGetSelectionScreenItem(_RUX_SELECTION_SCREEN* screen, u8 index);
+OXA_STATUS RuxGetSelectionItemDescription(_RUX_SELECTION_SCREEN* screen, u8 index, char* label);
+OXA_STATUS RuxSetSelectionItemExtendedDescription(_RUX_SELECTION_SCREEN* screen, u8 index, const char* text);
+OXA_STATUS RuxSetSelectionScreenTitle(_RUX_SELECTION_SCREEN* screen, const char* text);
+OXA_STATUS RuxSetSelectionScreenAppearance(_RUX_SELECTION_SCREEN* screen, u8 fullScreen, u8 useScheme,
+                                           u32 background, u32 foreground);
+OXA_STATUS RuxEnableSelectionHotKeys(_RUX_SELECTION_SCREEN* screen, u32 on);
+OXA_STATUS RuxEnableSelectionScreenBorder(_RUX_SELECTION_SCREEN* screen, u32 on, i32 foreground, i32 background);
+OXA_STATUS RuxEnableSelectionScreenPanel(_RUX_SELECTION_SCREEN* screen, u32 on, i32 foreground, i32 background);
+OXA_STATUS RuxSetSelectionDescriptionPosition(_RUX_SELECTION_SCREEN* screen, u8 row, u8 column);
+OXA_STATUS RuxSetSelectionExtendedDescriptionColors(_RUX_SELECTION_SCREEN* screen, u32 foreground, u32 background);
+OXA_STATUS RuxRegisterSelectionTriggerKey(_RUX_SELECTION_SCREEN* screen, RUX_SELECTION_TRIGGER function, i32 key,
+                                          OXA_UPTR context);
+OXA_STATUS RuxRegisterSelectionTriggerNonPrintableKey(_RUX_SELECTION_SCREEN* screen, RUX_SELECTION_TRIGGER function,
+                                                      i32 key, OXA_UPTR context);
+OXA_STATUS RuxShowSelectionScreen(_RUX_SELECTION_SCREEN* screen, u8* result);
+OXA_STATUS RuxShowSelectionScreenAsBar(_RUX_SELECTION_SCREEN* screen, u8* result);
+OXA_STATUS RuxCreateMenuScreen(_RUX_SELECTION_SCREEN* screen, const char* title, const _RUX_MENU_ITEM* menu,
+                               u8* current, u8 withDescriptions);
+u8 _RuxSelectionScreenBegin(_RUX_SELECTION_SCREEN* screen);
+void _RuxSelectionScroll(_RUX_SELECTION_SCREEN* screen, _RUX_SELECTION_ITEM* target, u8 down);
+
+// ---- Directory scan and the file dialog ----
+
+#define RUX_DIR_ENTRY_FILE 1u
+#define RUX_DIR_ENTRY_DIRECTORY 2u
+#define RUX_PATH_SIZE 1026
+
+struct _RUX_DIR_ENTRY {
+    char* Name;
+    u32 Kind;  // RUX_DIR_ENTRY_FILE or RUX_DIR_ENTRY_DIRECTORY
+};
+
+// An open directory; its first two fields are laid out as _RUX_DIR_ENTRY,
+// and RuxReadDir returns the handle itself as the current entry.
+struct _RUX_DIR {
+    char* Name;
+    u32 Kind;
+    void* Entry;   // the system's directory entry
+    void* Stream;  // the system's directory stream
+    char* Path;
+};
+
+typedef u8 (*RUX_SCAN_FILTER)(const char* const* patterns, const _RUX_DIR_ENTRY* entry);
+typedef int (*RUX_SCAN_COMPARE)(const void* a, const void* b);
+
+extern char Global_CurrentWorkingDirectory[RUX_PATH_SIZE];
+extern char LastReturnedFile[RUX_PATH_SIZE];
+
+_RUX_DIR* RuxOpenDir(const char* path);
+_RUX_DIR_ENTRY* RuxReadDir(_RUX_DIR* handle);
+OXA_STATUS RuxRewindDir(_RUX_DIR* handle);
+OXA_STATUS RuxCloseDir(_RUX_DIR* handle);
+u8 _RuxScanDirFilterAll(const char* const* patterns, const _RUX_DIR_ENTRY* entry);
+u8 _RuxScanDirFilterDirsOnly(const char* const* patterns, const _RUX_DIR_ENTRY* entry);
+u8 _RuxScanDirFilterFilesOnly(const char* const* patterns, const _RUX_DIR_ENTRY* entry);
+u8 _RuxScanDirFilterFilesWithPrevDir(const char* const* patterns, const _RUX_DIR_ENTRY* entry);
+u8 _RuxScanDirFilterFilesWithCurrentDir(const char* const* patterns, const _RUX_DIR_ENTRY* entry);
+u8 _RuxScanDirFilterFilesWithPrevCurrent(const char* const* patterns, const _RUX_DIR_ENTRY* entry);
+int _RuxScanDirFilterCmpDirsFirst(const void* a, const void* b);
+int _RuxScanDirFilterCmpFilesFirst(const void* a, const void* b);
+int _RuxScanDirFilterCmpDirsFirstPrevLast(const void* a, const void* b);
+int _RuxScanDirFilterCmpFilesFirstPrevLast(const void* a, const void* b);
+int _RuxScanDirFilterCmpAlphaNumeric(const void* a, const void* b);
+i32 RuxCustomScanDir(const char* path, _RUX_DIR_ENTRY** entries, RUX_SCAN_FILTER filter, RUX_SCAN_COMPARE compare,
+                     const char* const* patterns);
+i32 RuxScanDir(const char* path, _RUX_DIR_ENTRY** entries, i32 filter, i32 sort, const char* const* patterns);
+void RuxFreeDirEntryList(_RUX_DIR_ENTRY* entries, i32 count);
+u8 RuxStrMatch(const char* name, const char* pattern);
+u8 RuxInsensitiveStrMatch(const char* name, const char* pattern);
+u8 _RuxStrMatch(const char* name, const char* pattern, u8 insensitive);
+// The working directory with slashes and a slash at the end, in one static
+// buffer; NULL when it cannot be read or does not fit the buffer.
+char* RuxGetWorkingDirectory(void);
+OXA_STATUS RuxChangeDir(const char* path);
+// The chosen path (a static buffer), or NULL.
+char* RuxOpenFileDialog(const char* title, i32 filter, i32 sort, const char* const* patterns, u8 enterDirectories,
+                        u8 restoreScreen, u8 noManualEntry);
+
+// ---- Debug print options screen ----
+
+struct _RUX_DEBUG_MASK_ROW {
+    const char* Name;
+    u32 Bit;
+};
+#define RUX_DEBUG_MASK_ROWS 26
+extern const _RUX_DEBUG_MASK_ROW Global_RuxSetMasks[RUX_DEBUG_MASK_ROWS];
+// The last action of a helper screen's controls, and the debug screen's
+// resume control.
+extern u32 Global_RuxHelperGlobalAction;
+extern _RUX_CONTROL* Global_DebugMaskControl;
+
+// Runs the screen until Esc. fileName: the debug log (NULL: "debuglog.log");
+// *toFile: 1 while output goes to the file, 0 while to the debugger (NULL
+// reads as 1).
+void RuxSetDebugMaskScreen(const char* fileName, u8* toFile);
+void _RuxDrawDebugMaskScreenControls(_RUX_CONTROL* controls, i32 count);
+void _RuxDebugMaskControlAction(_RUX_CONTROL* control);
+void _RuxDebugMaskEscAction(_RUX_CONTROL* control);
+void _RuxDebugMaskF6Action(_RUX_CONTROL* control);
+void _RuxDebugMaskF7Action(_RUX_CONTROL* control);
+void _RuxDebugMaskFuncKeyAction(_RUX_CONTROL* control, u32 editResult);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -130,4 +131,34 @@ FILE* _RuxLinuxCreateFileNoFollow(const char* name) {
         close(fd);
     }
     return file;
+}
+
+void* _RuxLinuxOpenDir(const char* path) {
+    return path != nullptr ? opendir(path) : nullptr;
+}
+
+void* _RuxLinuxReadDir(void* stream, const char** name, u8* directory) {
+    struct dirent* entry = readdir(static_cast<DIR*>(stream));
+    if (entry == nullptr) {
+        return nullptr;
+    }
+    *name = entry->d_name;
+    *directory = entry->d_type == DT_DIR;
+    return entry;
+}
+
+void _RuxLinuxRewindDir(void* stream) {
+    rewinddir(static_cast<DIR*>(stream));
+}
+
+void _RuxLinuxCloseDir(void* stream) {
+    closedir(static_cast<DIR*>(stream));
+}
+
+int _RuxLinuxGetWorkingDirectory(char* out, size_t size) {
+    return getcwd(out, size) != nullptr ? 0 : -1;
+}
+
+int _RuxLinuxChangeDir(const char* path) {
+    return chdir(path);
 }

@@ -30,3 +30,16 @@ void _RuxLinuxDisarmTerminalRestore(void);
 // Creates or truncates a file for writing without following a symbolic
 // link at its name; NULL when that fails.
 FILE* _RuxLinuxCreateFileNoFollow(const char* name);
+
+// Directory reading and the working directory, for the file dialog.
+// An open directory stream, NULL when path cannot be opened.
+void* _RuxLinuxOpenDir(const char* path);
+// The next entry of a stream (its name and whether the read reports a
+// directory); the entry, or NULL at the end.
+void* _RuxLinuxReadDir(void* stream, const char** name, u8* directory);
+void _RuxLinuxRewindDir(void* stream);
+void _RuxLinuxCloseDir(void* stream);
+// The working directory into out; -1 when it cannot be read or does not
+// fit in size bytes.
+int _RuxLinuxGetWorkingDirectory(char* out, size_t size);
+int _RuxLinuxChangeDir(const char* path);

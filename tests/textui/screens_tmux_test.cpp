@@ -1,0 +1,79 @@
+// The device list and the file dialog of ruxdemo in a real terminal
+// emulator (tmux) at 80x25, each driven to a choice.
+#include "tests/support/testsupport.h"
+#include "tests/support/tmux.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using oxatest::ReadFile;
+using oxatest::TmuxPane;
+
+class ScreensTmux : public oxatest::HostTest {
+protected:
+    void Start(const simhost::HostSpec& setup) {
+        MakeHost(setup);
+        out_ = HostFile("out.txt");
+    }
+    std::vector<std::string> Demo(std::vector<std::string> args) {
+        args.insert(args.begin(), {"ruxdemo", "--out", out_});
+        return args;
+    }
+    std::string Out() { return oxatest::FileExists(out_) ? ReadFile(out_) : "(no result file)"; }
+    std::string out_;
+};
+
+simhost::HostSpec TwoPorts() {
+    return oxatest::HostBuilder(OXA_TEST_64BIT ? "x86_64" : "default").Driver().Setup();
+}
+
+const std::string kSecond = " 02) Kavex Varo zqj Gigabit Adapter                    8086-105E    1:00.1";
+
+TEST_F(ScreensTmux, DeviceListInGraphicsMode) {
+    Start(TwoPorts());
+    TmuxPane pane(Demo({"device", "3"}), host_, {{"TERM", "tmux-256color"}});
+    ASSERT_TRUE(pane.Started());
+    ASSERT_TRUE(pane.WaitFor("[Select a Device]", 10000));
+    ASSERT_TRUE(pane.WaitFor(kSecond));
+    ASSERT_TRUE(pane.WaitFor("Exit = X    Blink Adapter = B"));
+    pane.Key("Down");
+    pane.Key("Enter");
+    ASSERT_TRUE(pane.WaitForExit(10000));
+    EXPECT_EQ(Out(), "status=0x00000000 value=01:00.1\n");
+}
+
+TEST_F(ScreensTmux, DeviceListInLineMode) {
+    Start(TwoPorts());
+    TmuxPane pane(Demo({"device", "3", "--line"}), host_, {{"TERM", "tmux-256color"}});
+    ASSERT_TRUE(pane.Started());
+    ASSERT_TRUE(pane.WaitFor("Enter Device Number or 'exit' to quit:", 10000));
+    // Every line in full, past the 80th character written since the clear.
+    ASSERT_TRUE(pane.WaitFor(kSecond));
+    pane.Key("2");
+    pane.Key("Enter");
+    ASSERT_TRUE(pane.WaitForExit(10000));
+    EXPECT_EQ(Out(), "status=0x00000000 value=01:00.1\n");
+}
+
+TEST_F(ScreensTmux, FileDialogEntersADirectoryAndChoosesAFile) {
+    Start(oxatest::HostBuilder());
+    const std::string dir = HostFile("files");
+    ASSERT_TRUE(oxatest::MakeDirs(dir + "/sub"));
+    oxatest::WriteFile(dir + "/sub/inner.flb", "x");
+    oxatest::WriteFile(dir + "/notes.txt", "x");
+    TmuxPane pane(Demo({"file", "0", "0", "--enter-dirs", "--dir", dir}), host_, {{"TERM", "tmux-256color"}});
+    ASSERT_TRUE(pane.Started());
+    ASSERT_TRUE(pane.WaitFor("[ Open File... ]", 10000));
+    ASSERT_TRUE(pane.WaitFor("[F8] Manual Entry"));
+    pane.Key("Down");
+    pane.Key("Enter");
+    ASSERT_TRUE(pane.WaitFor("inner.flb"));
+    pane.Key("Enter");
+    ASSERT_TRUE(pane.WaitForExit(10000));
+    EXPECT_EQ(Out(), "status=0x00000000 value=" + dir + "/sub/inner.flb\n");
+}
+
+}  // namespace
