@@ -1124,7 +1124,7 @@ OXA_STATUS OxaSenaGetLinkState(OXA_ADAPTER_HANDLE adapter, OXA_LINK_STATE* state
             value &= 3u;
         }
         state->LinkSpeedDuplex = Global_SenaSpeedCodes[value].code;
-        OxaMaskedDebugPrint(OXA_DEBUG_GET_LINK, Global_SenaSpeedCodes[value].text);
+        OxaMaskedDebugPrint(OXA_DEBUG_GET_LINK, "%s", Global_SenaSpeedCodes[value].text);
         state->LinkFlowControl = 0xFFFF;
     }
     OxaMaskedDebugPrint(OXA_DEBUG_GET_LINK, " LinkEstablished = %d\n", state->LinkEstablished);
@@ -1213,7 +1213,7 @@ u32 _OxaSenaSetAutoNegSpeedDuplex(OXA_ADAPTER_HANDLE adapter, const OXA_LINK_SET
     for (const auto& row : rows) {
         if (settings->AutoNegAdvertisedSpeedDuplex & row.code) {
             advertisement |= row.bit;
-            OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, row.text);
+            OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "%s", row.text);
         }
     }
     OxaSenaWritePhyRegister16(adapter, 4, advertisement);
