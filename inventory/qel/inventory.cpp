@@ -252,6 +252,14 @@ std::string XmlEscape(const std::string& text) {
     return out;
 }
 
+void WriteReportDevice(FILE* file, const inventory_item& item) {
+    fprintf(file,
+            "   <Device vendorID=\"%04X\" deviceID=\"%04X\" subVendorID=\"%04X\" subDeviceID=\"%04X\" bus=\"%d\" "
+            "device=\"%d\" function=\"%d\" display=\"%s\">\n",
+            item.vendor, item.device, item.subvendor, item.subdevice, static_cast<int>(item.Bus()),
+            static_cast<int>(item.Device()), static_cast<int>(item.Function()), XmlEscape(item.branding).c_str());
+}
+
 bool WriteInventoryReport(FILE* file, const std::vector<inventory_item>& items) {
     fprintf(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     if (items.empty()) {
@@ -259,14 +267,9 @@ bool WriteInventoryReport(FILE* file, const std::vector<inventory_item>& items) 
     } else {
         fprintf(file, "<QRMInventory lang=\"en\">\n");
         for (const inventory_item& item : items) {
-            const std::string display = XmlEscape(item.branding);
-            fprintf(file,
-                    "   <Device vendorID=\"%04X\" deviceID=\"%04X\" subVendorID=\"%04X\" subDeviceID=\"%04X\" "
-                    "bus=\"%d\" device=\"%d\" function=\"%d\" display=\"%s\">\n",
-                    item.vendor, item.device, item.subvendor, item.subdevice, static_cast<int>(item.Bus()),
-                    static_cast<int>(item.Device()), static_cast<int>(item.Function()), display.c_str());
+            WriteReportDevice(file, item);
             fprintf(file, "      <Application componentType=\"FRMW\" version=\"%s\" display=\"%s\" />\n",
-                    XmlEscape(item.family.ToString()).c_str(), display.c_str());
+                    XmlEscape(item.family.ToString()).c_str(), XmlEscape(item.branding).c_str());
             fprintf(file, "   </Device>\n");
         }
         fprintf(file, "</QRMInventory>\n");

@@ -226,6 +226,8 @@ bool fw_versions_match(const inventory_item& item, const config_item& config);
 u32 ReadEEPROMImageID(OXA_ADAPTER_HANDLE adapter, u32 offset);
 // Attribute values and texts of the reports: &, <, > and " escaped.
 std::string XmlEscape(const std::string& text);
+// The Device line both reports open an adapter's element with.
+void WriteReportDevice(FILE* file, const inventory_item& item);
 // The inventory report for the records, written to file; false on a write
 // error.
 bool WriteInventoryReport(FILE* file, const std::vector<inventory_item>& items);

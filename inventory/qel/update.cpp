@@ -571,11 +571,7 @@ int UpdateDevice(const inventory_item& item, const config_item& config, FILE* re
                  bool eeprom) {
     const int n = static_cast<int>(item.adapterNumber);
     const std::string display = XmlEscape(item.branding);
-    fprintf(report,
-            "   <Device vendorID=\"%04X\" deviceID=\"%04X\" subVendorID=\"%04X\" subDeviceID=\"%04X\" bus=\"%d\" "
-            "device=\"%d\" function=\"%d\" display=\"%s\">\n",
-            item.vendor, item.device, item.subvendor, item.subdevice, static_cast<int>(item.Bus()),
-            static_cast<int>(item.Device()), static_cast<int>(item.Function()), display.c_str());
+    WriteReportDevice(report, item);
     fprintf(report, "      <Application componentType=\"FRMW\" version=\"%s\" display=\"%s\">\n",
             XmlEscape(item.family.ToString()).c_str(), display.c_str());
     fprintf(report, "        <Package version=\"%s\" />\n", XmlEscape(config.family.ToString()).c_str());
