@@ -369,6 +369,45 @@ TEST_F(QelPassTest, RewriteFailures) {
     EXPECT_EQ(Words(), before);
 }
 
+// An EEPROM rewrite that fails is the adapter's failure and no VPD is
+// written into the half-made EEPROM; one that succeeds is followed by the
+// family in the VPD even when the family already matches.
+TEST_F(QelPassTest, EepromRewriteThenVpd) {
+    PreserveFixture f;
+    config_item config = Record();
+    config.eep = WorkFile("image.eep");
+    const struct {
+        const char* what;
+        int unwritableFrom;
+        int result;
+        const char* message;
+    } cases[] = {
+        {"write fails", 0x100, 6, "Update Failed [EEPROM write failed at word 0x100]."},
+        {"rewritten", -1, 0, "Update Succeeded."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make(f.live, [&](simhost::HostSpec& h) { h.devices[0].eepromUnwritableFrom = c.unwritableFrom; });
+        Image(f.image);
+        const std::vector<uint16_t> before = Words();
+        const inventory_item item = Inventoried({config});
+        FILE* report = fopen(WorkFile("report.xml").c_str(), "w");
+        ASSERT_NE(report, nullptr);
+        EXPECT_EQ(UpdateDevice(item, config, report, false, false, true), c.result);
+        fclose(report);
+        EXPECT_TRUE(Contains(oxatest::ReadFile(WorkFile("report.xml")), c.message))
+            << oxatest::ReadFile(WorkFile("report.xml"));
+        const std::string log = Log();
+        if (c.result != 0) {
+            EXPECT_EQ(Words(), before);
+            EXPECT_FALSE(Contains(log, "About to update the VPD"));
+        } else {
+            EXPECT_TRUE(Contains(log, "VPD update succeeded.\n")) << log;
+            EXPECT_EQ(Words()[0x2F], config.vpdoffset);
+        }
+    }
+}
+
 TEST_F(QelPassTest, UpdateVpd) {
     auto withRegion = [](const std::vector<Key>& ro) {
         std::vector<Word> words = RegionWords(Region("Old name", ro, {}));
