@@ -31,11 +31,7 @@ const char* YesNo(bool value) {
 // ---- the record ----
 
 inventory_item::inventory_item()
-    : vendor(0),
-      device(0),
-      subvendor(0),
-      subdevice(0),
-      revision(0),
+    : info{0, 0, 0, 0, 0},
       location(0),
       hasVpd(false),
       vpdCompliant(false),
@@ -46,8 +42,8 @@ inventory_item::inventory_item()
 void inventory_item::Dump() const {
     msg(QEL_MSG_LOG, "%s\n", branding.c_str());
     msg(QEL_MSG_LOG, "Bus %d Device %d Function %d %04X:%04X:%04X:%04X:%02X %s\n", static_cast<int>(Bus()),
-        static_cast<int>(Device()), static_cast<int>(Function()), vendor, device, subvendor, subdevice, revision,
-        mac.c_str());
+        static_cast<int>(Device()), static_cast<int>(Function()), info.VendorId, info.DeviceId, info.SubsystemVendorId,
+        info.SubsystemId, info.RevisionId, mac.c_str());
     msg(QEL_MSG_LOG, "Family: %s.\n", family.ToString().c_str());
     msg(QEL_MSG_LOG, "SMCLP:%s iSCSI:%s PXE:%s EFI:%s FCOE:%s\n", smclp.ToString().c_str(), iscsi.ToString().c_str(),
         pxe.ToString().c_str(), efi.ToString().c_str(), fcoe.ToString().c_str());
@@ -58,16 +54,20 @@ void inventory_item::Dump() const {
 
 // ---- matching ----
 
-bool device_ids_match(const config_item& config, u16 vendor, u16 device, u16 subvendor, u16 subdevice, u8 revision) {
-    auto same = [](u16 a, u16 b) { return a == b || a == 0xFFFF || b == 0xFFFF; };
-    const bool revisionMatches = config.revision == revision || config.revision == 0xFF || revision == 0xFF;
-    return same(config.vendor, vendor) && same(config.device, device) && same(config.subvendor, subvendor) &&
-           same(config.subdevice, subdevice) && revisionMatches;
+OXA_ADAPTER_VENDOR_INFO config_ids(const config_item& config) {
+    return {config.vendor, config.device, config.subvendor, config.subdevice, config.revision};
 }
 
-int find_in_config_file(u16 vendor, u16 device, u16 subvendor, u16 subdevice, u8 revision) {
+bool device_ids_match(const OXA_ADAPTER_VENDOR_INFO& a, const OXA_ADAPTER_VENDOR_INFO& b) {
+    auto same = [](u16 x, u16 y) { return x == y || x == 0xFFFF || y == 0xFFFF; };
+    const bool revisionMatches = a.RevisionId == b.RevisionId || a.RevisionId == 0xFF || b.RevisionId == 0xFF;
+    return same(a.VendorId, b.VendorId) && same(a.DeviceId, b.DeviceId) &&
+           same(a.SubsystemVendorId, b.SubsystemVendorId) && same(a.SubsystemId, b.SubsystemId) && revisionMatches;
+}
+
+int find_in_config_file(const OXA_ADAPTER_VENDOR_INFO& info) {
     for (size_t i = 0; i < config_list.size(); i++) {
-        if (device_ids_match(config_list[i], vendor, device, subvendor, subdevice, revision)) {
+        if (device_ids_match(config_ids(config_list[i]), info)) {
             return static_cast<int>(i);
         }
     }
@@ -133,7 +133,7 @@ void DiscoverFamilyVersion(OXA_ADAPTER_HANDLE adapter, inventory_item* item) {
     }
     msg(QEL_MSG_LOG, "Trying to deduce family version from config file... ");
     for (const config_item& config : config_list) {
-        if (device_ids_match(config, item->vendor, item->device, item->subvendor, item->subdevice, item->revision) &&
+        if (device_ids_match(config_ids(config), item->info) &&
             fw_versions_match(*item, config)) {
             item->family = config.family;
             msg(QEL_MSG_LOG, "Found!\n");
@@ -158,18 +158,11 @@ bool InventoryDevice(ADAPTER_NODE* node, OXA_ADAPTER_HANDLE adapter, u32 number)
     }
     item.adapterNumber = number;
 
-    OXA_ADAPTER_VENDOR_INFO info;
-    memset(&info, 0, sizeof(info));
-    OXA_STATUS status = OxaGetVendorInformation(adapter, &info);
+    OXA_STATUS status = OxaGetVendorInformation(adapter, &item.info);
     if (status != OXA_SUCCESS) {
         msg(QEL_MSG_ERROR, "OxaGetVendorInformation call failed: %x.\n", static_cast<unsigned>(status));
         return false;
     }
-    item.vendor = info.VendorId;
-    item.device = info.DeviceId;
-    item.subvendor = info.SubsystemVendorId;
-    item.subdevice = info.SubsystemId;
-    item.revision = info.RevisionId;
 
     _FIM_FLASH_FIRMWARE_VERSIONS versions;
     memset(versions, 0, sizeof(versions));
@@ -211,16 +204,16 @@ bool InventoryDevice(ADAPTER_NODE* node, OXA_ADAPTER_HANDLE adapter, u32 number)
 
     DiscoverFamilyVersion(adapter, &item);
 
-    const int config = find_in_config_file(item.vendor, item.device, item.subvendor, item.subdevice, item.revision);
+    const int config = find_in_config_file(item.info);
     if (config >= 0) {
         msg(QEL_MSG_LOG, "This device WAS found in the config file: inventory it!\n");
-        msg(QEL_MSG_SCREEN, " Yes   %04X %04X %s %s\n", item.vendor, item.device, item.mac.c_str(),
+        msg(QEL_MSG_SCREEN, " Yes   %04X %04X %s %s\n", item.info.VendorId, item.info.DeviceId, item.mac.c_str(),
             item.branding.c_str());
         item.eepromId = ReadEEPROMImageID(adapter, config_list[static_cast<size_t>(config)].eepidoffset);
         inventory_list.push_back(item);
     } else {
         msg(QEL_MSG_LOG, "This device was NOT found in the config file: ignore it.\n");
-        msg(QEL_MSG_SCREEN, "...... %04X %04X %s %s\n", item.vendor, item.device, item.mac.c_str(),
+        msg(QEL_MSG_SCREEN, "...... %04X %04X %s %s\n", item.info.VendorId, item.info.DeviceId, item.mac.c_str(),
             item.branding.c_str());
     }
     item.Dump();
@@ -256,7 +249,8 @@ void WriteReportDevice(FILE* file, const inventory_item& item) {
     fprintf(file,
             "   <Device vendorID=\"%04X\" deviceID=\"%04X\" subVendorID=\"%04X\" subDeviceID=\"%04X\" bus=\"%d\" "
             "device=\"%d\" function=\"%d\" display=\"%s\">\n",
-            item.vendor, item.device, item.subvendor, item.subdevice, static_cast<int>(item.Bus()),
+            item.info.VendorId, item.info.DeviceId, item.info.SubsystemVendorId, item.info.SubsystemId,
+            static_cast<int>(item.Bus()),
             static_cast<int>(item.Device()), static_cast<int>(item.Function()), XmlEscape(item.branding).c_str());
 }
 

@@ -180,11 +180,7 @@ struct _ADAPTER_NODE;
 
 // One adapter that the configuration describes, as the inventory found it.
 struct inventory_item {
-    u16 vendor;
-    u16 device;
-    u16 subvendor;
-    u16 subdevice;
-    u8 revision;
+    OXA_ADAPTER_VENDOR_INFO info;  // vendor, device, subsystem identifiers, revision
     // The first word of the adapter's location: bus in bits 7-0, device in
     // bits 12-8 and function in bits 15-13, the segment in bits 31-24.
     u32 location;
@@ -218,10 +214,12 @@ extern std::vector<inventory_item> inventory_list;
 int Inventory();
 bool InventoryDevice(_ADAPTER_NODE* node, OXA_ADAPTER_HANDLE adapter, u32 number);
 void DiscoverFamilyVersion(OXA_ADAPTER_HANDLE adapter, inventory_item* item);
+// A record's key as vendor information.
+OXA_ADAPTER_VENDOR_INFO config_ids(const config_item& config);
 // Index into config_list of the first record matching the identifiers, -1
 // when none does.
-int find_in_config_file(u16 vendor, u16 device, u16 subvendor, u16 subdevice, u8 revision);
-bool device_ids_match(const config_item& config, u16 vendor, u16 device, u16 subvendor, u16 subdevice, u8 revision);
+int find_in_config_file(const OXA_ADAPTER_VENDOR_INFO& info);
+bool device_ids_match(const OXA_ADAPTER_VENDOR_INFO& a, const OXA_ADAPTER_VENDOR_INFO& b);
 bool fw_versions_match(const inventory_item& item, const config_item& config);
 u32 ReadEEPROMImageID(OXA_ADAPTER_HANDLE adapter, u32 offset);
 // Attribute values and texts of the reports: &, <, > and " escaped.
@@ -234,11 +232,13 @@ bool WriteInventoryReport(FILE* file, const std::vector<inventory_item>& items);
 
 // ---- update pass ----
 
-// The one adapter identity whose whole EEPROM image is rewritten.
-constexpr u16 QEL_EEPROM_UPDATE_VENDOR = 0x8086;
-constexpr u16 QEL_EEPROM_UPDATE_DEVICE_ID = 0x10F8;
-constexpr u16 QEL_EEPROM_UPDATE_SUBVENDOR = 0x8086;
-constexpr u16 QEL_EEPROM_UPDATE_SUBDEVICE = 0x000C;
+#ifndef OXA_MAKER_VENDOR_ID
+#define OXA_MAKER_VENDOR_ID OXA_KAVEX_VENDOR_ID
+#endif
+// The one adapter identity whose whole EEPROM image is rewritten (the
+// revision is not compared).
+constexpr OXA_ADAPTER_VENDOR_INFO QEL_EEPROM_UPDATE_DEVICE = {OXA_MAKER_VENDOR_ID, 0x10F8, OXA_MAKER_VENDOR_ID, 0x000C,
+                                                              0};
 #define QEL_VPD_MANUFACTURER_ID "1028"
 extern const char* const szTarvolin;
 

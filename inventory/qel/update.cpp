@@ -114,9 +114,10 @@ ADAPTER_NODE* OpenAgain(ADAPTER_NODE* head, const inventory_item& item) {
     }
     OXA_ADAPTER_VENDOR_INFO info;
     memset(&info, 0, sizeof(info));
-    if (OxaGetVendorInformation(TevoGetAdapterHandle(node), &info) != OXA_SUCCESS || info.VendorId != item.vendor ||
-        info.DeviceId != item.device || info.SubsystemVendorId != item.subvendor ||
-        info.SubsystemId != item.subdevice || info.RevisionId != item.revision) {
+    if (OxaGetVendorInformation(TevoGetAdapterHandle(node), &info) != OXA_SUCCESS ||
+        info.VendorId != item.info.VendorId || info.DeviceId != item.info.DeviceId ||
+        info.SubsystemVendorId != item.info.SubsystemVendorId || info.SubsystemId != item.info.SubsystemId ||
+        info.RevisionId != item.info.RevisionId) {
         TevoReleaseAdapter(node);
         return nullptr;
     }
@@ -562,8 +563,9 @@ bool matches_mac_filter(const inventory_item& item, const char* filter) {
 }
 
 bool NeedsEEPROMUpdate(const inventory_item& item, const config_item& config) {
-    return item.vendor == QEL_EEPROM_UPDATE_VENDOR && item.device == QEL_EEPROM_UPDATE_DEVICE_ID &&
-           item.subvendor == QEL_EEPROM_UPDATE_SUBVENDOR && item.subdevice == QEL_EEPROM_UPDATE_SUBDEVICE &&
+    const OXA_ADAPTER_VENDOR_INFO& fixed = QEL_EEPROM_UPDATE_DEVICE;
+    return item.info.VendorId == fixed.VendorId && item.info.DeviceId == fixed.DeviceId &&
+           item.info.SubsystemVendorId == fixed.SubsystemVendorId && item.info.SubsystemId == fixed.SubsystemId &&
            config.eepid != item.eepromId;
 }
 
@@ -687,8 +689,7 @@ int UpdateAll() {
         const int count = static_cast<int>(inventory_list.size());
         for (int i = 0; i < count; i++) {
             const inventory_item& item = inventory_list[static_cast<size_t>(i)];
-            const int found =
-                find_in_config_file(item.vendor, item.device, item.subvendor, item.subdevice, item.revision);
+            const int found = find_in_config_file(item.info);
             if (found < 0) {
                 msg(QEL_MSG_ERROR, "Logic error: waypoint 1.\n");
                 break;

@@ -356,7 +356,7 @@ TEST_F(QelPassTest, RewriteFailures) {
     before = Words();
     item = Inventoried({config});
     for (const auto& change : std::vector<std::function<void(inventory_item&)>>{
-             [](inventory_item& i) { i.location ^= 1; }, [](inventory_item& i) { i.subdevice ^= 1; }}) {
+             [](inventory_item& i) { i.location ^= 1; }, [](inventory_item& i) { i.info.SubsystemId ^= 1; }}) {
         inventory_item other = item;
         change(other);
         error.clear();
@@ -478,10 +478,7 @@ TEST_F(QelPassTest, UpdateVpd) {
 // and only when the identifier differs.
 TEST_F(QelPassTest, EepromUpdateDecision) {
     inventory_item item;
-    item.vendor = 0x8086;
-    item.device = 0x10F8;
-    item.subvendor = 0x8086;
-    item.subdevice = 0x000C;
+    item.info = {0x8086, 0x10F8, 0x8086, 0x000C, 0x01};
     item.eepromId = 0x1234;
     config_item config = Record();
     config.eepid = 0x1235;
@@ -489,10 +486,11 @@ TEST_F(QelPassTest, EepromUpdateDecision) {
     config.eepid = 0x1234;
     EXPECT_FALSE(NeedsEEPROMUpdate(item, config));
     config.eepid = 0x1235;
-    for (u16 inventory_item::*field : {&inventory_item::vendor, &inventory_item::device, &inventory_item::subvendor,
-                                       &inventory_item::subdevice}) {
+    for (u16 OXA_ADAPTER_VENDOR_INFO::*field :
+         {&OXA_ADAPTER_VENDOR_INFO::VendorId, &OXA_ADAPTER_VENDOR_INFO::DeviceId,
+          &OXA_ADAPTER_VENDOR_INFO::SubsystemVendorId, &OXA_ADAPTER_VENDOR_INFO::SubsystemId}) {
         inventory_item other = item;
-        other.*field ^= 1;
+        other.info.*field ^= 1;
         EXPECT_FALSE(NeedsEEPROMUpdate(other, config));
     }
 }
