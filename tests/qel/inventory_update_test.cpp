@@ -284,6 +284,7 @@ TEST_F(QelUpdateTest, FirmwareAndFamilyOfTheFirstPort) {
     EXPECT_EQ(Report("qelx.xml"), ExecutionReport(ExecutionDevice(0, "14.0.1", "14.0.2", 0) +
                                                       ExecutionDevice(1, "14.0.1", "14.0.2", 0),
                                                   1));
+    ExpectValid(Work("qelx.xml"), "qelx");
     const std::vector<uint16_t> changed = Eeprom();
     EXPECT_EQ(changed[0x2F], kVpdStart);
     region.clear();
@@ -390,6 +391,7 @@ TEST_F(QelUpdateTest, PortNumbersTarvolinCannotMatch) {
     EXPECT_TRUE(ToolRuns(r).empty());
     EXPECT_TRUE(Contains(oxatest::ReadFile(Work("qelx.xml")),
                          "Update Failed [Adapter number 17 is beyond the 16 ports tarvolin32 can select]."));
+    ExpectValid(Work("qelx.xml"), "qelx");
 
     // The first port's configuration is unreadable past the header, so
     // tarvolin32 leaves it out and calls the second port its first.
@@ -405,6 +407,7 @@ TEST_F(QelUpdateTest, PortNumbersTarvolinCannotMatch) {
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_EQ(ToolRuns(r), std::vector<std::string>{"./tarvolin32 -quiet -e -o=qel_ports.txt"});
     EXPECT_TRUE(Contains(oxatest::ReadFile(Work("qelx.xml")), "Update Failed [tarvolin32 port 2 is not this adapter]."));
+    ExpectValid(Work("qelx.xml"), "qelx");
     EXPECT_EQ(oxatest::ReadBytes(HostFile("flash.bin")), first);
     EXPECT_EQ(oxatest::ReadBytes(HostFile("flash-02.bin")), second);
 }
@@ -439,6 +442,7 @@ TEST_F(QelUpdateTest, MacFilterNamingNoAdapter) {
     EXPECT_TRUE(ToolRuns(r).empty());
     EXPECT_EQ(Report("qelx.xml"),
               ExecutionReport(ExecutionDevice(0, "1.0.0", "14.0.1", 0) + ExecutionDevice(1, "1.0.0", "14.0.1", 0), 0));
+    ExpectValid(Work("qelx.xml"), "qelx");
     EXPECT_EQ(Eeprom()[0x2F], 0x0000);
 }
 

@@ -474,6 +474,45 @@ TEST_F(QelPassTest, UpdateVpd) {
     EXPECT_EQ(error, "CreateVPD failed with code " + std::to_string(VPD_ERROR_REGION_NOT_EMPTY));
 }
 
+// Attribute values and the message text reach the reports escaped, and
+// the documents stay valid.
+TEST_F(QelPassTest, ReportsEscapeTheirTexts) {
+    inventory_item item;
+    item.info = {0x8086, 0x105E, 0x8086, 0x115E, 0x06};
+    item.location = 0x0201;  // bus 1, device 2, function 0
+    item.branding = "Dual \"A&B\" <port>";
+    item.family.FromString("14.0.1");
+    item.adapterNumber = 1;
+    const std::string path = WorkFile("qeli.xml");
+    FILE* file = fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(WriteInventoryReport(file, {item}));
+    fclose(file);
+    const std::string display = "display=\"Dual &quot;A&amp;B&quot; &lt;port&gt;\"";
+    EXPECT_TRUE(Contains(oxatest::ReadFile(path), "bus=\"1\" device=\"2\" function=\"0\" " + display + ">\n"))
+        << oxatest::ReadFile(path);
+    std::string message;
+    EXPECT_TRUE(oxatest::XmlValid(path, oxatest::SourcePath("inventory/schemas/qeli.xsd"), &message)) << message;
+
+    // An EEPROM image that is not there, named with markup.
+    config_item config = Record();
+    config.eep = "a&b<c>.eep";
+    const std::string xpath = WorkFile("qelx.xml");
+    file = fopen(xpath.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QRMExecution lang=\"en\">\n", file);
+    Make({});
+    item = Inventoried({config});
+    item.branding = "Dual \"A&B\" <port>";
+    EXPECT_EQ(UpdateDevice(item, config, file, false, false, true), 6);
+    fputs("  <RebootRequired>1</RebootRequired>\n</QRMExecution>\n", file);
+    fclose(file);
+    EXPECT_TRUE(Contains(oxatest::ReadFile(xpath),
+                         "<Message id=\"6\">Update Failed [File not found: a&amp;b&lt;c&gt;.eep].</Message>"))
+        << oxatest::ReadFile(xpath);
+    EXPECT_TRUE(oxatest::XmlValid(xpath, oxatest::SourcePath("inventory/schemas/qelx.xsd"), &message)) << message;
+}
+
 // The update pass rewrites the EEPROM image of the one fixed model only,
 // and only when the identifier differs.
 TEST_F(QelPassTest, EepromUpdateDecision) {
