@@ -406,10 +406,9 @@ bool ReleaseIsVersion11() {
     return found;
 }
 
-// The package is installed as root, scripts and kernel module included:
-// only a regular file that no one but root or the user qel runs as can
-// have planted or changed.
-bool TrustedPackage(const char* name) {
+}  // namespace
+
+bool TrustedRootFile(const char* name) {
     struct stat info;
     if (OxaPlatFileStatus(name, &info) != 0 || !S_ISREG(info.st_mode)) {
         return false;
@@ -420,8 +419,6 @@ bool TrustedPackage(const char* name) {
     }
     return (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
-
-}  // namespace
 
 bool InstallDriver() {
     msg(QEL_MSG_LOG, "Installing VK RPM...\n");
@@ -434,7 +431,7 @@ bool InstallDriver() {
     }
     const std::string package = found.gl_pathv[0];
     globfree(&found);
-    if (!TrustedPackage(package.c_str())) {
+    if (!TrustedRootFile(package.c_str())) {
         msg(QEL_MSG_ERROR,
             "Glob: package %s refused: not a regular file owned by root and writable only by its owner.\n",
             package.c_str());

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "access/src/oxatypes.h"
+#include "access/src/oxaadapter.h"
 
 #include <cstdio>
 #include <string>
@@ -89,11 +90,13 @@ std::string code_to_string(u16 code);
 // ---- driver set-up ----
 
 bool InstallDriver();
+// qel runs as root what it finds in its working directory (the driver
+// package, tarvolin32): only a regular file (not a link) owned by root or
+// by the user qel runs as and writable by its owner alone, which no other
+// user can have planted or changed.
+bool TrustedRootFile(const char* name);
 
-// ---- the passes ----
-
-int Inventory();
-int UpdateAll();
+// ---- the passes (declared with their records below) ----
 
 // The whole run: steps of the process in order; the value is the exit code.
 int QelMain(int argc, char** argv);
@@ -170,3 +173,105 @@ void trim(char* text);
 // A hexadecimal value of the file: an optional "0x", digits up to the first
 // character that is none (0 when there is none).
 u32 ParseConfigHex(const char* text);
+
+// ---- inventory ----
+
+struct _ADAPTER_NODE;
+
+// One adapter that the configuration describes, as the inventory found it.
+struct inventory_item {
+    OXA_ADAPTER_VENDOR_INFO info;  // vendor, device, subsystem identifiers, revision
+    // The first word of the adapter's location: bus in bits 7-0, device in
+    // bits 12-8 and function in bits 15-13, the segment in bits 31-24.
+    u32 location;
+    std::string branding;
+    MyVersion family;
+    bool hasVpd;
+    bool vpdCompliant;
+    bool flashDisabled;
+    MyVersion smclp;
+    MyVersion iscsi;
+    MyVersion pxe;
+    MyVersion efi;
+    MyVersion fcoe;
+    u32 adapterNumber;  // 1-based position in the adapter list
+    std::string mac;    // 12 upper-case hexadecimal digits
+    u32 eepromId;
+
+    inventory_item();
+    inventory_item(const inventory_item& other) = default;
+    inventory_item& operator=(const inventory_item& other) = default;
+    ~inventory_item() = default;
+
+    u32 Bus() const { return location & 0xFF; }
+    u32 Device() const { return (location >> 8) & 0x1F; }
+    u32 Function() const { return (location >> 13) & 0x7; }
+    void Dump() const;
+};
+
+extern std::vector<inventory_item> inventory_list;
+
+int Inventory();
+bool InventoryDevice(_ADAPTER_NODE* node, OXA_ADAPTER_HANDLE adapter, u32 number);
+void DiscoverFamilyVersion(OXA_ADAPTER_HANDLE adapter, inventory_item* item);
+// A record's key as vendor information.
+OXA_ADAPTER_VENDOR_INFO config_ids(const config_item& config);
+// Index into config_list of the first record matching the identifiers, -1
+// when none does.
+int find_in_config_file(const OXA_ADAPTER_VENDOR_INFO& info);
+bool device_ids_match(const OXA_ADAPTER_VENDOR_INFO& a, const OXA_ADAPTER_VENDOR_INFO& b);
+bool fw_versions_match(const inventory_item& item, const config_item& config);
+u32 ReadEEPROMImageID(OXA_ADAPTER_HANDLE adapter, u32 offset);
+// Attribute values and texts of the reports: &, <, > and " escaped.
+std::string XmlEscape(const std::string& text);
+// The Device line both reports open an adapter's element with.
+void WriteReportDevice(FILE* file, const inventory_item& item);
+// The inventory report for the records, written to file; false on a write
+// error.
+bool WriteInventoryReport(FILE* file, const std::vector<inventory_item>& items);
+
+// ---- update pass ----
+
+#ifndef OXA_MAKER_VENDOR_ID
+#define OXA_MAKER_VENDOR_ID OXA_KAVEX_VENDOR_ID
+#endif
+// The one adapter identity whose whole EEPROM image is rewritten (the
+// revision is not compared).
+constexpr OXA_ADAPTER_VENDOR_INFO QEL_EEPROM_UPDATE_DEVICE = {OXA_MAKER_VENDOR_ID, 0x10F8, OXA_MAKER_VENDOR_ID, 0x000C,
+                                                              0};
+#define QEL_VPD_MANUFACTURER_ID "1028"
+extern const char* const szTarvolin;
+
+// Per-adapter results: the Message id of the execution report.
+enum {
+    QEL_UPDATE_SUCCESS = 0,
+    QEL_UPDATE_TOOL_FAILED = 6,  // a tarvolin32 run or the EEPROM update failed
+    QEL_UPDATE_VPD_FAILED = 7,
+};
+
+// Tarvolin selects at most this many ports by number.
+constexpr u32 QEL_TARVOLIN_MAX_PORTS = 16;
+
+int UpdateAll();
+int UpdateDevice(const inventory_item& item, const config_item& config, FILE* report, bool firmware, bool family,
+                 bool eeprom);
+// Runs program with the words after it; 0, or 6 with the error text.
+int spawn_tool(const char* program, const std::vector<std::string>& words, std::string* error);
+int QELUpdateEEPROM(const inventory_item& item, const config_item& config, std::string* error);
+// The rewrite itself on an open adapter: the text image, the preserve
+// list, the differing words and the checksum; 0, or 6 with the error text.
+int WriteEEPROMImage(OXA_ADAPTER_HANDLE adapter, const char* fileName, std::string* error);
+bool LoadEEPROMTextFile(const char* fileName, std::vector<u16>* image, std::string* error);
+// The reading itself, from an open stream (left open).
+bool LoadEEPROMTextStream(FILE* file, std::vector<u16>* image, std::string* error);
+constexpr u32 QEL_DIRECT = 0xFFFFFFFFu;  // a preserve entry counted from word 0
+bool PreserveEEPROMBit(OXA_ADAPTER_HANDLE adapter, std::vector<u16>* image, u32 pointer, u32 offset, u16 bit,
+                       std::string* error);
+bool PreserveEEPROMRange(OXA_ADAPTER_HANDLE adapter, std::vector<u16>* image, u32 pointer, u32 offset, u16 length,
+                         bool indirect, std::string* error);
+// The preserve list in its order; false with the first failure's text.
+bool PreserveEEPROMValues(OXA_ADAPTER_HANDLE adapter, std::vector<u16>* image, std::string* error);
+int UpdateVPD(const inventory_item& item, const config_item& config, std::string* error);
+bool matches_mac_filter(const inventory_item& item, const char* filter);
+// The update pass decides to rewrite the EEPROM image of this record.
+bool NeedsEEPROMUpdate(const inventory_item& item, const config_item& config);

@@ -10,7 +10,9 @@ using qeltest::QelTest;
 
 constexpr const char* kUsageLine = "Usage: qel [OPTIONS]\n";
 constexpr const char* kBannerLine = "Kavex(R) Mordaxe\n";
-constexpr const char* kPlaceholder = "Inventory is not built yet.\n";
+// On standard error when a run goes past its configuration to the driver
+// set-up (no package in the working directory).
+constexpr const char* kReached = "Glob: failure!\n";
 
 class QelCommandLineTest : public QelTest {};
 
@@ -30,11 +32,11 @@ TEST_F(QelCommandLineTest, RunsAsTheArgumentsSay) {
         {{"x"}, 1, kBannerLine, "Invalid parameter: x\n"},
         {{"-q"}, 1, kUsageLine, "Invalid option: -q\n"},
         // Only the second character counts, in either case.
-        {{"-install"}, 3, "", kPlaceholder},
+        {{"-install"}, 0, "", kReached},
         {{"-i", "/U"}, 1, kUsageLine, "Error: Specify only one of -i and -u\n"},
         {{"-c", "-i"}, 1, kUsageLine, "-c requires file name\n"},
         {{"-c"}, 1, kUsageLine, "-c requires file name\n"},
-        {{"-i", "-m", "0011223344aa"}, 3, "", kPlaceholder},
+        {{"-i", "-m", "0011223344aa"}, 0, "", kReached},
         {{"-i", "-m", "0011223344a"}, 1, kUsageLine, "invalid MAC address for -m\n"},
         {{"-i", "-m", "00112233445G"}, 1, kUsageLine, "invalid MAC address for -m\n"},
         {{"-i", "-m"}, 1, kUsageLine, "-m requires MAC address\n"},
@@ -42,8 +44,8 @@ TEST_F(QelCommandLineTest, RunsAsTheArgumentsSay) {
         {{"-i", "-c", longName}, 1, kUsageLine, ""},
         {{"-i", "-y", longName}, 1, kUsageLine, ""},
         // -n shows the banner; -x and -y without a name keep the run going.
-        {{"-n", "-i"}, 3, kBannerLine, kPlaceholder},
-        {{"-i", "-x", "-y"}, 3, "", kPlaceholder},
+        {{"-n", "-i"}, 0, kBannerLine, kReached},
+        {{"-i", "-x", "-y"}, 0, "<QRMInventory lang=\"en\">\n", kReached},
     };
     for (const auto& c : cases) {
         std::string shown;
@@ -55,8 +57,8 @@ TEST_F(QelCommandLineTest, RunsAsTheArgumentsSay) {
         EXPECT_EQ(r.exitCode, c.exitCode) << r.output << r.errors;
         EXPECT_TRUE(Contains(r.output, c.output)) << r.output;
         EXPECT_TRUE(Contains(r.errors, c.errors)) << r.errors;
-        if (c.exitCode != 3) {
-            EXPECT_FALSE(Contains(r.errors, kPlaceholder));
+        if (std::string(c.errors) != kReached) {
+            EXPECT_FALSE(Contains(r.errors, kReached));
             EXPECT_FALSE(TouchedDriver(r));
         }
     }
@@ -82,8 +84,9 @@ TEST_F(QelCommandLineTest, VersionAlone) {
 TEST_F(QelCommandLineTest, LogWithoutNameKeepsTheNextOption) {
     Config(qeltest::kValidConfig);
     const oxatest::RunResult r = Qel({"-l", "-i"});
-    EXPECT_EQ(r.exitCode, 3) << r.errors;
-    EXPECT_TRUE(Contains(oxatest::ReadFile(Work("qel.log")), kPlaceholder));
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_TRUE(Contains(oxatest::ReadFile(Work("qel.log")), "\nINVENTORY: device 1 of 2\n"));
+    EXPECT_TRUE(oxatest::FileExists(Work("qeli.xml")));
 }
 
 // An absolute path after -c, -l, -x or -y is that option's name, not an
@@ -95,14 +98,15 @@ TEST_F(QelCommandLineTest, AbsolutePathsAreNames) {
 
     // Read as options, "-u -l /vol/..." would be a -v run that exits 0.
     oxatest::RunResult r = Qel({"-u", "-c", elsewhere.Path() + "/other.cfg", "-l", log});
-    EXPECT_EQ(r.exitCode, 3) << r.output << r.errors;
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.errors;
     EXPECT_TRUE(Contains(oxatest::ReadFile(log), "Config file version 2.3\n"));
     EXPECT_FALSE(oxatest::FileExists(Work("qel.log")));
 
     // Read as an option, "-y /hold/..." would be usage only.
     Config(qeltest::kValidConfig);
     r = Qel({"-i", "-y", elsewhere.Path() + "/qeli.xml"});
-    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(oxatest::FileExists(elsewhere.Path() + "/qeli.xml"));
     EXPECT_FALSE(Contains(r.output, kUsageLine));
 }
 

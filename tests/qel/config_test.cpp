@@ -91,8 +91,8 @@ TEST_F(QelConfigTest, AcceptedFilesReachTheInventory) {
         SCOPED_TRACE(c.what);
         Config(c.text);
         const oxatest::RunResult r = Qel({"-i"});
-        EXPECT_EQ(r.exitCode, 3);
-        EXPECT_EQ(r.errors, "Glob: failure!\nInventory is not built yet.\n");
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.errors, "Glob: failure!\n");
     }
 }
 
@@ -103,7 +103,7 @@ TEST_F(QelConfigTest, RecordsInTheLog) {
            Block("DEVICENAME: First\n" + kKeys + "PXE: 1.3.2\nSUBVENDOR: 0x8086\nREVISION: 6\nVPDOFFSET: 200\n") +
            "CURRENT FAMILY: 15.2.0\n" + Block("DEVICENAME: Second\n" + kKeys + "EEPID: 0xDEADBEEF\n"));
     const oxatest::RunResult r = Qel({"-i", "-l"});
-    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.exitCode, 0);
     const std::string log = oxatest::ReadFile(Work("qel.log"));
     for (const char* line : {
              "Config file version 2.3\n",

@@ -36,7 +36,7 @@ bool CtimeForm(const std::string& text) {
 TEST_F(QelLogTest, VersionTimesAndLines) {
     Config(qeltest::kValidConfig);
     const oxatest::RunResult r = Qel({"-i", "-l"});
-    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.exitCode, 0);
     const std::string log = oxatest::ReadFile(Work("qel.log"));
     std::vector<std::string> lines;
     std::istringstream in(log);
@@ -54,16 +54,16 @@ TEST_F(QelLogTest, VersionTimesAndLines) {
     EXPECT_EQ(lines.back().rfind(stop, 0), 0u);
     EXPECT_TRUE(CtimeForm(lines.back().substr(stop.size()))) << lines.back();
     EXPECT_EQ(log.back(), '\n');
-    EXPECT_TRUE(Contains(log, "Installing VK RPM...\nGlob: failure!\nInventory is not built yet.\n\nExecution Stop")) << log;
+    EXPECT_TRUE(Contains(log, "Installing VK RPM...\nGlob: failure!\n2 adapters discovered.\n")) << log;
 }
 
 TEST_F(QelLogTest, UnwritableNameFallsBackToTheDefault) {
     Config(qeltest::kValidConfig);
     const oxatest::RunResult r = Qel({"-i", "-l", work_.Path() + "/missing/dir/run.log"});
-    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.exitCode, 0);
     const std::string log = oxatest::ReadFile(Work("qel.log"));
     EXPECT_TRUE(Contains(log, "Could not create log file: default file qel.log used.\n")) << log;
-    EXPECT_TRUE(Contains(log, "Inventory is not built yet.\n"));
+    EXPECT_TRUE(Contains(log, "\nINVENTORY: device 1 of 2\n"));
 }
 
 // A symbolic link planted at the log's name is not followed.
@@ -72,13 +72,13 @@ TEST_F(QelLogTest, LinkAtTheNameIsNotFollowed) {
     oxatest::WriteFile(Work("victim"), "keep\n");
     ASSERT_EQ(symlink("victim", Work("qel.log").c_str()), 0);
     const oxatest::RunResult r = Qel({"-i", "-l", "-n"});
-    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(oxatest::ReadFile(Work("victim")), "keep\n");
     EXPECT_TRUE(Contains(r.output, "Could not create log file.\n")) << r.output;
 
     ASSERT_EQ(symlink("victim", Work("other.log").c_str()), 0);
     const oxatest::RunResult named = Qel({"-i", "-l", "other.log"});
-    EXPECT_EQ(named.exitCode, 3);
+    EXPECT_EQ(named.exitCode, 0);
     EXPECT_EQ(oxatest::ReadFile(Work("victim")), "keep\n");
 }
 
@@ -112,7 +112,7 @@ TEST_F(QelDriverSetupTest, PackageInstalledAndModuleLoaded) {
         SCOPED_TRACE(c.what);
         Host([&](simhost::HostSpec& h) { h.suseRelease = c.release; });
         const oxatest::RunResult r = Qel({"-i"});
-        EXPECT_EQ(r.exitCode, 3) << r.errors;
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
         // The first match in sorted order, on standard output in silent mode.
         EXPECT_EQ(r.output, std::string(kPackage) + "\n");
         EXPECT_EQ(Lines(r, "run rpm"), std::vector<std::string>{std::string("run rpm -i ") + kPackage});
@@ -131,13 +131,13 @@ TEST_F(QelDriverSetupTest, UntrustedOrMissingPackageNotInstalled) {
     const std::string refused = std::string("Glob: package ") + kPackage +
                                 " refused: not a regular file owned by root and writable only by its owner.\n";
     oxatest::RunResult r = Qel({"-i"});
-    EXPECT_EQ(r.errors, "Glob: failure!\nInventory is not built yet.\n");
+    EXPECT_EQ(r.errors, "Glob: failure!\n");
     EXPECT_TRUE(Lines(r, "run rpm").empty());
     EXPECT_TRUE(Lines(r, "run modprobe").empty());
 
     Package(kPackage, 0664);
     r = Qel({"-i"});
-    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(Contains(r.errors, refused)) << r.errors;
     EXPECT_TRUE(Lines(r, "run rpm").empty());
     EXPECT_TRUE(Lines(r, "run modprobe").empty());
@@ -164,7 +164,7 @@ TEST_F(QelDriverSetupTest, NameKeepsOffAReportOnStandardOutput) {
     Config(qeltest::kValidConfig);
     Package();
     const oxatest::RunResult r = Qel({"-i", "-y"});
-    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.output.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QRMInventory", 0), 0u) << r.output;
     EXPECT_TRUE(Contains(r.errors, std::string(kPackage) + "\n"));
     EXPECT_EQ(Lines(r, "run rpm").size(), 1u);
 }
@@ -190,7 +190,7 @@ TEST_F(QelDriverSetupTest, LibraryStartFailure) {
         const oxatest::RunResult r = Qel({"-i"});
         EXPECT_EQ(r.exitCode, 8);
         EXPECT_TRUE(Contains(r.errors, "\nError loading vkr* tools driver: C86A")) << r.errors;
-        EXPECT_FALSE(Contains(r.errors, "Inventory is not built yet."));
+        EXPECT_FALSE(Contains(r.errors, "adapters discovered"));
         // The library did not start, so it is not shut down.
         EXPECT_EQ(simhost::RequestCount(host_, 0x804, 7), c.dropped);
         EXPECT_EQ(State().referenceCount, 0u);
@@ -206,7 +206,7 @@ TEST_F(QelDriverSetupTest, LibraryShutDownAfterTheInventory) {
         h.driver.referenceCount = 1;
     });
     const oxatest::RunResult r = Qel({"-u"});
-    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(simhost::RequestCount(host_, 0x804, 7), 1u);
     EXPECT_EQ(State().referenceCount, 1u);
     EXPECT_TRUE(State().driverLoaded);

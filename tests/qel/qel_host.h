@@ -5,7 +5,9 @@
 
 #include "tests/support/testsupport.h"
 
+#include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace qeltest {
@@ -64,6 +66,50 @@ protected:
     // Any request of the driver, or an attempt to reach it.
     static bool TouchedDriver(const oxatest::RunResult& r) {
         return !Lines(r, "open /dev/oxa").empty() || !Lines(r, "ioctl").empty() || !Lines(r, "run ").empty();
+    }
+    // A copy of this tree's simulated tarvolin32 as ./tarvolin32 of the
+    // working directory, with this mode.
+    void PutTarvolin(mode_t mode = 0755) {
+        const std::string copy = Work("tarvolin32");
+        oxatest::WriteBytes(copy, oxatest::ReadBytes(oxatest::SimProgram("tarvolin32")));
+        chmod(copy.c_str(), mode);
+    }
+    // The runs of ./tarvolin32 in the trace, without "run ".
+    static std::vector<std::string> ToolRuns(const oxatest::RunResult& r) {
+        std::vector<std::string> runs;
+        for (const std::string& line : Lines(r, "run ./tarvolin32")) {
+            runs.push_back(line.substr(4));
+        }
+        return runs;
+    }
+    // The slots whose in-use mark was held when each tool run started, and
+    // those still held after the run (the trace's 0x804/2 lines).
+    static std::vector<std::set<std::string>> MarksAtRuns(const oxatest::RunResult& r, std::set<std::string>* after) {
+        std::vector<std::set<std::string>> atRuns;
+        std::set<std::string> held;
+        for (const std::string& line : r.trace) {
+            if (line.rfind("ioctl 0x804/2 ", 0) == 0 && oxatest::Contains(line, " result=1")) {
+                const std::string slot = line.substr(14, line.find(' ', 14) - 14);
+                if (oxatest::Contains(line, " mark=1")) {
+                    held.insert(slot);
+                } else {
+                    held.erase(slot);
+                }
+            } else if (line.rfind("run ./tarvolin32", 0) == 0) {
+                atRuns.push_back(held);
+            }
+        }
+        if (after != nullptr) {
+            *after = held;
+        }
+        return atRuns;
+    }
+    // The report is valid against its schema (qeli or qelx).
+    static void ExpectValid(const std::string& file, const char* schema) {
+        std::string message;
+        EXPECT_TRUE(oxatest::XmlValid(file, oxatest::SourcePath(std::string("inventory/schemas/") + schema + ".xsd"),
+                                      &message))
+            << message << oxatest::ReadFile(file);
     }
     oxatest::TempDir work_{"qelwork"};
 };

@@ -6,6 +6,7 @@
 #include "access/src/device_i.h"
 #include "inventory/qel/qel.h"
 #include "tests/support/core.h"
+#include "tests/qel/vpd_region.h"
 #include "tests/tarvolin/zqj_host.h"
 
 #include <cstdio>
@@ -17,53 +18,13 @@
 namespace {
 
 using tarvtest::Word;
+using qeltest::Key;
+using qeltest::Region;
 
-constexpr u16 kStart = 0x200;  // where the tests put their regions
+constexpr u16 kStart = qeltest::kRegionStart;
 
-// A keyword and its data.
-struct Key {
-    const char* name;
-    std::string data;
-};
-
-// A region: identifier string, read-only area with the keywords and RV
-// (of rvLength bytes), read/write area with its keywords, end tag.
-std::vector<u8> Region(const std::string& ident, const std::vector<Key>& ro, const std::vector<Key>& rw,
-                       u8 rvLength = 1) {
-    std::vector<u8> b = {0x82, static_cast<u8>(ident.size()), static_cast<u8>(ident.size() >> 8)};
-    b.insert(b.end(), ident.begin(), ident.end());
-    auto keys = [](const std::vector<Key>& list) {
-        std::vector<u8> out;
-        for (const Key& k : list) {
-            out.push_back(static_cast<u8>(k.name[0]));
-            out.push_back(static_cast<u8>(k.name[1]));
-            out.push_back(static_cast<u8>(k.data.size()));
-            out.insert(out.end(), k.data.begin(), k.data.end());
-        }
-        return out;
-    };
-    const std::vector<u8> roBytes = keys(ro);
-    const size_t roLength = roBytes.size() + 3 + rvLength;
-    b.push_back(0x90);
-    b.push_back(static_cast<u8>(roLength));
-    b.push_back(static_cast<u8>(roLength >> 8));
-    b.insert(b.end(), roBytes.begin(), roBytes.end());
-    b.insert(b.end(), {'R', 'V', rvLength});
-    u8 sum = 0;
-    for (u8 x : b) {
-        sum = static_cast<u8>(sum + x);
-    }
-    b.push_back(static_cast<u8>(0x100 - sum));
-    b.insert(b.end(), rvLength - 1u, 0);
-    const std::vector<u8> rwBytes = keys(rw);
-    if (!rw.empty()) {
-        b.push_back(0x91);
-        b.push_back(static_cast<u8>(rwBytes.size()));
-        b.push_back(static_cast<u8>(rwBytes.size() >> 8));
-        b.insert(b.end(), rwBytes.begin(), rwBytes.end());
-    }
-    b.push_back(0x78);
-    return b;
+std::vector<Word> RegionWords(const std::vector<u8>& bytes, bool swapped = false, u16 start = kStart) {
+    return qeltest::RegionWords(bytes, swapped, start);
 }
 
 // A region whose every resource already has a length of 1 modulo 4, as
@@ -71,19 +32,6 @@ std::vector<u8> Region(const std::string& ident, const std::vector<Key>& ro, con
 std::vector<u8> AlignedRegion() {
     return Region("Kavex Mordaxe Dual Port Server Adapter, rev A", {{"PN", "KX-0042"}, {"V0", "FFV14.0."}},
                   {{"RW", std::string(2, '\0')}});
-}
-
-// The words of a region from kStart, its bytes within each word swapped
-// when asked; an odd last byte is padded with 0, as SaveVPD leaves it.
-std::vector<Word> RegionWords(const std::vector<u8>& bytes, bool swapped = false, u16 start = kStart) {
-    std::vector<Word> words;
-    for (size_t i = 0; i < bytes.size(); i += 2) {
-        const u8 first = bytes[i];
-        const u8 second = i + 1 < bytes.size() ? bytes[i + 1] : 0x00;
-        const u16 value = swapped ? static_cast<u16>(first << 8 | second) : static_cast<u16>(second << 8 | first);
-        words.push_back({start + static_cast<u32>(i / 2), value});
-    }
-    return words;
 }
 
 class VpdTest : public oxatest::CoreHostTest {

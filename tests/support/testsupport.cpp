@@ -126,6 +126,21 @@ std::string SimProgram(const char* name) {
     return std::string(OXA_SIM_DIR) + "/" + name;
 }
 
+std::string SourcePath(const std::string& relative) {
+    return std::string(OXA_TEST_SOURCE_DIR) + "/" + relative;
+}
+
+bool XmlValid(const std::string& file, const std::string& schema, std::string* message) {
+    ProgramRun run;
+    run.program = "/usr/bin/xmllint";
+    run.args = {"--noout", "--schema", schema, file};
+    const RunResult result = Run(run);
+    if (message != nullptr) {
+        *message = result.output;
+    }
+    return result.exitCode == 0;
+}
+
 RunResult Run(const ProgramRun& run) {
     RunResult result;
     std::vector<std::string> environment;

@@ -106,6 +106,11 @@ bool ParseSlot(const std::string& slot, uint32_t* segment, uint32_t* bus, uint32
 
 // Path of a program of this tree's sim/ directory.
 std::string SimProgram(const char* name);
+// A file of the source tree, by its path from the tree's root.
+std::string SourcePath(const std::string& relative);
+// Whether the XML file is valid against the XML Schema file, by xmllint
+// (run from an argument list); *message gets xmllint's output.
+bool XmlValid(const std::string& file, const std::string& schema, std::string* message = nullptr);
 // This tree's simulated Tarvolin, by name.
 inline const char* TarvolinName() {
     return OXA_TEST_64BIT ? "tarvolin64" : "tarvolin32";
