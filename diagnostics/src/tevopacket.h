@@ -183,6 +183,10 @@ struct _TEVO_COMMAND_PACKET {
 #define TEVO_SA_OFFSET_TCP_SEQUENCE 44u
 #define TEVO_SA_OFFSET_IPSEC_SEQUENCE 48u
 
+// A caller's custom-flow rule: four u32 source and destination address
+// words, ports at 32 and 34, the flow kind at 40 (3-5 IPv6; 2, 4, 5 no TCP).
+#define TEVO_CUSTOM_RULE_BYTES 44u
+
 // Flow-control frames are this long; the hardware adds the FCS.
 #define TEVO_FLOW_CONTROL_FRAME_BYTES 60u
 // The room the test engine gives segmentation: segments and bytes.
@@ -279,6 +283,14 @@ u16 _TevoBuildFcoeFrame(ADAPTER_NODE* node, TxrxParameters* parameters, u32* crc
 // An AH or ESP frame of the adapter's current security association.
 u16 _TevoBuildIpSecPacket(ADAPTER_NODE* node, TxrxParameters* parameters, const u8* destinationMac,
                           u16 userDataLength, const u8* userData, u32 layer4Type, u8* frame);
+
+// The next filter test packet's stack from the adapter's Rivtar or
+// 5-tuple rules; the caller builds it.
+OXA_STATUS _TevoSetRVPacket(ADAPTER_NODE* node, TxrxParameters* parameters, u32 packetNumber);
+OXA_STATUS _TevoSetTuplePacket(ADAPTER_NODE* node, TxrxParameters* parameters, u32 packetNumber);
+// A TCP flow's frame from the caller's custom-flow rules.
+u16 _TevoBuildCustomTcpIpPacket(ADAPTER_NODE* node, TxrxParameters* parameters, const u8* rules, u32 ruleIndex,
+                                const u8* destinationMac, u8* frame);
 
 // ---- Byte order ----
 

@@ -859,3 +859,217 @@ u16 _TevoBuildIpSecPacket(ADAPTER_NODE* node, TxrxParameters* parameters, const 
     RecomputeWireIpV4Checksum(frame + 14);
     return static_cast<u16>(length + k + 18);
 }
+
+// ---- Filter test packets ----
+
+namespace {
+
+// Where the two kinds of filter rule keep their fields.
+struct FilterKind {
+    u32 Kind;          // of OxaGetFilterCount
+    u32 OffloadBit;
+    u32 RuleBytes;
+    u32 BuiltIn;       // the built-in list's offset in the record
+    u32 Source, Destination, SourcePort, DestinationPort, Protocol;
+};
+const FilterKind kRivtar = {OXA_FILTER_KIND_RV, 25, OXA_RV_FILTER_BYTES, OXA_RV_PARAMS_BUILTIN_RULES, 16, 32, 36, 38, 43};
+const FilterKind kTuple = {OXA_FILTER_KIND_TUPLE, 26, OXA_TUPLE_FILTER_BYTES, OXA_TUPLE_PARAMS_BUILTIN_RULES, 0, 4, 8, 10, 12};
+
+struct FlowRule {
+    u32 Source = 0;
+    u32 Destination = 0;
+    u16 SourcePort = 0;
+    u16 DestinationPort = 0;
+    u32 Protocol = 0;  // 0 TCP, 1 UDP, 2 SCTP
+};
+
+FlowRule ReadRule(const FilterKind& kind, const u8* rule) {
+    FlowRule r;
+    r.Source = Host32(rule + kind.Source);
+    r.Destination = Host32(rule + kind.Destination);
+    r.SourcePort = Host16(rule + kind.SourcePort);
+    r.DestinationPort = Host16(rule + kind.DestinationPort);
+    r.Protocol = rule[kind.Protocol];
+    return r;
+}
+
+bool Enabled(u16 mask, u32 protocol) {
+    return protocol < 3 && (mask & (1u << protocol)) != 0;
+}
+
+// TCP, UDP or SCTP with one DATA chunk over IPv4 over Ethernet II to the
+// adapter's own MAC, with the rule's ports and addresses.
+void AddFlowStack(ADAPTER_NODE* node, TxrxParameters* parameters, const FlowRule& rule) {
+    parameters->PacketFormat = (parameters->PacketFormat & 0xFFFFu) | 0xFF2F0000u;
+    TevoClearProtocolInfo(node);
+    static const u32 kTypes[3] = {TEVO_HEADER_TCP, TEVO_HEADER_UDP, TEVO_HEADER_SCTP};
+    _TEVO_HEADER_SLOT* l4 = TevoAddProtocol(node, kTypes[rule.Protocol < 3 ? rule.Protocol : 0]);
+    if (l4 != NULL) {
+        PutHost16(l4->Header, rule.SourcePort);
+        PutHost16(l4->Header + 2, rule.DestinationPort);
+    }
+    _TEVO_HEADER_SLOT* ip = TevoAddProtocol(node, TEVO_HEADER_IPV4);
+    if (ip != NULL) {
+        PutHost32(ip->Header + TEVO_IPV4_OFFSET_SOURCE, rule.Source);
+        PutHost32(ip->Header + TEVO_IPV4_OFFSET_DESTINATION, rule.Destination);
+    }
+    _TEVO_HEADER_SLOT* eth = TevoAddProtocol(node, TEVO_HEADER_ETHII);
+    if (eth != NULL) {
+        memcpy(eth->Header, node->PermanentMacAddress, 6);
+    }
+    if (rule.Protocol == 2) {
+        TevoAddSctpChunk(node, parameters, 7, 0, NULL, 0);
+    }
+}
+
+OXA_STATUS SetFilterPacket(ADAPTER_NODE* node, TxrxParameters* parameters, u32 packetNumber, const FilterKind& kind) {
+    OXA_ADAPTER_HANDLE handle = Handle(node);
+    if (Info(node) == NULL || handle == NULL || parameters == NULL) {
+        return OXA_SUCCESS;
+    }
+    u8* record = kind.Kind == OXA_FILTER_KIND_RV ? reinterpret_cast<u8*>(&handle->RvParams)
+                                                 : reinterpret_cast<u8*>(&handle->TupleParams);
+    const u8* list = *reinterpret_cast<u8* const*>(record);
+    if (!HasBit(OffloadMode(node), kind.OffloadBit) || list == NULL) {
+        return OXA_SUCCESS;
+    }
+    // A family that reports no filters has nothing to pick from.
+    const u32 count = OxaGetFilterCount(handle, kind.Kind);
+    if (count == 0) {
+        return OXA_SUCCESS;
+    }
+    const u32 i = packetNumber % count;
+    record[OXA_FILTER_PARAMS_CURRENT_RULE] = static_cast<u8>(i);
+    const u8 mode = record[OXA_FILTER_PARAMS_SELECTION_MODE];
+    const u16 mask = Host16(record + OXA_FILTER_PARAMS_PROTOCOL_MASK);
+    FlowRule rule;
+    switch (mode) {
+    case 0: {
+        rule = ReadRule(kind, list + static_cast<size_t>(i) * kind.RuleBytes);
+        if (!Enabled(mask, rule.Protocol)) {
+            // With headers in the block the previous frame is sent again.
+            if (_TevoGetNumberOfProtocolHeadersAdded(Info(node)) != 0) {
+                return OXA_SUCCESS;
+            }
+            bool found = false;
+            for (u32 step = 1; step < count && !found; step++) {
+                rule = ReadRule(kind, list + static_cast<size_t>((i + step) % count) * kind.RuleBytes);
+                found = Enabled(mask, rule.Protocol);
+            }
+            if (!found) {
+                return OXA_SUCCESS;
+            }
+        }
+        break;
+    }
+    case 1:
+    case 2:
+        if (mode == 1) {
+            rule = ReadRule(kind, record + kind.BuiltIn + (i % OXA_DEFAULT_FILTER_COUNT) * kind.RuleBytes);
+        } else {
+            rule.Protocol = i % 3;
+            rule.SourcePort = static_cast<u16>(rand());
+            rule.DestinationPort = static_cast<u16>(rand());
+            rule.Source = static_cast<u32>(rand());
+            rule.Destination = static_cast<u32>(rand());
+        }
+        for (u32 tries = 0; tries < 2 && !Enabled(mask, rule.Protocol); tries++) {
+            rule.Protocol = (rule.Protocol + 1) % 3;
+        }
+        break;
+    default:
+        break;
+    }
+    AddFlowStack(node, parameters, rule);
+    return OXA_SUCCESS;
+}
+
+}  // namespace
+
+OXA_STATUS _TevoSetRVPacket(ADAPTER_NODE* node, TxrxParameters* parameters, u32 packetNumber) {
+    return SetFilterPacket(node, parameters, packetNumber, kRivtar);
+}
+
+OXA_STATUS _TevoSetTuplePacket(ADAPTER_NODE* node, TxrxParameters* parameters, u32 packetNumber) {
+    return SetFilterPacket(node, parameters, packetNumber, kTuple);
+}
+
+u16 _TevoBuildCustomTcpIpPacket(ADAPTER_NODE* node, TxrxParameters* parameters, const u8* rules, u32 ruleIndex,
+                                const u8* destinationMac, u8* frame) {
+    if (Info(node) == NULL || parameters == NULL || frame == NULL) {
+        return 0;
+    }
+    const u32 mode = OffloadMode(node);
+    TevoClearProtocolInfo(node);
+    u32 source[4] = {0, 0, 0, 0};
+    u32 destination[4] = {0, 0, 0, 0};
+    u16 sourcePort = 0;
+    u16 destinationPort = 0;
+    u8 kind = 0;
+    if (HasBit(mode, 24) && rules != NULL) {
+        const u8* rule = rules + static_cast<size_t>(ruleIndex) * TEVO_CUSTOM_RULE_BYTES;
+        for (u32 w = 0; w < 4; w++) {
+            source[w] = Host32(rule + 4 * w);
+            destination[w] = Host32(rule + 16 + 4 * w);
+        }
+        sourcePort = Host16(rule + 32);
+        destinationPort = Host16(rule + 34);
+        kind = rule[40];
+    }
+    if (kind != 2 && kind != 4 && kind != 5) {
+        _TEVO_HEADER_SLOT* tcp = TevoAddProtocol(node, TEVO_HEADER_TCP);
+        if (tcp != NULL) {
+            u8* h = tcp->Header;
+            PutHost16(h, sourcePort);
+            PutHost16(h + 2, destinationPort);
+            PutHost32(h + TEVO_TCP_OFFSET_SEQUENCE, 1);
+            PutHost32(h + 8, 1);
+            PutHost16(h + TEVO_TCP_OFFSET_FLAGS, static_cast<u16>((Host16(h + TEVO_TCP_OFFSET_FLAGS) & 0xF000u) | 0x10u));
+            PutHost16(h + 14, 0x8000);
+            PutHost32(Aux(tcp) + TEVO_AUX_TCP_CHECKSUM_MODE, 0);
+            Aux(tcp)[TEVO_AUX_TCP_UPDATE_SEQUENCE] = 1;
+        }
+    }
+    if (HasBit(mode, 29)) {
+        TevoAddProtocol(node, TEVO_HEADER_CTS_L3);
+    }
+    if (kind == 3 || kind == 4 || kind == 5) {
+        _TEVO_HEADER_SLOT* ip = TevoAddProtocol(node, TEVO_HEADER_IPV6);
+        if (ip != NULL) {
+            for (u32 w = 0; w < 4; w++) {
+                PutHost16(ip->Header + TEVO_IPV6_OFFSET_SOURCE + 4 * w, static_cast<u16>(source[w]));
+                PutHost16(ip->Header + TEVO_IPV6_OFFSET_SOURCE + 4 * w + 2, static_cast<u16>(source[w] >> 16));
+                PutHost16(ip->Header + TEVO_IPV6_OFFSET_DESTINATION + 4 * w, static_cast<u16>(destination[w]));
+                PutHost16(ip->Header + TEVO_IPV6_OFFSET_DESTINATION + 4 * w + 2,
+                          static_cast<u16>(destination[w] >> 16));
+            }
+        }
+    } else {
+        _TEVO_HEADER_SLOT* ip = TevoAddProtocol(node, TEVO_HEADER_IPV4);
+        if (ip != NULL) {
+            PutHost16(ip->Header + 6, 0x4000);
+            PutHost32(ip->Header + TEVO_IPV4_OFFSET_SOURCE, source[3]);
+            PutHost32(ip->Header + TEVO_IPV4_OFFSET_DESTINATION, destination[3]);
+            Aux(ip)[TEVO_AUX_CHECKSUM_ENABLE] = 1;
+        }
+    }
+    const u8* mac = destinationMac != NULL ? destinationMac : node->PermanentMacAddress;
+    if (HasBit(mode, 28) || HasBit(mode, 30)) {
+        _TEVO_HEADER_SLOT* l2 = TevoAddProtocol(node, HasBit(mode, 28) ? TEVO_HEADER_CTS_L2 : TEVO_HEADER_SIA);
+        if (l2 != NULL) {
+            memcpy(l2->Header, node->PermanentMacAddress, 6);
+            memcpy(l2->Header + 6, mac, 6);
+        }
+    } else {
+        _TEVO_HEADER_SLOT* eth = TevoAddProtocol(node, TEVO_HEADER_ETHII);
+        if (eth != NULL) {
+            memcpy(eth->Header, mac, 6);
+            memcpy(eth->Header + 6, node->PermanentMacAddress, 6);
+        }
+    }
+    const u32 format = parameters->PacketFormat;
+    parameters->PacketFormat = 0xFF2F0001u;
+    const u16 length = TevoBuildProtocolPacket(node, parameters, NULL, 0, frame);
+    parameters->PacketFormat = format;
+    return length;
+}

@@ -344,3 +344,180 @@ TEST_F(IpSecFrame, EspSegmentsCountTheirIv) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Filter test packets ----
+
+u32 g_filterCount = 4;
+u32 FilterCount(OXA_ADAPTER_HANDLE, u32) {
+    return g_filterCount;
+}
+
+class FilterPacket : public OffloadFrame {
+protected:
+    void SetUp() override {
+        OffloadFrame::SetUp();
+        g_filterCount = 4;
+        node_->Handle->Functions.GetFilterCount = FilterCount;
+    }
+    // Four 5-tuple rules of the given protocols; rule r has ports 5000 + r
+    // and 6000 + r, addresses 10.0.0.r and 10.1.0.r.
+    void TupleRules(const std::vector<u8>& protocols, u8 mode, u16 mask) {
+        // The core copies as many rules as the family has filters.
+        std::vector<u8> rules(g_filterCount * OXA_TUPLE_FILTER_BYTES, 0);
+        for (u32 r = 0; r < 4; r++) {
+            u8* rule = rules.data() + r * OXA_TUPLE_FILTER_BYTES;
+            const u32 source = 0x0A000000u | r;
+            const u32 destination = 0x0A010000u | r;
+            const u16 ports[2] = {static_cast<u16>(5000 + r), static_cast<u16>(6000 + r)};
+            memcpy(rule, &source, 4);
+            memcpy(rule + 4, &destination, 4);
+            memcpy(rule + 8, ports, 4);
+            rule[12] = protocols[r];
+        }
+        _OXA_TUPLE_PARAMS record;
+        memset(&record, 0, sizeof(record));
+        record.Entries = rules.data();
+        u8* bytes = reinterpret_cast<u8*>(&record);
+        bytes[OXA_FILTER_PARAMS_SELECTION_MODE] = mode;
+        memcpy(bytes + OXA_FILTER_PARAMS_PROTOCOL_MASK, &mask, 2);
+        ASSERT_EQ(OxaSetTupleParams(node_->Handle, &record, 1), 0u);
+    }
+    u8 CurrentRule() { return reinterpret_cast<u8*>(&node_->Handle->TupleParams)[OXA_FILTER_PARAMS_CURRENT_RULE]; }
+    u16 Port(u32 slot, u32 which) {
+        u16 v;
+        memcpy(&v, Slot(slot)->Header + 2 * which, 2);
+        return v;
+    }
+    u32 Headers() { return _TevoGetNumberOfProtocolHeadersAdded(node_->PacketInfo); }
+};
+
+TEST_F(FilterPacket, CallerRulesSkipDisabledProtocols) {
+    TupleRules({0, 0, 1, 0}, 0, 0x2);
+    Mode(1u << 26);
+    EXPECT_EQ(_TevoSetTuplePacket(node_, params_, 4), 0u);
+    EXPECT_EQ(CurrentRule(), 0);
+    ASSERT_EQ(Headers(), 3u);
+    EXPECT_EQ(Slot(0)->HeaderType, TEVO_HEADER_UDP);
+    EXPECT_EQ(Port(0, 0), 5002);
+    EXPECT_EQ(Port(0, 1), 6002);
+    EXPECT_EQ(SlotWord(1, TEVO_IPV4_OFFSET_SOURCE), 0x0A000002u);
+    EXPECT_EQ(SlotWord(1, TEVO_IPV4_OFFSET_DESTINATION), 0x0A010002u);
+    EXPECT_EQ(Slot(2)->HeaderType, TEVO_HEADER_ETHII);
+    EXPECT_EQ(Bytes(Slot(2)->Header, Slot(2)->Header + 6), Mac());
+    EXPECT_EQ(TEVO_PACKET_HEADER_TYPE(params_->PacketFormat), 47u);
+    ASSERT_GT(TevoBuildProtocolPacket(node_, params_, nullptr, 0, F()), 0);
+
+    // A disabled rule with headers in the block leaves them for the
+    // previous frame again.
+    EXPECT_EQ(_TevoSetTuplePacket(node_, params_, 5), 0u);
+    EXPECT_EQ(CurrentRule(), 1);
+    EXPECT_EQ(Port(0, 0), 5002);
+
+    // Without the kind's offload bit nothing is added; the Rivtar bit is not
+    // the 5-tuple one.
+    TevoClearProtocolInfo(node_);
+    Mode(1u << 25);
+    EXPECT_EQ(_TevoSetTuplePacket(node_, params_, 2), 0u);
+    EXPECT_EQ(Headers(), 0u);
+    // A family with no filters: nothing, and no division by its count.
+    Mode(1u << 26);
+    g_filterCount = 0;
+    EXPECT_EQ(_TevoSetTuplePacket(node_, params_, 2), 0u);
+    EXPECT_EQ(Headers(), 0u);
+}
+
+TEST_F(FilterPacket, RandomRulesTakeTheNextEnabledProtocol) {
+    Mode(1u << 26);
+    g_filterCount = 10;
+    struct Row {
+        u16 Mask;
+        u32 Type;
+    };
+    const Row rows[] = {{0x7, TEVO_HEADER_SCTP}, {0x3, TEVO_HEADER_TCP}, {0x2, TEVO_HEADER_UDP}};
+    for (const Row& row : rows) {
+        TupleRules({0, 0, 0, 0}, 2, row.Mask);
+        srand(11);
+        const u16 source = static_cast<u16>(rand());
+        const u16 destination = static_cast<u16>(rand());
+        const u32 address = static_cast<u32>(rand());
+        srand(11);
+        EXPECT_EQ(_TevoSetTuplePacket(node_, params_, 5), 0u);
+        EXPECT_EQ(CurrentRule(), 5);
+        ASSERT_EQ(Slot(0)->HeaderType, row.Type) << row.Mask;
+        EXPECT_EQ(Port(0, 0), source);
+        EXPECT_EQ(Port(0, 1), destination);
+        EXPECT_EQ(SlotWord(1, TEVO_IPV4_OFFSET_SOURCE), address);
+        ASSERT_GT(TevoBuildProtocolPacket(node_, params_, nullptr, 0, F()), 0) << row.Mask;
+    }
+}
+
+TEST_F(FilterPacket, BuiltInRivtarRules) {
+    g_filterCount = 10;
+    std::vector<u8> rules(10 * OXA_RV_FILTER_BYTES, 0);
+    _OXA_RV_PARAMS record;
+    memset(&record, 0, sizeof(record));
+    record.Entries = rules.data();
+    u8* bytes = reinterpret_cast<u8*>(&record);
+    bytes[OXA_FILTER_PARAMS_SELECTION_MODE] = 1;
+    const u16 mask = 0x7;
+    memcpy(bytes + OXA_FILTER_PARAMS_PROTOCOL_MASK, &mask, 2);
+    ASSERT_EQ(OxaSetRVParams(node_->Handle, &record, 1), 0u);
+    Mode(1u << 25);
+    // The built-in rules cycle TCP, UDP, SCTP.
+    const u8* builtIn = reinterpret_cast<u8*>(&node_->Handle->RvParams) + OXA_RV_PARAMS_BUILTIN_RULES;
+    for (u32 number : {13u, 14u, 15u}) {
+        const u8* rule = builtIn + (number % 10) * OXA_RV_FILTER_BYTES;
+        EXPECT_EQ(_TevoSetRVPacket(node_, params_, number), 0u);
+        static const u32 kTypes[3] = {TEVO_HEADER_TCP, TEVO_HEADER_UDP, TEVO_HEADER_SCTP};
+        EXPECT_EQ(Slot(0)->HeaderType, kTypes[rule[43] % 3]) << number;
+        u16 ports[2];
+        memcpy(ports, rule + 36, 4);
+        EXPECT_NE(ports[0], 0);
+        EXPECT_EQ(Port(0, 0), ports[0]);
+        EXPECT_EQ(Port(0, 1), ports[1]);
+        u32 source;
+        memcpy(&source, rule + 16, 4);
+        EXPECT_EQ(SlotWord(1, TEVO_IPV4_OFFSET_SOURCE), source);
+    }
+}
+
+TEST_F(FilterPacket, CustomFlows) {
+    u8 rules[2 * TEVO_CUSTOM_RULE_BYTES];
+    memset(rules, 0, sizeof(rules));
+    const u32 words[8] = {0x11112222u, 0x33334444u, 0x55556666u, 0x0A000001u,
+                          0x77778888u, 0x9999AAAAu, 0xBBBBCCCCu, 0x0A000002u};
+    const u16 ports[2] = {1111, 2222};
+    for (u32 r = 0; r < 2; r++) {
+        memcpy(rules + r * TEVO_CUSTOM_RULE_BYTES, words, 32);
+        memcpy(rules + r * TEVO_CUSTOM_RULE_BYTES + 32, ports, 4);
+    }
+    rules[TEVO_CUSTOM_RULE_BYTES + 40] = 3;  // rule 1: an IPv6 flow
+    Mode(1u << 24);
+    params_->PacketFormat = 0xFF020005u;
+    params_->PacketSize = 200;
+    const u8 peer[6] = {2, 2, 2, 2, 2, 2};
+    ASSERT_EQ(_TevoBuildCustomTcpIpPacket(node_, params_, rules, 0, peer, F()), 200);
+    EXPECT_EQ(params_->PacketFormat, 0xFF020005u) << "restored";
+    EXPECT_EQ(At(0, 6), Bytes(peer, peer + 6));
+    EXPECT_EQ(At(20, 2), Hex("40 00"));
+    EXPECT_EQ(At(26, 8), Hex("0a 00 00 01 0a 00 00 02"));
+    EXPECT_TRUE(IpChecksumOk(F() + 14));
+    EXPECT_EQ(At(34, 4), Hex("04 57 08 ae"));
+    EXPECT_EQ(frame_[47], 0x10);
+
+    ASSERT_EQ(_TevoBuildCustomTcpIpPacket(node_, params_, rules, 1, nullptr, F()), 200);
+    EXPECT_EQ(At(0, 6), Mac());
+    EXPECT_EQ(At(12, 2), Hex("86 dd"));
+    EXPECT_EQ(At(22, 16), Hex("22 22 11 11 44 44 33 33 66 66 55 55 00 01 0a 00"));
+    EXPECT_EQ(At(38, 16), Hex("88 88 77 77 aa aa 99 99 cc cc bb bb 00 02 0a 00"));
+
+    // Without offload bit 24 the rules are not read.
+    Mode(0);
+    ASSERT_EQ(_TevoBuildCustomTcpIpPacket(node_, params_, rules, 1, nullptr, F()), 200);
+    EXPECT_EQ(At(26, 8), Bytes(8, 0));
+    EXPECT_EQ(At(34, 4), Bytes(4, 0));
+}
+
+}  // namespace
