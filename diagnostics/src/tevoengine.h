@@ -27,3 +27,12 @@ OXA_STATUS _TevoFreeRegisterScriptStructure(ADAPTER_NODE* node);
 OXA_STATUS _TevoGenericTestPeerSenderResponder(ADAPTER_NODE* local, ADAPTER_NODE* peer, TxrxParameters* parameters,
                                                u32* stop);
 
+
+// The link wait: 1 when the link (or a MAC, PHY or transceiver loopback)
+// can carry frames. A time-out of 0 waits 10 s; blind 1 waits 6 s and
+// answers 1; a filled slot 75 replaces the whole wait.
+u32 _TevoCheckForValidLinkState(ADAPTER_NODE* node);
+u8 _TevoPollForValidLinkState(ADAPTER_NODE* node, u32* stop, u32 timeout, u8 blind);
+u8 TevoPollForValidLinkState(ADAPTER_NODE* node, u32* stop, u32 timeout);
+// Runs the node's tx/rx callback when its interval has passed.
+void _TevoDetermineAndRunTxRxCallback(ADAPTER_NODE* node);
