@@ -187,6 +187,7 @@ struct _OXA_IPSEC_PARAMS {
 #define OXA_FILTER_PARAMS_CURRENT_RULE 8u     // u8
 #define OXA_FILTER_PARAMS_SELECTION_MODE 9u   // u8
 #define OXA_FILTER_PARAMS_PROTOCOL_MASK 10u   // u16
+#define OXA_TUPLE_PARAMS_FILTER_COUNT 12u     // u8: filters in the entry array in use
 #define OXA_TUPLE_PARAMS_BUILTIN_RULES 28u    // 20 bytes a rule
 #define OXA_RV_PARAMS_BUILTIN_RULES 20u       // 48 bytes a rule
 

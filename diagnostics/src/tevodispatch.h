@@ -224,3 +224,29 @@ OXA_STATUS TevoTestRscOffload(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, u32* 
 OXA_STATUS TevoTestWakeUpFilters(ADAPTER_NODE* node, u32* stop);
 OXA_STATUS TevoTestBcnRx(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, u32 selector, u32* stop);
 OXA_STATUS TevoTestTimesyncLoop(ADAPTER_NODE* node, _TEVO_TIMESYNC_TEST_PARAMETERS* record, u32* stop);
+
+// ---- Set-up and service calls ----
+
+OXA_STATUS TevoParseScriptFile(ADAPTER_NODE* node, const char* path, u32* line);
+OXA_STATUS TevoTestRegistersFromScriptStructure(ADAPTER_NODE* node, u32* offset, u32* value, u32* line);
+OXA_STATUS TevoTestRegistersFromScriptFile(ADAPTER_NODE* node, const char* path, u32* offset, u32* value,
+                                           u32* line);
+OXA_STATUS TevoInitMultiple5TupleFilters(ADAPTER_NODE* node, _OXA_TUPLE_PARAMS* parameters);
+OXA_STATUS TevoInitMultipleIpSecSa(ADAPTER_NODE* node, _OXA_IPSEC_PARAMS* parameters);
+void TevoSetExtendedInterruptCapabilities(ADAPTER_NODE* node);
+OXA_STATUS TevoTestFlash(ADAPTER_NODE* node);
+u64 TevoGetPacketsCountReceivedOnQueue(ADAPTER_NODE* node, u32 queue);
+// 1 in every case; 0xFFFFFFFE clears every queue, 0xFFFFFFFF enables all.
+u32 TevoEnableMultiQueueReceiveOnQueue(ADAPTER_NODE* node, u32 queue);
+OXA_STATUS TevoMultiQueueReceive(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, u32* result);
+// Resets the adapter until another party writes 1 into *stop.
+OXA_STATUS TevoPerformResetLoop(ADAPTER_NODE* node, u32* stop, u32* count);
+OXA_STATUS TevoSendCommandPacket(ADAPTER_NODE* node, const u8* destinationMac, u32 command, const u8* data,
+                                 u32 dataLength);
+OXA_STATUS TevoSetIeeeHssLanes(ADAPTER_NODE* node, i32 lanes);
+OXA_STATUS TevoGetIeeeHssLanes(ADAPTER_NODE* node, u8* lanes);
+OXA_STATUS TevoPerformIeeeHssTest(ADAPTER_NODE* node, u32 test, u32 first, u32 second, u32* stop);
+OXA_STATUS TevoPerformIeeeTest(ADAPTER_NODE* node, u32 test, u32* stop);
+OXA_STATUS TevoTestAdapterRegistersWithMatrix(ADAPTER_NODE* node, void* matrix, i32 entries, u32* stop);
+OXA_STATUS TevoTestTimeToLink(ADAPTER_NODE* node, u32 word, u32* stop);
+OXA_STATUS TevoTestForSpanningTree(ADAPTER_NODE* node, u32 timeout, u8* found, u32* stop);

@@ -5,6 +5,8 @@
 
 #include "diagnostics/src/tevotypes.h"
 
+#include <cstdio>
+
 void _TevoSeedRandomNumberGenerator(void);
 
 // The frame CRC of the diagnostic test frame. Its table is built from the
@@ -36,3 +38,27 @@ u8 _TevoPollForValidLinkState(ADAPTER_NODE* node, u32* stop, u32 timeout, u8 bli
 u8 TevoPollForValidLinkState(ADAPTER_NODE* node, u32* stop, u32 timeout);
 // Runs the node's tx/rx callback when its interval has passed.
 void _TevoDetermineAndRunTxRxCallback(ADAPTER_NODE* node);
+
+// The test engine's and the IEEE conformance tests' entry points that the
+// framework's calls forward to. Until those are built each answers "Not
+// Implemented"; a test may point an entry elsewhere and put
+// Global_TevoEngineStandIns back afterwards.
+struct _TEVO_ENGINE_CALLS {
+    OXA_STATUS (*ParseOpenScriptFile)(ADAPTER_NODE* node, FILE* file, u32* line);
+    OXA_STATUS (*TestRegistersFromScriptStructure)(ADAPTER_NODE* node, u32* offset, u32* value, u32* line);
+    OXA_STATUS (*GenericMultiQueueReceive)(ADAPTER_NODE* node, u32* result);
+    OXA_STATUS (*SendCommandPacket)(ADAPTER_NODE* node, const u8* destination, u32 command, const u8* data,
+                                    u32 length);
+    OXA_STATUS (*GenericTestAdapterRegistersWithMatrix)(ADAPTER_NODE* node, void* matrix, i32 entries, u32* stop);
+    OXA_STATUS (*GenericTestTimeToLink)(ADAPTER_NODE* node, u32 word, u32* stop);
+    OXA_STATUS (*TestForSpanningTree)(ADAPTER_NODE* node, u32 timeout, u8* found, u32* stop);
+    OXA_STATUS (*IeeeHssSetLanes)(ADAPTER_NODE* node, i32 lanes);
+    OXA_STATUS (*IeeeHssGetLanes)(ADAPTER_NODE* node, u8* lanes);
+    OXA_STATUS (*IeeeHssRunTest)(ADAPTER_NODE* node, u32 test, u32 first, u32 second, u32* stop);
+    OXA_STATUS (*IeeeRunTest)(ADAPTER_NODE* node, u32 test, u32* stop);
+};
+extern _TEVO_ENGINE_CALLS Global_TevoEngineCalls;
+extern const _TEVO_ENGINE_CALLS Global_TevoEngineStandIns;
+
+// Gives back the node's MSI-X vector records and its MSI-X and MSI pages.
+void _TevoFreeInterruptResources(ADAPTER_NODE* node);
