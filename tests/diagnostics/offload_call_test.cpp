@@ -144,7 +144,7 @@ void ExpectSet(const TxrxParameters& s, const Expected& e, const char* what) {
     EXPECT_EQ(s.ResetOnMissingPacket, e.Vlan) << what;
     EXPECT_EQ(s.StopOnRxDescriptorCrcError, e.Vlan) << what;
     EXPECT_EQ(s.MaxHwStatFailures, u32(e.Vlan)) << what;
-    EXPECT_EQ(s.PacketsToSend, e.PacketsToSend) << what;
+    EXPECT_EQ(u64(s.PacketsToSend), e.PacketsToSend) << what;
     EXPECT_EQ(s.DontStartAdapter, 0) << what;
 }
 
@@ -222,7 +222,7 @@ TEST_F(OffloadCalls, HeaderVariants) {
     g_calls.clear();
     ASSERT_EQ(TevoTestRxChecksumOffload(node_, NULL, &stop), 0u);
     ASSERT_EQ(g_calls.size(), 1u);
-    EXPECT_EQ(g_calls[0].Set.PacketsToSend, 15000u);
+    EXPECT_EQ(u64(g_calls[0].Set.PacketsToSend), 15000u);
 
     // All three header bits: four variants of 3500 frames each.
     Capabilities(0x1000000u | 0x70000000u | 0x11u);
@@ -234,7 +234,7 @@ TEST_F(OffloadCalls, HeaderVariants) {
     for (u32 v = 0; v < 4; v++) {
         EXPECT_EQ(g_calls[v].Set.OffloadMode, modes[v]);
         EXPECT_EQ(g_calls[v].Set.PacketFormat, formats[v]);
-        EXPECT_EQ(g_calls[v].Set.PacketsToSend, 3500u);
+        EXPECT_EQ(u64(g_calls[v].Set.PacketsToSend), 3500u);
     }
     g_calls.clear();
     ASSERT_EQ(TevoTestRss(node_, NULL, &stop), 0u);
@@ -305,7 +305,7 @@ TEST_F(OffloadCalls, BcnReceiveSelectors) {
     EXPECT_EQ(g_calls[0].Variant, 4u);
     EXPECT_EQ(g_calls[0].Set.PacketSize, 60u);
     EXPECT_EQ(g_calls[0].Set.PacketFormat, 0xFF020000u);
-    EXPECT_EQ(g_calls[0].Set.PacketCountLimit, 100u);
+    EXPECT_EQ(u64(g_calls[0].Set.PacketCountLimit), 100u);
     // The test's own reset, then the adapter start's.
     EXPECT_EQ(g_resets, 2u);
 

@@ -129,7 +129,7 @@ TEST_F(OffloadFrame, SiaWithoutFlagAHasItsOwnEtherTypeAndNoTrailingValue) {
         const u32 tags = SlotWord(2, TEVO_SIA_OFFSET_TAGS);
         ASSERT_LT(tags, 3u);
         seen[tags] = true;
-        EXPECT_EQ(Slot(2)->HeaderLength, 14 + 4 * tags + 6);
+        EXPECT_EQ(u32(Slot(2)->HeaderLength), 14 + 4 * tags + 6);
         EXPECT_EQ(At(0, 6), Mac());
         EXPECT_EQ(At(6, 6), Mac()) << "the offload frame's source is its destination";
         EXPECT_EQ(At(12, 4 * tags), Tags(tags));
@@ -154,7 +154,7 @@ TEST_F(OffloadFrame, SiaWithFlagACarriesTheIpHeaderCopyAndLabel) {
     p += 2;
     // The copy of the IPv4 header: TTL 255, protocol 47, then the label.
     const u32 sia = 14 + 4 * tags + 4 + 20 + 2;
-    EXPECT_EQ(Slot(2)->HeaderLength, sia);
+    EXPECT_EQ(u32(Slot(2)->HeaderLength), sia);
     EXPECT_EQ(frame_[p], 0x45);
     EXPECT_EQ(frame_[p + 8], 255);
     EXPECT_EQ(frame_[p + 9], 47);
@@ -171,7 +171,7 @@ TEST_F(OffloadFrame, SiaSkipLengthAboveTheLimitIsZero) {
     srand(5);
     ASSERT_EQ(Offload(15, 200), 200);
     EXPECT_EQ(SlotWord(2, TEVO_SIA_OFFSET_SKIP), 0u);
-    EXPECT_EQ(Slot(2)->HeaderLength, 14 + 4 * SlotWord(2, TEVO_SIA_OFFSET_TAGS));
+    EXPECT_EQ(u32(Slot(2)->HeaderLength), 14 + 4 * SlotWord(2, TEVO_SIA_OFFSET_TAGS));
 }
 
 TEST_F(OffloadFrame, CtsL2LayoutAndRefusedEtherType) {
@@ -180,14 +180,14 @@ TEST_F(OffloadFrame, CtsL2LayoutAndRefusedEtherType) {
     srand(7);
     ASSERT_EQ(Offload(13, 200), 200);
     const u32 tags = SlotWord(2, TEVO_CTSL2_OFFSET_TAGS);
-    EXPECT_EQ(Slot(2)->HeaderLength, 16 + 4 * tags + 6);
+    EXPECT_EQ(u32(Slot(2)->HeaderLength), 16 + 4 * tags + 6);
     EXPECT_EQ(At(0, 6), Mac());
     EXPECT_EQ(At(6, 6), Mac());
     EXPECT_EQ(At(12 + 4 * tags, 10), Hex("89 99 00 00 01 00 02 00 08 00"));
 
     params_->PacketFormat = TEVO_PACKET_FORMAT(13, 0);
     _TevoAddCompoundHeader(node_, params_, nullptr);
-    ASSERT_EQ(Slot(2)->HeaderType, TEVO_HEADER_CTS_L2);
+    ASSERT_EQ(u32(Slot(2)->HeaderType), TEVO_HEADER_CTS_L2);
     const u16 vlan = 0x8100;
     memcpy(Slot(2)->Header + TEVO_CTSL2_OFFSET_ETHERTYPE, &vlan, 2);
     EXPECT_EQ(TevoBuildProtocolPacket(node_, params_, nullptr, 0, F()), 0);
@@ -200,7 +200,7 @@ TEST_F(OffloadFrame, CtsL3HeaderAndTrailer) {
     const u16 length = Offload(14, 203);
     ASSERT_GT(length, 0);
     // Ethernet II, IPv4, then the 24-byte CTS L3 header.
-    EXPECT_EQ(Slot(1)->HeaderLength, 24u);
+    EXPECT_EQ(u32(Slot(1)->HeaderLength), 24u);
     EXPECT_EQ(At(34, 24), Hex("11 22 33 44 02 da 54 87 ab 00 00 00 02 da 54 87 06 00 00 01 00 00 00 01"));
     const u32 built = 203;
     const u32 k = (4 - (built - 24) % 4) % 4;
@@ -399,12 +399,12 @@ TEST_F(FilterPacket, CallerRulesSkipDisabledProtocols) {
     EXPECT_EQ(_TevoSetTuplePacket(node_, params_, 4), 0u);
     EXPECT_EQ(CurrentRule(), 0);
     ASSERT_EQ(Headers(), 3u);
-    EXPECT_EQ(Slot(0)->HeaderType, TEVO_HEADER_UDP);
+    EXPECT_EQ(u32(Slot(0)->HeaderType), TEVO_HEADER_UDP);
     EXPECT_EQ(Port(0, 0), 5002);
     EXPECT_EQ(Port(0, 1), 6002);
     EXPECT_EQ(SlotWord(1, TEVO_IPV4_OFFSET_SOURCE), 0x0A000002u);
     EXPECT_EQ(SlotWord(1, TEVO_IPV4_OFFSET_DESTINATION), 0x0A010002u);
-    EXPECT_EQ(Slot(2)->HeaderType, TEVO_HEADER_ETHII);
+    EXPECT_EQ(u32(Slot(2)->HeaderType), TEVO_HEADER_ETHII);
     EXPECT_EQ(Bytes(Slot(2)->Header, Slot(2)->Header + 6), Mac());
     EXPECT_EQ(TEVO_PACKET_HEADER_TYPE(params_->PacketFormat), 47u);
     ASSERT_GT(TevoBuildProtocolPacket(node_, params_, nullptr, 0, F()), 0);
@@ -445,7 +445,7 @@ TEST_F(FilterPacket, RandomRulesTakeTheNextEnabledProtocol) {
         srand(11);
         EXPECT_EQ(_TevoSetTuplePacket(node_, params_, 5), 0u);
         EXPECT_EQ(CurrentRule(), 5);
-        ASSERT_EQ(Slot(0)->HeaderType, row.Type) << row.Mask;
+        ASSERT_EQ(u32(Slot(0)->HeaderType), row.Type) << row.Mask;
         EXPECT_EQ(Port(0, 0), source);
         EXPECT_EQ(Port(0, 1), destination);
         EXPECT_EQ(SlotWord(1, TEVO_IPV4_OFFSET_SOURCE), address);
@@ -471,7 +471,7 @@ TEST_F(FilterPacket, BuiltInRivtarRules) {
         const u8* rule = builtIn + (number % 10) * OXA_RV_FILTER_BYTES;
         EXPECT_EQ(_TevoSetRVPacket(node_, params_, number), 0u);
         static const u32 kTypes[3] = {TEVO_HEADER_TCP, TEVO_HEADER_UDP, TEVO_HEADER_SCTP};
-        EXPECT_EQ(Slot(0)->HeaderType, kTypes[rule[43] % 3]) << number;
+        EXPECT_EQ(u32(Slot(0)->HeaderType), kTypes[rule[43] % 3]) << number;
         u16 ports[2];
         memcpy(ports, rule + 36, 4);
         EXPECT_NE(ports[0], 0);
