@@ -636,9 +636,9 @@ OXA_STATUS RunModem(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR) {
 OXA_STATUS RunHmx(ADAPTER_NODE* node, LinkArg, u32*, void*, OXA_UPTR) {
     return TevoTestHmx(node);
 }
-OXA_STATUS RunTso(ADAPTER_NODE* node, LinkArg settings, u32* stop, void* testData, OXA_UPTR extra) {
+OXA_STATUS RunTso(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR) {
     OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Calling Preconfigured Tso Test\n");
-    return NotBuilt(node, settings, stop, testData, extra);
+    return TevoPreconfiguredTsoTest(node, stop);
 }
 OXA_STATUS RunRxFilters(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR) {
     return TevoPreconfiguredRxFilterTest(node, stop);
@@ -664,6 +664,10 @@ template <OXA_STATUS (*Call)(ADAPTER_NODE*, OXA_LINK_SETTINGS*, u32*)>
 OXA_STATUS RunOffload(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR) {
     return Call(node, NULL, stop);
 }
+template <OXA_STATUS (*Call)(ADAPTER_NODE*, u32*)>
+OXA_STATUS RunStop(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR) {
+    return Call(node, stop);
+}
 template <u32 Selector>
 OXA_STATUS RunBcnRx(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR) {
     return TevoTestBcnRx(node, NULL, Selector, stop);
@@ -679,8 +683,8 @@ const TEVO_TEST_ROW kTestRows[] = {
     {2, 0, RunFifo},
     {3, 0, RunRegisters},
     {4, 0, RunInterrupt},
-    {5, 1, NotBuilt},  // TevoPreconfiguredMacLoopbackTest (stop)
-    {6, 1, NotBuilt},  // TevoPreconfiguredPhyLoopbackTest (stop)
+    {5, 1, RunStop<TevoPreconfiguredMacLoopbackTest>},
+    {6, 1, RunStop<TevoPreconfiguredPhyLoopbackTest>},
     {8, 0, RunExternalLoopback},
     {11, 0, RunLink},
     {12, 1, RunNetwork},  // TevoPreconfiguredNetworkTest (settings, stop)
@@ -688,8 +692,8 @@ const TEVO_TEST_ROW kTestRows[] = {
     {14, 0, RunIpSecurity},
     {15, 0, RunModem},
     {16, 0, RunHmx},
-    {17, 0, NotBuilt},  // TevoPreconfiguredLoopbackTest (stop)
-    {18, 0, NotBuilt},  // TevoPreconfiguredExtendedLoopbackTest (stop)
+    {17, 0, RunStop<TevoPreconfiguredLoopbackTest>},
+    {18, 0, RunStop<TevoPreconfiguredExtendedLoopbackTest>},
     {19, 0, RunTso},    // TevoPreconfiguredTsoTest (stop)
     {20, 0, RunOffload<TevoTestTxChecksumOffload>},
     {21, 0, RunOffload<TevoTestRxChecksumOffload>},

@@ -250,3 +250,19 @@ OXA_STATUS TevoPerformIeeeTest(ADAPTER_NODE* node, u32 test, u32* stop);
 OXA_STATUS TevoTestAdapterRegistersWithMatrix(ADAPTER_NODE* node, void* matrix, i32 entries, u32* stop);
 OXA_STATUS TevoTestTimeToLink(ADAPTER_NODE* node, u32 word, u32* stop);
 OXA_STATUS TevoTestForSpanningTree(ADAPTER_NODE* node, u32 timeout, u8* found, u32* stop);
+
+// ---- Loopback runs ----
+
+OXA_STATUS TevoTestLoopback(ADAPTER_NODE* node, TxrxParameters params, OXA_LINK_SETTINGS* link, u16 length, u8* data,
+                            u32* stop);
+OXA_STATUS TevoPreconfiguredMacLoopbackTest(ADAPTER_NODE* node, u32* stop);
+OXA_STATUS TevoPreconfiguredPhyLoopbackTest(ADAPTER_NODE* node, u32* stop);
+OXA_STATUS TevoPreconfiguredLoopbackTest(ADAPTER_NODE* node, u32* stop);
+OXA_STATUS TevoPreconfiguredExtendedMacLoopbackTest(ADAPTER_NODE* node, u32* stop);
+OXA_STATUS TevoPreconfiguredExtendedPhyLoopbackTest(ADAPTER_NODE* node, u32* stop);
+OXA_STATUS TevoPreconfiguredExtendedLoopbackTest(ADAPTER_NODE* node, u32* stop);
+OXA_STATUS TevoPreconfiguredTsoTest(ADAPTER_NODE* node, u32* stop);
+// *stop set at the end makes the result 0.
+OXA_STATUS TevoTestTransmitAndReceiveLockStepWithLink(ADAPTER_NODE* node, TxrxParameters params,
+                                                      OXA_LINK_SETTINGS* link, u8* destination, u16 length, u8* data,
+                                                      u32* stop);
