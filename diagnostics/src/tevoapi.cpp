@@ -577,12 +577,6 @@ namespace {
 
 typedef OXA_LINK_SETTINGS* LinkArg;
 
-// The calls of the offload, feature, loopback and network Parts are not in
-// the library yet; their rows answer as an empty slot does.
-OXA_STATUS NotBuilt(ADAPTER_NODE*, LinkArg, u32*, void*, OXA_UPTR) {
-    return OXA_STATUS_NOT_IMPLEMENTED();
-}
-
 OXA_STATUS RunEeprom(ADAPTER_NODE* node, LinkArg, u32*, void*, OXA_UPTR) {
     return TevoTestEeprom(node);
 }
@@ -614,12 +608,12 @@ OXA_STATUS RunExternalLoopback(ADAPTER_NODE* node, LinkArg, u32* stop, void* tes
 OXA_STATUS RunLink(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR) {
     return TevoTestForLink(node, stop);
 }
-OXA_STATUS RunNetwork(ADAPTER_NODE* node, LinkArg settings, u32* stop, void* testData, OXA_UPTR extra) {
+OXA_STATUS RunNetwork(ADAPTER_NODE* node, LinkArg settings, u32* stop, void* testData, OXA_UPTR) {
     if (testData != NULL) {
         settings->AutoNegEnabled = 1;
         settings->AutoNegAdvertisedSpeedDuplex = *static_cast<u32*>(testData);
     }
-    return NotBuilt(node, settings, stop, testData, extra);
+    return TevoPreconfiguredNetworkTest(node, settings, stop);
 }
 OXA_STATUS RunTdr(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR extra) {
     return TevoTestTdr(node, reinterpret_cast<char*>(extra), stop);
@@ -676,8 +670,7 @@ OXA_STATUS RunWakeUpFilters(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_U
     return TevoTestWakeUpFilters(node, stop);
 }
 
-// One row per id; ids 7, 9 and 10 have no test. A row of NotBuilt is wired
-// when its call comes into the library.
+// One row per id; ids 7, 9 and 10 have no test.
 const TEVO_TEST_ROW kTestRows[] = {
     {1, 0, RunEeprom},
     {2, 0, RunFifo},
@@ -687,7 +680,7 @@ const TEVO_TEST_ROW kTestRows[] = {
     {6, 1, RunStop<TevoPreconfiguredPhyLoopbackTest>},
     {8, 0, RunExternalLoopback},
     {11, 0, RunLink},
-    {12, 1, RunNetwork},  // TevoPreconfiguredNetworkTest (settings, stop)
+    {12, 1, RunNetwork},
     {13, 0, RunTdr},
     {14, 0, RunIpSecurity},
     {15, 0, RunModem},

@@ -266,3 +266,23 @@ OXA_STATUS TevoPreconfiguredTsoTest(ADAPTER_NODE* node, u32* stop);
 OXA_STATUS TevoTestTransmitAndReceiveLockStepWithLink(ADAPTER_NODE* node, TxrxParameters params,
                                                       OXA_LINK_SETTINGS* link, u8* destination, u16 length, u8* data,
                                                       u32* stop);
+
+// ---- Peer, network and bit-error-rate runs ----
+
+OXA_STATUS TevoTestIovTransmitAndReceive(ADAPTER_NODE* node, u32* stop);
+OXA_STATUS TevoTestDualAdapterSenderResponder(ADAPTER_NODE* sender, ADAPTER_NODE* responder,
+                                              TxrxParameters* parameters, OXA_LINK_SETTINGS* link, u16 length,
+                                              u8* data, u32* stop);
+OXA_STATUS TevoTestMultipleAdapterExternalLoopback(TxrxParameters params, u32 word, u32* stop);
+OXA_STATUS TevoTestMultipleAdapterTransmitAndReceive(TxrxParameters* parameters, OXA_LINK_SETTINGS* link, u16 length,
+                                                     u8* data, u32* stop);
+OXA_STATUS TevoFindResponderOnNetwork(ADAPTER_NODE* node, u8* responder, OXA_LINK_SETTINGS* link, u32* stop);
+// A count of 0 sends 20000 frames; retry 1 runs again on missing frames,
+// six runs at most.
+OXA_STATUS TevoStrictNetworkTest(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, u32 count, u8 retry, u32* stop);
+OXA_STATUS TevoMultispeedStrictNetworkTest(ADAPTER_NODE* node, u32 count, u8 retry, u32* stop);
+OXA_STATUS TevoPreconfiguredNetworkTest(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, u32* stop);
+OXA_STATUS TevoTestPerformBerTransmit(ADAPTER_NODE* node, u32 selector, u64 count, u32* stop);
+OXA_STATUS TevoTestPerformBerReceive(ADAPTER_NODE* node, u32 selector, u64 count, u32* stop);
+OXA_STATUS TevoTestPeformSmartBerTransmit(ADAPTER_NODE* node, u32 selector, u32* stop);
+OXA_STATUS TevoTestPeformSmartBerReceive(ADAPTER_NODE* node, u32 selector, u64 count, u32* stop, void* result);

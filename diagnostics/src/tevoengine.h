@@ -56,6 +56,21 @@ struct _TEVO_ENGINE_CALLS {
     OXA_STATUS (*IeeeHssGetLanes)(ADAPTER_NODE* node, u8* lanes);
     OXA_STATUS (*IeeeHssRunTest)(ADAPTER_NODE* node, u32 test, u32 first, u32 second, u32* stop);
     OXA_STATUS (*IeeeRunTest)(ADAPTER_NODE* node, u32 test, u32* stop);
+    OXA_STATUS (*GenericTestTransmitAndReceiveLockStep)(ADAPTER_NODE* node, TxrxParameters* parameters, u8* destination,
+                                                        u16 length, u8* data, u32* stop);
+    OXA_STATUS (*GenericTestDualAdapterSenderResponder)(ADAPTER_NODE* sender, ADAPTER_NODE* responder,
+                                                        TxrxParameters* parameters, OXA_LINK_SETTINGS* link,
+                                                        u16 length, u8* data, u32* stop);
+    OXA_STATUS (*LaunchMultipleAdapterExternalLoopback)(TxrxParameters* parameters, u32 word, u32* stop);
+    OXA_STATUS (*GenericTestMultipleAdapterTransmitAndReceive)(TxrxParameters* parameters, OXA_LINK_SETTINGS* link,
+                                                               u16 length, u8* data, u32* stop);
+    OXA_STATUS (*FindResponder)(ADAPTER_NODE* node, u8* responder, OXA_LINK_SETTINGS* link, u32* stop);
+    OXA_STATUS (*GenericTransmitToSenderLockStep)(ADAPTER_NODE* node, u32 count, OXA_LINK_SETTINGS* link, u16 length,
+                                                  u8* data, u32 format, u8* responder, u32* stop);
+    OXA_STATUS (*GenericPerformSmartBerTransmit)(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link,
+                                                 TxrxParameters* parameters, u32* stop);
+    OXA_STATUS (*GenericPerformSmartBerReceive)(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link,
+                                                TxrxParameters* parameters, u32* stop, void* result);
 };
 extern _TEVO_ENGINE_CALLS Global_TevoEngineCalls;
 extern const _TEVO_ENGINE_CALLS Global_TevoEngineStandIns;

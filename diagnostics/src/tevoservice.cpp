@@ -59,12 +59,38 @@ OXA_STATUS RunIeeeTest(ADAPTER_NODE*, u32, u32*) {
     return NotYet();
 }
 
+OXA_STATUS LockStep(ADAPTER_NODE*, TxrxParameters*, u8*, u16, u8*, u32*) {
+    return NotYet();
+}
+OXA_STATUS DualAdapter(ADAPTER_NODE*, ADAPTER_NODE*, TxrxParameters*, OXA_LINK_SETTINGS*, u16, u8*, u32*) {
+    return NotYet();
+}
+OXA_STATUS MultipleExternalLoopback(TxrxParameters*, u32, u32*) {
+    return NotYet();
+}
+OXA_STATUS MultipleTransmitAndReceive(TxrxParameters*, OXA_LINK_SETTINGS*, u16, u8*, u32*) {
+    return NotYet();
+}
+OXA_STATUS FindResponder(ADAPTER_NODE*, u8*, OXA_LINK_SETTINGS*, u32*) {
+    return NotYet();
+}
+OXA_STATUS TransmitToSender(ADAPTER_NODE*, u32, OXA_LINK_SETTINGS*, u16, u8*, u32, u8*, u32*) {
+    return NotYet();
+}
+OXA_STATUS SmartBerTransmit(ADAPTER_NODE*, OXA_LINK_SETTINGS*, TxrxParameters*, u32*) {
+    return NotYet();
+}
+OXA_STATUS SmartBerReceive(ADAPTER_NODE*, OXA_LINK_SETTINGS*, TxrxParameters*, u32*, void*) {
+    return NotYet();
+}
+
 }  // namespace
 
 _TEVO_ENGINE_CALLS Global_TevoEngineCalls = {
     ParseOpenScriptFile, TestRegistersFromScriptStructure, GenericMultiQueueReceive, SendCommandPacket,
     GenericTestAdapterRegistersWithMatrix, GenericTestTimeToLink, TestForSpanningTree, HssSetLanes, HssGetLanes,
-    HssRunTest, RunIeeeTest,
+    HssRunTest, RunIeeeTest, LockStep, DualAdapter, MultipleExternalLoopback, MultipleTransmitAndReceive,
+    FindResponder, TransmitToSender, SmartBerTransmit, SmartBerReceive,
 };
 const _TEVO_ENGINE_CALLS Global_TevoEngineStandIns = Global_TevoEngineCalls;
 
