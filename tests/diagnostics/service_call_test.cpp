@@ -234,6 +234,16 @@ TEST_F(ServiceCalls, InterruptRecordsAndPages) {
     EXPECT_EQ(node_->MsixTableLocation, 0xFEB00000u);
     EXPECT_EQ(node_->MsiCapabilityOffset, 0x50u);
     EXPECT_EQ(node_->MsiMessagePage, nullptr);
+
+    // The node's release gives the page back too.
+    ASSERT_EQ(TevoReleaseAdapter(node_), 0u);
+    EXPECT_EQ(node_->MsixVectors, nullptr);
+    ASSERT_EQ(TevoInitializeAdapter(0xFF000000u, node_), 0u);
+    node_->Handle->Functions.GetMsiXCapabilities = MsiX;
+    node_->Handle->Functions.GetMsiCapabilities = NoMsi;
+    TevoSetExtendedInterruptCapabilities(node_);
+    ASSERT_EQ(node_->MsixVectorCount, 2u);
+    EXPECT_EQ(node_->MsixVectors[0].MessageBusAddress, first);
 }
 
 TEST_F(ServiceCalls, FlashQueuesResetLoopAndForwarders) {
