@@ -179,6 +179,18 @@ struct _OXA_IPSEC_PARAMS {
 #define OXA_RV_PARAMS_SIZE 500
 #define OXA_MACSEC_PARAMS_SIZE 220
 
+// Bytes of both filter records (counted from the record's start) that the
+// filter test packets keep: the index of the current rule, how rules are
+// selected (0 the caller's list, 1 the built-in list, 2 random rules) and
+// the mask of enabled protocols (bit 0 TCP, 1 UDP, 2 SCTP). The built-in
+// list of ten rules begins at the kind's own offset.
+#define OXA_FILTER_PARAMS_CURRENT_RULE 8u     // u8
+#define OXA_FILTER_PARAMS_SELECTION_MODE 9u   // u8
+#define OXA_FILTER_PARAMS_PROTOCOL_MASK 10u   // u16
+#define OXA_TUPLE_PARAMS_FILTER_COUNT 12u     // u8: filters in the entry array in use
+#define OXA_TUPLE_PARAMS_BUILTIN_RULES 28u    // 20 bytes a rule
+#define OXA_RV_PARAMS_BUILTIN_RULES 20u       // 48 bytes a rule
+
 struct _OXA_TUPLE_PARAMS {
     void* Entries;  // adapter-owned array of 20-byte five-tuple filters
     u8 Data[OXA_TUPLE_PARAMS_SIZE - 4];

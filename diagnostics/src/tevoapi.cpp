@@ -577,12 +577,6 @@ namespace {
 
 typedef OXA_LINK_SETTINGS* LinkArg;
 
-// The calls of the offload, feature, loopback and network Parts are not in
-// the library yet; their rows answer as an empty slot does.
-OXA_STATUS NotBuilt(ADAPTER_NODE*, LinkArg, u32*, void*, OXA_UPTR) {
-    return OXA_STATUS_NOT_IMPLEMENTED();
-}
-
 OXA_STATUS RunEeprom(ADAPTER_NODE* node, LinkArg, u32*, void*, OXA_UPTR) {
     return TevoTestEeprom(node);
 }
@@ -614,12 +608,12 @@ OXA_STATUS RunExternalLoopback(ADAPTER_NODE* node, LinkArg, u32* stop, void* tes
 OXA_STATUS RunLink(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR) {
     return TevoTestForLink(node, stop);
 }
-OXA_STATUS RunNetwork(ADAPTER_NODE* node, LinkArg settings, u32* stop, void* testData, OXA_UPTR extra) {
+OXA_STATUS RunNetwork(ADAPTER_NODE* node, LinkArg settings, u32* stop, void* testData, OXA_UPTR) {
     if (testData != NULL) {
         settings->AutoNegEnabled = 1;
         settings->AutoNegAdvertisedSpeedDuplex = *static_cast<u32*>(testData);
     }
-    return NotBuilt(node, settings, stop, testData, extra);
+    return TevoPreconfiguredNetworkTest(node, settings, stop);
 }
 OXA_STATUS RunTdr(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR extra) {
     return TevoTestTdr(node, reinterpret_cast<char*>(extra), stop);
@@ -636,9 +630,9 @@ OXA_STATUS RunModem(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR) {
 OXA_STATUS RunHmx(ADAPTER_NODE* node, LinkArg, u32*, void*, OXA_UPTR) {
     return TevoTestHmx(node);
 }
-OXA_STATUS RunTso(ADAPTER_NODE* node, LinkArg settings, u32* stop, void* testData, OXA_UPTR extra) {
+OXA_STATUS RunTso(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR) {
     OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Calling Preconfigured Tso Test\n");
-    return NotBuilt(node, settings, stop, testData, extra);
+    return TevoPreconfiguredTsoTest(node, stop);
 }
 OXA_STATUS RunRxFilters(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR) {
     return TevoPreconfiguredRxFilterTest(node, stop);
@@ -659,52 +653,68 @@ OXA_STATUS RunHwAlarm(ADAPTER_NODE* node, LinkArg, u32*, void*, OXA_UPTR) {
     return TevoTestHwAlarm(node);
 }
 
-// One row per id; ids 7, 9 and 10 have no test. A row of NotBuilt is wired
-// when its call comes into the library.
+// The offload and feature tests run with the node's preferred loopback.
+template <OXA_STATUS (*Call)(ADAPTER_NODE*, OXA_LINK_SETTINGS*, u32*)>
+OXA_STATUS RunOffload(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR) {
+    return Call(node, NULL, stop);
+}
+template <OXA_STATUS (*Call)(ADAPTER_NODE*, u32*)>
+OXA_STATUS RunStop(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR) {
+    return Call(node, stop);
+}
+template <u32 Selector>
+OXA_STATUS RunBcnRx(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR) {
+    return TevoTestBcnRx(node, NULL, Selector, stop);
+}
+OXA_STATUS RunWakeUpFilters(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR) {
+    return TevoTestWakeUpFilters(node, stop);
+}
+
+// One row per id; ids 7, 9 and 10 have no test.
 const TEVO_TEST_ROW kTestRows[] = {
     {1, 0, RunEeprom},
     {2, 0, RunFifo},
     {3, 0, RunRegisters},
     {4, 0, RunInterrupt},
-    {5, 1, NotBuilt},  // TevoPreconfiguredMacLoopbackTest (stop)
-    {6, 1, NotBuilt},  // TevoPreconfiguredPhyLoopbackTest (stop)
+    {5, 1, RunStop<TevoPreconfiguredMacLoopbackTest>},
+    {6, 1, RunStop<TevoPreconfiguredPhyLoopbackTest>},
     {8, 0, RunExternalLoopback},
     {11, 0, RunLink},
-    {12, 1, RunNetwork},  // TevoPreconfiguredNetworkTest (settings, stop)
+    {12, 1, RunNetwork},
     {13, 0, RunTdr},
     {14, 0, RunIpSecurity},
     {15, 0, RunModem},
     {16, 0, RunHmx},
-    {17, 0, NotBuilt},  // TevoPreconfiguredLoopbackTest (stop)
-    {18, 0, NotBuilt},  // TevoPreconfiguredExtendedLoopbackTest (stop)
+    {17, 0, RunStop<TevoPreconfiguredLoopbackTest>},
+    {18, 0, RunStop<TevoPreconfiguredExtendedLoopbackTest>},
     {19, 0, RunTso},    // TevoPreconfiguredTsoTest (stop)
-    {20, 0, NotBuilt},  // TevoTestTxChecksumOffload (NULL, stop)
-    {21, 0, NotBuilt},  // TevoTestRxChecksumOffload (NULL, stop)
-    {22, 0, NotBuilt},  // TevoTestVlan (NULL, stop)
-    {23, 0, NotBuilt},  // TevoTestPoolqSupportInHw (NULL, stop)
-    {24, 0, NotBuilt},  // TevoTestNfsPacketIdentification (NULL, stop)
-    {25, 0, NotBuilt},  // TevoTestDceArbiters (NULL, stop)
-    {26, 0, NotBuilt},  // TevoTestMultipleRxQueues (NULL, stop)
-    {27, 0, NotBuilt},  // TevoTestMacSecOffload (NULL, stop)
-    {28, 0, NotBuilt},  // TevoTestIpSecOffload (NULL, stop)
-    {29, 0, NotBuilt},  // TevoTestIpSecTsoOffload (NULL, stop)
-    {30, 0, NotBuilt},  // TevoTestTimeSyncOffload (NULL, stop)
+    {20, 0, RunOffload<TevoTestTxChecksumOffload>},
+    {21, 0, RunOffload<TevoTestRxChecksumOffload>},
+    {22, 0, RunOffload<TevoTestVlan>},
+    {23, 0, RunOffload<TevoTestPoolqSupportInHw>},
+    {24, 0, RunOffload<TevoTestNfsPacketIdentification>},
+    {25, 0, RunOffload<TevoTestDceArbiters>},
+    {26, 0, RunOffload<TevoTestMultipleRxQueues>},
+    {27, 0, RunOffload<TevoTestMacSecOffload>},
+    {28, 0, RunOffload<TevoTestIpSecOffload>},
+    {29, 0, RunOffload<TevoTestIpSecTsoOffload>},
+    {30, 0, RunOffload<TevoTestTimeSyncOffload>},
     {31, 0, RunRxFilters},
-    {32, 0, NotBuilt},  // TevoTestTupleOffload (NULL, stop)
-    {33, 0, NotBuilt},  // TevoTestSctpTxCrcOffload (NULL, stop)
-    {34, 0, NotBuilt},  // TevoTestBcnTx (NULL, stop)
-    {35, 0, NotBuilt},  // TevoTestBcnRx (NULL, 1, stop)
-    {36, 0, NotBuilt},  // TevoTestBcnRx (NULL, 2, stop)
-    {37, 0, NotBuilt},  // TevoTestRscOffload (NULL, stop)
+    {32, 0, RunOffload<TevoTestTupleOffload>},
+    {33, 0, RunOffload<TevoTestSctpTxCrcOffload>},
+    {34, 0, RunOffload<TevoTestBcnTx>},
+    {35, 0, RunBcnRx<1>},
+    {36, 0, RunBcnRx<2>},
+    {37, 0, RunOffload<TevoTestRscOffload>},
     {38, 0, RunIov},
-    {39, 0, NotBuilt},  // TevoTestFcoeTxRxFeatures (NULL, stop)
-    {40, 0, NotBuilt},  // TevoTestSctpRxCrcOffload (NULL, stop)
-    {41, 0, NotBuilt},  // TevoTestRss (NULL, stop)
+    {39, 0, RunOffload<TevoTestFcoeTxRxFeatures>},
+    {40, 0, RunOffload<TevoTestSctpRxCrcOffload>},
+    {41, 0, RunOffload<TevoTestRss>},
     {42, 0, RunPhyPowerDown},
     {43, 0, RunLinkDisconnect},
     {44, 0, RunMsiX},
-    {45, 0, NotBuilt},  // TevoTestRivtarOffload (NULL, stop)
-    {46, 0, NotBuilt},  // TevoTestWakeUpFilters (stop)
+    {45, 0, RunOffload<TevoTestRivtarOffload>},
+    {46, 0, RunWakeUpFilters},
     {47, 0, RunHwAlarm},
 };
 

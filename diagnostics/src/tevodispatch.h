@@ -163,3 +163,126 @@ OXA_STATUS TevoClearAdapterStatistics(ADAPTER_NODE* node);
 _TEVO_CORRUPTED_PACKET* TevoGetCorruptedPacketData(ADAPTER_NODE* node);
 OXA_STATUS TevoRegisterTxRxCallback(ADAPTER_NODE* node, TEVO_TXRX_CALLBACK callback, u32 interval, void* context);
 OXA_STATUS TevoUnregisterTxRxCallback(ADAPTER_NODE* node);
+
+// ---- Offload and feature tests ----
+
+// The feature calls that check a capability, build their fixed parameter
+// set and dispatch: O(Call, slot name, capability mask, PacketFormat,
+// MinRandomPacketSize, MaxRandomPacketSize, OffloadMode, options).
+// A size of TEVO_SIZE_MAX is the adapter's largest packet, TEVO_SIZE_MAX_TAG
+// that less a VLAN tag. Options: TEVO_SET_* below.
+#define TEVO_SIZE_MAX 0xFFFFFFFFu
+#define TEVO_SIZE_MAX_TAG 0xFFFFFFFEu
+#define TEVO_SET_BASE 0x1u       // the base set: random sizes and data, every transmit confirmed
+#define TEVO_SET_BROADCAST 0x2u  // AcceptBroadcastPackets
+#define TEVO_SET_VLAN 0x4u       // missing-frame resets, descriptor CRC stop, one statistics failure
+#define TEVO_SET_MANY 0x8u       // PacketsToSend 15000 (3500 with four header variants)
+#define TEVO_OFFLOAD_TABLE(O) \
+O(TevoTestNfsPacketIdentification, TestNfsPacketIdentification, 0u, 0u, 512u, 4096u, 0u, TEVO_SET_BASE) \
+O(TevoTestMultipleRxQueues, TestMultipleRxQueues, 0u, 0xFF030001u, 64u, 4096u, 0u, TEVO_SET_BASE) \
+O(TevoTestDceArbiters, TestDceArbiters, 0u, 0xFF030001u, 64u, 4096u, 0u, TEVO_SET_BASE) \
+O(TevoTestPoolqSupportInHw, TestPoolqSupportInHw, 0u, 0xFF030001u, 64u, 4096u, 0u, TEVO_SET_BASE) \
+O(TevoTestFcoeTxRxFeatures, TestFcoeTxRxFeatures, 0x800000u, 0u, 64u, 1008u, 0x800000u, TEVO_SET_BASE | TEVO_SET_BROADCAST) \
+O(TevoTestTimeSyncOffload, TestTimeSyncOffload, 0x10000u, 0u, 64u, 1400u, 0x10000u, TEVO_SET_BASE) \
+O(TevoTestIpSecTsoOffload, TestIpSecTsoOffload, 0xA000u, 0u, 91u, 1842u, 0u, TEVO_SET_BASE) \
+O(TevoTestBcnTx, TestBcnTx, 0x80000u, 0u, 64u, 1842u, 0x80000u, TEVO_SET_BASE) \
+O(TevoTestIpSecOffload, TestIpSecOffload, 0x8000u, 0u, 91u, 1842u, 0u, TEVO_SET_BASE) \
+O(TevoTestMacSecOffload, TestMacSecOffload, 0x4000u, 0xFF060001u, 64u, 1842u, 0u, TEVO_SET_BASE) \
+O(TevoTestRivtarOffload, TestRivtarOffload, 0x2000000u, 0u, 74u, TEVO_SIZE_MAX, 0x2000000u, TEVO_SET_BASE | TEVO_SET_BROADCAST) \
+O(TevoTestVlan, TestVlan, 0u, 0xFF020001u, 64u, TEVO_SIZE_MAX_TAG, 0u, TEVO_SET_BASE | TEVO_SET_VLAN) \
+O(TevoTestRss, TestRss, 0x1000000u, 0u, 74u, TEVO_SIZE_MAX, 0u, TEVO_SET_BASE) \
+O(TevoTestSctpTxCrcOffload, TestSctpTxCrcOffload, 0x200000u, 0u, 64u, 1008u, 0u, TEVO_SET_BASE | TEVO_SET_BROADCAST) \
+O(TevoTestSctpRxCrcOffload, TestSctpRxCrcOffload, 0x400000u, 0u, 64u, 1008u, 0u, TEVO_SET_BASE | TEVO_SET_BROADCAST) \
+O(TevoTestRxChecksumOffload, TestRxChecksumOffload, 0u, 0u, 64u, TEVO_SIZE_MAX, 0u, TEVO_SET_BASE | TEVO_SET_MANY) \
+O(TevoTestTxChecksumOffload, TestTxChecksumOffload, 0u, 0u, 64u, TEVO_SIZE_MAX, 0u, TEVO_SET_BASE | TEVO_SET_MANY) \
+O(TevoTestTupleOffload, TestTupleOffload, 0x4000000u, 0u, 74u, TEVO_SIZE_MAX, 0x4000000u, TEVO_SET_BASE)
+
+typedef OXA_STATUS (*TEVO_OFFLOAD_SLOT) TEVO_OFFLOAD_ARGS;
+struct TEVO_OFFLOAD_ROW {
+    const char* Name;
+    TEVO_OFFLOAD_SLOT _TEVO_FUNC_POINTERS::*Slot;
+    u32 Capability;
+    u32 PacketFormat;
+    u32 MinSize;
+    u32 MaxSize;
+    u32 OffloadMode;
+    u32 Options;
+};
+#define TEVO_OFFLOAD_INDEX(Call, SlotName, mask, format, min, max, mode, options) TEVO_OFFLOAD_##Call,
+enum TEVO_OFFLOAD_CALL { TEVO_OFFLOAD_TABLE(TEVO_OFFLOAD_INDEX) TEVO_OFFLOAD_COUNT };
+#undef TEVO_OFFLOAD_INDEX
+extern const TEVO_OFFLOAD_ROW Global_TevoOffloadTable[TEVO_OFFLOAD_COUNT];
+
+#define TEVO_STATUS_NOT_SUPPORTED() OxaMakeCode(3, OXA_FACILITY_DIAGNOSTICS, 0x8014, "This test or feature is not supported")
+
+#define TEVO_OFFLOAD_DECLARE(Call, SlotName, mask, format, min, max, mode, options) \
+    OXA_STATUS Call(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, u32* stop);
+TEVO_OFFLOAD_TABLE(TEVO_OFFLOAD_DECLARE)
+#undef TEVO_OFFLOAD_DECLARE
+OXA_STATUS TevoTest5TupleOffload(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, u32* stop);
+OXA_STATUS TevoTestRscOffload(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, u32* stop);
+OXA_STATUS TevoTestWakeUpFilters(ADAPTER_NODE* node, u32* stop);
+OXA_STATUS TevoTestBcnRx(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, u32 selector, u32* stop);
+OXA_STATUS TevoTestTimesyncLoop(ADAPTER_NODE* node, _TEVO_TIMESYNC_TEST_PARAMETERS* record, u32* stop);
+
+// ---- Set-up and service calls ----
+
+OXA_STATUS TevoParseScriptFile(ADAPTER_NODE* node, const char* path, u32* line);
+OXA_STATUS TevoTestRegistersFromScriptStructure(ADAPTER_NODE* node, u32* offset, u32* value, u32* line);
+OXA_STATUS TevoTestRegistersFromScriptFile(ADAPTER_NODE* node, const char* path, u32* offset, u32* value,
+                                           u32* line);
+OXA_STATUS TevoInitMultiple5TupleFilters(ADAPTER_NODE* node, _OXA_TUPLE_PARAMS* parameters);
+OXA_STATUS TevoInitMultipleIpSecSa(ADAPTER_NODE* node, _OXA_IPSEC_PARAMS* parameters);
+void TevoSetExtendedInterruptCapabilities(ADAPTER_NODE* node);
+OXA_STATUS TevoTestFlash(ADAPTER_NODE* node);
+u64 TevoGetPacketsCountReceivedOnQueue(ADAPTER_NODE* node, u32 queue);
+// 1 in every case; 0xFFFFFFFE clears every queue, 0xFFFFFFFF enables all.
+u32 TevoEnableMultiQueueReceiveOnQueue(ADAPTER_NODE* node, u32 queue);
+OXA_STATUS TevoMultiQueueReceive(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, u32* result);
+// Resets the adapter until another party writes 1 into *stop.
+OXA_STATUS TevoPerformResetLoop(ADAPTER_NODE* node, u32* stop, u32* count);
+OXA_STATUS TevoSendCommandPacket(ADAPTER_NODE* node, const u8* destinationMac, u32 command, const u8* data,
+                                 u32 dataLength);
+OXA_STATUS TevoSetIeeeHssLanes(ADAPTER_NODE* node, i32 lanes);
+OXA_STATUS TevoGetIeeeHssLanes(ADAPTER_NODE* node, u8* lanes);
+OXA_STATUS TevoPerformIeeeHssTest(ADAPTER_NODE* node, u32 test, u32 first, u32 second, u32* stop);
+OXA_STATUS TevoPerformIeeeTest(ADAPTER_NODE* node, u32 test, u32* stop);
+OXA_STATUS TevoTestAdapterRegistersWithMatrix(ADAPTER_NODE* node, void* matrix, i32 entries, u32* stop);
+OXA_STATUS TevoTestTimeToLink(ADAPTER_NODE* node, u32 word, u32* stop);
+OXA_STATUS TevoTestForSpanningTree(ADAPTER_NODE* node, u32 timeout, u8* found, u32* stop);
+
+// ---- Loopback runs ----
+
+OXA_STATUS TevoTestLoopback(ADAPTER_NODE* node, TxrxParameters params, OXA_LINK_SETTINGS* link, u16 length, u8* data,
+                            u32* stop);
+OXA_STATUS TevoPreconfiguredMacLoopbackTest(ADAPTER_NODE* node, u32* stop);
+OXA_STATUS TevoPreconfiguredPhyLoopbackTest(ADAPTER_NODE* node, u32* stop);
+OXA_STATUS TevoPreconfiguredLoopbackTest(ADAPTER_NODE* node, u32* stop);
+OXA_STATUS TevoPreconfiguredExtendedMacLoopbackTest(ADAPTER_NODE* node, u32* stop);
+OXA_STATUS TevoPreconfiguredExtendedPhyLoopbackTest(ADAPTER_NODE* node, u32* stop);
+OXA_STATUS TevoPreconfiguredExtendedLoopbackTest(ADAPTER_NODE* node, u32* stop);
+OXA_STATUS TevoPreconfiguredTsoTest(ADAPTER_NODE* node, u32* stop);
+// *stop set at the end makes the result 0.
+OXA_STATUS TevoTestTransmitAndReceiveLockStepWithLink(ADAPTER_NODE* node, TxrxParameters params,
+                                                      OXA_LINK_SETTINGS* link, u8* destination, u16 length, u8* data,
+                                                      u32* stop);
+
+// ---- Peer, network and bit-error-rate runs ----
+
+OXA_STATUS TevoTestIovTransmitAndReceive(ADAPTER_NODE* node, u32* stop);
+OXA_STATUS TevoTestDualAdapterSenderResponder(ADAPTER_NODE* sender, ADAPTER_NODE* responder,
+                                              TxrxParameters* parameters, OXA_LINK_SETTINGS* link, u16 length,
+                                              u8* data, u32* stop);
+OXA_STATUS TevoTestMultipleAdapterExternalLoopback(TxrxParameters params, u32 word, u32* stop);
+OXA_STATUS TevoTestMultipleAdapterTransmitAndReceive(TxrxParameters* parameters, OXA_LINK_SETTINGS* link, u16 length,
+                                                     u8* data, u32* stop);
+OXA_STATUS TevoFindResponderOnNetwork(ADAPTER_NODE* node, u8* responder, OXA_LINK_SETTINGS* link, u32* stop);
+// A count of 0 sends 20000 frames; retry 1 runs again on missing frames,
+// six runs at most.
+OXA_STATUS TevoStrictNetworkTest(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, u32 count, u8 retry, u32* stop);
+OXA_STATUS TevoMultispeedStrictNetworkTest(ADAPTER_NODE* node, u32 count, u8 retry, u32* stop);
+OXA_STATUS TevoPreconfiguredNetworkTest(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, u32* stop);
+OXA_STATUS TevoTestPerformBerTransmit(ADAPTER_NODE* node, u32 selector, u64 count, u32* stop);
+OXA_STATUS TevoTestPerformBerReceive(ADAPTER_NODE* node, u32 selector, u64 count, u32* stop);
+OXA_STATUS TevoTestPeformSmartBerTransmit(ADAPTER_NODE* node, u32 selector, u32* stop);
+OXA_STATUS TevoTestPeformSmartBerReceive(ADAPTER_NODE* node, u32 selector, u64 count, u32* stop, void* result);

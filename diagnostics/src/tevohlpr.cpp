@@ -147,6 +147,8 @@ u32 TevoReleaseAdapter(ADAPTER_NODE* node) {
     }
     Free(node->HwStats);
     node->HwStats = NULL;
+    // The interrupt tests' DMA pages live in the driver's fixed tables.
+    _TevoFreeInterruptResources(node);
     const OXA_STATUS status = OxaReleaseAdapter(node->Handle);
     node->Handle = NULL;
     FreeNodeBlocks(node);

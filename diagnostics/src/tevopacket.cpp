@@ -203,8 +203,7 @@ bool FillDefaults(ADAPTER_NODE* node, _TEVO_PACKET_INFO* info, u32 index, u32 ty
     case TEVO_HEADER_SIA:
     case TEVO_HEADER_CTS_L2:
     case TEVO_HEADER_CTS_L3:
-        // Filled by their own builders; the type alone keeps a stack's
-        // slot count.
+        length = SpecialDefaults(node, info, index, type);
         break;
     default:
         return false;
@@ -893,11 +892,24 @@ u16 _TevoBuildPacket(ADAPTER_NODE* node, TxrxParameters* parameters, const u8* d
     case TEVO_HEADER_FCOE_LONG:
     case TEVO_HEADER_FCOE_SHORT:
     case TEVO_HEADER_FCOE_VLAN_LONG:
-    case TEVO_HEADER_FCOE_VLAN_SHORT:
+    case TEVO_HEADER_FCOE_VLAN_SHORT: {
+        TevoClearProtocolInfo(node);
+        _TEVO_HEADER_SLOT* slot = TevoAddProtocol(node, type);
+        if (slot == NULL) {
+            return 0;
+        }
+        if (destinationMac != NULL) {
+            memcpy(slot->Header, destinationMac, 6);
+        }
+        u32 crc = 0;
+        const u16 length = _TevoBuildFcoeFrame(node, parameters, &crc, frame);
+        node->PacketInfo->FrameSequenceNumber++;
+        return length;
+    }
     case TEVO_HEADER_AH:
     case TEVO_HEADER_ESP:
-        // The FCoE and IPsec frames have builders of their own.
-        return 0;
+        return _TevoBuildIpSecPacket(node, parameters, destinationMac, userDataLength, userData, TEVO_HEADER_TCP,
+                                     frame);
     default:
         _TevoAddCompoundHeader(node, parameters, destinationMac);
         return TevoBuildProtocolPacket(node, parameters, userData, userDataLength, frame);

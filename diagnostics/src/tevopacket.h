@@ -160,6 +160,39 @@ struct _TEVO_COMMAND_PACKET {
 #define TEVO_NFS_READ_BYTES 12u
 #define TEVO_NFS_PORT 2049u
 
+// SIA header in its slot (host order).
+#define TEVO_SIA_OFFSET_ETHERTYPE 12u  // u16
+#define TEVO_SIA_OFFSET_LABEL 14u      // u32 label word
+#define TEVO_SIA_OFFSET_TRAILING 18u   // u16 trailing value
+#define TEVO_SIA_OFFSET_TAGS 20u       // u32 VLAN tag count
+#define TEVO_SIA_OFFSET_SKIP 24u       // u32 skip words
+// CTS L2 header in its slot.
+#define TEVO_CTSL2_OFFSET_CTS_TYPE 12u   // u16 CTS EtherType
+#define TEVO_CTSL2_OFFSET_ETHERTYPE 14u  // u16
+#define TEVO_CTSL2_OFFSET_TAGS 16u       // u32 VLAN tag count
+#define TEVO_CTSL2_OFFSET_WORDS 20u      // u32 tag words
+// CTS L3 header: first word, the constant twice, next byte << 24, tag words.
+#define TEVO_CTSL3_CONSTANT 0x02DA5487u
+// FCoE header.
+#define TEVO_FCOE_OFFSET_SOF 31u
+#define TEVO_FCOE_OFFSET_SEQ_CNT 46u
+// Fields of a security association row the IPsec frames use.
+#define TEVO_SA_OFFSET_DESTINATION 32u
+#define TEVO_SA_OFFSET_SPI 36u
+#define TEVO_SA_OFFSET_PROTOCOL 40u  // 0 AH, 1 and 2 ESP
+#define TEVO_SA_OFFSET_TCP_SEQUENCE 44u
+#define TEVO_SA_OFFSET_IPSEC_SEQUENCE 48u
+
+// A caller's custom-flow rule: four u32 source and destination address
+// words, ports at 32 and 34, the flow kind at 40 (3-5 IPv6; 2, 4, 5 no TCP).
+#define TEVO_CUSTOM_RULE_BYTES 44u
+
+// Flow-control frames are this long; the hardware adds the FCS.
+#define TEVO_FLOW_CONTROL_FRAME_BYTES 60u
+// The room the test engine gives segmentation: segments and bytes.
+#define TEVO_SEGMENT_MAX_COUNT 32u
+#define TEVO_SEGMENT_MAX_BYTES 18252u
+
 // Status codes of the builder.
 #define TEVO_STATUS_HEADER_TYPE_INVALID() OxaMakeCode(3, OXA_FACILITY_DIAGNOSTICS, 0x6013, "Header Type Invalid")
 
@@ -221,6 +254,43 @@ OXA_STATUS _TevoUpdateAllHeaderLengths(ADAPTER_NODE* node, u16* total);
 OXA_STATUS _TevoGetTotalHeaderLength(ADAPTER_NODE* node, u16* total);
 OXA_STATUS _TevoUpdateLengthFieldValues(ADAPTER_NODE* node, u16 headerCount, u16* length);
 u16 _TevoBuildPacketHeaders(ADAPTER_NODE* node, u8* frame, u16* frameLength);
+
+// ---- Special frames ----
+
+// CTS and SIA configuration of the adapter; every output may be NULL.
+OXA_STATUS _TevoGetSiaHeaderInfo(OXA_ADAPTER_HANDLE handle, u32* flagA, u32* flagB, u32* skipLength);
+OXA_STATUS _TevoGetCtsL2HeaderInfo(OXA_ADAPTER_HANDLE handle, u32* tagLength, u16* etherType);
+OXA_STATUS _TevoGetCtsL3HeaderInfo(OXA_ADAPTER_HANDLE handle, u32* tagLength, u32* nextByte, u32* firstWord);
+OXA_STATUS _TevoUpdateSiaHeaderInfo(OXA_ADAPTER_HANDLE handle, u16 vlanId, u16 etherType, u16 label);
+// Checksum, segmentation and CTS offload frames; 0 when the build fails.
+u16 _TevoBuildPacketForOffload(ADAPTER_NODE* node, TxrxParameters* parameters, const u8* destinationMac,
+                               u16 userDataLength, const u8* userData, u8* frame);
+// Kind 0 PAUSE, 1 class-based PAUSE, 2 BCN, others PAUSE with time 0;
+// always 60 bytes.
+u32 TevoBuildFlowControlFrame(ADAPTER_NODE* node, const u8* destinationMac, u32 kind, const u16* parameters,
+                              u8* frame);
+u32 _TevoBuildEthernetFlowControlPauseFrame(ADAPTER_NODE* node, const u8* destinationMac, u16 pauseTime, u8* frame);
+u32 _TevoBuildClassBasedFlowControlPauseFrame(ADAPTER_NODE* node, const u8* destinationMac, const u16* parameters,
+                                              u8* frame);
+u32 _TevoBuildBcnFlowControlFrame(ADAPTER_NODE* node, const u8* destinationMac, u8* frame);
+// The segments the hardware should cut a TCP send packet into; 1 for a
+// stack it cannot segment or segments beyond the caller's room.
+u32 _TevoBuildPacketSegments(ADAPTER_NODE* node, const u8* packet, u32 packetLength, u8* segments,
+                             u32* segmentLengths, u32* segmentCount);
+OXA_STATUS _TevoBuildAndValidateFcoeFrame(_TEVO_HEADER_SLOT* slot, u8* frame, u16* offset);
+// The FCoE frame of the first slot; *crc the Fibre Channel CRC byte-reversed.
+u16 _TevoBuildFcoeFrame(ADAPTER_NODE* node, TxrxParameters* parameters, u32* crc, u8* frame);
+// An AH or ESP frame of the adapter's current security association.
+u16 _TevoBuildIpSecPacket(ADAPTER_NODE* node, TxrxParameters* parameters, const u8* destinationMac,
+                          u16 userDataLength, const u8* userData, u32 layer4Type, u8* frame);
+
+// The next filter test packet's stack from the adapter's Rivtar or
+// 5-tuple rules; the caller builds it.
+OXA_STATUS _TevoSetRVPacket(ADAPTER_NODE* node, TxrxParameters* parameters, u32 packetNumber);
+OXA_STATUS _TevoSetTuplePacket(ADAPTER_NODE* node, TxrxParameters* parameters, u32 packetNumber);
+// A TCP flow's frame from the caller's custom-flow rules.
+u16 _TevoBuildCustomTcpIpPacket(ADAPTER_NODE* node, TxrxParameters* parameters, const u8* rules, u32 ruleIndex,
+                                const u8* destinationMac, u8* frame);
 
 // ---- Byte order ----
 

@@ -96,7 +96,6 @@ u32 StandardLength(ADAPTER_NODE* node, const _TEVO_PACKET_INFO* info, u32 i, OXA
         return slot->HeaderType == TEVO_HEADER_NFS_WRITE ? mark + _TevoGetRpcRequestLength(h) + TEVO_NFS_WRITE_BYTES
                                                          : mark + _TevoGetRpcResponseLength(h) + TEVO_NFS_READ_BYTES;
     }
-    case TEVO_HEADER_8023_LLC:
     case TEVO_HEADER_FCOE_LONG:
     case TEVO_HEADER_FCOE_SHORT:
     case TEVO_HEADER_FCOE_VLAN_LONG:
@@ -104,6 +103,8 @@ u32 StandardLength(ADAPTER_NODE* node, const _TEVO_PACKET_INFO* info, u32 i, OXA
     case TEVO_HEADER_SIA:
     case TEVO_HEADER_CTS_L2:
     case TEVO_HEADER_CTS_L3:
+        return SpecialStandardLength(node, info, i);
+    case TEVO_HEADER_8023_LLC:
         *status = OXA_STATUS_NOT_IMPLEMENTED();
         return 0;
     default:
@@ -384,6 +385,16 @@ u16 WriteHeaders(ADAPTER_NODE* node, u8* frame, u16* frameLength, u32 payloadLen
         _TEVO_HEADER_SLOT* slot = &info->Slots[i];
         const u8* h = slot->Header;
         const u32 length = slot->HeaderLength;
+        u8* out = frame + offset;
+        const u32 type = slot->HeaderType;
+        if (type == TEVO_HEADER_SIA || type == TEVO_HEADER_CTS_L2 || type == TEVO_HEADER_CTS_L3) {
+            *status = WriteCtsSiaHeader(info, static_cast<u32>(i), out);
+            if (*status != OXA_SUCCESS) {
+                break;
+            }
+            offset += length;
+            continue;
+        }
         *status = CheckHeader(info, static_cast<u32>(i), count);
         if (*status != OXA_SUCCESS) {
             if (slot->HeaderType == TEVO_HEADER_SCTP) {
@@ -391,7 +402,6 @@ u16 WriteHeaders(ADAPTER_NODE* node, u8* frame, u16* frameLength, u32 payloadLen
             }
             break;
         }
-        u8* out = frame + offset;
         switch (slot->HeaderType) {
         case TEVO_HEADER_IPV4:
         case TEVO_HEADER_TCP: {
@@ -458,7 +468,8 @@ u16 TevoBuildProtocolPacket(ADAPTER_NODE* node, TxrxParameters* parameters, cons
     const u32 count = _TevoGetNumberOfProtocolHeadersAdded(info);
     // FCoE frames have their own builder.
     if (count > 0 && IsFcoe(info->Slots[0].HeaderType)) {
-        return 0;
+        u32 crc = 0;
+        return _TevoBuildFcoeFrame(node, parameters, &crc, frame);
     }
     const u32 type = TEVO_PACKET_HEADER_TYPE(parameters->PacketFormat);
     const u32 h0 = TevoGetHeaderSize(node, type);

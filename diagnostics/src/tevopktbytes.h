@@ -105,4 +105,11 @@ inline u32 OptionStringLength(const u8* header) {
     return n;
 }
 
+// The special headers' parts of the builder: defaults of FCoE, SIA and
+// CTS headers (their length), their standard lengths, and the checked
+// writing of SIA and CTS headers into the frame.
+u32 SpecialDefaults(ADAPTER_NODE* node, _TEVO_PACKET_INFO* info, u32 index, u32 type);
+u32 SpecialStandardLength(ADAPTER_NODE* node, const _TEVO_PACKET_INFO* info, u32 index);
+OXA_STATUS WriteCtsSiaHeader(_TEVO_PACKET_INFO* info, u32 index, u8* out);
+
 }  // namespace tevopkt

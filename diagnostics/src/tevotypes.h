@@ -84,6 +84,19 @@ static_assert(offsetof(TxrxParameters, ClearStatsCounts) == 136, "flags after th
 #define TEVO_DATA_PATTERN(format) ((format) & 0xFFFFu)
 #define TEVO_DATA_PATTERN_CALLER 2u  // frames from the caller's bytes or the blast file
 
+// The timesync loop test's record: the parameters, the mode (0 this
+// adapter is the master), the system-timer resolution and the target time
+// clock as three words each, whether the target clock is used; then the
+// fields the test engine keeps for its runs.
+struct _TEVO_TIMESYNC_TEST_PARAMETERS {
+    TxrxParameters Parameters;
+    u32 Mode;
+    u32 Resolution[3];   // count low, count high, unit exponent
+    u32 TargetClock[3];  // frequency low, high, unit exponent
+    u8 TargetClockEnabled;
+    u32 SyncInterval;
+};
+
 // ---- Statistics ----
 
 struct _TEVO_DIAGS_STATS {

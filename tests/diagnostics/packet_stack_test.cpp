@@ -282,7 +282,7 @@ TEST_F(StackFrame, ValidationFailures) {
              const u32 count = 401;
              memcpy(info->Slots[0].Header + 20, &count, 4);
          }},
-        {"CTS L3 left to its builder", {30, 37, 25, 3}, nullptr},
+        {"CTS L3 with no IP header below", {30, 37, 3}, nullptr},
         {"SCTP stack with a refused IPv4 header", {32, 25, 3},
          [](_TEVO_PACKET_INFO* info) { info->Slots[1].Header[TEVO_IPV4_OFFSET_PROTOCOL] = 6; }},
     };
