@@ -782,7 +782,7 @@ void ControlCompletion(ModelContext& m, PeskControllerState& c, u32 port, u32 op
                        bool error) {
     const PeskFaultSpec& faults = ControllerFaults(m);
     if (opcode == faults.noCompletionOpcode) {
-        m.Trace("control port=%u opcode=0x%02X: no completion", port, opcode);
+        m.Trace("control completion port=%u opcode=0x%02X: withheld", port, opcode);
         return;
     }
     PeskPortQueues& q = c.queues[port];
@@ -793,7 +793,7 @@ void ControlCompletion(ModelContext& m, PeskControllerState& c, u32 port, u32 op
         }
     }
     if (cq == nullptr) {
-        m.Trace("control port=%u opcode=0x%02X: no control completion queue", port, opcode);
+        m.Trace("control completion port=%u opcode=0x%02X: no control completion queue", port, opcode);
         return;
     }
     u32 entry[8] = {0, 0, w[2], w[3], 0, queue, 0, kValid | 0x100u | (opcode & 0x3F)};
