@@ -176,15 +176,30 @@ TEST_F(PeskTraffic, PreloadAndPost) {
 }
 
 TEST_F(PeskTraffic, TransmitWithoutCompletionGivesItsBufferBack) {
-    OXA_ADAPTER_HANDLE port =
-        Looped(false, [](simhost::DeviceSpec& d) { d.peskFaults.transmitCompletionsNeverCome = true; });
-    ASSERT_NE(port, nullptr);
-    _OXA_PESK_QUEUE_PAIR* qp = OXA_PESK_INTERFACE(port)->QueuePairs;
-    const std::vector<u8> frame = Frame(100, 9);
-    EXPECT_EQ(OxaTransmitDataOnQueueAndConfirm(port, 0, frame.data(), 100, 0, NULL), OXA_STATUS_OS_INIT_FAILED());
-    EXPECT_EQ(_OxaGetTransmitBufferCount(port), 32u);
-    EXPECT_EQ(qp->SendConsumer, 1u);
-    EXPECT_EQ(qp->SendOutstanding, 0u);
+    struct Case {
+        const char* what;
+        bool noCompletion;
+        OXA_STATUS transmit;
+        u32 received, dropped;
+    } cases[] = {{"no transmit completion", true, OXA_STATUS_OS_INIT_FAILED(), 1, 0},
+                 {"received frames dropped", false, 0, 0, 1}};
+    for (const Case& c : cases) {
+        OXA_ADAPTER_HANDLE port = Looped(false, [&](simhost::DeviceSpec& d) {
+            d.peskFaults.transmitCompletionsNeverCome = c.noCompletion;
+            d.peskFaults.receivedFramesDropped = !c.noCompletion;
+        });
+        ASSERT_NE(port, nullptr);
+        ASSERT_EQ(OxaClearAdapterStatistics(port), 0u);
+        _OXA_PESK_QUEUE_PAIR* qp = OXA_PESK_INTERFACE(port)->QueuePairs;
+        const std::vector<u8> frame = Frame(100, 9);
+        EXPECT_EQ(OxaTransmitDataOnQueueAndConfirm(port, 0, frame.data(), 100, 0, NULL), c.transmit) << c.what;
+        // Whatever the outcome, the buffer is back and the consumer moved on.
+        EXPECT_EQ(_OxaGetTransmitBufferCount(port), 32u) << c.what;
+        EXPECT_EQ(qp->SendConsumer, 1u) << c.what;
+        EXPECT_EQ(qp->SendOutstanding, 0u) << c.what;
+        EXPECT_EQ(Pending(port), c.received) << c.what;  // the frame was sent all the same
+        EXPECT_EQ(Statistics(port)[9], c.dropped) << c.what;
+    }
 }
 
 TEST_F(PeskTraffic, StatisticsCountTheBytesMoved) {
@@ -254,6 +269,31 @@ TEST_F(PeskTraffic, CounterSources) {
     EXPECT_EQ(Statistics(port), expected);
     // Read once, the registers count again from 0.
     EXPECT_EQ(Statistics(port), expected);
+}
+
+TEST_F(PeskTraffic, CabledPortsReachEachOtherAndAnOpenPortLosesItsFrames) {
+    for (bool cabled : {true, false}) {
+        OXA_ADAPTER_HANDLE a = StartedPort(0, pesktest::ImageSpec(), [&](simhost::DeviceSpec& d) {
+            d.peskPortsCabled = cabled;
+        });
+        ASSERT_NE(a, nullptr);
+        OXA_ADAPTER_HANDLE b = OpenPort(1, 0xFF000000u);
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(OxaStartAdapter(b), 0u);
+        ASSERT_EQ(OxaClearAdapterStatistics(a), 0u);
+        const std::vector<u8> frame = Frame(128, 4);
+        ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(a, 0, frame.data(), 128, 0, NULL), 0u);
+        EXPECT_EQ(Pending(a), 0u);
+        EXPECT_EQ(Pending(b), cabled ? 1u : 0u);
+        if (cabled) {
+            std::vector<u8> got(2048);
+            u32 size = 2048;
+            ASSERT_EQ(OxaReceiveDataOnQueue(b, 0, got.data(), &size, NULL), 0u);
+            got.resize(size);
+            EXPECT_EQ(got, frame);
+        }
+        EXPECT_EQ(Statistics(a)[18], cabled ? 0u : 1u);  // lost on the wire (the model's choice)
+    }
 }
 
 TEST_F(PeskTraffic, BeforeTheFirstStart) {
