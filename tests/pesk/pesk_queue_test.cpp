@@ -134,7 +134,7 @@ TEST_F(PeskQueues, WorkEntryFormats) {
             EXPECT_EQ(e.w[w], 0u) << c.what << " w" << w;
         }
     }
-    // The queue-pair context and the event marker.
+    // The cookie is the block's address widened with sign extension.
     if (sizeof(OXA_UPTR) == 4) {
         EXPECT_EQ(controlCookie >> 32, 0xFFFFFFFFu);  // the library's DMA addresses lie above 2 GB
     }
