@@ -113,6 +113,17 @@ namespace simhost {
     X(phyReadyNeverRises, "phy_ready_never_rises", Flag, false, "device 3 register 55293 always reads 0")         \
     X(phyResetStuck, "phy_reset_stuck", Flag, false, "the 1-gigabit PHY's reset bit (register 0 bit 15) never clears") \
     X(queueNotReady, "queue_not_ready", Flag, false, "indexed register 0xA0 reads 0, not 0x80")                    \
+    X(controlQueueNeverReady, "control_queue_never_ready", Flag, false,                                             \
+      "a registered control queue never sets its ready bit (indexed 8p + 0x40 bit 8)")                              \
+    X(noCompletionOpcode, "no_completion_opcode", Hex32, 0xFFFFFFFF,                                                \
+      "control entries with this opcode are done but get no completion entry (0xFFFFFFFF: none)")                  \
+    X(errorCompletionOpcode, "error_completion_opcode", Hex32, 0xFFFFFFFF,                                          \
+      "control entries with this opcode complete with an error (c6 non-zero) (0xFFFFFFFF: none)")                  \
+    X(eventsNotWritten, "events_not_written", Flag, false, "the event queue gets no event entries")                \
+    X(transmitCompletionsNeverCome, "transmit_completions_never_come", Flag, false,                                 \
+      "frames are sent but no transmit completion entry is written")                                               \
+    X(receivedFramesDropped, "received_frames_dropped", Flag, false,                                                \
+      "every frame that reaches a port is dropped and counted (P+0x2154)")                                         \
     X(linkDown, "link_down", Flag, false, "the port (this function) has no link")
 
 }  // namespace simhost

@@ -245,6 +245,10 @@ struct DeviceSpec {
     std::string peskPhy;
     int peskPhyAddress = -1;
     PeskFaultSpec peskFaults;
+    // A loopback plug in the port: its frames come back to it. The two
+    // ports cabled to each other (read from the adapter's first function).
+    bool peskLoopbackPlug = false;
+    bool peskPortsCabled = false;
 };
 
 // Firmware tables in physical memory; each is there only when asked for.

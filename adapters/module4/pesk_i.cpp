@@ -6,6 +6,7 @@
 
 #include "access/src/device_i.h"
 #include "access/src/devicegen_i.h"
+#include "access/src/hwbus_i.h"
 #include "access/src/oxadebug.h"
 #include "access/src/oxaos.h"
 
@@ -240,8 +241,7 @@ OXA_STATUS _OxaPeskResetAdapter(OXA_ADAPTER_HANDLE adapter) {
     }
     const BOOLEAN started = OXA_PESK_STARTED(adapter) != 0;
     if (started) {
-        // The queues and their hardware contexts belong to the start, which
-        // this build does not have: a started port cannot occur.
+        _OxaPeskDestroyAllQueueAndHWContext(adapter);
         OXA_PESK_STARTED(adapter) = 0;
     }
     _OxaPeskResetHw(adapter);
@@ -271,11 +271,16 @@ OXA_STATUS _OxaPeskReleaseAdapter(OXA_ADAPTER_HANDLE adapter) {
     if (adapter == NULL) {
         return OXA_INVALID_PARAMETER;
     }
-    if ((adapter->InitFlags & OXA_INIT_FULL) != 0 && OXA_PESK_STARTED(adapter) != 0 &&
-        adapter->ModulePrivate != NULL) {
+    // Started or not, queues that exist are torn down and the host records
+    // freed: a start that failed part way leaves its records behind.
+    OXA_PESK_ADAPTER_INTERFACE* pesk = OXA_PESK_INTERFACE(adapter);
+    if ((adapter->InitFlags & OXA_INIT_FULL) != 0 && pesk != NULL &&
+        (OXA_PESK_STARTED(adapter) != 0 || pesk->QueuePairs != NULL)) {
         _OxaPeskStopAdapter(adapter);
+        _OxaPeskDestroyAllQueueAndHWContext(adapter);
         OXA_PESK_STARTED(adapter) = 0;
         _OxaPeskResetHw(adapter);
+        _OxaPeskDestroyAllSwContextAndResource(adapter);
     }
     _OxaPeskUnmapAndFree(adapter);
     return OXA_SUCCESS;
@@ -287,6 +292,7 @@ void _OxaPeskInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32) {
     OXA_ADAPTER_FUNCTIONS& f = adapter->Functions;
     f.InitializeAdapter = _OxaPeskInitializeAdapter;
     f.ReleaseAdapter = _OxaPeskReleaseAdapter;
+    f.StartAdapter = _OxaPeskStartAdapter;
     f.StopAdapter = _OxaPeskStopAdapter;
     f.ResetAdapter = _OxaPeskResetAdapter;
     f.GetRegisterSetAddress = _OxaPeskGetRegisterSetAddress;
@@ -320,6 +326,28 @@ void _OxaPeskInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32) {
     f.ReadFlashImage = _OxaPeskReadFlashImage;
     f.EraseFlashImage = _OxaPeskEraseEntireFlashImage;
     f.WriteFlashImage = _OxaPeskWriteFlashImage;
+    f.AllocateTransmitResources = _OxaPeskAllocateTransmitResources;
+    f.AllocateReceiveResources = _OxaPeskAllocateReceiveResources;
+    f.FreeTransmitResources = _OxaPeskFreeTransmitResources;
+    f.FreeReceiveResources = _OxaPeskFreeReceiveResources;
+    f.SetTransmitUnit = _OxaPeskSetTransmitUnit;
+    f.SetReceiveUnit = _OxaPeskSetReceiveUnit;
+    f.TransmitDataOnQueue = _OxaPeskTransmitDataOnQueue;
+    f.TransmitDataOnQueueAndConfirm = _OxaPeskTransmitDataOnQueueAndConfirm;
+    f.ReceiveDataOnQueue = _OxaPeskReceiveDataOnQueue;
+    f.GetTransmitResourceCountOnQueue = _OxaGetTransmitResourceCountOnQueue;
+    f.GetReceiveResourceCountOnQueue = _OxaPeskGetReceiveResourceCountOnQueue;
+    f.GetAdapterStatistics = _OxaPeskGetAdapterStatistics;
+    f.ClearAdapterStatistics = _OxaPeskClearAdapterStatistics;
+    f.UpdateTxRxStatistics = _OxaPeskUpdateTxRxStatistics;
+    f.SetCurrentTxQueue = _OxaPeskSetCurrentTxQueue;
+    f.SetCurrentRxQueue = _OxaPeskSetCurrentRxQueue;
+    f.GetTxQueueCount = _OxaPeskGetTxQueueCount;
+    f.GetRxQueueCount = _OxaPeskGetRxQueueCount;
+    f.GetTxResourceAllocationAmount = _OxaPeskGetTxResourceAllocationAmount;
+    f.LoadPackets = _OxaPeskLoadPackets;
+    f.TransmitPackets = _OxaPeskTransmitPackets;
+    f.GetTransmitDescriptorCountOnQueue = _OxaPeskGetTransmitDescriptorCountOnQueue;
     f.InitAdapterFunctions = _OxaPeskInitAdapterFunctions;
     f.GetAdapterFamily = _OxaPeskGetAdapterFamily;
     f.WriteMacAddressToEeprom = _OxaPeskWriteMacAddressToEeprom;
@@ -688,4 +716,543 @@ OXA_STATUS _OxaPeskWriteEepromImageToBuffer(OXA_ADAPTER_HANDLE adapter, u16* ima
     const u32 n = imageWords < bufferWords ? imageWords : bufferWords;
     memcpy(buffer, image, n * sizeof(u16));
     return OXA_SUCCESS;
+}
+
+// ---- Host-interface queues ----
+//
+// Everything the controller reads or writes lives in DMA memory and is
+// reached through the copy services: the control queue (context block and
+// ring of 32 work entries), the control completion queue p, the event
+// queue p, the NIC completion queue b and the NIC queue pair b (b the NIC
+// base of the port).
+
+static OXA_UPTR _OxaPeskDmaBlock(OXA_ADAPTER_HANDLE adapter, u32 size, u64* physical) {
+    u64 local = 0;
+    return _OxaAllocateDeviceDmaMemory(adapter, size, OXA_PESK_DMA_ALIGNMENT, physical != NULL ? physical : &local,
+                                       __FILE__, __LINE__);
+}
+
+static void _OxaPeskFreeDmaBlock(OXA_ADAPTER_HANDLE adapter, OXA_UPTR* block) {
+    if (*block != 0) {
+        _OxaFreeDeviceDmaMemory(adapter, *block, __FILE__, __LINE__);
+        *block = 0;
+    }
+}
+
+// A queue's cookie: its cookie block's host address, widened with sign
+// extension.
+u64 _OxaPeskCookieOf(OXA_UPTR block) {
+    return static_cast<u64>(static_cast<i64>(static_cast<intptr_t>(block)));
+}
+
+static void _OxaPeskSetWord64(_OXA_PESK_WQE* entry, u32 word, u64 value) {
+    entry->w[word] = static_cast<u32>(value);
+    entry->w[word + 1] = static_cast<u32>(value >> 32);
+}
+
+void _OxaPeskPostControlWqe(OXA_ADAPTER_HANDLE adapter, const _OXA_PESK_WQE* entry) {
+    OXA_PESK_ADAPTER_INTERFACE* pesk = OXA_PESK_INTERFACE(adapter);
+    if (pesk->ControlQueueRing == 0) {
+        return;  // no control queue: nothing can take the entry
+    }
+    OxaUtoKMemcpy(pesk->ControlQueueRing + pesk->ControlQueueProducer * OXA_PESK_WQE_BYTES, entry,
+                  OXA_PESK_WQE_BYTES);
+    pesk->ControlQueueProducer = (pesk->ControlQueueProducer + 1) % OXA_PESK_CONTROL_ENTRIES;
+    _OxaPeskWriteMacRegister32(adapter, OXA_PESK_WORK_QUEUE_DOORBELL, pesk->Port | 0x1800000u);
+}
+
+OXA_STATUS _OxaPeskPostCompletionEntriestoHw(OXA_ADAPTER_HANDLE adapter, u32 queue, u32 count) {
+    _OxaPeskWriteMacRegister32(adapter, OXA_PESK_COMPLETION_DOORBELL, (queue & 0x7FFFu) | 0x20000000u | count << 16);
+    return OXA_SUCCESS;
+}
+
+static void _OxaPeskReturnCqe(OXA_ADAPTER_HANDLE adapter, u32 queue) {
+    _OxaPeskWriteMacRegister32(adapter, OXA_PESK_COMPLETION_DOORBELL, queue | 0x20010000u);
+}
+
+int _OxaPeskTakeEvent(OXA_ADAPTER_HANDLE adapter, u64 cookie) {
+    _OXA_PESK_CE_QUEUE* eq = OXA_PESK_INTERFACE(adapter)->EventQueue;
+    if (eq == NULL || eq->Ring == 0) {
+        return 0;
+    }
+    u64 entry = 0;
+    OxaKtoUMemcpy(&entry, eq->Ring + eq->Index * OXA_PESK_EVENT_BYTES, OXA_PESK_EVENT_BYTES);
+    if ((entry & OXA_PESK_EVENT_VALID) == 0) {
+        return 0;
+    }
+    entry &= ~OXA_PESK_EVENT_VALID;
+    if (entry != (cookie >> 1)) {
+        return -1;
+    }
+    OxaUtoKMemcpy(eq->Ring + eq->Index * OXA_PESK_EVENT_BYTES, &entry, OXA_PESK_EVENT_BYTES);
+    eq->Index = (eq->Index + 1) % OXA_PESK_EVENT_ENTRIES;
+    return 1;
+}
+
+OXA_STATUS _OxaPeskCheckCompletionForControlWqe(OXA_ADAPTER_HANDLE adapter, u32 queue, u32 opcode, u8 skipEvent,
+                                                u32* context) {
+    OXA_PESK_ADAPTER_INTERFACE* pesk = OXA_PESK_INTERFACE(adapter);
+    OxaDelayMilliseconds(1);
+    if (pesk->CompletionQueues == NULL) {
+        return OXA_STATUS_OS_INIT_FAILED();
+    }
+    _OXA_PESK_COMPLETION_QUEUE* cq = &pesk->CompletionQueues[_OxaPeskGetIndexfromQueue(adapter, queue)];
+    if (!skipEvent && _OxaPeskTakeEvent(adapter, _OxaPeskCookieOf(cq->Cookie)) != 1) {
+        return OXA_STATUS_OS_INIT_FAILED();
+    }
+    if (cq->Ring == 0 || cq->Count == 0) {
+        return OXA_STATUS_OS_INIT_FAILED();
+    }
+    u32 c[8];
+    OxaKtoUMemcpy(c, cq->Ring + cq->Index * OXA_PESK_CONTROL_CQE_BYTES, OXA_PESK_CONTROL_CQE_BYTES);
+    if ((c[7] & OXA_PESK_VALID) == 0 || c[6] != 0 || (c[7] & 0x100u) == 0 || (c[7] & 0x3Fu) != opcode) {
+        return OXA_STATUS_OS_INIT_FAILED();
+    }
+    cq->Index = (cq->Index + 1) % cq->Count;
+    OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "QP ID in check completion for Control WQE %d\n", c[5]);
+    OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC,
+                        "Completion context in the CQE for Create Completion NIC QP  HIGH %x  LOW %x\n", c[3], c[2]);
+    if (context != NULL) {
+        context[0] = c[2];
+        context[1] = c[3];
+    }
+    _OxaPeskReturnCqe(adapter, cq->Number);
+    return OXA_SUCCESS;
+}
+
+// Polls the port's queue status 10 times, 10 ms apart, for a ready bit.
+static BOOLEAN _OxaPeskWaitQueueStatus(OXA_ADAPTER_HANDLE adapter, u32 port, u32 bit) {
+    for (u32 poll = 0; poll < 10; poll++) {
+        u32 status = 0;
+        _OxaPeskReadIndexedMacRegister32(adapter, 8 * port + 0x40, &status);
+        OxaDelayMilliseconds(10);
+        if (status & bit) {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+OXA_STATUS _OxaPeskCreateControlQueue(OXA_ADAPTER_HANDLE adapter, u32 port) {
+    OXA_PESK_ADAPTER_INTERFACE* pesk = OXA_PESK_INTERFACE(adapter);
+    u64 contextPhysical = 0;
+    u64 ringPhysical = 0;
+    pesk->ControlQueueContext = _OxaPeskDmaBlock(adapter, OXA_PESK_CONTEXT_BYTES, &contextPhysical);
+    pesk->ControlQueueRing =
+        _OxaPeskDmaBlock(adapter, OXA_PESK_CONTROL_ENTRIES * OXA_PESK_WQE_BYTES, &ringPhysical);
+    if (pesk->ControlQueueContext == 0 || pesk->ControlQueueRing == 0) {
+        _OxaPeskFreeDmaBlock(adapter, &pesk->ControlQueueContext);
+        _OxaPeskFreeDmaBlock(adapter, &pesk->ControlQueueRing);
+        return OXA_STATUS_RESOURCE_ALLOCATION();
+    }
+    const u32 context[4] = {1024, 0, static_cast<u32>(ringPhysical), static_cast<u32>(ringPhysical >> 32)};
+    OxaUtoKMemcpy(pesk->ControlQueueContext, context, sizeof(context));
+    _OxaPeskWriteIndexedMacRegister32(adapter, 8 * port + 4, static_cast<u32>(contextPhysical >> 32));
+    _OxaPeskWriteIndexedMacRegister32(adapter, 8 * port, static_cast<u32>(contextPhysical));
+    if (!_OxaPeskWaitQueueStatus(adapter, port, OXA_PESK_STATUS_CONTROL_QUEUE)) {
+        _OxaPeskFreeDmaBlock(adapter, &pesk->ControlQueueContext);
+        _OxaPeskFreeDmaBlock(adapter, &pesk->ControlQueueRing);
+        return OXA_STATUS_TIMEOUT();
+    }
+    return OXA_SUCCESS;
+}
+
+static void _OxaPeskCompletionQueueEntry(_OXA_PESK_WQE* entry, u32 w0, u32 port, const _OXA_PESK_COMPLETION_QUEUE* cq) {
+    memset(entry, 0, sizeof(*entry));
+    const u64 cookie = _OxaPeskCookieOf(cq->Cookie);
+    entry->w[0] = w0;
+    entry->w[1] = port << 16 | cq->Number;
+    _OxaPeskSetWord64(entry, 2, cookie);
+    _OxaPeskSetWord64(entry, 6, cq->RingPhysical);
+    _OxaPeskSetWord64(entry, 8, cookie >> 1);
+}
+
+OXA_STATUS _OxaPeskCreateCompletionQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, u32 port) {
+    OXA_PESK_ADAPTER_INTERFACE* pesk = OXA_PESK_INTERFACE(adapter);
+    if (pesk->CompletionQueues == NULL) {
+        return OXA_STATUS_OS_INIT_FAILED();
+    }
+    const u32 index = _OxaPeskGetIndexfromQueue(adapter, queue);
+    _OXA_PESK_COMPLETION_QUEUE* cq = &pesk->CompletionQueues[index];
+    const u32 count = index == 0 ? OXA_PESK_CONTROL_CQ_ENTRIES : OXA_PESK_NIC_CQ_ENTRIES;
+    const u32 bytes = count * (index == 0 ? OXA_PESK_CONTROL_CQE_BYTES : OXA_PESK_NIC_CQE_BYTES);
+    cq->Ring = _OxaPeskDmaBlock(adapter, bytes, &cq->RingPhysical);
+    if (cq->Ring == 0) {
+        return OXA_STATUS_RESOURCE_ALLOCATION();
+    }
+    cq->Count = count;
+    cq->EventQueue = pesk->EventQueue;
+    cq->Number = queue;
+    OxaKMemset(cq->Ring, 0, bytes);
+    if (cq->Cookie == 0) {
+        cq->Cookie = _OxaPeskDmaBlock(adapter, OXA_PESK_COOKIE_BYTES, NULL);
+    }
+    _OXA_PESK_WQE entry;
+    _OxaPeskCompletionQueueEntry(&entry, count << 16 | 0x403u, port, cq);
+    _OxaPeskPostControlWqe(adapter, &entry);
+    if (queue != port) {
+        const OXA_STATUS status = _OxaPeskCheckCompletionForControlWqe(adapter, port, OXA_PESK_OP_CREATE_CQ, 0, NULL);
+        if (status != OXA_SUCCESS) {
+            _OxaPeskFreeDmaBlock(adapter, &cq->Ring);
+            _OxaPeskFreeDmaBlock(adapter, &cq->Cookie);
+        }
+        return status;
+    }
+    return _OxaPeskWaitQueueStatus(adapter, port, OXA_PESK_STATUS_CONTROL_CQ) ? OXA_SUCCESS : OXA_STATUS_TIMEOUT();
+}
+
+static void _OxaPeskEventQueueEntry(OXA_ADAPTER_HANDLE adapter, _OXA_PESK_WQE* entry, u32 w0) {
+    OXA_PESK_ADAPTER_INTERFACE* pesk = OXA_PESK_INTERFACE(adapter);
+    memset(entry, 0, sizeof(*entry));
+    entry->w[0] = w0;
+    entry->w[1] = OXA_PESK_EVENT_ENTRIES;
+    _OxaPeskSetWord64(entry, 2, _OxaPeskCookieOf(pesk->CompletionQueues[0].Cookie));
+    _OxaPeskSetWord64(entry, 6, pesk->EventQueue->RingPhysical);
+}
+
+OXA_STATUS _OxaPeskCreateCEQueue(OXA_ADAPTER_HANDLE adapter, u32 port) {
+    OXA_PESK_ADAPTER_INTERFACE* pesk = OXA_PESK_INTERFACE(adapter);
+    _OXA_PESK_CE_QUEUE* eq = pesk->EventQueue;
+    if (eq == NULL || pesk->CompletionQueues == NULL) {
+        return OXA_STATUS_OS_INIT_FAILED();
+    }
+    if (eq->Marker == 0) {
+        eq->Marker = _OxaPeskDmaBlock(adapter, OXA_PESK_CONTEXT_BYTES, NULL);
+        if (eq->Marker == 0) {
+            return OXA_STATUS_RESOURCE_ALLOCATION();
+        }
+        const u32 marker[4] = {0x80000020u, 0, static_cast<u32>(eq->RingPhysical),
+                               static_cast<u32>(eq->RingPhysical >> 32)};
+        OxaUtoKMemcpy(eq->Marker, marker, sizeof(marker));
+    }
+    _OXA_PESK_WQE entry;
+    _OxaPeskEventQueueEntry(adapter, &entry, port << 8 | 0x4016u);
+    _OxaPeskPostControlWqe(adapter, &entry);
+    (void)_OxaPeskWaitQueueStatus(adapter, port, OXA_PESK_STATUS_EVENT_QUEUE);  // a time-out is no error here
+    const OXA_STATUS status = _OxaPeskCheckCompletionForControlWqe(adapter, port, OXA_PESK_OP_CREATE_EQ, 1, NULL);
+    if (status != OXA_SUCCESS) {
+        _OxaPeskFreeDmaBlock(adapter, &eq->Marker);
+    }
+    return status;
+}
+
+static void _OxaPeskFreeQueuePairRings(OXA_ADAPTER_HANDLE adapter, _OXA_PESK_QUEUE_PAIR* qp) {
+    _OxaPeskFreeDmaBlock(adapter, &qp->SendRing);
+    _OxaPeskFreeDmaBlock(adapter, &qp->ReceiveRing);
+    _OxaPeskFreeDmaBlock(adapter, &qp->Context);
+    qp->ContextPhysical = 0;
+}
+
+static void _OxaPeskQueuePairEntry(OXA_ADAPTER_HANDLE adapter, _OXA_PESK_WQE* entry, u32 w0, u32 number) {
+    OXA_PESK_ADAPTER_INTERFACE* pesk = OXA_PESK_INTERFACE(adapter);
+    memset(entry, 0, sizeof(*entry));
+    entry->w[0] = w0;
+    entry->w[1] = number;
+    _OxaPeskSetWord64(entry, 2, _OxaPeskCookieOf(pesk->CompletionQueues[1].Cookie));
+    _OxaPeskSetWord64(entry, 6, pesk->QueuePairs->ContextPhysical);
+}
+
+OXA_STATUS _OxaPeskCreateQueuePair(OXA_ADAPTER_HANDLE adapter, u32 number) {
+    OXA_PESK_ADAPTER_INTERFACE* pesk = OXA_PESK_INTERFACE(adapter);
+    if (number < _OxaPeskNicBase(adapter)) {
+        OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC | OXA_DEBUG_FAILURES, "Bad QP id %d\n", number);
+        return OXA_STATUS_OS_INIT_FAILED();
+    }
+    _OXA_PESK_QUEUE_PAIR* qp = pesk->QueuePairs;
+    if (qp == NULL || pesk->CompletionQueues == NULL) {
+        return OXA_STATUS_OS_INIT_FAILED();
+    }
+    const u32 ringBytes = OXA_PESK_QP_ENTRIES * OXA_PESK_WQE_BYTES;
+    qp->SendRing = _OxaPeskDmaBlock(adapter, ringBytes, &qp->SendRingPhysical);
+    qp->ReceiveRing = _OxaPeskDmaBlock(adapter, ringBytes, &qp->ReceiveRingPhysical);
+    if (qp->Context == 0) {
+        qp->Context = _OxaPeskDmaBlock(adapter, OXA_PESK_QP_CONTEXT_BYTES, &qp->ContextPhysical);
+    }
+    if (qp->SendRing == 0 || qp->ReceiveRing == 0 || qp->Context == 0) {
+        _OxaPeskFreeQueuePairRings(adapter, qp);
+        return OXA_STATUS_RESOURCE_ALLOCATION();
+    }
+    OxaKMemset(qp->SendRing, 0, ringBytes);
+    OxaKMemset(qp->ReceiveRing, 0, ringBytes);
+    qp->SendCount = OXA_PESK_QP_ENTRIES;
+    qp->ReceiveCount = OXA_PESK_QP_ENTRIES;
+    qp->SendCompletion = &pesk->CompletionQueues[1];
+    qp->ReceiveCompletion = &pesk->CompletionQueues[1];
+    qp->Number = number;
+    qp->Function = pesk->Port;
+    const u32 context[6] = {static_cast<u32>(pesk->Port) << 12 | 0x500u,
+                            0,
+                            static_cast<u32>(qp->SendRingPhysical),
+                            static_cast<u32>(qp->SendRingPhysical >> 32),
+                            static_cast<u32>(qp->ReceiveRingPhysical),
+                            static_cast<u32>(qp->ReceiveRingPhysical >> 32)};
+    OxaUtoKMemcpy(qp->Context, context, sizeof(context));
+    _OXA_PESK_WQE entry;
+    _OxaPeskQueuePairEntry(adapter, &entry, 0x258000u, number);
+    _OxaPeskPostControlWqe(adapter, &entry);
+    const OXA_STATUS status =
+        _OxaPeskCheckCompletionForControlWqe(adapter, pesk->Port, OXA_PESK_OP_CREATE_QP, 0, NULL);
+    if (status != OXA_SUCCESS) {
+        _OxaPeskFreeQueuePairRings(adapter, qp);
+    }
+    return status;
+}
+
+// The destroy steps act on queues that were built: a queue whose memory is
+// gone (never made, or its create failed) is not named to the controller.
+OXA_STATUS _OxaPeskDestroyQueuePair(OXA_ADAPTER_HANDLE adapter, u32 number) {
+    OXA_PESK_ADAPTER_INTERFACE* pesk = OXA_PESK_INTERFACE(adapter);
+    if (number < _OxaPeskNicBase(adapter)) {
+        OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC | OXA_DEBUG_FAILURES, "Bad QP id %d\n", number);
+        return OXA_SUCCESS;
+    }
+    _OXA_PESK_QUEUE_PAIR* qp = pesk->QueuePairs;
+    if (pesk->CompletionQueues == NULL || qp == NULL || qp->SendRing == 0) {
+        return OXA_SUCCESS;
+    }
+    _OXA_PESK_WQE entry;
+    _OxaPeskQueuePairEntry(adapter, &entry, 0x50002u, number);
+    _OxaPeskPostControlWqe(adapter, &entry);
+    const OXA_STATUS status =
+        _OxaPeskCheckCompletionForControlWqe(adapter, pesk->Port, OXA_PESK_OP_DESTROY_QP, 0, NULL);
+    if (status != OXA_SUCCESS) {
+        OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Completion for Destroy QP WQE errored out\n");
+    }
+    _OxaPeskFreeQueuePairRings(adapter, qp);
+    return status;
+}
+
+OXA_STATUS _OxaPeskDestroyCompletionQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, u32 port) {
+    OXA_PESK_ADAPTER_INTERFACE* pesk = OXA_PESK_INTERFACE(adapter);
+    if (pesk->CompletionQueues == NULL) {
+        return OXA_SUCCESS;
+    }
+    _OXA_PESK_COMPLETION_QUEUE* cq = &pesk->CompletionQueues[_OxaPeskGetIndexfromQueue(adapter, queue)];
+    if (cq->Ring == 0) {
+        _OxaPeskFreeDmaBlock(adapter, &cq->Cookie);
+        return OXA_SUCCESS;
+    }
+    _OXA_PESK_WQE entry;
+    _OxaPeskCompletionQueueEntry(&entry, 0x200405u, port, cq);
+    _OxaPeskPostControlWqe(adapter, &entry);
+    OXA_STATUS status = OXA_SUCCESS;
+    if (queue != port) {
+        status = _OxaPeskCheckCompletionForControlWqe(adapter, port, OXA_PESK_OP_DESTROY_CQ, 0, NULL);
+    }
+    _OxaPeskFreeDmaBlock(adapter, &cq->Ring);
+    _OxaPeskFreeDmaBlock(adapter, &cq->Cookie);
+    return status;
+}
+
+OXA_STATUS _OxaPeskDestroyCEQueue(OXA_ADAPTER_HANDLE adapter, u32 port) {
+    OXA_PESK_ADAPTER_INTERFACE* pesk = OXA_PESK_INTERFACE(adapter);
+    _OXA_PESK_CE_QUEUE* eq = pesk->EventQueue;
+    if (eq == NULL || eq->Marker == 0 || pesk->CompletionQueues == NULL) {
+        return OXA_SUCCESS;
+    }
+    _OXA_PESK_WQE entry;
+    _OxaPeskEventQueueEntry(adapter, &entry, port << 8 | 0x18u);
+    _OxaPeskPostControlWqe(adapter, &entry);
+    OxaDelayMilliseconds(10);
+    _OxaPeskFreeDmaBlock(adapter, &eq->Marker);
+    return OXA_SUCCESS;
+}
+
+void _OxaPeskDestroyAllQueueAndHWContext(OXA_ADAPTER_HANDLE adapter) {
+    OXA_PESK_ADAPTER_INTERFACE* pesk = OXA_PESK_INTERFACE(adapter);
+    const u32 p = pesk->Port;
+    const u32 b = _OxaPeskNicBase(adapter);
+    (void)_OxaPeskDestroyQueuePair(adapter, b);
+    (void)_OxaPeskDestroyCompletionQueue(adapter, b, p);
+    (void)_OxaPeskDestroyCompletionQueue(adapter, p, p);
+    (void)_OxaPeskDestroyCEQueue(adapter, p);
+    _OxaPeskFreeDmaBlock(adapter, &pesk->ControlQueueRing);
+    pesk->ControlQueueProducer = 0;
+    _OxaPeskFreeDmaBlock(adapter, &pesk->ControlQueueContext);
+}
+
+OXA_STATUS _OxaPeskCreateSwQueueContextAndResource(OXA_ADAPTER_HANDLE adapter, u32) {
+    OXA_PESK_ADAPTER_INTERFACE* pesk = OXA_PESK_INTERFACE(adapter);
+    _OXA_PESK_CE_QUEUE* eq =
+        static_cast<_OXA_PESK_CE_QUEUE*>(_OxaAllocateMemory(sizeof(_OXA_PESK_CE_QUEUE), __FILE__, __LINE__));
+    if (eq != NULL) {
+        memset(eq, 0, sizeof(*eq));
+        eq->Count = OXA_PESK_EVENT_ENTRIES;
+        eq->Ring = _OxaPeskDmaBlock(adapter, OXA_PESK_EVENT_ENTRIES * OXA_PESK_EVENT_BYTES, &eq->RingPhysical);
+    }
+    _OXA_PESK_COMPLETION_QUEUE* cqs = static_cast<_OXA_PESK_COMPLETION_QUEUE*>(
+        _OxaAllocateMemory(2 * sizeof(_OXA_PESK_COMPLETION_QUEUE), __FILE__, __LINE__));
+    _OXA_PESK_QUEUE_PAIR* qp =
+        static_cast<_OXA_PESK_QUEUE_PAIR*>(_OxaAllocateMemory(sizeof(_OXA_PESK_QUEUE_PAIR), __FILE__, __LINE__));
+    if (eq == NULL || eq->Ring == 0 || cqs == NULL || qp == NULL) {
+        if (eq != NULL) {
+            _OxaPeskFreeDmaBlock(adapter, &eq->Ring);
+            _OxaFreeMemory(eq, __FILE__, __LINE__);
+        }
+        if (cqs != NULL) {
+            _OxaFreeMemory(cqs, __FILE__, __LINE__);
+        }
+        if (qp != NULL) {
+            _OxaFreeMemory(qp, __FILE__, __LINE__);
+        }
+        return OXA_STATUS_OS_INIT_FAILED();
+    }
+    memset(cqs, 0, 2 * sizeof(*cqs));
+    memset(qp, 0, sizeof(*qp));
+    pesk->EventQueue = eq;
+    pesk->CompletionQueues = cqs;
+    pesk->QueuePairs = qp;
+    const OXA_STATUS transmit = _OxaPeskAllocateTransmitResources(adapter, 0, 0);
+    if (transmit != OXA_SUCCESS) {
+        OxaMaskedDebugPrint(OXA_DEBUG_RESET, "OxaPeskStartAdapter failed to allocate TX resources\n");
+    }
+    const OXA_STATUS receive = _OxaPeskAllocateReceiveResourcesPerQueue(adapter, 0, 0);
+    if (receive != OXA_SUCCESS) {
+        OxaMaskedDebugPrint(OXA_DEBUG_RESET, "OxaPeskStartAdapter failed to allocate RX resources\n");
+    }
+    return transmit != OXA_SUCCESS ? transmit : receive;
+}
+
+void _OxaPeskReinitializeSwQueueContext(OXA_ADAPTER_HANDLE adapter) {
+    OXA_PESK_ADAPTER_INTERFACE* pesk = OXA_PESK_INTERFACE(adapter);
+    _OXA_PESK_CE_QUEUE* eq = pesk->EventQueue;
+    if (eq != NULL) {
+        if (eq->Ring != 0) {
+            OxaKMemset(eq->Ring, 0, eq->Count * OXA_PESK_EVENT_BYTES);
+        }
+        eq->Index = 0;
+        eq->Marker = 0;
+    }
+    if (pesk->CompletionQueues != NULL) {
+        memset(pesk->CompletionQueues, 0, 2 * sizeof(_OXA_PESK_COMPLETION_QUEUE));
+    }
+    _OXA_PESK_QUEUE_PAIR* qp = pesk->QueuePairs;
+    if (qp != NULL) {
+        // The buffer tables stay: they belong to the transmit and receive
+        // resources, which outlive the queues.
+        qp->SendOutstanding = 0;
+        qp->SendConsumer = 0;
+        qp->SendRing = 0;
+        qp->SendRingPhysical = 0;
+        qp->SendCount = 0;
+        qp->SendProducer = 0;
+        qp->SendCompletion = NULL;
+        qp->ReceiveRing = 0;
+        qp->ReceiveRingPhysical = 0;
+        qp->ReceiveCount = 0;
+        qp->ReceiveIndex = 0;
+        qp->ReceiveConsumer = 0;
+        qp->ReceiveCompletion = NULL;
+        qp->Number = 0;
+        qp->Function = 0;
+        qp->Context = 0;
+        qp->ContextPhysical = 0;
+    }
+}
+
+void _OxaPeskDestroyAllSwContextAndResource(OXA_ADAPTER_HANDLE adapter) {
+    OXA_PESK_ADAPTER_INTERFACE* pesk = OXA_PESK_INTERFACE(adapter);
+    (void)_OxaPeskFreeTransmitResources(adapter);
+    (void)_OxaPeskFreeReceiveResources(adapter);
+    if (pesk->EventQueue != NULL) {
+        _OxaPeskFreeDmaBlock(adapter, &pesk->EventQueue->Ring);
+        _OxaFreeMemory(pesk->EventQueue, __FILE__, __LINE__);
+        pesk->EventQueue = NULL;
+    }
+    if (pesk->CompletionQueues != NULL) {
+        _OxaFreeMemory(pesk->CompletionQueues, __FILE__, __LINE__);
+        pesk->CompletionQueues = NULL;
+    }
+    if (pesk->QueuePairs != NULL) {
+        _OxaFreeMemory(pesk->QueuePairs, __FILE__, __LINE__);
+        pesk->QueuePairs = NULL;
+    }
+}
+
+void _OxaPeskClearAllCeqe(OXA_ADAPTER_HANDLE adapter) {
+    _OXA_PESK_CE_QUEUE* eq = OXA_PESK_INTERFACE(adapter)->EventQueue;
+    if (eq == NULL || eq->Ring == 0) {
+        return;
+    }
+    for (;;) {
+        OxaDelayMilliseconds(1);
+        u64 entry = 0;
+        OxaKtoUMemcpy(&entry, eq->Ring + eq->Index * OXA_PESK_EVENT_BYTES, OXA_PESK_EVENT_BYTES);
+        if ((entry & OXA_PESK_EVENT_VALID) == 0) {
+            return;
+        }
+        entry &= ~OXA_PESK_EVENT_VALID;
+        OxaUtoKMemcpy(eq->Ring + eq->Index * OXA_PESK_EVENT_BYTES, &entry, OXA_PESK_EVENT_BYTES);
+        eq->Index = (eq->Index + 1) % OXA_PESK_EVENT_ENTRIES;
+    }
+}
+
+OXA_STATUS _OxaPeskReturnAllCqeToHw(OXA_ADAPTER_HANDLE adapter, u32 queue) {
+    OXA_PESK_ADAPTER_INTERFACE* pesk = OXA_PESK_INTERFACE(adapter);
+    if (pesk->CompletionQueues == NULL) {
+        return OXA_SUCCESS;
+    }
+    _OXA_PESK_COMPLETION_QUEUE* cq = &pesk->CompletionQueues[_OxaPeskGetIndexfromQueue(adapter, queue)];
+    for (u32 i = 0; cq->Ring != 0 && i < cq->Count; i++) {
+        u32 e[4];
+        OxaKtoUMemcpy(e, cq->Ring + i * OXA_PESK_NIC_CQE_BYTES, OXA_PESK_NIC_CQE_BYTES);
+        if (e[3] & OXA_PESK_VALID) {
+            OxaKMemset(cq->Ring + i * OXA_PESK_NIC_CQE_BYTES, 0, OXA_PESK_NIC_CQE_BYTES);
+            _OxaPeskReturnCqe(adapter, queue);
+        }
+    }
+    return OXA_SUCCESS;
+}
+
+// The queues in hardware: the control queue, the control completion queue
+// with 32 entries, the event queue, the NIC completion queue and the NIC
+// queue pair; then the MAC script and the receive side. A failure destroys
+// what was built (the controller would otherwise keep rings whose memory is
+// given back) and resets the hardware, which drops the registration.
+OXA_STATUS _OxaPeskStartAdapter(OXA_ADAPTER_HANDLE adapter) {
+    OXA_PESK_ADAPTER_INTERFACE* pesk = OXA_PESK_INTERFACE(adapter);
+    if ((adapter->InitFlags & OXA_INIT_FULL) == 0 || OXA_PESK_STARTED(adapter) != 0) {
+        return OXA_SUCCESS;
+    }
+    if (pesk->QueuePairs == NULL) {
+        const OXA_STATUS status = _OxaPeskCreateSwQueueContextAndResource(adapter, 0);
+        if (status != OXA_SUCCESS) {
+            return status;
+        }
+    }
+    _OxaPeskReinitializeSwQueueContext(adapter);
+    const u32 p = pesk->Port;
+    const u32 b = _OxaPeskNicBase(adapter);
+    OXA_STATUS status = _OxaPeskCreateControlQueue(adapter, p);
+    if (status == OXA_SUCCESS) {
+        status = _OxaPeskCreateCompletionQueue(adapter, p, p);
+    }
+    if (status == OXA_SUCCESS) {
+        _OxaPeskPostCompletionEntriestoHw(adapter, p, OXA_PESK_CONTROL_CQ_ENTRIES);
+        status = _OxaPeskCreateCEQueue(adapter, p);
+    }
+    if (status == OXA_SUCCESS) {
+        status = _OxaPeskCreateCompletionQueue(adapter, b, p);
+    }
+    if (status == OXA_SUCCESS) {
+        status = _OxaPeskCreateQueuePair(adapter, b);
+    }
+    if (status != OXA_SUCCESS) {
+        _OxaPeskDestroyAllQueueAndHWContext(adapter);
+        _OxaPeskResetHw(adapter);
+        return status;
+    }
+    pesk->TxQueueCount = 1;
+    pesk->RxQueueCount = 1;
+    OXA_PESK_STARTED(adapter) = 1;
+    _OxaPeskMacInitScript(adapter);
+    OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Setting up tx/rx resources and programming HW descriptor ring locations\n");
+    status = _OxaPeskSetupTxRxResources(adapter);
+    if (status == OXA_SUCCESS) {
+        _OxaPeskClearAllCeqe(adapter);
+        _OxaPeskPostCompletionEntriestoHw(adapter, b, OXA_PESK_NIC_CQ_ENTRIES);
+    } else {
+        OxaMaskedDebugPrint(OXA_DEBUG_RESET, "OxaPeskStartAdapter setup TX and RX resources failed\n");
+    }
+    return status;
 }

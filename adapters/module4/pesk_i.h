@@ -9,8 +9,9 @@
 // functions, which come back through the slots the filler installs.
 //
 // The module owns the private block from _OxaPeskInitializeAdapter to
-// _OxaPeskReleaseAdapter. The queue machinery, transmit and receive are not
-// in this build: slot 2 (start) stays empty, so no port is ever started.
+// _OxaPeskReleaseAdapter. Traffic moves through queues in DMA memory that
+// the controller masters (pesk_i.cpp builds them at start; pesk_txrx.cpp
+// sends and receives through them).
 #pragma once
 
 #include "access/src/oxaadapter.h"
@@ -61,6 +62,95 @@ struct _OXA_PESK_EEPROM_SECTION {
 };
 
 #define OXA_PESK_STATISTICS_COUNT 19
+#define OXA_PESK_STATISTICS_BYTES (8u * OXA_PESK_STATISTICS_COUNT)
+
+// ---- Host-interface queues ----
+#define OXA_PESK_WORK_QUEUE_DOORBELL 0x40u
+#define OXA_PESK_COMPLETION_DOORBELL 0x44u
+#define OXA_PESK_WQE_BYTES 64u
+#define OXA_PESK_CONTROL_CQE_BYTES 32u
+#define OXA_PESK_NIC_CQE_BYTES 16u
+#define OXA_PESK_EVENT_BYTES 8u
+#define OXA_PESK_CONTROL_ENTRIES 32u
+#define OXA_PESK_EVENT_ENTRIES 32u
+#define OXA_PESK_CONTROL_CQ_ENTRIES 32u
+#define OXA_PESK_NIC_CQ_ENTRIES 66u
+#define OXA_PESK_QP_ENTRIES 32u
+#define OXA_PESK_BUFFER_IDS 64u
+#define OXA_PESK_RX_BUFFERS 32u
+#define OXA_PESK_RX_POSTED_AT_START 30u
+#define OXA_PESK_TX_BUFFERS 32u
+#define OXA_PESK_DMA_ALIGNMENT 4096u
+#define OXA_PESK_CONTEXT_BYTES 16u
+#define OXA_PESK_QP_CONTEXT_BYTES 24u
+#define OXA_PESK_COOKIE_BYTES 32u
+#define OXA_PESK_MAX_PACKET 2048u
+
+#define OXA_PESK_OP_CREATE_QP 0x00u
+#define OXA_PESK_OP_DESTROY_QP 0x02u
+#define OXA_PESK_OP_CREATE_CQ 0x03u
+#define OXA_PESK_OP_DESTROY_CQ 0x05u
+#define OXA_PESK_OP_CREATE_EQ 0x16u
+#define OXA_PESK_OP_DESTROY_EQ 0x18u
+
+// Queue status of port p at indexed 8p + 0x40.
+#define OXA_PESK_STATUS_CONTROL_QUEUE 0x100u
+#define OXA_PESK_STATUS_CONTROL_CQ 0x200u
+#define OXA_PESK_STATUS_EVENT_QUEUE 0x800u
+
+#define OXA_PESK_VALID 0x80000000u
+#define OXA_PESK_EVENT_VALID 0x8000000000000000ull
+
+struct _OXA_PESK_WQE {
+    u32 w[16];
+};
+
+// The completion-event queue (one per adapter).
+struct _OXA_PESK_CE_QUEUE {
+    OXA_UPTR Ring;
+    u64 RingPhysical;
+    u32 Count;
+    u32 Index;
+    OXA_UPTR Marker;  // 16-byte block while the queue exists in hardware
+};
+
+struct _OXA_PESK_COMPLETION_QUEUE {
+    _OXA_PESK_CE_QUEUE* EventQueue;
+    OXA_UPTR Ring;
+    u64 RingPhysical;
+    u32 Count;
+    u32 Index;
+    u32 Number;
+    OXA_UPTR Cookie;  // 32-byte block; its address identifies the queue
+};
+
+struct _OXA_PESK_QUEUE_PAIR {
+    // send side
+    u32 SendOutstanding;
+    u32 SendConsumer;
+    OXA_UPTR SendRing;
+    u64 SendRingPhysical;
+    u32 SendCount;
+    u32 SendProducer;
+    _OXA_PESK_COMPLETION_QUEUE* SendCompletion;
+    u32* BufferIds;
+    u32 BufferIdCount;
+    // receive side
+    OXA_UPTR ReceiveRing;
+    u64 ReceiveRingPhysical;
+    u32 ReceiveCount;
+    u32 ReceiveIndex;
+    u32 ReceiveConsumer;
+    _OXA_PESK_COMPLETION_QUEUE* ReceiveCompletion;
+    u64* ReceiveBufferPhysical;
+    OXA_UPTR* ReceiveBuffers;
+    u32 ReceiveBufferCount;
+    // the pair
+    u32 Number;
+    u32 Function;
+    OXA_UPTR Context;
+    u64 ContextPhysical;
+};
 
 struct _OXA_PESK_ADAPTER_INTERFACE {
     OXA_UPTR RegisterBase;
@@ -85,13 +175,13 @@ struct _OXA_PESK_ADAPTER_INTERFACE {
     u32 CurrentTxQueue;
     u32 CurrentRxQueue;
     u32 LoopbackMode;
-    // Built by the queue code (not in this build); always NULL here.
-    void* QueuePairs;
-    void* CompletionQueues;
-    void* EventQueue;
-    void* ControlQueueContext;
-    void* ControlQueueRing;
-    u32 Statistics[OXA_PESK_STATISTICS_COUNT];
+    _OXA_PESK_QUEUE_PAIR* QueuePairs;
+    _OXA_PESK_COMPLETION_QUEUE* CompletionQueues;  // [0] control, [1] NIC
+    _OXA_PESK_CE_QUEUE* EventQueue;
+    OXA_UPTR ControlQueueContext;
+    OXA_UPTR ControlQueueRing;
+    u32 ControlQueueProducer;
+    u64 Statistics[OXA_PESK_STATISTICS_COUNT];
 };
 typedef _OXA_PESK_ADAPTER_INTERFACE OXA_PESK_ADAPTER_INTERFACE;
 
@@ -135,6 +225,73 @@ void _OxaPeskWrite(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value);
 u32 _OxaPeskReadIndexed(OXA_ADAPTER_HANDLE adapter, u32 reg);
 void _OxaPeskWriteIndexed(OXA_ADAPTER_HANDLE adapter, u32 reg, u32 value);
 u32 _OxaPeskPortBlock(OXA_ADAPTER_HANDLE adapter);
+
+// ---- Host-interface queues (pesk_i.cpp) ----
+u64 _OxaPeskCookieOf(OXA_UPTR block);
+OXA_STATUS _OxaPeskStartAdapter(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaPeskCreateControlQueue(OXA_ADAPTER_HANDLE adapter, u32 port);
+OXA_STATUS _OxaPeskCreateCompletionQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, u32 port);
+OXA_STATUS _OxaPeskCreateCEQueue(OXA_ADAPTER_HANDLE adapter, u32 port);
+OXA_STATUS _OxaPeskCreateQueuePair(OXA_ADAPTER_HANDLE adapter, u32 number);
+OXA_STATUS _OxaPeskDestroyQueuePair(OXA_ADAPTER_HANDLE adapter, u32 number);
+OXA_STATUS _OxaPeskDestroyCompletionQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, u32 port);
+OXA_STATUS _OxaPeskDestroyCEQueue(OXA_ADAPTER_HANDLE adapter, u32 port);
+void _OxaPeskDestroyAllQueueAndHWContext(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaPeskCreateSwQueueContextAndResource(OXA_ADAPTER_HANDLE adapter, u32 unused);
+void _OxaPeskReinitializeSwQueueContext(OXA_ADAPTER_HANDLE adapter);
+void _OxaPeskDestroyAllSwContextAndResource(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaPeskCheckCompletionForControlWqe(OXA_ADAPTER_HANDLE adapter, u32 queue, u32 opcode, u8 skipEvent,
+                                                u32* context);
+void _OxaPeskClearAllCeqe(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaPeskPostCompletionEntriestoHw(OXA_ADAPTER_HANDLE adapter, u32 queue, u32 count);
+OXA_STATUS _OxaPeskReturnAllCqeToHw(OXA_ADAPTER_HANDLE adapter, u32 queue);
+void _OxaPeskPostControlWqe(OXA_ADAPTER_HANDLE adapter, const _OXA_PESK_WQE* entry);
+// Reads the event entry at the event queue's index; consumes it (bit 63
+// cleared, index advanced) when it names the cookie. 1 consumed, 0 not
+// valid, -1 valid but another queue's.
+int _OxaPeskTakeEvent(OXA_ADAPTER_HANDLE adapter, u64 cookie);
+
+// ---- Transmit, receive and statistics (pesk_txrx.cpp) ----
+OXA_STATUS _OxaPeskAllocateTransmitResources(OXA_ADAPTER_HANDLE adapter, u32 count, u32 unused);
+OXA_STATUS _OxaPeskAllocateReceiveResources(OXA_ADAPTER_HANDLE adapter, u32 count, u32 unused);
+OXA_STATUS _OxaPeskAllocateReceiveResourcesPerQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, u32 count);
+OXA_STATUS _OxaPeskFreeTransmitResources(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaPeskFreeReceiveResources(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaPeskReleaseReceiveResourcesPerQueue(OXA_ADAPTER_HANDLE adapter, u32 queue);
+OXA_STATUS _OxaPeskSetTransmitUnit(OXA_ADAPTER_HANDLE adapter, u8 enable);
+OXA_STATUS _OxaPeskSetReceiveUnit(OXA_ADAPTER_HANDLE adapter, u8 enable);
+OXA_STATUS _OxaPeskTransmitDataOnQueueBase(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 length,
+                                           u32 flags);
+OXA_STATUS _OxaPeskTransmitDataOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 length,
+                                       u32* flags);
+OXA_STATUS _OxaPeskTransmitDataOnQueueAndConfirm(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 length,
+                                                 u32 timeout, u32* flags);
+OXA_STATUS _OxaPeskCheckCompletionForNICWqe(OXA_ADAPTER_HANDLE adapter, u32 queue, u8 consumeEvent);
+OXA_STATUS _OxaPeskCheckCompletionForReceiveWqe(OXA_ADAPTER_HANDLE adapter, u32 queue, u32* length);
+OXA_STATUS _OxaPeskReceiveDataOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, void* buffer, u32* size, u32* status);
+OXA_STATUS _OxaPeskGetReceiveResourceCountOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, u32* count);
+OXA_STATUS _OxaPeskGetAdapterStatistics(OXA_ADAPTER_HANDLE adapter, void* buffer, u32 size);
+OXA_STATUS _OxaPeskClearAdapterStatistics(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaPeskUpdateTxRxStatistics(OXA_ADAPTER_HANDLE adapter, u8 transmit, u8 receive);
+OXA_STATUS _OxaPeskSetCurrentTxQueue(OXA_ADAPTER_HANDLE adapter, u32 queue);
+OXA_STATUS _OxaPeskSetCurrentRxQueue(OXA_ADAPTER_HANDLE adapter, u32 queue);
+u32 _OxaPeskGetCurrentTxQueue(OXA_ADAPTER_HANDLE adapter);
+u32 _OxaPeskGetCurrentRxQueue(OXA_ADAPTER_HANDLE adapter);
+u32 _OxaPeskGetTxQueueCount(OXA_ADAPTER_HANDLE adapter);
+u32 _OxaPeskGetRxQueueCount(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaPeskGetTxResourceAllocationAmount(OXA_ADAPTER_HANDLE adapter, u32* count);
+OXA_STATUS _OxaPeskGetRxResourceAllocationAmount(OXA_ADAPTER_HANDLE adapter, u32* count);
+OXA_STATUS _OxaPeskLoadPackets(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 total, u32 packetSize,
+                               u32* count);
+OXA_STATUS _OxaPeskTransmitPackets(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 total,
+                                   u32 packetSize, u32* count);
+OXA_STATUS _OxaPeskGetTransmitDescriptorCountOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, u32* count);
+OXA_STATUS _OxaPeskSetupReceiveStructuresPerQueue(OXA_ADAPTER_HANDLE adapter, u32 queue);
+OXA_STATUS _OxaPeskSetupReceiveStructures(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaPeskSetupTxRxResources(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaPeskSetPromiscuousMode(OXA_ADAPTER_HANDLE adapter, u32 flags);
+OXA_STATUS _OxaPeskSetupRxDefaults(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaPeskSetStoreBadPacket(OXA_ADAPTER_HANDLE adapter, u8 enable);
 
 // ---- EEPROM (pesk_i.cpp) ----
 OXA_STATUS _OxaPeskReadEeprom16(OXA_ADAPTER_HANDLE adapter, u32 offset, u16* value);

@@ -39,6 +39,7 @@
 #include <map>
 #include <memory>
 #include <sys/stat.h>
+#include <vector>
 
 namespace simhost {
 
@@ -69,6 +70,7 @@ constexpr u32 kMdioFrame = 0x2084;
 constexpr u32 kMdioDone = 0x21F0;
 constexpr u32 kLinkA = 0x2800;
 constexpr u32 kLinkB = 0x280C;
+constexpr u32 kResetPulse = 0x2808;  // bit 0 pulsed by the MAC reset: the port's queues are dropped
 constexpr u32 kLinkABits = 0x0F0F0000u;
 constexpr u32 kLinkBBits = 0xFu;
 
@@ -95,6 +97,49 @@ struct PeskPhyState {
     PhyRegister registers[kPhyRegisters];
 };
 
+// The queue engine of a port: what the controller keeps of the queues the
+// host built in its memory.
+struct PeskCompletionQueue {
+    u64 ringPhysical;
+    u64 cookie;      // w2-w3 of the create entry: how queue pairs name it
+    u64 eventValue;  // w8-w9 of the create entry: what its events carry
+    u32 valid;
+    u32 number;
+    u32 count;     // entries of the ring
+    u32 producer;  // the next entry the controller writes
+    u32 credits;   // entries the host has given and the controller not yet filled
+    u32 Pad0;
+};
+
+struct PeskEventQueue {
+    u64 ringPhysical;
+    u32 valid;
+    u32 count;
+    u32 producer;
+    u32 Pad0;
+};
+
+struct PeskQueuePair {
+    u64 sendRing;
+    u64 receiveRing;
+    u64 completionCookie;  // the completion queue it reports to
+    u32 valid;
+    u32 number;
+    u32 sendNext;          // the next send entry the controller takes
+    u32 receiveNext;       // the next receive entry a frame goes into
+    u32 receiveAvailable;  // receive entries posted and not yet filled
+    u32 Pad0;
+};
+
+struct PeskPortQueues {
+    u64 controlRing;
+    u32 registered;
+    u32 controlConsumer;  // the controller's own index into the control ring
+    PeskEventQueue events;
+    PeskCompletionQueue cq[2];
+    PeskQueuePair qp;
+};
+
 struct PeskControllerState {
     u64 eepromDoneNs;
     u64 flashIdleNs;
@@ -107,9 +152,11 @@ struct PeskControllerState {
     u32 latch[kPairs];
     u32 indexed[kIndexedWords];
     PeskPhyState phy[2];
+    PeskPortQueues queues[2];
 };
 static_assert(sizeof(PeskPhyState) == 928, "PHY state: one layout in both builds");
-static_assert(sizeof(PeskControllerState) == 70280 + 2 * 928, "controller state: one layout in both builds");
+static_assert(sizeof(PeskPortQueues) == 184, "queue engine: one layout in both builds");
+static_assert(sizeof(PeskControllerState) == 70280 + 2 * 928 + 2 * 184, "controller state: one layout in both builds");
 
 PeskControllerState& Controller(ModelContext& m);
 
@@ -603,13 +650,423 @@ void RunFrame(ModelContext& m, PeskControllerState& c, u32 frame) {
     m.Trace("mdio frame 0x%08X not decoded", frame);
 }
 
+// ---- the queue engine ----
+//
+// The host's queues live in its memory; the controller reaches them by bus
+// mastering. The control queue of port p is registered by writing its
+// context's physical address to indexed 8p + 4 (high half) and 8p (low
+// half); 8p + 0x40 shows the port's queue status (bit 8 control queue,
+// bit 9 control completion queue, bit 11 event queue). Doorbells at 0x40
+// (work queues) and 0x44 (completion queues) act at once, so completions
+// and events are in memory when the doorbell write returns.
+
+constexpr u32 kWorkDoorbell = 0x40;
+constexpr u32 kCompletionDoorbell = 0x44;
+constexpr u32 kWqeBytes = 64;
+constexpr u32 kControlEntries = 32;
+constexpr u32 kQpEntries = 32;
+constexpr u32 kNicBase = 16;
+constexpr u32 kValid = 0x80000000u;
+constexpr u64 kEventValid = 0x8000000000000000ull;
+constexpr u32 kStatusControlQueue = 0x100;
+constexpr u32 kStatusControlCq = 0x200;
+constexpr u32 kStatusEventQueue = 0x800;
+constexpr u32 kMaxFrame = 0xFFFF;
+
+// Counters (indexed, P + offset), each counting since it was last read.
+constexpr u32 kBytesSent = 0x2100;      // and 0x2104 the high half
+constexpr u32 kFramesSent = 0x2108;     // and 0x210C
+constexpr u32 kFramesLost = 0x2118;     // sent with nothing on the wire to take them
+constexpr u32 kBytesReceived = 0x213C;  // and 0x2140
+constexpr u32 kFramesReceived = 0x2144; // and 0x2148
+constexpr u32 kFramesDropped = 0x2154;  // reached the port with no receive or completion entry free
+constexpr u32 kCountersFirst = 0x2100;
+constexpr u32 kCountersLast = 0x2188;
+
+u64 Word64(const u32* w, u32 i) {
+    return static_cast<u64>(w[i + 1]) << 32 | w[i];
+}
+
+u32& StatusOf(PeskControllerState& c, u32 port) {
+    return c.indexed[(8 * port + 0x40) / 4];
+}
+
+void Count(PeskControllerState& c, u32 port, u32 reg, u64 amount, bool wide) {
+    u32& low = c.indexed[(port * 0x200 + reg) / 4];
+    const u64 sum = static_cast<u64>(low) + amount;
+    low = static_cast<u32>(sum);
+    if (wide) {
+        c.indexed[(port * 0x200 + reg + 4) / 4] += static_cast<u32>(sum >> 32);
+    }
+}
+
+bool IsCounter(u32 reg) {
+    for (u32 port = 0; port < 2; ++port) {
+        const u32 p = port * 0x200;
+        if (reg >= p + kCountersFirst && reg <= p + kCountersLast) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ResetQueues(ModelContext& m, PeskControllerState& c, u32 port) {
+    memset(&c.queues[port], 0, sizeof(c.queues[port]));
+    StatusOf(c, port) = 0;
+    m.Trace("queues port=%u reset", port);
+}
+
+void Register(ModelContext& m, PeskControllerState& c, u32 port, u32 low) {
+    const u64 context = static_cast<u64>(c.indexed[(8 * port + 4) / 4]) << 32 | low;
+    u32 block[4];
+    PeskPortQueues& q = c.queues[port];
+    if (!m.DmaRead(context, block, sizeof(block))) {
+        m.Trace("queues port=%u register context=0x%llx: no host memory", port, (unsigned long long)context);
+        return;
+    }
+    q.controlRing = Word64(block, 2);
+    q.controlConsumer = 0;
+    q.registered = 1;
+    if (!ControllerFaults(m).controlQueueNeverReady) {
+        StatusOf(c, port) |= kStatusControlQueue;
+    }
+    m.Trace("queues port=%u register context=0x%llx ring=0x%llx", port, (unsigned long long)context,
+            (unsigned long long)q.controlRing);
+}
+
+void PostEvent(ModelContext& m, PeskPortQueues& q, u32 port, const PeskCompletionQueue& cq) {
+    PeskEventQueue& eq = q.events;
+    if (!eq.valid || ControllerFaults(m).eventsNotWritten) {
+        return;
+    }
+    const u64 at = eq.ringPhysical + 8ull * eq.producer;
+    u64 entry = 0;
+    if (!m.DmaRead(at, &entry, sizeof(entry)) || (entry & kEventValid) != 0) {
+        m.Trace("event port=%u queue=%u dropped: entry %u still the host's", port, cq.number, eq.producer);
+        return;
+    }
+    entry = kEventValid | cq.eventValue;
+    m.DmaWrite(at, &entry, sizeof(entry));
+    m.Trace("event port=%u queue=%u at=%u", port, cq.number, eq.producer);
+    eq.producer = (eq.producer + 1) % eq.count;
+}
+
+// Writes one completion entry into cq when the host has given one.
+bool PostCompletion(ModelContext& m, PeskPortQueues& q, u32 port, PeskCompletionQueue& cq, const u32* entry,
+                    u32 bytes) {
+    if (cq.credits == 0) {
+        m.Trace("completion queue=%u dropped: no entry given", cq.number);
+        return false;
+    }
+    m.DmaWrite(cq.ringPhysical + static_cast<u64>(bytes) * cq.producer, entry, bytes);
+    m.Trace("completion queue=%u at=%u e=0x%08X", cq.number, cq.producer, entry[bytes / 4 - 1]);
+    cq.producer = (cq.producer + 1) % cq.count;
+    cq.credits--;
+    PostEvent(m, q, port, cq);
+    return true;
+}
+
+PeskCompletionQueue* FindCq(PeskControllerState& c, u32 number, u32* port) {
+    for (u32 p = 0; p < 2; ++p) {
+        for (PeskCompletionQueue& cq : c.queues[p].cq) {
+            if (cq.valid && cq.number == number) {
+                *port = p;
+                return &cq;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void ControlCompletion(ModelContext& m, PeskControllerState& c, u32 port, u32 opcode, u32 queue, const u32* w,
+                       bool error) {
+    const PeskFaultSpec& faults = ControllerFaults(m);
+    if (opcode == faults.noCompletionOpcode) {
+        m.Trace("control completion port=%u opcode=0x%02X: withheld", port, opcode);
+        return;
+    }
+    PeskPortQueues& q = c.queues[port];
+    PeskCompletionQueue* cq = nullptr;
+    for (PeskCompletionQueue& k : q.cq) {
+        if (k.valid && k.number == port) {
+            cq = &k;
+        }
+    }
+    if (cq == nullptr) {
+        m.Trace("control completion port=%u opcode=0x%02X: no control completion queue", port, opcode);
+        return;
+    }
+    u32 entry[8] = {0, 0, w[2], w[3], 0, queue, 0, kValid | 0x100u | (opcode & 0x3F)};
+    if (error || opcode == faults.errorCompletionOpcode) {
+        entry[6] = 1;
+    }
+    PostCompletion(m, q, port, *cq, entry, sizeof(entry));
+}
+
+void ControlEntry(ModelContext& m, PeskControllerState& c, u32 port) {
+    PeskPortQueues& q = c.queues[port];
+    if (!q.registered) {
+        m.Trace("doorbell control port=%u: no control queue registered", port);
+        return;
+    }
+    u32 w[16];
+    const u32 at = q.controlConsumer;
+    q.controlConsumer = (q.controlConsumer + 1) % kControlEntries;
+    if (!m.DmaRead(q.controlRing + static_cast<u64>(kWqeBytes) * at, w, sizeof(w))) {
+        m.Trace("control port=%u entry %u: no host memory", port, at);
+        return;
+    }
+    const u32 opcode = w[0] & 0x3F;
+    switch (opcode) {
+    case 0x03: {
+        const u32 number = w[1] & 0xFFFF;
+        PeskCompletionQueue* cq = nullptr;
+        for (PeskCompletionQueue& k : q.cq) {
+            if (k.valid && k.number == number) {
+                cq = &k;  // made again over the old one
+            }
+        }
+        for (PeskCompletionQueue& k : q.cq) {
+            if (cq == nullptr && !k.valid) {
+                cq = &k;
+            }
+        }
+        m.Trace("control port=%u opcode=0x03 create completion queue=%u entries=%u", port, number, w[0] >> 16);
+        if (cq == nullptr || (w[0] >> 16) == 0) {
+            ControlCompletion(m, c, port, opcode, number, w, true);
+            return;
+        }
+        *cq = PeskCompletionQueue();
+        cq->valid = 1;
+        cq->number = number;
+        cq->count = w[0] >> 16;
+        cq->ringPhysical = Word64(w, 6);
+        cq->cookie = Word64(w, 2);
+        cq->eventValue = Word64(w, 8) & ~kEventValid;
+        if (number == port) {
+            StatusOf(c, port) |= kStatusControlCq;  // its own creation is reported by the status bit
+            return;
+        }
+        ControlCompletion(m, c, port, opcode, number, w, false);
+        return;
+    }
+    case 0x05: {
+        const u32 number = w[1] & 0xFFFF;
+        m.Trace("control port=%u opcode=0x05 destroy completion queue=%u", port, number);
+        u32 owner = 0;
+        PeskCompletionQueue* cq = FindCq(c, number, &owner);
+        if (cq != nullptr) {
+            cq->valid = 0;
+        }
+        if (number == port) {
+            StatusOf(c, port) &= ~kStatusControlCq;
+            return;  // the queue its completion would go to is gone
+        }
+        ControlCompletion(m, c, port, opcode, number, w, cq == nullptr);
+        return;
+    }
+    case 0x16:
+        m.Trace("control port=%u opcode=0x16 create event queue entries=%u", port, w[1]);
+        q.events = PeskEventQueue();
+        q.events.ringPhysical = Word64(w, 6);
+        q.events.count = w[1] != 0 ? w[1] : 32;
+        StatusOf(c, port) |= kStatusEventQueue;
+        ControlCompletion(m, c, port, opcode, port, w, false);
+        q.events.valid = 1;  // events follow the completions after its own
+        return;
+    case 0x18:
+        m.Trace("control port=%u opcode=0x18 destroy event queue", port);
+        q.events.valid = 0;
+        StatusOf(c, port) &= ~kStatusEventQueue;
+        ControlCompletion(m, c, port, opcode, port, w, false);
+        return;
+    case 0x00: {
+        const u32 number = w[1];
+        u32 context[6];
+        m.Trace("control port=%u opcode=0x00 create queue pair=%u", port, number);
+        if (number < kNicBase || !m.DmaRead(Word64(w, 6), context, sizeof(context))) {
+            ControlCompletion(m, c, port, opcode, number, w, true);
+            return;
+        }
+        q.qp = PeskQueuePair();
+        q.qp.valid = 1;
+        q.qp.number = number;
+        q.qp.sendRing = Word64(context, 2);
+        q.qp.receiveRing = Word64(context, 4);
+        q.qp.completionCookie = Word64(w, 2);
+        ControlCompletion(m, c, port, opcode, number, w, false);
+        return;
+    }
+    case 0x02: {
+        const u32 number = w[1];
+        m.Trace("control port=%u opcode=0x02 destroy queue pair=%u", port, number);
+        const bool known = q.qp.valid && q.qp.number == number;
+        if (known) {
+            q.qp.valid = 0;
+        }
+        ControlCompletion(m, c, port, opcode, number, w, !known);
+        return;
+    }
+    default:
+        m.Trace("control port=%u opcode=0x%02X not known", port, opcode);
+        ControlCompletion(m, c, port, opcode, w[1], w, true);
+        return;
+    }
+}
+
+PeskCompletionQueue* QueuePairCq(PeskPortQueues& q) {
+    for (PeskCompletionQueue& cq : q.cq) {
+        if (cq.valid && cq.cookie == q.qp.completionCookie) {
+            return &cq;
+        }
+    }
+    return nullptr;
+}
+
+void NicCompletion(ModelContext& m, PeskPortQueues& q, u32 port, u32 e3) {
+    PeskCompletionQueue* cq = QueuePairCq(q);
+    if (cq == nullptr) {
+        m.Trace("completion port=%u: no completion queue for the queue pair", port);
+        return;
+    }
+    const u32 entry[4] = {0, 0, 0, e3};
+    PostCompletion(m, q, port, *cq, entry, sizeof(entry));
+}
+
+// A frame reaching port: into its next posted receive buffer.
+void Receive(ModelContext& m, PeskControllerState& c, u32 port, const std::vector<u8>& frame) {
+    PeskPortQueues& q = c.queues[port];
+    PeskCompletionQueue* cq = q.qp.valid ? QueuePairCq(q) : nullptr;
+    if (cq == nullptr || q.qp.receiveAvailable == 0 || cq->credits == 0 || ControllerFaults(m).receivedFramesDropped) {
+        Count(c, port, kFramesDropped, 1, false);
+        m.Trace("receive port=%u length=%u dropped", port, static_cast<u32>(frame.size()));
+        return;
+    }
+    u32 w[16];
+    const u32 at = q.qp.receiveNext;
+    q.qp.receiveNext = (q.qp.receiveNext + 1) % kQpEntries;
+    q.qp.receiveAvailable--;
+    u32 length = static_cast<u32>(frame.size());
+    u32 error = 0;
+    if (!m.DmaRead(q.qp.receiveRing + static_cast<u64>(kWqeBytes) * at, w, sizeof(w))) {
+        error = 1;
+        length = 0;
+    } else {
+        length = length < w[0] ? length : w[0];
+        if (length != 0 && !m.DmaWrite(Word64(w, 2), frame.data(), length)) {
+            error = 1;
+        }
+    }
+    m.Trace("receive port=%u length=%u entry=%u%s", port, length, at, error ? " failed" : "");
+    if (!error) {
+        Count(c, port, kFramesReceived, 1, true);
+        Count(c, port, kBytesReceived, length, true);
+    }
+    NicCompletion(m, q, port, kValid | error << 16 | (length & 0xFFFF));
+}
+
+bool LoopsBack(ModelContext& m, PeskControllerState& c, u32 port) {
+    const DeviceSpec* spec = PortSpec(m, port);
+    if (spec == nullptr) {
+        return false;
+    }
+    if (spec->peskLoopbackPlug) {
+        return true;
+    }
+    return KindOf(spec) == kPhy10g && (PhyStored(c.phy[port], 4, 0xC000) & 0x4000u) != 0;
+}
+
+void Wire(ModelContext& m, PeskControllerState& c, u32 port, const std::vector<u8>& frame) {
+    if (LoopsBack(m, c, port)) {
+        Receive(m, c, port, frame);
+        return;
+    }
+    if (m.machine.setup->devices[FunctionsOf(m).lead].peskPortsCabled && PortSpec(m, 1 - port) != nullptr) {
+        Receive(m, c, 1 - port, frame);
+        return;
+    }
+    Count(c, port, kFramesLost, 1, false);
+    m.Trace("wire port=%u length=%u: nothing takes it", port, static_cast<u32>(frame.size()));
+}
+
+void Send(ModelContext& m, PeskControllerState& c, u32 port, u32 count) {
+    PeskPortQueues& q = c.queues[port];
+    for (u32 k = 0; k < count; ++k) {
+        u32 w[16];
+        const u32 at = q.qp.sendNext;
+        q.qp.sendNext = (q.qp.sendNext + 1) % kQpEntries;
+        if (!m.DmaRead(q.qp.sendRing + static_cast<u64>(kWqeBytes) * at, w, sizeof(w))) {
+            m.Trace("send port=%u entry=%u: no host memory", port, at);
+            continue;
+        }
+        const u32 length = w[1];
+        std::vector<u8> frame(length <= kMaxFrame ? length : 0);
+        const bool read = length <= kMaxFrame && (length == 0 || m.DmaRead(Word64(w, 6), frame.data(), length));
+        m.Trace("send port=%u entry=%u length=%u%s", port, at, length, read ? "" : " failed");
+        if (read) {
+            Count(c, port, kFramesSent, 1, true);
+            Count(c, port, kBytesSent, length, true);
+        }
+        if ((w[0] & kValid) && !ControllerFaults(m).transmitCompletionsNeverCome) {
+            NicCompletion(m, q, port, kValid | 0x01000000u | (read ? 0u : 1u << 16));
+        }
+        if (read) {
+            Wire(m, c, port, frame);
+        }
+    }
+}
+
+void WorkDoorbell(ModelContext& m, PeskControllerState& c, u32 value) {
+    const u32 count = value >> 24;
+    const u32 queue = value & 0x3FFFF;
+    const bool sendSide = (value & 0x800000u) != 0;
+    m.Trace("doorbell work queue=%u count=%u%s", queue, count, sendSide ? " send" : " receive");
+    if (sendSide && queue < 2) {
+        for (u32 k = 0; k < count; ++k) {
+            ControlEntry(m, c, queue);
+        }
+        return;
+    }
+    for (u32 port = 0; port < 2; ++port) {
+        PeskQueuePair& qp = c.queues[port].qp;
+        if (!qp.valid || qp.number != queue) {
+            continue;
+        }
+        if (sendSide) {
+            Send(m, c, port, count);
+        } else {
+            qp.receiveAvailable = qp.receiveAvailable + count < kQpEntries ? qp.receiveAvailable + count : kQpEntries;
+        }
+        return;
+    }
+    m.Trace("doorbell work queue=%u: no such queue", queue);
+}
+
+void CompletionDoorbell(ModelContext& m, PeskControllerState& c, u32 value) {
+    const u32 number = value & 0x7FFF;
+    const u32 count = (value >> 16) & 0x1FFF;
+    m.Trace("doorbell completion queue=%u count=%u", number, count);
+    u32 port = 0;
+    PeskCompletionQueue* cq = FindCq(c, number, &port);
+    if (cq == nullptr || (value & 0x20000000u) == 0) {
+        return;
+    }
+    cq->credits = cq->credits + count < cq->count ? cq->credits + count : cq->count;
+}
+
 // ---- the indexed space ----
 
-u32 IndexedRead(ModelContext& m, PeskControllerState& c, u32 reg) {
+u32 IndexedRead(ModelContext& m, PeskControllerState& c, u32 reg, bool peek) {
     if (reg >= 4 * kIndexedWords) {
         return 0;
     }
     const u32 stored = c.indexed[reg / 4];
+    if (IsCounter(reg)) {
+        if (!peek) {
+            c.indexed[reg / 4] = 0;  // a read restarts the count
+        }
+        return stored;
+    }
     if (reg == kQueueReady) {
         return ControllerFaults(m).queueNotReady ? 0 : 0x80;
     }
@@ -644,6 +1101,14 @@ void IndexedWrite(ModelContext& m, PeskControllerState& c, u32 reg, u32 value) {
         return;
     }
     c.indexed[reg / 4] = value;
+    for (u32 port = 0; port < 2; ++port) {
+        if (reg == 8 * port) {
+            Register(m, c, port, value);
+        }
+        if (reg == port * 0x200 + kResetPulse && (value & 1u)) {
+            ResetQueues(m, c, port);
+        }
+    }
 }
 
 // ---- the direct registers ----
@@ -663,7 +1128,7 @@ void PowerOn(ModelContext& m, PeskControllerState& c) {
     (void)m;
 }
 
-u32 DirectRead(ModelContext& m, PeskControllerState& c, u32 offset) {
+u32 DirectRead(ModelContext& m, PeskControllerState& c, u32 offset, bool peek) {
     switch (offset) {
     case kEepromCommand: {
         u32 value = c.direct[offset / 4];
@@ -687,7 +1152,7 @@ u32 DirectRead(ModelContext& m, PeskControllerState& c, u32 offset) {
     }
     if (offset >= kIndexFirst && offset < kIndexFirst + 8 * kPairs) {
         const u32 pair = (offset - kIndexFirst) / 8;
-        return (offset - kIndexFirst) % 8 == 0 ? c.latch[pair] : IndexedRead(m, c, c.latch[pair]);
+        return (offset - kIndexFirst) % 8 == 0 ? c.latch[pair] : IndexedRead(m, c, c.latch[pair], peek);
     }
     return c.direct[offset / 4];
 }
@@ -726,6 +1191,14 @@ void DirectWrite(ModelContext& m, PeskControllerState& c, u32 offset, u32 value)
     case kFlashCommand:
         c.direct[offset / 4] = value;
         RunFlashCommand(m, c, value);
+        return;
+    case kWorkDoorbell:
+        c.direct[offset / 4] = value;
+        WorkDoorbell(m, c, value);
+        return;
+    case kCompletionDoorbell:
+        c.direct[offset / 4] = value;
+        CompletionDoorbell(m, c, value);
         return;
     default:
         m.Trace("reg 0x%03X := 0x%08X", offset, value);
@@ -770,7 +1243,16 @@ u32 PeskRead(ModelContext& m, u32 bar, u64 offset, u32) {
         return 0xFFFFFFFFu;
     }
     CallScope call(m);
-    return DirectRead(m, Ready(m), static_cast<u32>(offset));
+    return DirectRead(m, Ready(m), static_cast<u32>(offset), false);
+}
+
+// The counters restart when read: a peek leaves them counting.
+u32 PeskPeek(ModelContext& m, u32 bar, u64 offset, u32) {
+    if (bar != 0 || offset >= kWindow) {
+        return 0xFFFFFFFFu;
+    }
+    CallScope call(m);
+    return DirectRead(m, Ready(m), static_cast<u32>(offset), true);
 }
 
 void PeskWrite(ModelContext& m, u32 bar, u64 offset, u32, u32 value) {
@@ -784,7 +1266,7 @@ void PeskWrite(ModelContext& m, u32 bar, u64 offset, u32, u32 value) {
 }  // namespace
 
 const DeviceModel Global_PeskModel = {
-    "pesk", PeskStateSize, PeskReset, PeskRead, PeskWrite, nullptr, 1u << 4, true,
+    "pesk", PeskStateSize, PeskReset, PeskRead, PeskWrite, PeskPeek, 1u << 4, true,
 };
 
 }  // namespace simhost

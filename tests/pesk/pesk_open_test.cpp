@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -162,9 +163,14 @@ TEST_F(PeskOpen, ResetRunsTheHardwareResetAndTheScriptWhenReady) {
         ASSERT_NE(port, nullptr);
         ASSERT_EQ(OxaWriteMacRegister32(port, 0x30, 0x00330100u), 0u);
         simhost::ClearTrace(host_);
-        // No start in this build: the reset ends with the start's answer.
-        EXPECT_EQ(OxaResetAdapter(port), OXA_STATUS_NOT_IMPLEMENTED());
-        const std::vector<std::string> writes = ModelLines(":=");
+        // The reset ends with a start, which begins by registering the
+        // control queue (indexed 8p + 4 for port 1): the reset's own writes
+        // come before it.
+        EXPECT_EQ(OxaResetAdapter(port), 0u);
+        std::vector<std::string> writes = ModelLines(":=");
+        writes.erase(std::find_if(writes.begin(), writes.end(),
+                                  [](const std::string& w) { return w.rfind("indexed 0x000C :=", 0) == 0; }),
+                     writes.end());
         std::vector<std::string> expected = {
             "indexed 0x2200 := 0x00000000", "indexed 0x220C := 0x00000000",  // stop
             "reg 0x030 := 0xB0EE2840",                                         // PHY type 1

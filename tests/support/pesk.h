@@ -100,6 +100,20 @@ protected:
         }
         return lines;
     }
+    // DMA blocks the driver has handed out and not had back.
+    size_t DmaBlocks() { return State().dmaBlocks.size(); }
+    // A port opened for the queues (init bit 31 and bus mastering) and
+    // started; edit changes the ports' setups first.
+    OXA_ADAPTER_HANDLE StartedPort(uint32_t port, const pesktest::ImageSpec& image = pesktest::ImageSpec(),
+                                   const std::function<void(simhost::DeviceSpec&)>& edit = nullptr) {
+        MakePesk(image, edit);
+        OXA_ADAPTER_HANDLE handle = OpenPort(port, 0xFF000000u);
+        if (handle != NULL) {
+            EXPECT_EQ(OxaStartAdapter(handle), 0u);
+        }
+        simhost::ClearTrace(host_);
+        return handle;
+    }
     // The EEPROM image file's words.
     std::vector<uint16_t> EepromWords() { return ReadWords(HostFile("eeprom-02-00.bin")); }
     std::vector<uint8_t> FlashBytes() { return ReadBytes(HostFile("flash-02-00.bin")); }
