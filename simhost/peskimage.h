@@ -31,20 +31,20 @@ struct ImageSpec {
 };
 
 // The section starts s1 to s5 the layout gives, in 16-bit arithmetic.
-inline void SectionStarts(const ImageSpec& spec, uint16_t starts[5]) {
-    uint16_t n = spec.word0Low & 0x7F;
-    if (spec.word0Low & 0x80) {
+inline void SectionStarts(const ImageSpec& layout, uint16_t starts[5]) {
+    uint16_t n = layout.word0Low & 0x7F;
+    if (layout.word0Low & 0x80) {
         n = static_cast<uint16_t>(n * 2);
     }
     starts[0] = static_cast<uint16_t>(4 * n + 1);
     uint16_t lows = 0;
     for (int k = 1; k < 4; ++k) {
-        const uint16_t low = spec.sizeWords[k - 1] & 0xFF;
-        const uint16_t high = spec.sizeWords[k - 1] >> 8;
+        const uint16_t low = layout.sizeWords[k - 1] & 0xFF;
+        const uint16_t high = layout.sizeWords[k - 1] >> 8;
         lows = static_cast<uint16_t>(lows + low);
         starts[k] = static_cast<uint16_t>(starts[k - 1] + 4 * low * (high + 1));
     }
-    lows = static_cast<uint16_t>(lows + (spec.sizeWords[3] & 0xFF));
+    lows = static_cast<uint16_t>(lows + (layout.sizeWords[3] & 0xFF));
     starts[4] = static_cast<uint16_t>(starts[3] + 4 * lows);
 }
 
@@ -59,10 +59,10 @@ inline uint16_t Section2Sum(const std::vector<uint16_t>& image, uint16_t s2) {
 
 // The words of an image: the described words, 0 for the other words of the
 // sections, erased (0xFFFF) beyond section 5's start.
-inline std::vector<uint16_t> Image(const ImageSpec& spec) {
-    std::vector<uint16_t> image(spec.words, 0xFFFF);
+inline std::vector<uint16_t> Image(const ImageSpec& layout) {
+    std::vector<uint16_t> image(layout.words, 0xFFFF);
     uint16_t s[5];
-    SectionStarts(spec, s);
+    SectionStarts(layout, s);
     auto put = [&image](uint32_t word, uint16_t value) {
         if (word < image.size()) {
             image[word] = value;
@@ -71,20 +71,20 @@ inline std::vector<uint16_t> Image(const ImageSpec& spec) {
     for (uint32_t w = 0; w < s[4] + 3u && w < image.size(); ++w) {
         image[w] = 0;
     }
-    put(0, spec.word0Low);
+    put(0, layout.word0Low);
     for (int k = 0; k < 5; ++k) {
         if (k < 4) {
-            put(s[k] + 1u, spec.sizeWords[k]);
+            put(s[k] + 1u, layout.sizeWords[k]);
         }
-        put(s[k] + 2u, spec.signatures[k]);
+        put(s[k] + 2u, layout.signatures[k]);
     }
     for (int i = 0; i < 3; ++i) {
-        put(s[1] + 5u + i, static_cast<uint16_t>(spec.mac[2 * i] << 8 | spec.mac[2 * i + 1]));
+        put(s[1] + 5u + i, static_cast<uint16_t>(layout.mac[2 * i] << 8 | layout.mac[2 * i + 1]));
     }
-    put(s[1] + 12u, static_cast<uint16_t>(spec.phyType[0] << 8 | spec.phyType[1]));
-    put(s[1] + 56u, static_cast<uint16_t>(spec.phyAddress[0] << 8 | spec.phyAddress[1]));
+    put(s[1] + 12u, static_cast<uint16_t>(layout.phyType[0] << 8 | layout.phyType[1]));
+    put(s[1] + 56u, static_cast<uint16_t>(layout.phyAddress[0] << 8 | layout.phyAddress[1]));
     const uint16_t sum = Section2Sum(image, s[1]);
-    put(s[1] + 63u, spec.checksum ? sum : static_cast<uint16_t>(sum + 1));
+    put(s[1] + 63u, layout.checksum ? sum : static_cast<uint16_t>(sum + 1));
     return image;
 }
 

@@ -212,8 +212,8 @@ const DeviceSpec* PortSpec(ModelContext& m, u32 port) {
 }
 
 bool PortLinkUp(ModelContext& m, u32 port) {
-    const DeviceSpec* spec = PortSpec(m, port);
-    return spec != nullptr && !spec->peskFaults.linkDown;
+    const DeviceSpec* portSetup = PortSpec(m, port);
+    return portSetup != nullptr && !portSetup->peskFaults.linkDown;
 }
 
 // ---- the EEPROM image ----
@@ -498,22 +498,22 @@ void PhyStore(PeskPhyState& phy, u32 device, u32 reg, u32 value) {
     }
 }
 
-PhyKind KindOf(const DeviceSpec* spec) {
-    if (spec == nullptr) {
+PhyKind KindOf(const DeviceSpec* portSetup) {
+    if (portSetup == nullptr) {
         return kPhyNone;
     }
-    return spec->peskPhy == "10g" ? kPhy10g : spec->peskPhy == "1g" ? kPhy1g : kPhyNone;
+    return portSetup->peskPhy == "10g" ? kPhy10g : portSetup->peskPhy == "1g" ? kPhy1g : kPhyNone;
 }
 
-u32 PhyAddressOf(const DeviceSpec* spec, u32 port) {
-    return spec != nullptr && spec->peskPhyAddress >= 0 ? static_cast<u32>(spec->peskPhyAddress) & 0x1F : port;
+u32 PhyAddressOf(const DeviceSpec* portSetup, u32 port) {
+    return portSetup != nullptr && portSetup->peskPhyAddress >= 0 ? static_cast<u32>(portSetup->peskPhyAddress) & 0x1F : port;
 }
 
 // The port whose PHY of this kind answers at address; -1 for none.
 int PhyAt(ModelContext& m, u32 address, PhyKind kind) {
     for (u32 port = 0; port < 2; ++port) {
-        const DeviceSpec* spec = PortSpec(m, port);
-        if (spec != nullptr && KindOf(spec) == kind && PhyAddressOf(spec, port) == address) {
+        const DeviceSpec* portSetup = PortSpec(m, port);
+        if (portSetup != nullptr && KindOf(portSetup) == kind && PhyAddressOf(portSetup, port) == address) {
             return static_cast<int>(port);
         }
     }
@@ -966,14 +966,14 @@ void Receive(ModelContext& m, PeskControllerState& c, u32 port, const std::vecto
 }
 
 bool LoopsBack(ModelContext& m, PeskControllerState& c, u32 port) {
-    const DeviceSpec* spec = PortSpec(m, port);
-    if (spec == nullptr) {
+    const DeviceSpec* portSetup = PortSpec(m, port);
+    if (portSetup == nullptr) {
         return false;
     }
-    if (spec->peskLoopbackPlug) {
+    if (portSetup->peskLoopbackPlug) {
         return true;
     }
-    return KindOf(spec) == kPhy10g && (PhyStored(c.phy[port], 4, 0xC000) & 0x4000u) != 0;
+    return KindOf(portSetup) == kPhy10g && (PhyStored(c.phy[port], 4, 0xC000) & 0x4000u) != 0;
 }
 
 void Wire(ModelContext& m, PeskControllerState& c, u32 port, const std::vector<u8>& frame) {

@@ -45,15 +45,15 @@ TEST_F(PeskEeprom, SectionStartsFollowTheSizeWords) {
         {0x05, {0x0102, 0x0110, 0x0203, 0x0104}, 21, 37},  // s5 from the low bytes only
     };
     for (const Case& c : cases) {
-        pesktest::ImageSpec spec;
-        spec.word0Low = c.word0Low;
+        pesktest::ImageSpec layout;
+        layout.word0Low = c.word0Low;
         for (int k = 0; k < 4; ++k) {
-            spec.sizeWords[k] = c.sizes[k];
+            layout.sizeWords[k] = c.sizes[k];
         }
-        OXA_ADAPTER_HANDLE port = OpenWith(spec);
+        OXA_ADAPTER_HANDLE port = OpenWith(layout);
         ASSERT_NE(port, nullptr);
         u16 expected[5];
-        pesktest::SectionStarts(spec, expected);
+        pesktest::SectionStarts(layout, expected);
         EXPECT_EQ(_OxaPeskGetEepromSectionStartOffset(port, 1), c.s1);
         EXPECT_EQ(_OxaPeskGetEepromSectionStartOffset(port, 2), c.s2);
         for (u32 k = 1; k <= 5; ++k) {
@@ -69,9 +69,9 @@ TEST_F(PeskEeprom, SectionStartsFollowTheSizeWords) {
 
 TEST_F(PeskEeprom, EachSignatureIsChecked) {
     for (u32 broken = 0; broken < 5; ++broken) {
-        pesktest::ImageSpec spec;
-        spec.signatures[broken] = 0x1234;
-        OXA_ADAPTER_HANDLE port = OpenWith(spec);
+        pesktest::ImageSpec layout;
+        layout.signatures[broken] = 0x1234;
+        OXA_ADAPTER_HANDLE port = OpenWith(layout);
         ASSERT_NE(port, nullptr);
         for (u32 k = 1; k <= 5; ++k) {
             EXPECT_EQ(_OxaPeskVerifyEepromSignature(port, k), k == broken + 1 ? OXA_STATUS_EEPROM_IMAGE_BAD() : 0u)
@@ -107,11 +107,11 @@ TEST_F(PeskEeprom, WordRangeAndAStuckEngine) {
 }
 
 TEST_F(PeskEeprom, ChecksumIsThePlainSumAndTheUpdateRewritesTheSignature) {
-    pesktest::ImageSpec spec;
-    spec.checksum = false;
-    OXA_ADAPTER_HANDLE port = OpenWith(spec);
+    pesktest::ImageSpec layout;
+    layout.checksum = false;
+    OXA_ADAPTER_HANDLE port = OpenWith(layout);
     ASSERT_NE(port, nullptr);
-    const std::vector<u16> image = pesktest::Image(spec);
+    const std::vector<u16> image = pesktest::Image(layout);
     u16 sum = 0;
     EXPECT_EQ(OxaCalculateEepromChecksum(port, &sum), 0u);
     EXPECT_EQ(sum, pesktest::Section2Sum(image, 37));
@@ -131,10 +131,10 @@ TEST_F(PeskEeprom, ChecksumIsThePlainSumAndTheUpdateRewritesTheSignature) {
 }
 
 TEST_F(PeskEeprom, StationAddressHighByteFirstAndByPort) {
-    pesktest::ImageSpec spec;
+    pesktest::ImageSpec layout;
     const u8 mac[6] = {0x00, 0x1B, 0x21, 0x3C, 0x4D, 0xFF};
-    memcpy(spec.mac, mac, 6);
-    MakePesk(spec);
+    memcpy(layout.mac, mac, 6);
+    MakePesk(layout);
     OXA_ADAPTER_HANDLE port0 = OpenPort(0, 0x68000000u);
     OXA_ADAPTER_HANDLE port1 = OpenPort(1, 0x68000000u);
     ASSERT_TRUE(port0 != nullptr && port1 != nullptr);

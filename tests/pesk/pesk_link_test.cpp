@@ -24,9 +24,9 @@ protected:
     // Port 0 with PHY type type0 (port 1 type 1) and port 0's PHY on the host.
     OXA_ADAPTER_HANDLE OpenWith(u8 type0, const std::string& phy, u32 flags = 0x68000000u,
                                 const std::function<void(simhost::DeviceSpec&)>& edit = nullptr) {
-        pesktest::ImageSpec spec;
-        spec.phyType[0] = type0;
-        MakePesk(spec, [&](simhost::DeviceSpec& d) {
+        pesktest::ImageSpec layout;
+        layout.phyType[0] = type0;
+        MakePesk(layout, [&](simhost::DeviceSpec& d) {
             if (d.slot == "0000:02:00.0") {
                 d.peskPhy = phy;
             }

@@ -21,10 +21,10 @@ protected:
     OXA_ADAPTER_HANDLE OpenWith(u32 port, u8 type0, u8 type1, const std::string& phy,
                                 const std::function<void(simhost::PeskFaultSpec&)>& knobs = nullptr,
                                 u32 flags = 0x68000000u) {
-        pesktest::ImageSpec spec;
-        spec.phyType[0] = type0;
-        spec.phyType[1] = type1;
-        MakePesk(spec, [&](simhost::DeviceSpec& d) {
+        pesktest::ImageSpec layout;
+        layout.phyType[0] = type0;
+        layout.phyType[1] = type1;
+        MakePesk(layout, [&](simhost::DeviceSpec& d) {
             if (d.slot == "0000:02:00." + std::to_string(port)) {
                 d.peskPhy = phy;
             }
@@ -50,12 +50,12 @@ TEST_F(PeskPhy, TypeAndAddressComeFromThePortsByte) {
         {0, 4, 9, 4, 1, 0},   {1, 4, 9, 9, 1, 0},  {1, 1, 3, 3, 0, 0}, {0, 8, 6, 8, 1, 0},
     };
     for (const Case& c : cases) {
-        pesktest::ImageSpec spec;
-        spec.phyType[0] = c.type0;
-        spec.phyType[1] = c.type1;
-        spec.phyAddress[0] = 0x11;
-        spec.phyAddress[1] = 0x05;
-        MakePesk(spec);
+        pesktest::ImageSpec layout;
+        layout.phyType[0] = c.type0;
+        layout.phyType[1] = c.type1;
+        layout.phyAddress[0] = 0x11;
+        layout.phyAddress[1] = 0x05;
+        MakePesk(layout);
         OXA_ADAPTER_HANDLE port = OpenPort(c.port, 0x08000000u);
         ASSERT_NE(port, nullptr);
         ASSERT_EQ(_OxaPeskIdentifyPhy(port), 0u);
@@ -78,9 +78,9 @@ TEST_F(PeskPhy, InitialisedAtOpen) {
         const char* write;
     } cases[] = {{4, "10g", "indexed 0x2004 := 0x00000015"}, {2, "1g", "indexed 0x2204 := 0x00000004"}};
     for (const Case& c : cases) {
-        pesktest::ImageSpec spec;
-        spec.phyType[1] = c.type;
-        MakePesk(spec, [&](simhost::DeviceSpec& d) { d.peskPhy = c.phy; });
+        pesktest::ImageSpec layout;
+        layout.phyType[1] = c.type;
+        MakePesk(layout, [&](simhost::DeviceSpec& d) { d.peskPhy = c.phy; });
         ASSERT_NE(OpenPort(1, 0x20000000u), nullptr);
         EXPECT_EQ(ModelLines("indexed 0x2"), (std::vector<std::string>{c.write})) << int(c.type);
         // The 1-gigabit sequence resets the PHY and sets its advertisement.
@@ -91,10 +91,10 @@ TEST_F(PeskPhy, InitialisedAtOpen) {
 TEST_F(PeskPhy, ThePortRidesInTheDeviceArgument) {
     // Port 1's PHY is at MDIO address 1 while the EEPROM says 0: the port
     // added through the device argument reaches it.
-    pesktest::ImageSpec spec;
-    spec.phyType[1] = 4;
-    spec.phyAddress[1] = 0;
-    MakePesk(spec, [](simhost::DeviceSpec& d) {
+    pesktest::ImageSpec layout;
+    layout.phyType[1] = 4;
+    layout.phyAddress[1] = 0;
+    MakePesk(layout, [](simhost::DeviceSpec& d) {
         if (d.slot == "0000:02:00.1") {
             d.peskPhy = "10g";
             d.peskPhyAddress = 1;

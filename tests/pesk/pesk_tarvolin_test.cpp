@@ -14,7 +14,7 @@ using oxatest::Contains;
 
 class PeskTarvolin : public oxatest::HostTest {
 protected:
-    // The pesk preset with its image from spec; word 0x33 (inside section 2)
+    // The pesk preset with its image from a layout; word 0x33 (inside section 2)
     // says PXE is flashed when pxe is set.
     void MakePesk(bool pxe) {
         std::vector<uint16_t> words = pesktest::Image(pesktest::ImageSpec());
