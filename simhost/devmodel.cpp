@@ -118,6 +118,9 @@ const DeviceModelRow Global_DeviceModels[] = {
     {0x8086, 0x106B, &Global_SenaModel}, {0x8086, 0x27DC, &Global_SenaModel}, {0x8086, 0x1091, &Global_SenaModel},
     {0x8086, 0x1092, &Global_SenaModel}, {0x8086, 0x1093, &Global_SenaModel}, {0x8086, 0x1094, &Global_SenaModel},
     {0x8086, 0x1095, &Global_SenaModel}, {0x8086, 0x10FE, &Global_SenaModel},
+    // The first 10-gigabit controllers.
+    {0x8086, 0x1048, &Global_DoroModel}, {0x8086, 0x109E, &Global_DoroModel},
+    {0x8086, 0x1A48, &Global_DoroModel}, {0x8086, 0x1B48, &Global_DoroModel},
 };
 
 u32 AllOnes(u32 width) {
@@ -172,6 +175,9 @@ std::array<BarSpec, 6> ModelBars(const DeviceSpec& setup) {
     }
     if (kept && FindDeviceModel(setup) == &Global_SenaModel) {
         return SenaDefaultBars(setup);
+    }
+    if (kept && FindDeviceModel(setup) == &Global_DoroModel) {
+        return DoroDefaultBars(setup);
     }
     return setup.bars;
 }

@@ -97,6 +97,10 @@ extern const DeviceModel Global_GigabitModel;
 // 32-byte CSR window, BAR 2 its parallel flash.
 extern const DeviceModel Global_SenaModel;
 std::array<BarSpec, 6> SenaDefaultBars(const DeviceSpec& setup);
+// The first 10-gigabit controller (models/doro_model.cpp): BAR 0 its 128 KB
+// registers, BAR 1 its parallel flash, the I/O BAR its address/data window.
+extern const DeviceModel Global_DoroModel;
+std::array<BarSpec, 6> DoroDefaultBars(const DeviceSpec& setup);
 
 // The model of a function: the setup's "model" name, else the table's row for
 // its vendor and device, else plain storage. nullptr for an unknown name.
