@@ -6,7 +6,7 @@
 //   - CTRL 0x0000: bit 3 link reset (link up and lanes aligned
 //     kDoroLinkUpUs of virtual time later; the bit clears itself); bit 5
 //     MAC loopback; bit 18 LED off (every change traced with its virtual
-//     time); the global reset bits 0x07F40000 clear themselves, reload
+//     time); a global reset (all of 0x07F40000 written) clears those bits, reload
 //     receive address 0 from EEPROM words 0-2 with its valid bit and drop
 //     the link until the next link reset;
 //   - 0x0008 bit 13 EEPROM reset, clears itself;

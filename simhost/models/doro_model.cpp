@@ -347,7 +347,7 @@ void RegisterWrite(ModelContext& m, u32 offset, u32 value) {
             m.Trace("led %s us=%llu", (value & kCtrlLedOff) ? "off" : "on",
                     static_cast<unsigned long long>(m.NowNs() / 1000u));
         }
-        if (value & kCtrlGlobalReset) {
+        if ((value & kCtrlGlobalReset) == kCtrlGlobalReset) {
             GlobalReset(m);
         } else if (value & kCtrlLinkReset) {
             s.linkPending = 1;

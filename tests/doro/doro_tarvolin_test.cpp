@@ -103,9 +103,10 @@ TEST_F(DoroTarvolin, BlinkTogglesTheLedBitInVirtualTime) {
     ASSERT_GE(leds.size(), 4u);
     const auto us = [](const std::string& line) { return strtoull(line.c_str() + line.find("us=") + 3, NULL, 10); };
     for (size_t i = 0; i + 1 < leds.size(); i++) {
-        EXPECT_NE(leds[i].find(i % 2 == 0 ? "led on" : "led off"), std::string::npos) << leds[i];
+        EXPECT_NE(leds[i].find(i % 2 == 0 ? "led off" : "led on"), std::string::npos) << leds[i];
         EXPECT_GT(us(leds[i + 1]), us(leds[i]));
     }
+    EXPECT_NE(leds.back().find("led off"), std::string::npos) << leds.back();
 }
 
 }  // namespace
