@@ -1137,6 +1137,9 @@ bool CheckSpec(const HostSpec& setup, std::string* error) {
             d.eepromWords != 256) {
             return fail(at + "eeprom_words of a 10/100 controller's part is 64 or 256");
         }
+        if (FindDeviceModel(d) == &Global_DoroModel && !d.eeprom.empty() && d.eepromWords != 64) {
+            return fail(at + "eeprom_words of a 10-gigabit controller's part is 64");
+        }
         if (d.expansionRomSize != 0 &&
             (d.expansionRomSize < 0x800 || (d.expansionRomSize & (d.expansionRomSize - 1)) != 0)) {
             return fail(at + "expansion_rom_size is 0 or a power of two from 0x800");

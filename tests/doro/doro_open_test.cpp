@@ -193,3 +193,17 @@ TEST_F(DoroOpen, StopStartResetAndStartWithoutFullInitialisation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DoroHostFile, TheModelsEepromHas64Words) {
+    simhost::HostSpec setup = oxatest::PresetHost("doro");
+    setup.devices[0].eepromWords = 256;
+    setup.devices[0].eepromBytes.clear();
+    oxatest::TempDir dir("dorohost");
+    std::string error;
+    EXPECT_FALSE(simhost::CreateHost(dir.Path() + "/host", setup, &error));
+    EXPECT_EQ(error, "host.json: devices[0].eeprom_words of a 10-gigabit controller's part is 64");
+}
+
+}  // namespace
