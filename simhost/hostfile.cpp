@@ -1523,17 +1523,7 @@ HostSpec DoroHost() {
     words[15] = 0x0400;
     words[0x30] = 0x0100;
     words[0x34] = 0x0100;
-    u16 sum = 0;
-    for (u32 i = 0; i < 63; i++) {
-        sum = static_cast<u16>(sum + words[i]);
-    }
-    words[63] = static_cast<u16>(0xBABA - sum);
-    ByteRun run;
-    for (u16 w : words) {
-        run.bytes.push_back(static_cast<u8>(w));
-        run.bytes.push_back(static_cast<u8>(w >> 8));
-    }
-    device.eepromBytes = {run};
+    device.eepromBytes = {EepromRun(words)};
     device.flash = "flash-03-00.bin";
     device.flashChip = "0xBFD7";
     device.flashBytes = 0x80000;

@@ -55,7 +55,7 @@ TEST_F(DoroEeprom, TheCacheNeedsTheChecksumAndTheSignatureAndReloadsAfterAWrite)
     } cases[] = {{0x4123, true, true}, {0x8123, true, false}, {0x4123, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.word10 << " " << c.checksum);
-        Start([&](simhost::DeviceSpec& d) { d.eepromBytes = {dorotest::Run(Image({{10, c.word10}}, c.checksum))}; });
+        Start([&](simhost::DeviceSpec& d) { d.eepromBytes = {oxatest::WordRun(Image({{10, c.word10}}, c.checksum))}; });
         ASSERT_EQ(Open(kBootUtilityFlags), 0u);
         EXPECT_EQ(tova_check_and_get_eeprom_data(Hw()), c.valid ? TRUE : FALSE);
         EXPECT_EQ(tova_get_ee_device_id(Hw()), c.valid ? 0x1A48u : 0u);
@@ -120,7 +120,7 @@ TEST_F(DoroFlash, TheMappedSizeIsTheSmallerOfThePartAndTheEepromsWord) {
         Start([&](simhost::DeviceSpec& d) {
             d.flashChip = c.chip;
             d.flashBytes = c.bytes;
-            d.eepromBytes = {dorotest::Run(Image({{15, c.word15}}, c.checksum))};
+            d.eepromBytes = {oxatest::WordRun(Image({{15, c.word15}}, c.checksum))};
         });
         ASSERT_EQ(Open(kBootUtilityFlags), 0u);
         const OXA_FLASH_INFO& flash = adapter_->FlashInfo;

@@ -19,9 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -59,15 +57,6 @@ inline std::vector<u16> Image(const std::map<u32, u16>& set = {}, bool checksum 
     return image;
 }
 
-inline simhost::ByteRun Run(const std::vector<u16>& words) {
-    simhost::ByteRun run;
-    for (u16 w : words) {
-        run.bytes.push_back(static_cast<u8>(w));
-        run.bytes.push_back(static_cast<u8>(w >> 8));
-    }
-    return run;
-}
-
 class DoroHostTest : public oxatest::CoreHostTest {
 protected:
     void Start(const std::function<void(simhost::DeviceSpec&)>& edit = nullptr) {
@@ -89,15 +78,7 @@ protected:
         ASSERT_EQ(OxaReleaseAdapter(adapter_), 0u);
         adapter_ = NULL;
     }
-    std::vector<u16> Words() {
-        std::ifstream in(HostFile("eeprom-03-00.bin"), std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<u16> words(bytes.size() / 2);
-        for (size_t i = 0; i < words.size(); i++) {
-            words[i] = static_cast<u16>(static_cast<u8>(bytes[2 * i]) | static_cast<u8>(bytes[2 * i + 1]) << 8);
-        }
-        return words;
-    }
+    std::vector<u16> Words() { return oxatest::ReadWords(HostFile("eeprom-03-00.bin")); }
     std::vector<u8> FlashBytes() { return oxatest::ReadBytes(HostFile("flash-03-00.bin")); }
     static u16 Sum(const std::vector<u16>& words) {
         u16 sum = 0;

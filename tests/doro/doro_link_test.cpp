@@ -162,7 +162,7 @@ TEST_F(DoroLink, ALinkThatNeverComesUpEndsAfterTheBoundedTries) {
 TEST_F(DoroLink, LinkChangeAndBadLinkCounters) {
     Start([](simhost::DeviceSpec& d) {
         d.device = 0x1048;
-        d.eepromBytes = {dorotest::Run(dorotest::Image({{13, 0x1048}}))};
+        d.eepromBytes = {oxatest::WordRun(dorotest::Image({{13, 0x1048}}))};
         d.doroFaults.lfcCount = 300;
     });
     ASSERT_EQ(Open(kInventoryFlags), 0u);

@@ -130,7 +130,7 @@ TEST_F(DoroOpen, StartInitialisesTheHardwareOnce) {
             d.device = c.device;
             d.doroOpticsVendor = c.vendor;
             d.doroStatusBus = c.bus;
-            d.eepromBytes = {dorotest::Run(dorotest::Image({{13, c.device}}))};
+            d.eepromBytes = {oxatest::WordRun(dorotest::Image({{13, c.device}}))};
         });
         ASSERT_EQ(Open(kInventoryFlags), 0u);
         ASSERT_EQ(OxaStartAdapter(adapter_), 0u);

@@ -17,7 +17,7 @@ protected:
         std::map<u32, u16> all = {{0x33, 0x4007}};
         all.insert(set.begin(), set.end());
         Start([&](simhost::DeviceSpec& d) {
-            d.eepromBytes = {dorotest::Run(Image(all, checksum))};
+            d.eepromBytes = {oxatest::WordRun(Image(all, checksum))};
             simhost::ByteRun rom;
             rom.bytes = flbtest::PxeRom(1, 3, 2, 0x1A48);
             d.flashContent = {rom};
@@ -32,7 +32,7 @@ TEST_F(DoroTarvolin, ThePortRowAndNoAddressFromABadChecksum) {
     EXPECT_TRUE(Contains(run.output, "001122334477")) << run.output;
     EXPECT_TRUE(Contains(run.output, "N/A")) << run.output;
 
-    Start([](simhost::DeviceSpec& d) { d.eepromBytes = {dorotest::Run(Image({}, false))}; });
+    Start([](simhost::DeviceSpec& d) { d.eepromBytes = {oxatest::WordRun(Image({}, false))}; });
     run = Tarvolin({});
     EXPECT_FALSE(Contains(run.output, "001122334477")) << run.output;
 }
