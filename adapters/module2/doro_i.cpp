@@ -386,8 +386,11 @@ OXA_STATUS _OxaDoroInitializeAdapter(u32 location0, u32 location1, u32 location2
     adapter->ModulePrivate = doro;
     tova_hw* hw = &doro->Hw;
 
+    // A failed open gives the private block and the windows back at once:
+    // the core frees only its own structure.
     if (!_OxaDoroIsDeviceId(adapter->VendorInfo.DeviceId)) {
         adapter->MacType = 0;
+        _OxaDoroGiveBack(adapter);
         return OXA_STATUS_INIT_FAILED();
     }
     adapter->MacType = OXA_DORO_MAC_TYPE;
@@ -419,6 +422,7 @@ OXA_STATUS _OxaDoroInitializeAdapter(u32 location0, u32 location1, u32 location2
                         static_cast<u32>(adapter->FlashInfo.PhysicalAddress));
     if (adapter->RegisterWindow == 0) {
         OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "Register set address is NULL. Cannot continue init\n");
+        _OxaDoroGiveBack(adapter);
         return OXA_STATUS_INIT_FAILED();
     }
 

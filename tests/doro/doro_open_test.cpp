@@ -56,6 +56,12 @@ TEST_F(DoroOpen, OpensAndReleasesUnderBothFlagSets) {
     }
 }
 
+TEST_F(DoroOpen, NoMemoryResourceFailsTheOpen) {
+    Start([](simhost::DeviceSpec& d) { d.bars = {{{0x0000D001u, 8}, {}, {}, {}, {}, {}}}; });
+    EXPECT_EQ(Open(kBootUtilityFlags), OXA_STATUS_INIT_FAILED());
+    EXPECT_EQ(adapter_, nullptr);
+}
+
 TEST_F(DoroOpen, PciDword39IsRaisedOnceAndABusWithoutPcixLeavesTheFlag) {
     Start([](simhost::DeviceSpec& d) { d.doroStatusBus = 0x1000; });
     const u32 before = ConfigDword(0x39);
