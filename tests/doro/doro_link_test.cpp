@@ -222,3 +222,30 @@ TEST_F(DoroLink, MdioCyclesLedAndStationAddresses) {
 }
 
 }  // namespace
+
+namespace {
+
+class DoroControl : public dorotest::DoroHostTest {};
+
+TEST_F(DoroControl, InterruptMaskStoreBadAndAnMdioThatNeverFinishes) {
+    Start([](simhost::DeviceSpec& d) { d.doroFaults.mdioNeverDone = true; });
+    ASSERT_EQ(Open(dorotest::kBootUtilityFlags), 0u);
+    ASSERT_EQ(OxaSetInterrupts(adapter_, 1), 0u);
+    EXPECT_EQ(Reg(0x0090), 0xFFFFFFFFu);
+    ASSERT_EQ(OxaSetInterrupts(adapter_, 0), 0u);
+    EXPECT_EQ(Reg(0x0090), 0u);
+    ASSERT_EQ(OxaSetStoreBadPacket(adapter_, 1), 0u);
+    EXPECT_EQ(Reg(0x0100) & 4u, 4u);
+    ASSERT_EQ(OxaSetStoreBadPacket(adapter_, 2), 0u);
+    EXPECT_EQ(Reg(0x0100) & 4u, 0u);
+    // Each cycle gives up after its ten polls of 10 us.
+    const u64 before = State().clockNs;
+    u16 value = 0;
+    ASSERT_EQ(OxaReadPhyRegister16(adapter_, 0x803A, &value), 0u);
+    const u64 waited = State().clockNs - before;
+    EXPECT_GE(waited, 2u * 10 * 10 * 1000);
+    EXPECT_LT(waited, 2u * 10 * 10 * 1000 * 3);
+    Release();
+}
+
+}  // namespace
