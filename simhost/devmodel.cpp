@@ -136,6 +136,9 @@ const DeviceModelRow Global_DeviceModels[] = {
     {0x8086, 0x1512, &Global_TengigModel}, {0x8086, 0xF0C2, &Global_TengigModel},
     // The Pesk cluster controller.
     {0x1678, 0x0100, &Global_PeskModel}, {0x1678, 0x0110, &Global_PeskModel},
+    // The first 10-gigabit controllers.
+    {0x8086, 0x1048, &Global_DoroModel}, {0x8086, 0x109E, &Global_DoroModel},
+    {0x8086, 0x1A48, &Global_DoroModel}, {0x8086, 0x1B48, &Global_DoroModel},
 };
 
 u32 AllOnes(u32 width) {
@@ -190,6 +193,9 @@ std::array<BarSpec, 6> ModelBars(const DeviceSpec& setup) {
     }
     if (kept && FindDeviceModel(setup) == &Global_SenaModel) {
         return SenaDefaultBars(setup);
+    }
+    if (kept && FindDeviceModel(setup) == &Global_DoroModel) {
+        return DoroDefaultBars(setup);
     }
     return setup.bars;
 }

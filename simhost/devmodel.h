@@ -103,6 +103,10 @@ extern const DeviceModel Global_TengigModel;
 // The Pesk cluster controller (models/pesk_model.cpp): BAR 0 its 4 KB
 // window; both functions reach one controller.
 extern const DeviceModel Global_PeskModel;
+// The first 10-gigabit controller (models/doro_model.cpp): BAR 0 its 128 KB
+// registers, BAR 1 its parallel flash, the I/O BAR its address/data window.
+extern const DeviceModel Global_DoroModel;
+std::array<BarSpec, 6> DoroDefaultBars(const DeviceSpec& setup);
 
 // The model of a function: the setup's "model" name, else the table's row for
 // its vendor and device, else plain storage. nullptr for an unknown name.

@@ -199,6 +199,14 @@ const FieldRow Global_PeskFaultFields[] = {
 const RowTable Global_PeskFaultTable = Rows(Global_PeskFaultFields);
 #undef SIM_KNOB_ROW
 
+#define SIM_DORO_KNOB_ROW(member, key, kind, value, meaning) \
+    SIM_FIELD(DoroFaultSpec, key, kind, member, false, #value, meaning),
+const FieldRow Global_DoroFaultFields[] = {
+    SIMHOST_DORO_KNOBS(SIM_DORO_KNOB_ROW)
+};
+const RowTable Global_DoroFaultTable = Rows(Global_DoroFaultFields);
+#undef SIM_DORO_KNOB_ROW
+
 const FieldRow Global_ChipFaultFields[] = {
     SIM_FIELD(ChipFaultSpec, "stuck_busy", Flag, stuckBusy, false,
         "false", "once a write or erase started the part reports busy for good"),
@@ -333,7 +341,7 @@ const FieldRow Global_DeviceFields[] = {
               "the gigabit controller's LEDCTL (0x0E00) after power-on and every reset: one byte per LED, its "
               "mode in bits 3:0"),
     SIM_FIELD(DeviceSpec, "model", Text, model, false,
-        "`\"\"`", "the device model of its registers: `\"\"` by vendor and device, `\"plain\"` plain storage, `\"gigabit\"` the gigabit controller, `\"sena\"` the 10/100 controller, `\"tengig\"` the 10-gigabit controller, `\"pesk\"` the Pesk cluster controller"),
+        "`\"\"`", "the device model of its registers: `\"\"` by vendor and device, `\"plain\"` plain storage, `\"gigabit\"` the gigabit controller, `\"sena\"` the 10/100 controller, `\"tengig\"` the 10-gigabit controller, `\"pesk\"` the Pesk cluster controller, `\"doro\"` the first 10-gigabit controller"),
     SIM_FIELD(DeviceSpec, "eeprom", Text, eeprom, false,
         "`\"\"`", "EEPROM image file in the host; functions naming the same file share one chip"),
     SIM_FIELD(DeviceSpec, "eeprom_words", Count, eepromWords, false,
@@ -380,6 +388,12 @@ const FieldRow Global_DeviceFields[] = {
         "`\"0x0\"`", "the 10/100 model's PHY identifier, register 2 << 16 | register 3 (0: its discrete PHY 0x02A80350; 0x00154061 and 0x004DD061 are integrated PHYs)"),
     SIM_FIELD(DeviceSpec, "sena_phy_variant", Flag, senaPhyVariant, false,
         "false", "the 10/100 model's PHY register 27 bit 15 reads set"),
+    SIM_OBJECT(DeviceSpec, "doro_faults", doroFaults, Global_DoroFaultTable,
+        "none", "fault knobs of the first 10-gigabit controller model (below)"),
+    SIM_FIELD(DeviceSpec, "doro_optics_vendor", Text, doroOpticsVendor, false,
+        "`\"KAVEX\"`", "the 10-gigabit model's optics vendor text, one character in each of MDIO device 1 registers 0x803A-0x803E"),
+    SIM_FIELD(DeviceSpec, "doro_status_bus", Hex32, doroStatusBus, false,
+        "`\"0x0\"`", "the 10-gigabit model's STATUS bus bits 11-15: bit 11 66 MHz, 12 64-bit, 13 PCI-X, 14-15 the PCI-X speed (e.g. `\"0x7000\"`)"),
     SIM_FIELD(DeviceSpec, "loopback_plug", Flag, loopbackPlug, false,
         "false", "a loopback plug in the port (10/100 model): a frame sent comes back while the link is up"),
     SIM_FIELD(DeviceSpec, "expansion_rom_size", Hex32, expansionRomSize, false,
@@ -1165,6 +1179,9 @@ bool CheckSpec(const HostSpec& setup, std::string* error) {
             d.eepromWords != 256) {
             return fail(at + "eeprom_words of a 10/100 controller's part is 64 or 256");
         }
+        if (FindDeviceModel(d) == &Global_DoroModel && !d.eeprom.empty() && d.eepromWords != 64) {
+            return fail(at + "eeprom_words of a 10-gigabit controller's part is 64");
+        }
         if (d.expansionRomSize != 0 &&
             (d.expansionRomSize < 0x800 || (d.expansionRomSize & (d.expansionRomSize - 1)) != 0)) {
             return fail(at + "expansion_rom_size is 0 or a power of two from 0x800");
@@ -1566,6 +1583,50 @@ HostSpec SenaHost() {
     return setup;
 }
 
+// One first-generation 10-gigabit port on bus 3: device 0x1A48 with the
+// maker's optics on a 64-bit PCI-X 133 bus, a 64-word Microwire EEPROM and
+// a 512 KB parallel flash on BAR 1. The EEPROM holds station address
+// 00-11-22-33-44-77 (words 0-2, low byte first), the image signature in
+// word 10, the device in word 13, 256 KB of flash in word 15 (bits 10-9),
+// the PXE setup words 0x30 and 0x34 and its checksum in word 63 (all words
+// add up to 0xBABA); the flash is erased.
+HostSpec DoroHost() {
+    HostSpec setup;
+    setup.machine = "x86_64";
+    setup.release = "2.6.32-5-amd64";
+    setup.uid = 0;
+    DeviceSpec device;
+    device.slot = "0000:03:00.0";
+    device.vendor = 0x8086;
+    device.device = 0x1A48;
+    device.subsystemVendor = 0x8086;
+    device.subsystem = 0xA01F;
+    device.eeprom = "eeprom-03-00.bin";
+    device.eepromKind = "microwire";
+    device.eepromWords = 64;
+    std::vector<u16> words(64, 0);
+    words[0] = 0x1100;
+    words[1] = 0x3322;
+    words[2] = 0x7744;
+    words[10] = 0x4000;
+    words[11] = 0xA01F;
+    words[12] = 0x8086;
+    words[13] = 0x1A48;
+    words[14] = 0x8086;
+    words[15] = 0x0400;
+    words[0x30] = 0x0100;
+    words[0x34] = 0x0100;
+    device.eepromBytes = {EepromRun(words)};
+    device.flash = "flash-03-00.bin";
+    device.flashChip = "0xBFD7";
+    device.flashBytes = 0x80000;
+    device.doroStatusBus = 0x7000;
+    device.interface = "eth0";
+    device.bars = {{{0xFEA00000u, 0x20000}, {0xFE900000u, 0x80000}, {0x0000D001u, 8}, {}, {}, {}}};
+    setup.devices.push_back(device);
+    return setup;
+}
+
 const PresetRow Global_Presets[] = {
     {"default", [] { return FlashedGigabitHost("i686", "2.6.32-5-686"); }},
     {"x86_64", [] { return FlashedGigabitHost("x86_64", "2.6.32-5-amd64"); }},
@@ -1573,6 +1634,7 @@ const PresetRow Global_Presets[] = {
     {"iscsi", IscsiGigabitHost},
     {"sena", SenaHost},
     {"pesk", PeskHost},
+    {"doro", DoroHost},
 };
 
 }  // namespace

@@ -127,3 +127,18 @@ namespace simhost {
     X(linkDown, "link_down", Flag, false, "the port (this function) has no link")
 
 }  // namespace simhost
+
+namespace simhost {
+
+// "doro_faults" of a device: the first 10-gigabit controller model. The
+// knobs survive the controller's resets and power-on.
+#define SIMHOST_DORO_KNOBS(X)                                                                                       \
+    X(linkNeverUp, "link_never_up", Flag, false, "a link reset (CTRL bit 3) never brings the link up")             \
+    X(lanesNeverAlign, "lanes_never_align", Flag, false,                                                          \
+      "the lanes never align (0x0720 bit 12 stays clear) while the link comes up")                                 \
+    X(mdioNeverDone, "mdio_never_done", Flag, false, "an MDIO cycle (0x0758) stays busy (bit 30) for good")        \
+    X(rxErrors, "rx_errors", Count, 0, "receive errors counter 0x2068 shows after power-on and each global reset") \
+    X(lfcCount, "lfc_count", Count, 0, "what counter 0x2188 shows at every read")                                 \
+    X(rfcCount, "rfc_count", Count, 0, "what counter 0x2190 shows at every read")
+
+}  // namespace simhost

@@ -129,6 +129,14 @@ struct PeskFaultSpec {
 #undef SIMHOST_KNOB_FIELD
 };
 
+// Fault knobs of the first 10-gigabit controller model ("doro_faults"); the
+// rows are in knobs.h.
+struct DoroFaultSpec {
+#define SIMHOST_KNOB_FIELD(member, key, kind, value, meaning) knob::kind member = value;
+    SIMHOST_DORO_KNOBS(SIMHOST_KNOB_FIELD)
+#undef SIMHOST_KNOB_FIELD
+};
+
 // Fault knobs of a chip ("eeprom_faults", "flash_faults"): the ways a worn
 // or locked part fails.
 struct ChipFaultSpec {
@@ -249,6 +257,13 @@ struct DeviceSpec {
     // ports cabled to each other (read from the adapter's first function).
     bool peskLoopbackPlug = false;
     bool peskPortsCabled = false;
+
+    // ---- the first 10-gigabit controller model ("doro") ----
+    DoroFaultSpec doroFaults;
+    // The optics' vendor text (MDIO device 1, registers 0x803A-0x803E, one
+    // character each) and the bus bits 11-15 of its STATUS register.
+    std::string doroOpticsVendor = "KAVEX";
+    uint32_t doroStatusBus = 0;
 };
 
 // Firmware tables in physical memory; each is there only when asked for.

@@ -3,6 +3,7 @@
 // Microwire part, its flash the image file behind a parallel part.
 #include "simhost/devmodel.h"
 #include "simhost/chips/parallelflash.h"
+#include "simhost/models/boardparts.h"
 #include "simhost/models/sena.h"
 
 #include <cstdio>
@@ -19,160 +20,15 @@ namespace {
 using models::SenaPhyState;
 using models::SenaState;
 
-// The call in progress: the chips' time source and trace sink reach the
-// host through it.
-ModelContext* Global_SenaCall = nullptr;
-
-class CallScope {
-public:
-    explicit CallScope(ModelContext& m) : previous_(Global_SenaCall) { Global_SenaCall = &m; }
-    ~CallScope() { Global_SenaCall = previous_; }
-    CallScope(const CallScope&) = delete;
-    CallScope& operator=(const CallScope&) = delete;
-
-private:
-    ModelContext* previous_;
-};
-
-u64 CallClockNs() {
-    return Global_SenaCall != nullptr ? Global_SenaCall->NowNs() : 0;
-}
-
-void TraceFromPart(const std::string& line) {
-    if (Global_SenaCall != nullptr) {
-        Global_SenaCall->Trace("%s", line.c_str());
-    }
-}
-
-chips::ChipFaults ChipFaultsOf(const ChipFaultSpec& setup) {
-    chips::ChipFaults faults;
-    faults.stuckBusy = setup.stuckBusy;
-    faults.failProgram = setup.failProgram;
-    faults.failErase = setup.failErase;
-    faults.writeProtected = setup.writeProtected;
-    return faults;
-}
-
-// ---- The chips: one part per image file and process ----
-
-struct OpenPart {
-    dev_t fileDevice = 0;
-    ino_t fileInode = 0;
-    u32 size = 0;
-    std::string chip;
-    u64 attachment = 0;
-    std::unique_ptr<models::GigabitEeprom> eeprom;
-    std::unique_ptr<chips::ParallelFlash> flash;
-};
-
-std::map<std::string, OpenPart>& OpenParts() {
-    static auto* parts = new std::map<std::string, OpenPart>();  // never destroyed: static destructors may still call
-    return *parts;
-}
-
-// The part behind an image file, remade when the file is another one (a
-// host made again in the same place) or the setup names another part.
-OpenPart* PartOf(ModelContext& m, const std::string& file, u32 size, const std::string& chip) {
-    if (file.empty()) {
-        return nullptr;
-    }
-    const std::string path = m.HostDir() + "/" + file;
-    auto known = OpenParts().find(path);
-    if (known != OpenParts().end() && m.machine.attachment != 0 && known->second.attachment == m.machine.attachment &&
-        known->second.size == size && known->second.chip == chip) {
-        return &known->second;
-    }
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        return nullptr;
-    }
-    OpenPart& open = OpenParts()[path];
-    open.attachment = m.machine.attachment;
-    if ((open.eeprom || open.flash) && open.fileDevice == info.st_dev && open.fileInode == info.st_ino &&
-        open.size == size && open.chip == chip) {
-        return &open;
-    }
-    open.eeprom.reset();
-    open.flash.reset();
-    open.fileDevice = info.st_dev;
-    open.fileInode = info.st_ino;
-    open.size = size;
-    open.chip = chip;
-    return &open;
-}
-
-models::GigabitEeprom* EepromOf(ModelContext& m) {
-    OpenPart* open = PartOf(m, m.setup.eeprom, m.setup.eepromWords, "microwire");
-    if (open == nullptr) {
-        return nullptr;
-    }
-    if (!open->eeprom) {
-        models::EepromGeometry geometry;
-        geometry.kind = models::EepromKind::Microwire;
-        geometry.words = m.setup.eepromWords;
-        geometry.addressBits = m.setup.eepromWords == 64 ? 6 : 8;
-        std::unique_ptr<models::GigabitEeprom> part(new models::GigabitEeprom(geometry, CallClockNs));
-        if (!part->OpenImage(m.HostDir() + "/" + m.setup.eeprom)) {
-            OpenParts().erase(m.HostDir() + "/" + m.setup.eeprom);
-            return nullptr;
-        }
-        part->SetTraceSink(TraceFromPart);
-        open->eeprom = std::move(part);
-    }
-    return open->eeprom.get();
-}
-
-chips::ParallelFlash* FlashOf(ModelContext& m) {
-    OpenPart* open = PartOf(m, m.setup.flash, m.setup.flashBytes, m.setup.flashChip);
-    if (open == nullptr) {
-        return nullptr;
-    }
-    if (!open->flash) {
-        chips::ParallelFlashConfig config;
-        const u16 id = static_cast<u16>(strtoul(m.setup.flashChip.c_str(), nullptr, 16));
-        if (!chips::ParallelFlashConfigForChip(id, &config)) {
-            OpenParts().erase(m.HostDir() + "/" + m.setup.flash);
-            return nullptr;
-        }
-        std::unique_ptr<chips::ParallelFlash> part(new chips::ParallelFlash(config, CallClockNs));
-        if (!part->OpenImage(m.HostDir() + "/" + m.setup.flash)) {
-            OpenParts().erase(m.HostDir() + "/" + m.setup.flash);
-            return nullptr;
-        }
-        open->flash = std::move(part);
-    }
-    open->flash->Faults() = ChipFaultsOf(m.setup.flashFaults);
-    return open->flash.get();
-}
+using boardparts::CallScope;
+using boardparts::FlashOf;
 
 // For one access: the EEPROM part's state from the record into the
 // process's part, and back when the access is over.
-class EepromScope {
+class EepromScope : public boardparts::EepromScope {
 public:
-    explicit EepromScope(ModelContext& m) : state_(m.State<SenaState>()), part_(EepromOf(m)) {
-        if (part_ == nullptr) {
-            return;
-        }
-        if (!state_.eepromValid) {
-            models::GigabitEeprom fresh(part_->Geometry(), chips::TimeSource());
-            fresh.SaveState(&state_.eeprom);
-            state_.eepromValid = 1;
-        }
-        part_->LoadState(state_.eeprom);
-        part_->Array().Faults() = ChipFaultsOf(m.setup.eepromFaults);
-    }
-    ~EepromScope() {
-        if (part_ != nullptr) {
-            part_->SaveState(&state_.eeprom);
-        }
-    }
-    EepromScope(const EepromScope&) = delete;
-    EepromScope& operator=(const EepromScope&) = delete;
-    models::GigabitEeprom* Part() { return part_; }
-
-private:
-    SenaState& state_;
-    models::GigabitEeprom* part_;
+    explicit EepromScope(ModelContext& m)
+        : boardparts::EepromScope(m, m.State<SenaState>().eeprom, m.State<SenaState>().eepromValid) {}
 };
 
 // ---- The PHY ----

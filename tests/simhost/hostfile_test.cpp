@@ -176,7 +176,7 @@ TEST_F(HostFileTest, MachineMistakesAreRefused) {
         {R"({"devices": [)" + device + R"("hot_plug_slot": {"present": true}}]})",
          "host.json: devices[0].hot_plug_slot belongs to a bridge (class 0x0604xx)"},
         {R"({"devices": [)" + device + R"("model": "gizmo"}]})",
-         "host.json: devices[0].model \"gizmo\" is not known; models: plain, gigabit, sena, tengig, pesk"},
+         "host.json: devices[0].model \"gizmo\" is not known; models: plain, gigabit, sena, tengig, pesk, doro"},
         {R"({"devices": [)" + device + R"("bars": [], "config_window": true}]})",
          "host.json: devices[0].config_window reaches the first memory BAR, and there is none"},
         {R"({"firmware": {"mcfg_base": "0xE0000000"}})",
@@ -354,7 +354,7 @@ TEST_F(HostFileTest, ToolUsageErrors) {
         {{"frobnicate"}, 2, "simhost: unknown command frobnicate"},
         {{"init"}, 2, "simhost: init needs a directory"},
         {{"init", "/tmp/x", "--preset"}, 2, "simhost: unexpected argument --preset"},
-        {{"init", "/tmp/x", "--preset", "sparc"}, 2, "simhost: unknown preset \"sparc\"; presets: default, x86_64, hotplug, iscsi, sena, pesk"},
+        {{"init", "/tmp/x", "--preset", "sparc"}, 2, "simhost: unknown preset \"sparc\"; presets: default, x86_64, hotplug, iscsi, sena, pesk, doro"},
         {{"show"}, 2, "simhost: show needs a directory (or OXA_SIM_HOST)"},
         {{"show", "a", "b"}, 2, "simhost: show takes one directory"},
         {{"show", "/nonexistent"}, 1, "simhost: /nonexistent is not a simulated host (no usable state.bin)"},
@@ -370,7 +370,7 @@ TEST_F(HostFileTest, ToolUsageErrors) {
     }
     const RunResult presets = RunTool({"presets"});
     EXPECT_EQ(presets.exitCode, 0);
-    EXPECT_EQ(presets.output, "default\nx86_64\nhotplug\niscsi\nsena\npesk\n");
+    EXPECT_EQ(presets.output, "default\nx86_64\nhotplug\niscsi\nsena\npesk\ndoro\n");
 }
 
 }  // namespace
