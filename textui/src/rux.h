@@ -548,3 +548,119 @@ void _RuxDebugMaskEscAction(_RUX_CONTROL* control);
 void _RuxDebugMaskF6Action(_RUX_CONTROL* control);
 void _RuxDebugMaskF7Action(_RUX_CONTROL* control);
 void _RuxDebugMaskFuncKeyAction(_RUX_CONTROL* control, u32 editResult);
+
+// ---- Register tables and the register dump file ----
+
+typedef struct _OXA_ADAPTER_STRUCTURE* OXA_ADAPTER_HANDLE;
+
+enum _RUX_REGISTER_KIND : u32 {
+    RUX_REGISTER_MAC = 0,
+    RUX_REGISTER_PHY = 1,
+    RUX_REGISTER_PCI = 2,
+    RUX_REGISTER_ANALOG = 3,
+    RUX_REGISTER_INDEXED_MAC = 5,
+    RUX_REGISTER_EEPROM = 6,
+    RUX_REGISTER_PCI_EXPRESS = 7,
+    RUX_REGISTER_MULTIPLE = 8,  // tables only: each item has its own kind
+};
+
+struct _RUX_LABEL {
+    char Text[80];
+    u8 Visible;
+    u8 Row;
+    u8 Column;
+};
+
+struct _RUX_REGISTER_ITEM {
+    _RUX_LABEL Description;
+    _RUX_LABEL Offset;  // the offset in decimal
+    u32 Page;           // PHY or analog page of an item of a multiple table
+    u8 BitStart;
+    u8 BitCount;        // 0: the whole register
+    _RUX_CONTROL Value;  // tag: offset; user data: the item; user word: the adapter
+    u32 Kind;
+    _RUX_REGISTER_ITEM* Next;
+    _RUX_REGISTER_ITEM* Previous;
+};
+
+struct _RUX_SCREEN_ACTION;
+typedef void (*RUX_SCREEN_ACTION_FUNCTION)(_RUX_SCREEN_ACTION* action);
+
+struct _RUX_SCREEN_ACTION {
+    RUX_SCREEN_ACTION_FUNCTION Callback;
+    u32 Key;         // a key's code on register screens, an edit result on memory screens
+    u32 ActionCode;  // the action value that chooses it on an editable register screen
+    char Label[80];
+    char Description[80];
+    u8 Exit;  // 1: the screen ends after the callback
+};
+
+struct _RUX_REGISTER_TABLE {
+    OXA_ADAPTER_HANDLE Adapter;
+    _RUX_REGISTER_ITEM* FirstItem;
+    u32 Kind;
+    char Title[80];  // "[ title ]"
+    u32 Columns;     // 0 automatic, 1 or 2; the layout stores the mode it chose
+    u32 ItemCount;
+    u8 ReadOnly;
+    _RUX_SCREEN_ACTION* Action;  // the caller's, NULL: none
+};
+
+struct _RUX_REGISTER_DEFINITION {
+    u32 Offset;
+    u32 Page;
+    u8 BitStart;
+    u8 BitCount;
+    u32 Kind;
+    char Description[80];
+};
+
+_RUX_REGISTER_TABLE* RuxCreateRegisterTable(OXA_ADAPTER_HANDLE adapter, u32 kind, u32 columns, const char* title,
+                                            u8 readOnly);
+_RUX_REGISTER_TABLE* RuxCreateRegisterTableWithAction(OXA_ADAPTER_HANDLE adapter, u32 kind, u32 columns,
+                                                      const char* title, _RUX_SCREEN_ACTION* action, u8 readOnly);
+OXA_STATUS RuxAddItemToRegisterTable(_RUX_REGISTER_TABLE* table, u32 offset, const char* description, u8 showOffset,
+                                     u8 showDescription);
+OXA_STATUS RuxAddItemToRegisterTableWithExtras(_RUX_REGISTER_TABLE* table, u32 offset, u32 page, u8 bitStart,
+                                               u8 bitCount, u32 kind, const char* description, u8 showOffset,
+                                               u8 showDescription);
+u32 RuxFreeRegisterTable(_RUX_REGISTER_TABLE* table);
+OXA_STATUS RuxFormatRegisterTable(_RUX_REGISTER_TABLE* table);
+u32 _RuxWhatIsTheLargestDescriptionWidth(_RUX_REGISTER_TABLE* table, u32 from, u32 to);
+void _RuxRecordLabelRowAndColumn(_RUX_REGISTER_ITEM* item, u8 row, u8 descriptionColumn, u8 offsetColumn,
+                                 u8 valueColumn, u8 valueWidth);
+void _RuxRecordLabelRowAndColumnWithMultipleWidth(_RUX_REGISTER_ITEM* item, u8 row, u8 descriptionColumn,
+                                                  u8 offsetColumn, u8 valueEnd);
+void RuxDumpRegisterImageToFile(_RUX_REGISTER_TABLE* table);
+// The dump's lines of a table (what RuxDumpRegisterImageToFile writes).
+void _RuxWriteRegisterDump(_RUX_REGISTER_TABLE* table, FILE* file);
+
+// ---- Register value editing (Enter actions and lost-focus checks) ----
+
+void _RuxMacHexEditControlPopUp(_RUX_CONTROL* control);
+void _RuxPhyHexEditControlPopUp(_RUX_CONTROL* control);
+void _RuxPciHexEditControlPopUp(_RUX_CONTROL* control);
+void _RuxAnalogHexEditControlPopUp(_RUX_CONTROL* control);
+void _RuxIndexedMacHexEditControlPopUp(_RUX_CONTROL* control);
+void _RuxEepromHexEditControlPopUp(_RUX_CONTROL* control);
+void _RuxPciExHexEditControlPopUp(_RUX_CONTROL* control);
+void _RuxMultipleHexEditControlPopUp(_RUX_CONTROL* control);
+void _RuxMacEditControlHexValidateAndSave(_RUX_CONTROL* control);
+void _RuxPhyEditControlHexValidateAndSave(_RUX_CONTROL* control);
+void _RuxPciEditControlHexValidateAndSave(_RUX_CONTROL* control);
+void _RuxAnalogEditControlHexValidateAndSave(_RUX_CONTROL* control);
+void _RuxIndexedMacEditControlHexValidateAndSave(_RUX_CONTROL* control);
+void _RuxEepromEditControlHexValidateAndSave(_RUX_CONTROL* control);
+void _RuxPciExEditControlHexValidateAndSave(_RUX_CONTROL* control);
+void _RuxMultipleEditControlHexValidateAndSave(_RUX_CONTROL* control);
+void _RuxRegisterEditControlHexValidateAndSave(_RUX_CONTROL* control, u32 kind);
+extern u32 Global_PhyPageSelected;
+
+// ---- Hex and binary input pop-ups ----
+
+bool RuxHexInputPopUpWithReturn(char* text, u8 width);
+void RuxHexInputPopUp(char* text, u8 width);
+bool RuxHexInputPopUpNoBinaryWithReturn(char* text, u8 width);
+void RuxHexInputPopUpNoBinary(char* text, u8 width);
+void RuxBinaryInputPopUp(_RUX_CONTROL* group);
+void _RuxBufScreenControlEscapeAction(_RUX_CONTROL* control);
