@@ -664,3 +664,36 @@ bool RuxHexInputPopUpNoBinaryWithReturn(char* text, u8 width);
 void RuxHexInputPopUpNoBinary(char* text, u8 width);
 void RuxBinaryInputPopUp(_RUX_CONTROL* group);
 void _RuxBufScreenControlEscapeAction(_RUX_CONTROL* control);
+
+// ---- Register table screens ----
+
+#define RUX_ACTION_ESC_SCREEN 0x00FEu
+void _RuxControlEscapeAction(_RUX_CONTROL* control);
+void _RuxControlFuncKeyAction(_RUX_CONTROL* control, u32 editResult);
+OXA_STATUS RuxShowMacRegisterScreen(OXA_ADAPTER_HANDLE adapter, _RUX_REGISTER_DEFINITION* definitions, u32 count,
+                                    const char* title);
+OXA_STATUS RuxShowMacRegisterScreenReadOnly(OXA_ADAPTER_HANDLE adapter, _RUX_REGISTER_DEFINITION* definitions,
+                                            u32 count, const char* title);
+OXA_STATUS RuxShowIndexedMacRegisterScreen(OXA_ADAPTER_HANDLE adapter, _RUX_REGISTER_DEFINITION* definitions,
+                                           u32 count, const char* title);
+OXA_STATUS RuxShowIndexedMacRegisterScreenReadOnly(OXA_ADAPTER_HANDLE adapter, _RUX_REGISTER_DEFINITION* definitions,
+                                                   u32 count, const char* title);
+OXA_STATUS RuxShowPhyRegisterScreen(OXA_ADAPTER_HANDLE adapter, const u32* registers, u32 count, const char* title);
+OXA_STATUS RuxShowPhyRegisterScreenReadOnly(OXA_ADAPTER_HANDLE adapter, const u32* registers, u32 count,
+                                            const char* title);
+OXA_STATUS RuxShowMultipleRegisterScreen(OXA_ADAPTER_HANDLE adapter, _RUX_REGISTER_DEFINITION* definitions, u32 count,
+                                         _RUX_SCREEN_ACTION* action, const char* title);
+OXA_STATUS _RuxShowRegisterScreen(OXA_ADAPTER_HANDLE adapter, _RUX_REGISTER_DEFINITION* definitions, u32 count,
+                                  const char* title, u32 kind, _RUX_SCREEN_ACTION* action, u8 readOnly);
+OXA_STATUS _RuxShowRegisterTable(_RUX_REGISTER_TABLE* table);
+u16 RuxGetPhyPageSelection(u16 current);
+u16 RuxGetPhyAddressSelection(u16 current);
+// The vendor line of the PHY details panel; *firmware: the firmware line
+// follows it.
+const char* _RuxPhyVendorLine(u16 vendor, char* out, size_t size, u8* firmware);
+// Parses one to four hex digits, with an optional 0x before them.
+u8 _RuxParsePhyNumber(const char* text, u16* value);
+// The single-register screens.
+OXA_STATUS RuxShowPhyRegister(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS RuxShowAnalogRegister(OXA_ADAPTER_HANDLE adapter);
+void _RuxBufScreenHexEditControlPopUp(_RUX_CONTROL* control);

@@ -191,3 +191,90 @@ RUX_EDIT_FAMILY(PciEx, RUX_REGISTER_PCI_EXPRESS)
 RUX_EDIT_FAMILY(Multiple, RUX_REGISTER_MULTIPLE)
 #undef RUX_EDIT_FAMILY
 u32 Global_PhyPageSelected;
+
+namespace {
+
+// The single PHY (analog 0) or analog (analog 1) register screen.
+OXA_STATUS _RuxShowSingleRegister(OXA_ADAPTER_HANDLE adapter, u8 analog) {
+    const i32 family = OxaGetAdapterFamily(adapter);
+    _RUX_CONTROL* controls = static_cast<_RUX_CONTROL*>(_RuxAllocateMemory(3 * sizeof(_RUX_CONTROL)));
+    if (controls == nullptr) {
+        RuxMessageBox("Memory Allocation Failed!", RUX_MB_OK, RUX_MB_STYLE_NORMAL);
+        return RUX_STATUS_ALLOCATION();
+    }
+    Global_PhyPageSelected = 0;
+    if (!analog && (family == 2 || family == 3)) {
+        Global_PhyPageSelected = 1;
+        if (family == 2) {
+            OxaSetPhyDevice(adapter, 1);
+        }
+    }
+    Global_RuxRegisterAdapter = adapter;
+    RuxClearScreen();
+    const u8 width = analog ? 2 : 4;
+    _RUX_CONTROL* page = &controls[0];
+    _RUX_CONTROL* offset = &controls[1];
+    _RUX_CONTROL* value = &controls[2];
+    for (u32 i = 0; i < 3; i++) {
+        _RUX_CONTROL* control = &controls[i];
+        RuxInitializeControl(control, RUX_CONTROL_SELECTABLE, 1);
+        control->Row = static_cast<u8>(2 + 2 * i);
+        control->Column = 18;
+        control->Width = width;
+        control->NormalForeground = RuxGetColorSchemeHotkeyTextColor();
+        control->Up = &controls[(i + 2) % 3];
+        control->Down = &controls[(i + 1) % 3];
+        control->Escape = _RuxControlEscapeAction;
+        control->Action = _RuxBufScreenHexEditControlPopUp;
+    }
+    value->LostFocus = analog ? _RuxAnalogEditControlHexValidateAndSave : _RuxPhyEditControlHexValidateAndSave;
+    value->Action = analog ? _RuxAnalogHexEditControlPopUp : _RuxPhyHexEditControlPopUp;
+    u32 registerOffset = 0;
+    const u32 kind = analog ? RUX_REGISTER_ANALOG : RUX_REGISTER_PHY;
+    u32 current = _RuxReadRegisterOfKind(adapter, kind, Global_PhyPageSelected, registerOffset);
+    _RUX_BOX box;
+    memset(&box, 0, sizeof(box));
+    box.BottomRow = 9;
+    box.RightColumn = 23;
+    box.UseScheme = 1;
+    box.Fill = 1;
+    box.Title = analog ? "[Analog Register]" : "[PHY Register]";
+    RuxDrawBox(&box);
+    RuxSetForegroundColor(RuxGetColorSchemeForeground());
+    RuxSetBackgroundColor(RuxGetColorSchemeBackground());
+    RuxPrintTextAt(2, 3, "%s", analog ? "          Page" : (family == 2 ? "     Device ID" : "      PHY Page"));
+    RuxPrintTextAt(4, 3, "        Offset");
+    RuxPrintTextAt(6, 3, "Register Value");
+    RuxPrintTextAt(8, 3, "[ESC] to Exit");
+    Global_RuxHelperGlobalAction = 0;
+    for (;;) {
+        const char* format = analog ? "%2.2X" : "%4.4X";
+        snprintf(page->Text, sizeof(page->Text), format, Global_PhyPageSelected);
+        snprintf(offset->Text, sizeof(offset->Text), format, registerOffset);
+        snprintf(value->Text, sizeof(value->Text), format, current);
+        value->Tag = registerOffset;
+        for (u32 i = 0; i < 3; i++) {
+            controls[i].Draw(&controls[i]);
+        }
+        page->GotFocus(page);
+        registerOffset = static_cast<u32>(_RuxAsciiToHex(offset->Text));
+        value->Tag = registerOffset;
+        Global_PhyPageSelected = static_cast<u16>(_RuxAsciiToHex(page->Text));
+        if (Global_RuxHelperGlobalAction == RUX_ACTION_ESC_SCREEN) {
+            break;
+        }
+        current = _RuxReadRegisterOfKind(adapter, kind, Global_PhyPageSelected, registerOffset);
+    }
+    _RuxFreeMemory(controls);
+    return OXA_SUCCESS;
+}
+
+}  // namespace
+
+OXA_STATUS RuxShowPhyRegister(OXA_ADAPTER_HANDLE adapter) {
+    return _RuxShowSingleRegister(adapter, 0);
+}
+
+OXA_STATUS RuxShowAnalogRegister(OXA_ADAPTER_HANDLE adapter) {
+    return _RuxShowSingleRegister(adapter, 1);
+}

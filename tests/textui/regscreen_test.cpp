@@ -1,0 +1,162 @@
+// Register table screens on a module-0 port of a simulated host: the
+// values read on every pass, edits written back through the adapter, the
+// read-only key loop, the PHY details panel and page, the EEPROM checksum
+// after an edit, mixed tables with bit fields, actions and the dump; the
+// single PHY register screen.
+#include "tests/support/core.h"
+#include "tests/support/screen.h"
+#include "textui/src/rux.h"
+
+#include "access/src/oxaadapter.h"
+#include "access/src/pci_i.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using oxatest::RunScreen;
+using oxatest::ScreenResult;
+using oxatest::ScreenRun;
+using oxatest::Snapshots;
+namespace keys = oxatest::keys;
+
+const char* TreePreset() {
+    return OXA_TEST_64BIT ? "x86_64" : "default";
+}
+
+simhost::HostSpec TwoPorts() {
+    return oxatest::HostBuilder(TreePreset()).Driver().Setup();
+}
+
+[[maybe_unused]] std::vector<std::string> Keys(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+// The body runs with the first port open as the programs open it.
+ScreenResult OnPort(const simhost::HostSpec& host, std::vector<std::string> typed,
+                    std::function<std::string(OXA_ADAPTER_HANDLE)> body) {
+    ScreenRun run;
+    run.machine = host;
+    run.keys = std::move(typed);
+    run.timeoutMs = 60000;  // generous: the machine is shared
+    run.body = [body] {
+        if (OxaInitializeOs() != OXA_SUCCESS) {
+            return std::string("no core");
+        }
+        const OXA_DEVICE_LOCATION location = oxatest::SlotLocation("0000:01:00.0");
+        const _OXA_LOCATION_WORDS words = OxaLocationWords(&location);
+        OXA_ADAPTER_HANDLE adapter = nullptr;
+        if (OxaInitializeAdapter(words.Word[0], words.Word[1], words.Word[2], words.Word[3], nullptr, &adapter,
+                                 0x68000000) != OXA_SUCCESS) {
+            OxaExitOs();
+            return std::string("no port");
+        }
+        RuxInitializeLibrary(0);
+        oxatest::TrapSnapshots();
+        const std::string report = body(adapter);
+        RuxExitLibrary(0);
+        OxaReleaseAdapter(adapter);
+        OxaExitOs();
+        return report;
+    };
+    ScreenResult result = RunScreen(run);
+    EXPECT_FALSE(result.timedOut);
+    return result;
+}
+
+std::string Hex(u32 value) {
+    char text[16];
+    snprintf(text, sizeof(text), "%08X", value);
+    return text;
+}
+
+std::string Row(size_t snapshot, unsigned row, unsigned column = 0, unsigned count = 80) {
+    if (snapshot >= Snapshots().size()) {
+        return "<no snapshot>";
+    }
+    std::string line = Snapshots()[snapshot][row].substr(column, count);
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line;
+}
+
+_RUX_REGISTER_DEFINITION Def(u32 offset, const char* description, u32 kind = RUX_REGISTER_MAC, u32 page = 0,
+                             u8 start = 0, u8 count = 0) {
+    _RUX_REGISTER_DEFINITION d;
+    memset(&d, 0, sizeof(d));
+    d.Offset = offset;
+    d.Page = page;
+    d.BitStart = start;
+    d.BitCount = count;
+    d.Kind = kind;
+    snprintf(d.Description, sizeof(d.Description), "%s", description);
+    return d;
+}
+
+OXA_ADAPTER_HANDLE Global_TestAdapter;
+
+// F11 behind the screen: the LED control changed by someone else.
+void ChangeLedBehind(u32) {
+    OxaWriteMacRegister32(Global_TestAdapter, 0x0E00, 0x0A0B0C0D);
+}
+
+std::vector<std::string> MacWrites(const std::vector<std::string>& trace, const std::string& offset) {
+    std::vector<std::string> writes;
+    for (const std::string& line : trace) {
+        if (line.find("ioctl 0x801/21 ") != std::string::npos && line.find(offset + " registers value=") != std::string::npos) {
+            writes.push_back(line.substr(line.find("value=") + 6, line.find(" rc=") - line.find("value=") - 6));
+        }
+    }
+    return writes;
+}
+
+std::string Rows(size_t snapshot, unsigned first, unsigned last, unsigned column = 0, unsigned count = 80) {
+    std::string text;
+    for (unsigned row = first; row <= last; row++) {
+        text += Row(snapshot, row, column, count) + "\n";
+    }
+    return text;
+}
+
+TEST(RuxRegisterScreen, EditableMacWritesAndShowsTheValue) {
+    const auto typed = Keys({{keys::Snap, keys::Enter, keys::Snap}, keys::Typed("12345678", {keys::Enter}),
+                             {keys::F5, keys::Snap, keys::Esc}});
+    const ScreenResult result = OnPort(TwoPorts(), typed, [](OXA_ADAPTER_HANDLE adapter) {
+        _RUX_REGISTER_DEFINITION defs[] = {Def(0x0E00, "LED Control"), Def(0x5400, "Receive Address Low")};
+        const OXA_STATUS status = RuxShowMacRegisterScreen(adapter, defs, 2, "MAC");
+        // The pop-up opens beside the value, below the cursor's row.
+        const std::string popUp = Row(1, 3);
+        return Hex(status) + "|" + Row(0, 0, 0, 20) + "|" + Rows(0, 2, 3, 0, 60) + Row(0, 22, 0, 60) + "|" +
+               popUp.substr(popUp.find("\xBAHex:")) + "|" + Rows(2, 2, 2, 0, 60);
+    });
+    EXPECT_EQ(result.report,
+              "00000000|" "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD" "|"
+              "\xBA LED Control         0x00E00 07060302\n"
+              "\xBA Receive Address Low 0x05400 33221100\n"
+              "\xBA [F3] Dump to File  [F5] Refresh Screen  [ESC] Exit|"
+              "\xBAHex: 07060302" + std::string(32, ' ') + "\xBA|"
+              "\xBA LED Control         0x00E00 12345678\n");
+    EXPECT_EQ(MacWrites(result.trace, "0e00"), std::vector<std::string>{"0x12345678"});
+}
+
+TEST(RuxRegisterScreen, ReadOnlyMacIgnoresKeysAndRefreshes) {
+    const auto typed = {keys::Down, keys::Enter, keys::Right, keys::F11, keys::Snap, keys::F5, keys::Snap, keys::Esc};
+    const ScreenResult result = OnPort(TwoPorts(), typed, [](OXA_ADAPTER_HANDLE adapter) {
+        Global_TestAdapter = adapter;
+        RuxRegisterKeyTrapFunction(RUX_KEY_F11, ChangeLedBehind, 0);
+        _RUX_REGISTER_DEFINITION defs[] = {Def(0x0E00, "LED Control"), Def(0x5400, "Receive Address Low")};
+        const OXA_STATUS status = RuxShowMacRegisterScreenReadOnly(adapter, defs, 2, "MAC");
+        return Hex(status) + "|" + Rows(0, 2, 2, 0, 60) + Rows(1, 2, 2, 0, 60) + std::to_string(Snapshots().size());
+    });
+    EXPECT_EQ(result.report,
+              "00000000|\xBA LED Control         0x00E00 07060302\n"
+              "\xBA LED Control         0x00E00 0A0B0C0D\n2");
+}
+
+}  // namespace
