@@ -159,4 +159,63 @@ TEST(RuxRegisterScreen, ReadOnlyMacIgnoresKeysAndRefreshes) {
               "\xBA LED Control         0x00E00 0A0B0C0D\n2");
 }
 
+// The PHY register writes through MDIC, as "register=data" in hex.
+std::vector<std::string> PhyWrites(const std::vector<std::string>& trace) {
+    std::vector<std::string> writes;
+    for (const std::string& line : trace) {
+        const size_t at = line.find("0020 registers value=0x");
+        if (line.find("ioctl 0x801/21 ") == std::string::npos || at == std::string::npos) {
+            continue;
+        }
+        const u32 value = static_cast<u32>(std::stoul(line.substr(at + 23), nullptr, 16));
+        if (((value >> 26) & 3) == 1) {
+            char text[16];
+            snprintf(text, sizeof(text), "%X=%04X", (value >> 16) & 0x1F, value & 0xFFFF);
+            writes.push_back(text);
+        }
+    }
+    return writes;
+}
+
+TEST(RuxRegisterScreen, PhyPanelPageResetAndInvalidValues) {
+    // Three digits are refused with the error box; the same digits again
+    // (no change) write nothing and show nothing.
+    // The check runs again when the value loses the focus (F5 here), so
+    // the error shows twice before the refresh reads the register back.
+    const std::vector<std::string> typed = {keys::Snap, keys::Enter, keys::Right, keys::Right, keys::Right,
+                                            keys::Right, keys::Backspace, keys::Enter, keys::Snap, keys::Enter,
+                                            keys::F5, keys::Enter, keys::Enter, keys::Enter, keys::Snap, keys::Esc};
+    const ScreenResult result = OnPort(TwoPorts(), typed, [](OXA_ADAPTER_HANDLE adapter) {
+        const u32 registers[] = {0, 2, 3};
+        const OXA_STATUS status = RuxShowPhyRegisterScreen(adapter, registers, 3, "PHY");
+        std::string error;
+        for (const auto& row : Snapshots().at(1)) {
+            if (row.find("is invalid") != std::string::npos) {
+                error = row.substr(row.find("The value"), 26);
+            }
+        }
+        return Hex(status) + "|" + Rows(0, 2, 10, 0, 59) + Row(0, 21, 0, 59) + "|" + Row(0, 0, 55, 10) + "|" +
+               error + "|" + std::to_string(Snapshots().size()) + "|" + Row(2, 4, 0, 30);
+    });
+    EXPECT_EQ(result.report,
+              "00000000|\xBA" "  [PHY Registers]               [PHY Details]            \xBA" "\n"
+              "\xBA" "                                                         \xBA" "\n"
+              "\xBA" "  0x0000 1140                   PHY Address:  0x00000001 \xBA" "\n"
+              "\xBA" "  0x0002 02A8                   PHY OUI:      0x00AA00   \xBA" "\n"
+              "\xBA" "  0x0003 0380                   PHY Model:    0x38       \xBA" "\n"
+              "\xBA" "                                PHY Revision: 0x0        \xBA" "\n"
+              "\xBA" "                                PHY Vendor:   Kavex      \xBA" "\n"
+              "\xBA" "                                                         \xBA" "\n"
+              "\xBA" "                                PHY Page:     0x0        \xBA" "\n"
+              "\xBA" " [F7] Set PHY Page  [F8] Set Phy Address                 \xBA" "|\xCD" "\xCD" "\xCD" "\xBB" "|The value '114 ' is invali|3|\xBA" "  0x0000 1140");
+    // The page register reset to 0 on each pass; no other register written
+    // (the module's paged reads select pages through register 0x1F too).
+    int resets = 0;
+    for (const std::string& write : PhyWrites(result.trace)) {
+        EXPECT_EQ(write.substr(0, 3), "1F=") << write;
+        resets += write == "1F=0000" ? 1 : 0;
+    }
+    EXPECT_EQ(resets, 2) << "one per pass";
+}
+
 }  // namespace
