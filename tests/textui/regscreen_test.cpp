@@ -218,4 +218,123 @@ TEST(RuxRegisterScreen, PhyPanelPageResetAndInvalidValues) {
     EXPECT_EQ(resets, 2) << "one per pass";
 }
 
+TEST(RuxRegisterScreen, MixedTableEepromWordAndPhyField) {
+    const auto typed = Keys({{keys::Enter}, keys::Typed("BEEF", {keys::Enter, keys::Down, keys::Enter}),
+                             keys::Typed("a", {keys::Enter, keys::Snap, keys::Esc})});
+    const ScreenResult result = OnPort(TwoPorts(), typed, [](OXA_ADAPTER_HANDLE adapter) {
+        u16 before = 0;
+        OxaReadPhyRegister16Ex(adapter, 2, 0x10, &before);
+        _RUX_REGISTER_DEFINITION defs[] = {Def(0x10, "EEPROM word", RUX_REGISTER_EEPROM),
+                                           Def(0x10, "PHY field", RUX_REGISTER_PHY, 2, 4, 4)};
+        const OXA_STATUS status = RuxShowMultipleRegisterScreen(adapter, defs, 2, nullptr, "Mixed");
+        u16 after = 0;
+        OxaReadPhyRegister16Ex(adapter, 2, 0x10, &after);
+        u16 word = 0;
+        u16 sum = 0;
+        for (u32 i = 0; i <= 0x3F; i++) {
+            u16 value = 0;
+            OxaReadEeprom16(adapter, i, &value);
+            sum = static_cast<u16>(sum + value);
+            if (i == 0x10) {
+                word = value;
+            }
+        }
+        char text[96];
+        snprintf(text, sizeof(text), "%08X %04X %04X field %X rest %d", status, word, sum, (after >> 4) & 0xF,
+                 (after & ~0xF0) == (before & ~0xF0));
+        return std::string(text) + "|" + Rows(0, 2, 3, 0, 40);
+    });
+    EXPECT_EQ(result.report,
+              "00000000 BEEF BABA field A rest 1|\xBA EEPROM word 0x00010     BEEF\n\xBA PHY field   0x00010        A\n");
+}
+
+int Global_ActionRuns;
+void CountAction(_RUX_SCREEN_ACTION*) {
+    Global_ActionRuns++;
+}
+
+TEST(RuxRegisterScreen, ActionEndsTheScreenOnItsKey) {
+    for (u8 readOnly : {0, 1}) {
+        const ScreenResult result = OnPort(TwoPorts(), {keys::Snap, keys::F9}, [readOnly](OXA_ADAPTER_HANDLE adapter) {
+            _RUX_SCREEN_ACTION action;
+            memset(&action, 0, sizeof(action));
+            action.Callback = CountAction;
+            action.Key = 0x43;
+            action.ActionCode = 0xF900;
+            action.Exit = 1;
+            strcpy(action.Label, "[F9]");
+            strcpy(action.Description, "Count");
+            _RUX_REGISTER_DEFINITION defs[] = {Def(0x0E00, "LED Control")};
+            const OXA_STATUS status = _RuxShowRegisterScreen(adapter, defs, 1, "Act", RUX_REGISTER_MAC, &action, readOnly);
+            return Hex(status) + " " + std::to_string(Global_ActionRuns) + "|" + Row(0, 22, 0, 70);
+        });
+        EXPECT_EQ(result.report, "00000000 1|\xBA [F3] Dump to File  [F5] Refresh Screen  [F9] Count [ESC] Exit")
+            << "read only " << int(readOnly);
+    }
+}
+
+TEST(RuxRegisterScreen, TwoColumnRingAndDump) {
+    const std::string dir = oxatest::MakeTempDir("tui-regs");
+    const std::string file = dir + "/r.txt";
+    const auto typed = Keys({{keys::Down, keys::Down, keys::Down, keys::Right, keys::Snap, keys::Right, keys::Snap,
+                              keys::F3},
+                             keys::Typed(file, {keys::Enter, keys::Enter, keys::Esc})});
+    const ScreenResult result = OnPort(TwoPorts(), typed, [](OXA_ADAPTER_HANDLE adapter) {
+        std::vector<_RUX_REGISTER_DEFINITION> defs;
+        for (u32 i = 0; i < 21; i++) {
+            char name[8];
+            snprintf(name, sizeof(name), "R%02u", i);
+            defs.push_back(Def(0x5400 + 4 * i, name));
+        }
+        const OXA_STATUS status = RuxShowMacRegisterScreen(adapter, defs.data(), 21, "Ring");
+        // Item 3 at (5, 14), item 13 at (5, 36); items 4 and 14 below them.
+        auto focused = [](size_t snap, unsigned column) {
+            const auto& colours = oxatest::SnapshotColours().at(snap);
+            return colours[5].substr(column * 2, 2) != colours[6].substr(column * 2, 2);
+        };
+        return Hex(status) + " " + std::to_string(focused(0, 36)) + std::to_string(focused(0, 14)) +
+               std::to_string(focused(1, 36)) + std::to_string(focused(1, 14));
+    });
+    EXPECT_EQ(result.report, "00000000 1001");
+    const std::string dump = oxatest::ReadFile(file);
+    EXPECT_EQ(dump.substr(0, dump.find('\n', 50) + 1),
+              "MAC Registers\nOffset   Value     Description\n0x05400  33221100  R00\n");
+    oxatest::RemoveTree(dir);
+}
+
+TEST(RuxRegisterScreen, PhyPageRepliesMustBeHexNumbers) {
+    const auto typed = Keys({keys::Typed("1G", {keys::Enter, keys::Enter, keys::Enter}),
+                             keys::Typed("12345", {keys::Enter, keys::Enter, keys::Enter}),
+                             keys::Typed("0x7", {keys::Enter, keys::Enter}), {keys::Esc}, {keys::Enter, keys::Enter}});
+    const ScreenResult result = OnPort(TwoPorts(), typed, [](OXA_ADAPTER_HANDLE) {
+        const u16 page = RuxGetPhyPageSelection(0);
+        const u16 escaped = RuxGetPhyPageSelection(5);
+        const u16 address = RuxGetPhyAddressSelection(0);
+        return std::to_string(page) + " " + std::to_string(escaped) + " " + std::to_string(address);
+    });
+    EXPECT_EQ(result.report, "7 0 0");
+}
+
+TEST(RuxRegisterScreen, SinglePhyRegisterScreen) {
+    const auto typed = Keys({{keys::Snap, keys::Down, keys::Enter}, keys::Typed("0002", {keys::Enter, keys::Snap}),
+                             {keys::Enter}, keys::Typed("0001", {keys::Enter, keys::Snap, keys::Down, keys::Esc})});
+    const ScreenResult result = OnPort(TwoPorts(), typed, [](OXA_ADAPTER_HANDLE adapter) {
+        const OXA_STATUS status = RuxShowPhyRegister(adapter);
+        return Hex(status) + "|" + Rows(0, 0, 9, 0, 24) + "|" + Row(1, 4, 0, 23) + Row(1, 6, 0, 23) + "|" +
+               Row(2, 2, 0, 23) + " " + std::to_string(Global_PhyPageSelected);
+    });
+    EXPECT_EQ(result.report,
+              "00000000|\xC9\xCD\xCD\xCD[PHY Register]\xCD\xCD\xCD\xCD\xCD\xBB\n"
+              "\xBA                      \xBA\n"
+              "\xBA        PHY Page 0000 \xBA\n"
+              "\xBA                      \xBA\n"
+              "\xBA          Offset 0000 \xBA\n"
+              "\xBA                      \xBA\n"
+              "\xBA  Register Value 1140 \xBA\n"
+              "\xBA                      \xBA\n"
+              "\xBA  [ESC] to Exit       \xBA\n"
+              "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\n"
+              "|\xBA          Offset 0002\xBA  Register Value 02A8|\xBA        PHY Page 0001 1");
+}
+
 }  // namespace
