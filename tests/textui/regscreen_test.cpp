@@ -337,4 +337,21 @@ TEST(RuxRegisterScreen, SinglePhyRegisterScreen) {
               "|\xBA          Offset 0002\xBA  Register Value 02A8|\xBA        PHY Page 0001 1");
 }
 
+// A part that stays busy once a write started: the failure is shown, not
+// left behind a screen that says nothing.
+TEST(RuxRegisterScreen, FailedEepromUpdateIsShown) {
+    simhost::HostSpec host = TwoPorts();
+    for (auto& device : host.devices) {
+        device.eepromFaults.stuckBusy = true;
+    }
+    const auto typed = Keys({{keys::Enter}, keys::Typed("BEEF", {keys::Enter, keys::Snap, keys::Enter, keys::Esc})});
+    const ScreenResult result = OnPort(host, typed, [](OXA_ADAPTER_HANDLE adapter) {
+        _RUX_REGISTER_DEFINITION defs[] = {Def(0x10, "EEPROM word", RUX_REGISTER_EEPROM)};
+        const OXA_STATUS status = RuxShowMultipleRegisterScreen(adapter, defs, 1, nullptr, "Mixed");
+        const std::string box = Row(0, 10);
+        return Hex(status) + "|" + box.substr(box.find("EEPROM"), 20);
+    });
+    EXPECT_EQ(result.report, "00000000|EEPROM write failure");
+}
+
 }  // namespace
