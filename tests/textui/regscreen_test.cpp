@@ -354,4 +354,40 @@ TEST(RuxRegisterScreen, FailedEepromUpdateIsShown) {
     EXPECT_EQ(result.report, "00000000|EEPROM write failure");
 }
 
+TEST(RuxRegisterScreen, F8OnAPhyScreenIsNotSupported) {
+    const ScreenResult result = OnPort(TwoPorts(), {keys::Snap, keys::F8, keys::Snap, keys::Enter, keys::Esc},
+                                       [](OXA_ADAPTER_HANDLE adapter) {
+        const u32 registers[] = {0};
+        const OXA_STATUS status = RuxShowPhyRegisterScreenReadOnly(adapter, registers, 1, "PHY");
+        std::string message;
+        for (const auto& row : Snapshots().at(1)) {
+            if (row.find("Not Supported") != std::string::npos) {
+                message = "Not Supported by this adapter";
+            }
+        }
+        return Hex(status) + " " + std::to_string(Global_PhyPageSelected) + "|" + message;
+    });
+    EXPECT_EQ(result.report, "00000000 0|Not Supported by this adapter");
+}
+
+TEST(RuxRegisterScreen, PhyVendorLines) {
+    const struct {
+        u16 vendor;
+        const char* line;
+        u8 firmware;
+    } cases[] = {
+        {0x02A8, "PHY Vendor:   Kavex", 0},     {0x0141, "PHY Vendor:   Kavex-M", 0},
+        {0x0013, "PHY Vendor:   Kavex-L1", 0},  {0x0154, "PHY Vendor:   Kavex-LSI", 0},
+        {0x00A1, "PHY Vendor:   Kavex-Tn", 1},  {0x03A1, "PHY Vendor:   Kavex-AQ", 1},
+        {0x0342, "PHY Vendor:   Kavex-Al", 1},  {0x004D, "PHY Vendor:   Kavex-Ath", 0},
+        {0x1234, "PHY Vendor:   Other 1234", 0},
+    };
+    for (const auto& c : cases) {
+        char line[80];
+        u8 firmware = 9;
+        EXPECT_STREQ(_RuxPhyVendorLine(c.vendor, line, sizeof(line), &firmware), c.line);
+        EXPECT_EQ(firmware, c.firmware) << c.line;
+    }
+}
+
 }  // namespace
