@@ -697,3 +697,27 @@ u8 _RuxParsePhyNumber(const char* text, u16* value);
 OXA_STATUS RuxShowPhyRegister(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS RuxShowAnalogRegister(OXA_ADAPTER_HANDLE adapter);
 void _RuxBufScreenHexEditControlPopUp(_RUX_CONTROL* control);
+
+// ---- Memory buffer screens and the raw PCI screens ----
+
+typedef u32 _RUX_BUFFER_FORMAT;  // bits 0-4 label digits, 5-6 label mode, 7 column labels, 8-12 per row, 13 centred
+#define RUX_BUFFER_FORMAT(digits, mode, columnLabels, perRow, centred) \
+    ((digits) | (mode) << 5 | (columnLabels) << 7 | (perRow) << 8 | (centred) << 13)
+extern _RUX_CONTROL* Global_RuxBufferScreen_Control;
+OXA_STATUS _RuxShowMemoryBufferXXScreen(void* buffer, u32 count, u32 first, _RUX_SCREEN_ACTION* action, u32 rows,
+                                        u8 readOnly, const char* title, u32 bits, u32 format, u8* changed);
+#define RUX_MEMORY_SCREEN(bits)                                                                                  \
+    OXA_STATUS RuxShowMemoryBuffer##bits##Screen(void* buffer, u32 count, u32 first, u32 rows, u8 readOnly,     \
+                                                 const char* title, const _RUX_BUFFER_FORMAT* format, u8* changed); \
+    OXA_STATUS RuxShowMemoryBuffer##bits##ScreenWithAction(void* buffer, u32 count, u32 first,                 \
+                                                           _RUX_SCREEN_ACTION* action, u32 rows, u8 readOnly,   \
+                                                           const char* title, const _RUX_BUFFER_FORMAT* format, \
+                                                           u8* changed);
+RUX_MEMORY_SCREEN(8)
+RUX_MEMORY_SCREEN(16)
+RUX_MEMORY_SCREEN(32)
+RUX_MEMORY_SCREEN(64)
+#undef RUX_MEMORY_SCREEN
+void _RuxBufferScreenNoOp(_RUX_CONTROL* control);
+void RuxDisplayPciRawRegistersScreen(const OXA_DEVICE_LOCATION* location, u8 readOnly);
+void RuxDisplayPciExRawRegistersScreen(const OXA_DEVICE_LOCATION* location, u8 readOnly);
