@@ -11,6 +11,8 @@
 //   ruxdemo [OPTIONS] device MODE [--one] [--adv] [--line] [--inuse B:D.F] | vf
 //   ruxdemo [OPTIONS] hex DIGITS VALUE [--row R --col C]
 //   ruxdemo [OPTIONS] regs mac|macro|phy|phyro|multi|wide [--port N] | phyreg [--port N]
+//   ruxdemo [OPTIONS] buf BITS COUNT [ROWS] [--ro] [--format HEX] [--first N] [--action KEY]
+//   ruxdemo [OPTIONS] pci [--ro] | pcie [--ro]
 // OPTIONS: --rows 50, --line, --scheme 0|1|2, --play FILE, --record FILE,
 // --out FILE. The stop clears the screen, so the result goes to --out after
 // it: "status=0x%08X value=..." and the lines the subcommand adds.
@@ -61,6 +63,10 @@ const char kUsage[] =
     "  regs mac|macro|phy|phyro|multi|wide [--port N]\n"
     "                                  a register table screen of a port; the status\n"
     "  phyreg [--port N]               the single PHY register screen of a port\n"
+    "  buf BITS COUNT [ROWS] [--ro] [--format HEX] [--first N] [--action KEY]\n"
+    "                                  a buffer of COUNT elements (element i holds i); the changed\n"
+    "                                  flag and the elements changed\n"
+    "  pci [--ro] | pcie [--ro]        the raw configuration screens of the first port\n"
     "KEY: F1-F12, Up, Down, Left, Right, Home, End, PgUp, PgDn, Insert, or a scan code (0x..)\n";
 
 struct Options {
@@ -718,6 +724,116 @@ OXA_STATUS PhyReg(int argc, char** argv) {
     return Registers(argc, argv, true);
 }
 
+void BufferAction(_RUX_SCREEN_ACTION*) {
+    Lines.push_back("action");
+}
+
+OXA_STATUS Buf(int argc, char** argv) {
+    if (argc < 2) {
+        return OXA_INVALID_PARAMETER;
+    }
+    const u32 bits = static_cast<u32>(atoi(argv[0]));
+    const long count = atol(argv[1]);
+    if (count < 1 || count > 65536) {
+        return OXA_INVALID_PARAMETER;
+    }
+    int i = 2;
+    u32 rows = 0;
+    if (i < argc && argv[i][0] != '-') {
+        rows = static_cast<u32>(atoi(argv[i++]));
+    }
+    u8 readOnly = 0;
+    u32 format = 0;
+    u32 first = 0;
+    _RUX_SCREEN_ACTION action;
+    memset(&action, 0, sizeof(action));
+    bool withAction = false;
+    for (; i < argc; i++) {
+        if (strcmp(argv[i], "--ro") == 0) {
+            readOnly = 1;
+        } else if (strcmp(argv[i], "--format") == 0 && i + 1 < argc) {
+            format = static_cast<u32>(strtoul(argv[++i], nullptr, 16));
+        } else if (strcmp(argv[i], "--first") == 0 && i + 1 < argc) {
+            first = static_cast<u32>(atoi(argv[++i]));
+        } else if (strcmp(argv[i], "--action") == 0 && i + 1 < argc) {
+            withAction = true;
+            action.Key = static_cast<u32>(strtoul(argv[++i], nullptr, 0));
+            action.Callback = BufferAction;
+            action.Exit = 1;
+            strcpy(action.Label, "[F2]");
+            strcpy(action.Description, "Action");
+        } else {
+            return OXA_INVALID_PARAMETER;
+        }
+    }
+    const size_t size = bits / 8 == 0 ? 1 : bits / 8;
+    std::vector<u8> buffer(static_cast<size_t>(count) * size);
+    for (long e = 0; e < count; e++) {
+        const u64 value = static_cast<u64>(e);
+        memcpy(&buffer[static_cast<size_t>(e) * size], &value, size);
+    }
+    u8 changed = 0;
+    const OXA_STATUS status = _RuxShowMemoryBufferXXScreen(buffer.data(), static_cast<u32>(count), first,
+                                                           withAction ? &action : nullptr, rows, readOnly, nullptr,
+                                                           bits, format, &changed);
+    Value = std::to_string(changed);
+    // The elements that no longer hold their index, as "index=value".
+    for (long e = 0; e < count; e++) {
+        u64 value = 0;
+        memcpy(&value, &buffer[static_cast<size_t>(e) * size], size);
+        u64 index = 0;
+        const u64 wide = static_cast<u64>(e);
+        memcpy(&index, &wide, size);
+        if (value != index) {
+            char text[48];
+            snprintf(text, sizeof(text), "%ld=%llX", e, static_cast<unsigned long long>(value));
+            Lines.push_back(text);
+        }
+    }
+    return status;
+}
+
+OXA_STATUS RawPci(int argc, char** argv, bool express) {
+    u8 readOnly = 0;
+    for (int i = 0; i < argc; i++) {
+        if (strcmp(argv[i], "--ro") != 0) {
+            return OXA_INVALID_PARAMETER;
+        }
+        readOnly = 1;
+    }
+    OXA_STATUS status = OxaInitializeOs();
+    if (status != OXA_SUCCESS) {
+        Value = StatusText(status);
+        return status;
+    }
+    OXA_ADAPTER_HANDLE adapter = OpenPort(0);
+    if (adapter == nullptr) {
+        Value = "no port";
+        OxaExitOs();
+        return OXA_INVALID_PARAMETER;
+    }
+    OXA_DEVICE_LOCATION location;
+    memset(&location, 0, sizeof(location));
+    OxaGetAdapterLocation(adapter, &location);
+    if (express) {
+        RuxDisplayPciExRawRegistersScreen(&location, readOnly);
+    } else {
+        RuxDisplayPciRawRegistersScreen(&location, readOnly);
+    }
+    Value = "done";
+    OxaReleaseAdapter(adapter);
+    OxaExitOs();
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS Pci(int argc, char** argv) {
+    return RawPci(argc, argv, false);
+}
+
+OXA_STATUS PciEx(int argc, char** argv) {
+    return RawPci(argc, argv, true);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -793,6 +909,12 @@ int main(int argc, char** argv) {
         run = Regs;
     } else if (strcmp(command, "phyreg") == 0) {
         run = PhyReg;
+    } else if (strcmp(command, "buf") == 0) {
+        run = Buf;
+    } else if (strcmp(command, "pci") == 0) {
+        run = Pci;
+    } else if (strcmp(command, "pcie") == 0) {
+        run = PciEx;
     } else {
         fputs(kUsage, stderr);
         return 2;
