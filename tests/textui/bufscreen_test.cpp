@@ -228,3 +228,63 @@ TEST(RuxRawPci, HeaderEditWritesThatDwordOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> ConfigWrites(const std::vector<std::string>& trace) {
+    std::vector<std::string> writes;
+    for (const std::string& line : trace) {
+        if (line.find("ioctl 0x802/5 ") != std::string::npos || line.find("ioctl 0x804/13 ") != std::string::npos) {
+            writes.push_back(line.substr(line.find("dword="), line.find(" value=") - line.find("dword=")));
+        }
+    }
+    return writes;
+}
+
+ScreenResult PciExScreen(const simhost::HostSpec& host, std::vector<std::string> typed) {
+    return Drive(std::move(typed), [] {
+        if (OxaInitializeOs() != OXA_SUCCESS) {
+            return std::string("no core");
+        }
+        const OXA_DEVICE_LOCATION location = oxatest::SlotLocation("0000:01:00.0");
+        RuxDisplayPciExRawRegistersScreen(&location, 0);
+        OxaExitOs();
+        std::string shown;
+        for (size_t s = 0; s < Snapshots().size(); s++) {
+            shown += "|" + std::to_string(Shown(s, "Warning: This Adapter does not contain PCI-Express")) +
+                     std::to_string(Shown(s, "PCI Express Raw Display")) + std::to_string(Shown(s, "0x0FC0"));
+        }
+        return shown;
+    }, host);
+}
+
+TEST(RuxRawPci, PciExpressSpaceEditOnTheFirstPage) {
+    const simhost::HostSpec host = oxatest::HostBuilder(OXA_TEST_64BIT ? "x86_64" : "default").Driver().Setup();
+    const auto typed = Keys({{keys::PgUp, keys::Snap, keys::PgDn, keys::Down},
+                             {keys::Down, keys::Down, keys::Down, keys::Right, keys::Right, keys::Right, keys::Enter},
+                             keys::Typed("0000010B", {keys::Enter, keys::F6})});
+    const ScreenResult result = PciExScreen(host, typed);
+    // Page up from the first page shows the sixteenth, whose last row is
+    // at byte 0xFC0.
+    EXPECT_EQ(result.report, "|011");
+    EXPECT_EQ(ConfigWrites(result.trace), std::vector<std::string>{"dword=15"});
+    const ScreenResult escaped = PciExScreen(host, Keys({{keys::Enter}, keys::Typed("0000010B", {keys::Enter, keys::Esc})}));
+    EXPECT_EQ(ConfigWrites(escaped.trace), std::vector<std::string>{});
+}
+
+TEST(RuxRawPci, FunctionWithoutPciExpressCapabilityWarnsFirst) {
+    simhost::HostSpec host = oxatest::HostBuilder(OXA_TEST_64BIT ? "x86_64" : "default").Driver().Setup();
+    for (auto& device : host.devices) {
+        std::vector<simhost::CapabilitySpec> kept;
+        for (const auto& capability : device.capabilities) {
+            if (capability.kind != simhost::CapabilityKind::PciExpress) {
+                kept.push_back(capability);
+            }
+        }
+        device.capabilities = kept;
+    }
+    const ScreenResult result = PciExScreen(host, {keys::Snap, keys::Enter, keys::Snap, keys::Esc});
+    EXPECT_EQ(result.report, "|100|010");
+}
+
+}  // namespace
