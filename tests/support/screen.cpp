@@ -258,4 +258,12 @@ std::vector<std::string> keys::Typed(const std::string& text, std::vector<std::s
     return typed;
 }
 
+std::vector<std::string> keys::Joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
 }  // namespace oxatest

@@ -72,6 +72,8 @@ inline const std::string Snap = F12;
 inline const std::string Home = "\x1b[1~", End = "\x1b[4~", PgUp = "\x1b[5~", PgDn = "\x1b[6~";
 // Each character of text as a key of its own, then the keys after it.
 std::vector<std::string> Typed(const std::string& text, std::vector<std::string> after = {});
+// The key lists one after the other.
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts);
 }  // namespace keys
 
 }  // namespace oxatest

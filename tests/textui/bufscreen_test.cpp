@@ -21,13 +21,7 @@ using oxatest::ScreenRun;
 using oxatest::Snapshots;
 namespace keys = oxatest::keys;
 
-std::vector<std::string> Keys(std::initializer_list<std::vector<std::string>> parts) {
-    std::vector<std::string> all;
-    for (const auto& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
+const auto Keys = keys::Joined;
 
 ScreenResult Drive(std::vector<std::string> typed, std::function<std::string()> body,
                    simhost::HostSpec machine = oxatest::HostBuilder().Setup()) {

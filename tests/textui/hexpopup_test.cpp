@@ -15,13 +15,7 @@ using oxatest::ScreenRun;
 using oxatest::SnapshotRows;
 namespace keys = oxatest::keys;
 
-std::vector<std::string> Keys(std::initializer_list<std::vector<std::string>> parts) {
-    std::vector<std::string> all;
-    for (const auto& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
+const auto Keys = keys::Joined;
 
 // Opens the pop-up at (row, column) on text; "result text|snapshot rows".
 std::string PopUp(const std::string& text, u8 width, u8 row, u8 column, std::vector<std::string> typed,

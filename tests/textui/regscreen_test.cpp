@@ -31,13 +31,7 @@ simhost::HostSpec TwoPorts() {
     return oxatest::HostBuilder(TreePreset()).Driver().Setup();
 }
 
-[[maybe_unused]] std::vector<std::string> Keys(std::initializer_list<std::vector<std::string>> parts) {
-    std::vector<std::string> all;
-    for (const auto& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
+const auto Keys = keys::Joined;
 
 // The body runs with the first port open as the programs open it.
 ScreenResult OnPort(const simhost::HostSpec& host, std::vector<std::string> typed,
