@@ -190,6 +190,41 @@ TEST(RuxMemoryBuffer, CellsPastTheBufferAreNotMade) {
     }
 }
 
+int Global_BufferActionRuns;
+void CountBufferAction(_RUX_SCREEN_ACTION*) {
+    Global_BufferActionRuns++;
+}
+
+// The action by Enter on its control or by the function key whose edit
+// result is its key (8 for F2); with exit 0 the screen goes on.
+TEST(RuxMemoryBuffer, ActionByItsControlOrItsKey) {
+    struct Case {
+        u8 exit;
+        std::vector<std::string> typed;
+        std::string expected;
+    } cases[] = {
+        {1, {keys::F2}, "1"},
+        {1, {keys::Down, keys::Right, keys::Right, keys::Enter},
+         "1"},
+        {0, {keys::F2, keys::F2, keys::Esc}, "2"},
+    };
+    for (const auto& c : cases) {
+        const ScreenResult result = Drive(c.typed, [c] {
+            _RUX_SCREEN_ACTION action;
+            memset(&action, 0, sizeof(action));
+            action.Callback = CountBufferAction;
+            action.Key = 8;
+            action.Exit = c.exit;
+            strcpy(action.Label, "[F2]");
+            strcpy(action.Description, "Count");
+            u8 buffer[16] = {};
+            RuxShowMemoryBuffer8ScreenWithAction(buffer, 16, 0, &action, 0, 0, nullptr, nullptr, nullptr);
+            return std::to_string(Global_BufferActionRuns);
+        });
+        EXPECT_EQ(result.report, c.expected);
+    }
+}
+
 TEST(RuxRawPci, HeaderEditWritesThatDwordOnly) {
     const auto typed = Keys({{keys::Snap},
                              {keys::Down, keys::Down, keys::Down, keys::Right, keys::Right, keys::Right},
