@@ -9,6 +9,10 @@
 //   ruxdemo [OPTIONS] bar LABEL... | menu | debug [FILE]
 //   ruxdemo [OPTIONS] file FILTER SORT [PATTERN...] [--enter-dirs] [--no-manual] [--dir DIR]
 //   ruxdemo [OPTIONS] device MODE [--one] [--adv] [--line] [--inuse B:D.F] | vf
+//   ruxdemo [OPTIONS] hex DIGITS VALUE [--row R --col C]
+//   ruxdemo [OPTIONS] regs mac|macro|phy|phyro|multi|wide [--port N] | phyreg [--port N]
+//   ruxdemo [OPTIONS] buf BITS COUNT [ROWS] [--ro] [--format HEX] [--first N] [--action KEY]
+//   ruxdemo [OPTIONS] pci [--ro] | pcie [--ro]
 // OPTIONS: --rows 50, --line, --scheme 0|1|2, --play FILE, --record FILE,
 // --out FILE. The stop clears the screen, so the result goes to --out after
 // it: "status=0x%08X value=..." and the lines the subcommand adds.
@@ -17,7 +21,11 @@
 #include "textui/src/ruxdevsel.h"
 #include "textui/src/ruxhelper_i.h"
 
+#include "access/src/device_i.h"
+#include "access/src/devicegen_i.h"
+#include "access/src/oxaadapter.h"
 #include "access/src/oxacodes.h"
+#include "access/src/pci_i.h"
 #include "access/src/oxadebug.h"
 #include "access/src/oxamain.h"
 
@@ -50,6 +58,15 @@ const char kUsage[] =
     "  device MODE [--one] [--adv] [--line] [--inuse B:D.F]\n"
     "                                  the device list; the chosen location or the status\n"
     "  vf                              the virtual functions of the first port\n"
+    "  hex DIGITS VALUE [--row R --col C]\n"
+    "                                  the hex pop-up of DIGITS digits; the result and the text\n"
+    "  regs mac|macro|phy|phyro|multi|wide [--port N]\n"
+    "                                  a register table screen of a port; the status\n"
+    "  phyreg [--port N]               the single PHY register screen of a port\n"
+    "  buf BITS COUNT [ROWS] [--ro] [--format HEX] [--first N] [--action KEY]\n"
+    "                                  a buffer of COUNT elements (element i holds i); the changed\n"
+    "                                  flag and the elements changed\n"
+    "  pci [--ro] | pcie [--ro]        the raw configuration screens of the first port\n"
     "KEY: F1-F12, Up, Down, Left, Right, Home, End, PgUp, PgDn, Insert, or a scan code (0x..)\n";
 
 struct Options {
@@ -569,6 +586,254 @@ OXA_STATUS Vf(int argc, char**) {
     return status;
 }
 
+OXA_STATUS Hex(int argc, char** argv) {
+    if (argc < 2) {
+        return OXA_INVALID_PARAMETER;
+    }
+    const int digits = atoi(argv[0]);
+    if (digits < 1 || digits > 16 || strlen(argv[1]) > 16) {
+        return OXA_INVALID_PARAMETER;
+    }
+    int row = 5;
+    int column = 10;
+    for (int i = 2; i < argc; i++) {
+        if (strcmp(argv[i], "--row") == 0 && i + 1 < argc) {
+            row = atoi(argv[++i]);
+        } else if (strcmp(argv[i], "--col") == 0 && i + 1 < argc) {
+            column = atoi(argv[++i]);
+        } else {
+            return OXA_INVALID_PARAMETER;
+        }
+    }
+    if (row < 0 || row >= Global_MaxRows || column < 0 || column > 79) {
+        return OXA_INVALID_PARAMETER;
+    }
+    char text[32];
+    snprintf(text, sizeof(text), "%s", argv[1]);
+    RuxSetCursorPosition(static_cast<u8>(row), static_cast<u8>(column));
+    const bool confirmed = RuxHexInputPopUpWithReturn(text, static_cast<u8>(digits));
+    Value = std::string(confirmed ? "true " : "false ") + text;
+    return OXA_SUCCESS;
+}
+
+// Opens the Nth supported port as the programs do; NULL when there is none.
+OXA_ADAPTER_HANDLE OpenPort(u32 port) {
+    const u32 count = OxaGetDeviceCount();
+    std::vector<OXA_DEVICE_LOCATION> list(count + 1);
+    u32 found = count;
+    if (count == 0 || OxaScanForDevices(list.data(), &found) != OXA_SUCCESS) {
+        return nullptr;
+    }
+    u32 seen = 0;
+    for (u32 i = 0; i < found && i < count; i++) {
+        if (!OxaIsSupportedDeviceLocation(&list[i]) || seen++ != port) {
+            continue;
+        }
+        const _OXA_LOCATION_WORDS words = OxaLocationWords(&list[i]);
+        OXA_ADAPTER_HANDLE adapter = nullptr;
+        if (OxaInitializeAdapter(words.Word[0], words.Word[1], words.Word[2], words.Word[3], nullptr, &adapter,
+                                 0x68000000) != OXA_SUCCESS) {
+            return nullptr;
+        }
+        return adapter;
+    }
+    return nullptr;
+}
+
+_RUX_REGISTER_DEFINITION Register(u32 offset, const char* description, u32 kind = RUX_REGISTER_MAC, u32 page = 0,
+                                  u8 start = 0, u8 count = 0) {
+    _RUX_REGISTER_DEFINITION d;
+    memset(&d, 0, sizeof(d));
+    d.Offset = offset;
+    d.Page = page;
+    d.BitStart = start;
+    d.BitCount = count;
+    d.Kind = kind;
+    snprintf(d.Description, sizeof(d.Description), "%s", description);
+    return d;
+}
+
+// A register screen of a port: the table, then the port released.
+OXA_STATUS Registers(int argc, char** argv, bool single) {
+    const char* which = single ? "phyreg" : (argc > 0 ? argv[0] : "");
+    u32 port = 0;
+    for (int i = single ? 0 : 1; i < argc; i++) {
+        if (strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
+            port = static_cast<u32>(atoi(argv[++i]));
+        } else {
+            return OXA_INVALID_PARAMETER;
+        }
+    }
+    const char* const known[] = {"mac", "macro", "phy", "phyro", "multi", "wide", "phyreg"};
+    bool valid = false;
+    for (const char* name : known) {
+        valid = valid || strcmp(which, name) == 0;
+    }
+    if (!valid) {
+        return OXA_INVALID_PARAMETER;
+    }
+    OXA_STATUS status = OxaInitializeOs();
+    if (status != OXA_SUCCESS) {
+        Value = StatusText(status);
+        return status;
+    }
+    OXA_ADAPTER_HANDLE adapter = OpenPort(port);
+    if (adapter == nullptr) {
+        Value = "no port";
+        OxaExitOs();
+        return OXA_INVALID_PARAMETER;
+    }
+    _RUX_REGISTER_DEFINITION mac[] = {Register(0x0000, "Device Control"), Register(0x0008, "Device Status"),
+                                      Register(0x0E00, "LED Control"), Register(0x5400, "Receive Address Low"),
+                                      Register(0x5404, "Receive Address High")};
+    const u32 phy[] = {0, 1, 2, 3, 4, 5};
+    if (strcmp(which, "mac") == 0) {
+        status = RuxShowMacRegisterScreen(adapter, mac, 5, "MAC Registers");
+    } else if (strcmp(which, "macro") == 0) {
+        status = RuxShowMacRegisterScreenReadOnly(adapter, mac, 5, "MAC Registers");
+    } else if (strcmp(which, "phy") == 0) {
+        status = RuxShowPhyRegisterScreen(adapter, phy, 6, "PHY Registers");
+    } else if (strcmp(which, "phyro") == 0) {
+        status = RuxShowPhyRegisterScreenReadOnly(adapter, phy, 6, "PHY Registers");
+    } else if (strcmp(which, "multi") == 0) {
+        _RUX_REGISTER_DEFINITION mixed[] = {Register(0x0E00, "LED 0 Mode", RUX_REGISTER_MAC, 0, 0, 4),
+                                            Register(0, "PHY Control", RUX_REGISTER_PHY),
+                                            Register(0x10, "EEPROM Word 0x10", RUX_REGISTER_EEPROM),
+                                            Register(15, "Interrupt Line", RUX_REGISTER_PCI, 0, 0, 8)};
+        status = RuxShowMultipleRegisterScreen(adapter, mixed, 4, nullptr, "Mixed Registers");
+    } else if (strcmp(which, "wide") == 0) {
+        std::vector<_RUX_REGISTER_DEFINITION> wide;
+        for (u32 i = 0; i < 22; i++) {
+            wide.push_back(Register(0x5400 + 4 * i, "Receive Address Register Word"));
+        }
+        status = RuxShowMacRegisterScreen(adapter, wide.data(), 22, "Too Wide");
+    } else {
+        status = RuxShowPhyRegister(adapter);
+    }
+    Value = StatusText(status);
+    OxaReleaseAdapter(adapter);
+    OxaExitOs();
+    return status;
+}
+
+OXA_STATUS Regs(int argc, char** argv) {
+    return Registers(argc, argv, false);
+}
+
+OXA_STATUS PhyReg(int argc, char** argv) {
+    return Registers(argc, argv, true);
+}
+
+void BufferAction(_RUX_SCREEN_ACTION*) {
+    Lines.push_back("action");
+}
+
+OXA_STATUS Buf(int argc, char** argv) {
+    if (argc < 2) {
+        return OXA_INVALID_PARAMETER;
+    }
+    const u32 bits = static_cast<u32>(atoi(argv[0]));
+    const long count = atol(argv[1]);
+    if (count < 1 || count > 65536) {
+        return OXA_INVALID_PARAMETER;
+    }
+    int i = 2;
+    u32 rows = 0;
+    if (i < argc && argv[i][0] != '-') {
+        rows = static_cast<u32>(atoi(argv[i++]));
+    }
+    u8 readOnly = 0;
+    u32 format = 0;
+    u32 first = 0;
+    _RUX_SCREEN_ACTION action;
+    memset(&action, 0, sizeof(action));
+    bool withAction = false;
+    for (; i < argc; i++) {
+        if (strcmp(argv[i], "--ro") == 0) {
+            readOnly = 1;
+        } else if (strcmp(argv[i], "--format") == 0 && i + 1 < argc) {
+            format = static_cast<u32>(strtoul(argv[++i], nullptr, 16));
+        } else if (strcmp(argv[i], "--first") == 0 && i + 1 < argc) {
+            first = static_cast<u32>(atoi(argv[++i]));
+        } else if (strcmp(argv[i], "--action") == 0 && i + 1 < argc) {
+            withAction = true;
+            action.Key = static_cast<u32>(strtoul(argv[++i], nullptr, 0));
+            action.Callback = BufferAction;
+            action.Exit = 1;
+            strcpy(action.Label, "[F2]");
+            strcpy(action.Description, "Action");
+        } else {
+            return OXA_INVALID_PARAMETER;
+        }
+    }
+    const size_t size = bits / 8 == 0 ? 1 : bits / 8;
+    std::vector<u8> buffer(static_cast<size_t>(count) * size);
+    for (long e = 0; e < count; e++) {
+        const u64 value = static_cast<u64>(e);
+        memcpy(&buffer[static_cast<size_t>(e) * size], &value, size);
+    }
+    u8 changed = 0;
+    const OXA_STATUS status = _RuxShowMemoryBufferXXScreen(buffer.data(), static_cast<u32>(count), first,
+                                                           withAction ? &action : nullptr, rows, readOnly, nullptr,
+                                                           bits, format, &changed);
+    Value = std::to_string(changed);
+    // The elements that no longer hold their index, as "index=value".
+    for (long e = 0; e < count; e++) {
+        u64 value = 0;
+        memcpy(&value, &buffer[static_cast<size_t>(e) * size], size);
+        u64 index = 0;
+        const u64 wide = static_cast<u64>(e);
+        memcpy(&index, &wide, size);
+        if (value != index) {
+            char text[48];
+            snprintf(text, sizeof(text), "%ld=%llX", e, static_cast<unsigned long long>(value));
+            Lines.push_back(text);
+        }
+    }
+    return status;
+}
+
+OXA_STATUS RawPci(int argc, char** argv, bool express) {
+    u8 readOnly = 0;
+    for (int i = 0; i < argc; i++) {
+        if (strcmp(argv[i], "--ro") != 0) {
+            return OXA_INVALID_PARAMETER;
+        }
+        readOnly = 1;
+    }
+    OXA_STATUS status = OxaInitializeOs();
+    if (status != OXA_SUCCESS) {
+        Value = StatusText(status);
+        return status;
+    }
+    OXA_ADAPTER_HANDLE adapter = OpenPort(0);
+    if (adapter == nullptr) {
+        Value = "no port";
+        OxaExitOs();
+        return OXA_INVALID_PARAMETER;
+    }
+    OXA_DEVICE_LOCATION location;
+    memset(&location, 0, sizeof(location));
+    OxaGetAdapterLocation(adapter, &location);
+    if (express) {
+        RuxDisplayPciExRawRegistersScreen(&location, readOnly);
+    } else {
+        RuxDisplayPciRawRegistersScreen(&location, readOnly);
+    }
+    Value = "done";
+    OxaReleaseAdapter(adapter);
+    OxaExitOs();
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS Pci(int argc, char** argv) {
+    return RawPci(argc, argv, false);
+}
+
+OXA_STATUS PciEx(int argc, char** argv) {
+    return RawPci(argc, argv, true);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -638,6 +903,18 @@ int main(int argc, char** argv) {
         }
     } else if (strcmp(command, "vf") == 0) {
         run = Vf;
+    } else if (strcmp(command, "hex") == 0) {
+        run = Hex;
+    } else if (strcmp(command, "regs") == 0) {
+        run = Regs;
+    } else if (strcmp(command, "phyreg") == 0) {
+        run = PhyReg;
+    } else if (strcmp(command, "buf") == 0) {
+        run = Buf;
+    } else if (strcmp(command, "pci") == 0) {
+        run = Pci;
+    } else if (strcmp(command, "pcie") == 0) {
+        run = PciEx;
     } else {
         fputs(kUsage, stderr);
         return 2;

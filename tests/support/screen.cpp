@@ -249,4 +249,21 @@ std::string SplitStream(const std::string& bytes) {
     return out;
 }
 
+std::vector<std::string> keys::Typed(const std::string& text, std::vector<std::string> after) {
+    std::vector<std::string> typed;
+    for (char c : text) {
+        typed.push_back(std::string(1, c));
+    }
+    typed.insert(typed.end(), after.begin(), after.end());
+    return typed;
+}
+
+std::vector<std::string> keys::Joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
 }  // namespace oxatest

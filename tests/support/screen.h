@@ -70,6 +70,10 @@ inline const std::string F5 = "\x1b[15~", F6 = "\x1b[17~", F7 = "\x1b[18~", F8 =
 inline const std::string F11 = "\x1b[23~", F12 = "\x1b[24~", Insert = "\x1b[2~", Delete = "\x1b[3~";
 inline const std::string Snap = F12;
 inline const std::string Home = "\x1b[1~", End = "\x1b[4~", PgUp = "\x1b[5~", PgDn = "\x1b[6~";
+// Each character of text as a key of its own, then the keys after it.
+std::vector<std::string> Typed(const std::string& text, std::vector<std::string> after = {});
+// The key lists one after the other.
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts);
 }  // namespace keys
 
 }  // namespace oxatest

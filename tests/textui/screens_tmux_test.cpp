@@ -77,3 +77,54 @@ TEST_F(ScreensTmux, FileDialogEntersADirectoryAndChoosesAFile) {
 }
 
 }  // namespace
+
+// A MAC register screen in the emulator: the value edited through the
+// binary pop-up is written to the port and read back on the refresh.
+namespace {
+
+TEST_F(ScreensTmux, RegisterScreenEditReadBack) {
+    Start(TwoPorts());
+    TmuxPane pane(Demo({"regs", "mac"}), host_, {{"TERM", "tmux-256color"}});
+    ASSERT_TRUE(pane.WaitFor("[ESC] Exit", 20000));
+    ASSERT_TRUE(pane.WaitFor("LED Control          0x00E00 07060302"));
+    pane.Key("Down");
+    pane.Key("Down");
+    pane.Key("Enter");
+    ASSERT_TRUE(pane.WaitFor("Hex: 07060302"));
+    for (const char* key : {"1", "2", "3", "4", "5", "6", "7", "8"}) {
+        pane.Key(key);
+    }
+    pane.Key("Enter");
+    pane.Key("F5");
+    ASSERT_TRUE(pane.WaitFor("LED Control          0x00E00 12345678"));
+    pane.Key("Escape");
+    ASSERT_TRUE(pane.WaitForExit(20000));
+    EXPECT_EQ(Out(), "status=0x00000000 value=0x00000000\n");
+}
+
+}  // namespace
+
+// A memory buffer in the emulator: a page down, an edit on the second page
+// and F6 commit it.
+namespace {
+
+TEST_F(ScreensTmux, MemoryBufferPageEditCommit) {
+    Start(TwoPorts());
+    TmuxPane pane(Demo({"buf", "32", "1024", "16"}), host_, {{"TERM", "tmux-256color"}});
+    ASSERT_TRUE(pane.WaitFor("[PGDN] - Page Down", 20000));
+    pane.Key("NPage");
+    ASSERT_TRUE(pane.WaitFor("0x00000100 00000040"));
+    pane.Key("Down");
+    pane.Key("Enter");
+    ASSERT_TRUE(pane.WaitFor("Hex: 00000040"));
+    for (const char* key : {"0", "0", "0", "0", "a", "b", "c", "d"}) {
+        pane.Key(key);
+    }
+    pane.Key("Enter");
+    ASSERT_TRUE(pane.WaitFor("0x00000100 0000ABCD"));
+    pane.Key("F6");
+    ASSERT_TRUE(pane.WaitForExit(20000));
+    EXPECT_EQ(Out(), "status=0x00000000 value=1\n64=ABCD\n");
+}
+
+}  // namespace

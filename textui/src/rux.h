@@ -548,3 +548,176 @@ void _RuxDebugMaskEscAction(_RUX_CONTROL* control);
 void _RuxDebugMaskF6Action(_RUX_CONTROL* control);
 void _RuxDebugMaskF7Action(_RUX_CONTROL* control);
 void _RuxDebugMaskFuncKeyAction(_RUX_CONTROL* control, u32 editResult);
+
+// ---- Register tables and the register dump file ----
+
+typedef struct _OXA_ADAPTER_STRUCTURE* OXA_ADAPTER_HANDLE;
+
+enum _RUX_REGISTER_KIND : u32 {
+    RUX_REGISTER_MAC = 0,
+    RUX_REGISTER_PHY = 1,
+    RUX_REGISTER_PCI = 2,
+    RUX_REGISTER_ANALOG = 3,
+    RUX_REGISTER_INDEXED_MAC = 5,
+    RUX_REGISTER_EEPROM = 6,
+    RUX_REGISTER_PCI_EXPRESS = 7,
+    RUX_REGISTER_MULTIPLE = 8,  // tables only: each item has its own kind
+};
+
+struct _RUX_LABEL {
+    char Text[80];
+    u8 Visible;
+    u8 Row;
+    u8 Column;
+};
+
+struct _RUX_REGISTER_ITEM {
+    _RUX_LABEL Description;
+    _RUX_LABEL Offset;  // the offset in decimal
+    u32 Page;           // PHY or analog page of an item of a multiple table
+    u8 BitStart;
+    u8 BitCount;        // 0: the whole register
+    _RUX_CONTROL Value;  // tag: offset; user data: the item; user word: the adapter
+    u32 Kind;
+    _RUX_REGISTER_ITEM* Next;
+    _RUX_REGISTER_ITEM* Previous;
+};
+
+struct _RUX_SCREEN_ACTION;
+typedef void (*RUX_SCREEN_ACTION_FUNCTION)(_RUX_SCREEN_ACTION* action);
+
+struct _RUX_SCREEN_ACTION {
+    RUX_SCREEN_ACTION_FUNCTION Callback;
+    u32 Key;         // a key's code on register screens, an edit result on memory screens
+    u32 ActionCode;  // the action value that chooses it on an editable register screen
+    char Label[80];
+    char Description[80];
+    u8 Exit;  // 1: the screen ends after the callback
+};
+
+struct _RUX_REGISTER_TABLE {
+    OXA_ADAPTER_HANDLE Adapter;
+    _RUX_REGISTER_ITEM* FirstItem;
+    u32 Kind;
+    char Title[80];  // "[ title ]"
+    u32 Columns;     // 0 automatic, 1 or 2; the layout stores the mode it chose
+    u32 ItemCount;
+    u8 ReadOnly;
+    _RUX_SCREEN_ACTION* Action;  // the caller's, NULL: none
+};
+
+struct _RUX_REGISTER_DEFINITION {
+    u32 Offset;
+    u32 Page;
+    u8 BitStart;
+    u8 BitCount;
+    u32 Kind;
+    char Description[80];
+};
+
+_RUX_REGISTER_TABLE* RuxCreateRegisterTable(OXA_ADAPTER_HANDLE adapter, u32 kind, u32 columns, const char* title,
+                                            u8 readOnly);
+_RUX_REGISTER_TABLE* RuxCreateRegisterTableWithAction(OXA_ADAPTER_HANDLE adapter, u32 kind, u32 columns,
+                                                      const char* title, _RUX_SCREEN_ACTION* action, u8 readOnly);
+OXA_STATUS RuxAddItemToRegisterTable(_RUX_REGISTER_TABLE* table, u32 offset, const char* description, u8 showOffset,
+                                     u8 showDescription);
+OXA_STATUS RuxAddItemToRegisterTableWithExtras(_RUX_REGISTER_TABLE* table, u32 offset, u32 page, u8 bitStart,
+                                               u8 bitCount, u32 kind, const char* description, u8 showOffset,
+                                               u8 showDescription);
+u32 RuxFreeRegisterTable(_RUX_REGISTER_TABLE* table);
+OXA_STATUS RuxFormatRegisterTable(_RUX_REGISTER_TABLE* table);
+u32 _RuxWhatIsTheLargestDescriptionWidth(_RUX_REGISTER_TABLE* table, u32 from, u32 to);
+void _RuxRecordLabelRowAndColumn(_RUX_REGISTER_ITEM* item, u8 row, u8 descriptionColumn, u8 offsetColumn,
+                                 u8 valueColumn, u8 valueWidth);
+void _RuxRecordLabelRowAndColumnWithMultipleWidth(_RUX_REGISTER_ITEM* item, u8 row, u8 descriptionColumn,
+                                                  u8 offsetColumn, u8 valueEnd);
+void RuxDumpRegisterImageToFile(_RUX_REGISTER_TABLE* table);
+// The dump's lines of a table (what RuxDumpRegisterImageToFile writes).
+void _RuxWriteRegisterDump(_RUX_REGISTER_TABLE* table, FILE* file);
+
+// ---- Register value editing (Enter actions and lost-focus checks) ----
+
+void _RuxMacHexEditControlPopUp(_RUX_CONTROL* control);
+void _RuxPhyHexEditControlPopUp(_RUX_CONTROL* control);
+void _RuxPciHexEditControlPopUp(_RUX_CONTROL* control);
+void _RuxAnalogHexEditControlPopUp(_RUX_CONTROL* control);
+void _RuxIndexedMacHexEditControlPopUp(_RUX_CONTROL* control);
+void _RuxEepromHexEditControlPopUp(_RUX_CONTROL* control);
+void _RuxPciExHexEditControlPopUp(_RUX_CONTROL* control);
+void _RuxMultipleHexEditControlPopUp(_RUX_CONTROL* control);
+void _RuxMacEditControlHexValidateAndSave(_RUX_CONTROL* control);
+void _RuxPhyEditControlHexValidateAndSave(_RUX_CONTROL* control);
+void _RuxPciEditControlHexValidateAndSave(_RUX_CONTROL* control);
+void _RuxAnalogEditControlHexValidateAndSave(_RUX_CONTROL* control);
+void _RuxIndexedMacEditControlHexValidateAndSave(_RUX_CONTROL* control);
+void _RuxEepromEditControlHexValidateAndSave(_RUX_CONTROL* control);
+void _RuxPciExEditControlHexValidateAndSave(_RUX_CONTROL* control);
+void _RuxMultipleEditControlHexValidateAndSave(_RUX_CONTROL* control);
+void _RuxRegisterEditControlHexValidateAndSave(_RUX_CONTROL* control, u32 kind);
+extern u32 Global_PhyPageSelected;
+
+// ---- Hex and binary input pop-ups ----
+
+bool RuxHexInputPopUpWithReturn(char* text, u8 width);
+void RuxHexInputPopUp(char* text, u8 width);
+bool RuxHexInputPopUpNoBinaryWithReturn(char* text, u8 width);
+void RuxHexInputPopUpNoBinary(char* text, u8 width);
+void RuxBinaryInputPopUp(_RUX_CONTROL* group);
+void _RuxBufScreenControlEscapeAction(_RUX_CONTROL* control);
+
+// ---- Register table screens ----
+
+#define RUX_ACTION_ESC_SCREEN 0x00FEu
+void _RuxControlEscapeAction(_RUX_CONTROL* control);
+void _RuxControlFuncKeyAction(_RUX_CONTROL* control, u32 editResult);
+OXA_STATUS RuxShowMacRegisterScreen(OXA_ADAPTER_HANDLE adapter, _RUX_REGISTER_DEFINITION* definitions, u32 count,
+                                    const char* title);
+OXA_STATUS RuxShowMacRegisterScreenReadOnly(OXA_ADAPTER_HANDLE adapter, _RUX_REGISTER_DEFINITION* definitions,
+                                            u32 count, const char* title);
+OXA_STATUS RuxShowIndexedMacRegisterScreen(OXA_ADAPTER_HANDLE adapter, _RUX_REGISTER_DEFINITION* definitions,
+                                           u32 count, const char* title);
+OXA_STATUS RuxShowIndexedMacRegisterScreenReadOnly(OXA_ADAPTER_HANDLE adapter, _RUX_REGISTER_DEFINITION* definitions,
+                                                   u32 count, const char* title);
+OXA_STATUS RuxShowPhyRegisterScreen(OXA_ADAPTER_HANDLE adapter, const u32* registers, u32 count, const char* title);
+OXA_STATUS RuxShowPhyRegisterScreenReadOnly(OXA_ADAPTER_HANDLE adapter, const u32* registers, u32 count,
+                                            const char* title);
+OXA_STATUS RuxShowMultipleRegisterScreen(OXA_ADAPTER_HANDLE adapter, _RUX_REGISTER_DEFINITION* definitions, u32 count,
+                                         _RUX_SCREEN_ACTION* action, const char* title);
+OXA_STATUS _RuxShowRegisterScreen(OXA_ADAPTER_HANDLE adapter, _RUX_REGISTER_DEFINITION* definitions, u32 count,
+                                  const char* title, u32 kind, _RUX_SCREEN_ACTION* action, u8 readOnly);
+OXA_STATUS _RuxShowRegisterTable(_RUX_REGISTER_TABLE* table);
+u16 RuxGetPhyPageSelection(u16 current);
+u16 RuxGetPhyAddressSelection(u16 current);
+// The vendor line of the PHY details panel; *firmware: the firmware line
+// follows it.
+const char* _RuxPhyVendorLine(u16 vendor, char* out, size_t size, u8* firmware);
+// Parses one to four hex digits, with an optional 0x before them.
+u8 _RuxParsePhyNumber(const char* text, u16* value);
+// The single-register screens.
+OXA_STATUS RuxShowPhyRegister(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS RuxShowAnalogRegister(OXA_ADAPTER_HANDLE adapter);
+void _RuxBufScreenHexEditControlPopUp(_RUX_CONTROL* control);
+
+// ---- Memory buffer screens and the raw PCI screens ----
+
+typedef u32 _RUX_BUFFER_FORMAT;  // bits 0-4 label digits, 5-6 label mode, 7 column labels, 8-12 per row, 13 centred
+#define RUX_BUFFER_FORMAT(digits, mode, columnLabels, perRow, centred) \
+    ((digits) | (mode) << 5 | (columnLabels) << 7 | (perRow) << 8 | (centred) << 13)
+extern _RUX_CONTROL* Global_RuxBufferScreen_Control;
+OXA_STATUS _RuxShowMemoryBufferXXScreen(void* buffer, u32 count, u32 first, _RUX_SCREEN_ACTION* action, u32 rows,
+                                        u8 readOnly, const char* title, u32 bits, u32 format, u8* changed);
+#define RUX_MEMORY_SCREEN(bits)                                                                                  \
+    OXA_STATUS RuxShowMemoryBuffer##bits##Screen(void* buffer, u32 count, u32 first, u32 rows, u8 readOnly,     \
+                                                 const char* title, const _RUX_BUFFER_FORMAT* format, u8* changed); \
+    OXA_STATUS RuxShowMemoryBuffer##bits##ScreenWithAction(void* buffer, u32 count, u32 first,                 \
+                                                           _RUX_SCREEN_ACTION* action, u32 rows, u8 readOnly,   \
+                                                           const char* title, const _RUX_BUFFER_FORMAT* format, \
+                                                           u8* changed);
+RUX_MEMORY_SCREEN(8)
+RUX_MEMORY_SCREEN(16)
+RUX_MEMORY_SCREEN(32)
+RUX_MEMORY_SCREEN(64)
+#undef RUX_MEMORY_SCREEN
+void _RuxBufferScreenNoOp(_RUX_CONTROL* control);
+void RuxDisplayPciRawRegistersScreen(const OXA_DEVICE_LOCATION* location, u8 readOnly);
+void RuxDisplayPciExRawRegistersScreen(const OXA_DEVICE_LOCATION* location, u8 readOnly);
