@@ -500,8 +500,16 @@ u32 GigabitController::Read32(u32 offset) {
     offset %= kGbRegisterWindow;
     switch (offset) {
     case kGbCtrl:
-    case kGbCtrlAlias:
-        return FlashDataInOnCtrl(Reg(kGbCtrl));
+    case kGbCtrlAlias: {
+        u32 ctrl = FlashDataInOnCtrl(Reg(kGbCtrl));
+        if (config_.fiberPartner != GigabitFiberPartner::Off && !(ctrl & kGbCtrlSwdpio1)) {
+            ctrl &= ~kGbCtrlSwdpin1;
+            if (FiberLight() != config_.signalDetectLow) {
+                ctrl |= kGbCtrlSwdpin1;
+            }
+        }
+        return ctrl;
+    }
     case kGbStatus: {
         u32 status = (config_.function & 0x3) << kGbStatusFunctionShift;
         status |= config_.statusStraps & ~(0x3u << kGbStatusFunctionShift) & ~kGbStatusMasterEnable;
@@ -510,6 +518,9 @@ u32 GigabitController::Read32(u32 offset) {
         }
         if (state_->linkUp) {
             status |= kGbStatusLinkUp;
+        }
+        if (config_.fiberPartner != GigabitFiberPartner::Off && FiberLink()) {
+            status |= kGbStatusLinkUp | kGbStatusFullDuplex | kGbStatusSpeed1000;
         }
         return status | PhyLinkStatus();
     }
@@ -562,7 +573,7 @@ u32 GigabitController::Read32(u32 offset) {
     case kGbSwFwSync:
         return (SwFwSync() & 0xFFFF) | (state_->faults.firmwareSyncBits & 0xFFFF0000u);
     case kGbRxcw:
-        return state_->rxcw;
+        return config_.fiberPartner != GigabitFiberPartner::Off ? FiberRxcw() : state_->rxcw;
     case kGbHicr:
         RunFirmware();
         return Reg(kGbHicr);
@@ -591,6 +602,10 @@ void GigabitController::Write32(u32 offset, u32 value) {
         }
         if (value & kGbCtrlPhyReset) {
             Phy().PinReset();
+        }
+        // Leaving link reset restarts the partner's negotiation.
+        if ((Reg(kGbCtrl) & kGbCtrlLinkReset) && !(value & kGbCtrlLinkReset)) {
+            state_->fiberAnStartNs = Now();
         }
         Reg(kGbCtrl) = value;
         DriveFlashFromCtrlExt();
@@ -678,6 +693,12 @@ void GigabitController::Write32(u32 offset, u32 value) {
         return;
     case kGbRxcw:
         return;
+    case kGbTxcw:
+        if (value & kGbTxcwAutoneg) {
+            state_->fiberAnStartNs = Now();
+        }
+        Reg(kGbTxcw) = value;
+        return;
     case kGbHicr: {
 
         if (value == kGbHicrRunPatch) {
@@ -753,6 +774,36 @@ void GigabitController::RunFirmware() {
     Reg(kGbHicr) = hicr;
 }
 
+// ---- The fiber partner ----
+
+bool GigabitController::FiberLight() const {
+    return config_.fiberPartner == GigabitFiberPartner::Negotiating ||
+           config_.fiberPartner == GigabitFiberPartner::Forced;
+}
+
+bool GigabitController::FiberLink() {
+    if (!FiberLight()) {
+        return false;
+    }
+    const u32 ctrl = Reg(kGbCtrl);
+    const u32 txcw = Reg(kGbTxcw);
+    if (!(txcw & kGbTxcwAutoneg)) {
+        return (ctrl & kGbCtrlSetLinkUp) != 0;
+    }
+    return config_.fiberPartner == GigabitFiberPartner::Negotiating && !(ctrl & kGbCtrlLinkReset) &&
+           Now() >= state_->fiberAnStartNs + static_cast<u64>(kGbFiberAutonegUs) * 1000u;
+}
+
+u32 GigabitController::FiberRxcw() const {
+    if (!FiberLight()) {
+        return 0;
+    }
+    if (config_.fiberPartner == GigabitFiberPartner::Forced) {
+        return kGbRxcwSync;
+    }
+    return kGbRxcwSync | kGbRxcwConfig | kGbFiberPartnerWord;
+}
+
 // ---- Family defaults ----
 
 namespace {
@@ -821,6 +872,10 @@ GigabitConfig DefaultConfig(u16 deviceId, u32 function, const EepromGeometry& ge
         if (f.id == deviceId) {
             c.legacyLayout = f.legacy;
             c.grantRequired = f.grant;
+            if (deviceId == 0x1000 || deviceId == 0x1001 || deviceId == 0x1009) {
+                c.fiberPartner = GigabitFiberPartner::Negotiating;
+                c.signalDetectLow = deviceId == 0x1001;
+            }
             c.hasEerd = false;
             c.autoReadDone = false;
             if (geometry.kind == EepromKind::Spi) {

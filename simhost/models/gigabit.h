@@ -342,6 +342,17 @@ struct GigabitFlashState {
 };
 static_assert(sizeof(GigabitFlashState) == 24, "gigabit flash state: one layout in both builds");
 
+enum class GigabitFiberPartner : u8 { Off, Negotiating, Forced, None };
+constexpr u32 kGbCtrlFullDuplex = 0x00000001;
+constexpr u32 kGbCtrlLinkReset = 0x00000008;
+constexpr u32 kGbCtrlSwdpin1 = 0x00080000;
+constexpr u32 kGbCtrlSwdpio1 = 0x00800000;
+constexpr u32 kGbTxcwAutoneg = 0x80000000;
+constexpr u32 kGbRxcwSync = 0x40000000;
+constexpr u32 kGbRxcwConfig = 0x20000000;
+constexpr u32 kGbFiberPartnerWord = 0x01A0;  // full duplex, symmetric and asymmetric pause
+constexpr u32 kGbFiberAutonegUs = 2000;      // time the partner takes to negotiate
+
 // What a function of the adapter is.
 struct GigabitConfig {
     u16 deviceId = 0x105E;
@@ -378,6 +389,17 @@ struct GigabitConfig {
     // control register (queue 0 too); the older ones run queue 0 always and
     // enable the second transmit queue with bit 10 of its arbitration counter.
     bool queueEnables = false;
+    // ---- The fiber partner at the other end of the optical link ----
+    // Off: RXCW and the link in STATUS are what the test sets (rxcw,
+    // linkUp). Negotiating: light, sync and /C/ words offering full duplex
+    // and both pause bits; the link comes up a moment after negotiation
+    // starts (TXCW bit 31 with CTRL bit 3 clear), or while the MAC forces
+    // it (TXCW bit 31 clear, CTRL bit 6). Forced: light and sync, no /C/.
+    // None: no light. Software pin 1 (CTRL bit 19, an input while bit 23
+    // is clear) is the optical signal detect: high with light, or low with
+    // light where the board wires it inverted.
+    GigabitFiberPartner fiberPartner = GigabitFiberPartner::Off;
+    bool signalDetectLow = false;
 };
 
 // ---- The DMA engines (gigabit_dma.cpp) ----
@@ -463,7 +485,7 @@ struct GigabitState {
     u32 regs[kGbRegisterWindow / 4];  // the register file, by offset / 4
     u32 eecd;         // what the host last wrote to EECD
     u32 Pad1;
-    u64 Pad2;
+    u64 fiberAnStartNs;  // the fiber partner's negotiation (re)started at this virtual time
     u32 Pad3;
     u32 resets;       // counts for tests: global resets since power-on
     u32 reloads;      // NVM reloads
@@ -501,7 +523,7 @@ struct GigabitState {
 // 64-bit processes (every u64 falls on an 8-byte boundary in both).
 // Every u64 on an 8-byte boundary and the knobs a whole number of u64s.
 static_assert(sizeof(GigabitFaults) % 8 == 0, "gigabit fault knobs: one layout in both builds");
-static_assert(offsetof(GigabitState, Pad2) == kGbRegisterWindow + 8, "gigabit state: read engine");
+static_assert(offsetof(GigabitState, fiberAnStartNs) == kGbRegisterWindow + 8, "gigabit state: read engine");
 static_assert(offsetof(GigabitState, faults) == kGbRegisterWindow + 40, "gigabit state: fault knobs");
 static_assert(offsetof(GigabitState, commitDoneNs) % 8 == 0, "gigabit state: commit");
 static_assert(offsetof(GigabitState, hostIfDoneNs) % 8 == 0, "gigabit state: firmware");
@@ -595,6 +617,10 @@ private:
     u32 ReadMdic();
     void WriteMdic(u32 value);
     u32 PhyLinkStatus();
+    // The fiber partner (gigabit.cpp): light, the link it makes, RXCW.
+    bool FiberLight() const;
+    bool FiberLink();
+    u32 FiberRxcw() const;
     u64 Now() const { return time_ ? time_() : 0; }
     // The DMA engines (gigabit_dma.cpp).
     bool IsTransmitTail(u32 offset, u32* queue) const;
