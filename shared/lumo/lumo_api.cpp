@@ -3,6 +3,7 @@
 // wrappers through which callers invoke the tables.
 #include "shared/lumo/lumo_api.h"
 
+#include "shared/lumo/lumo_copper.h"
 #include "shared/lumo/lumo_mac.h"
 #include "shared/lumo/lumo_manage.h"
 #include "shared/lumo/lumo_mbx.h"
@@ -518,6 +519,18 @@ s32 lumo_get_phy_info(lumo_hw* hw) {
 
 s32 lumo_read_phy_reg(lumo_hw* hw, u32 offset, u16* data) {
     return hw->phy.ops.read_reg ? hw->phy.ops.read_reg(hw, offset, data) : LUMO_SUCCESS;
+}
+
+s32 lumo_read_pqd_reg(lumo_hw* hw, u32 offset, u16* data) {
+    return lumo_read_pqd_reg_generic(hw, offset, data);
+}
+
+s32 lumo_write_pqd_reg(lumo_hw* hw, u32 offset, u16 data) {
+    return lumo_write_pqd_reg_generic(hw, offset, data);
+}
+
+s32 lumo_check_downshift(lumo_hw* hw) {
+    return lumo_check_downshift_generic(hw);
 }
 
 void lumo_release_phy(lumo_hw* hw) {

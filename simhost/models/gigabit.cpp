@@ -528,6 +528,8 @@ u32 GigabitController::Read32(u32 offset) {
         return ReadEecd();
     case kGbMdic:
         return ReadMdic();
+    case kGbI2ccmd:
+        return config_.phyI2cAddress != kGbNoI2cPhy ? ReadI2c() : Reg(kGbI2ccmd);
     case kGbFla:
         return ReadFla();
     case kGbEerd:
@@ -614,6 +616,24 @@ void GigabitController::Write32(u32 offset, u32 value) {
         return;
     case kGbMdic:
         WriteMdic(value);
+        return;
+    case kGbI2ccmd:
+        if (config_.phyI2cAddress == kGbNoI2cPhy) {
+            break;
+        }
+        WriteI2c(value);
+        return;
+    case kGbDastrel:
+        if (!config_.dastrel) {
+            break;
+        }
+        // Only five offset bits reach the interconnect.
+        if (value & kGbDastrelRead) {
+            Reg(kGbDastrel) = (value & ~0xFFFFu) | state_->dastrel[(value >> 16) & 0x1F];
+        } else {
+            state_->dastrel[(value >> 16) & 0x1F] = static_cast<u16>(value);
+            Reg(kGbDastrel) = value;
+        }
         return;
     case kGbEecd:
         WriteEecd(value);

@@ -343,6 +343,14 @@ struct GigabitFlashState {
 static_assert(sizeof(GigabitFlashState) == 24, "gigabit flash state: one layout in both builds");
 
 enum class GigabitFiberPartner : u8 { Off, Negotiating, Forced, None };
+constexpr u32 kGbNoI2cPhy = 0xFFFFFFFFu;
+constexpr u32 kGbI2ccmd = 0x1028;
+constexpr u32 kGbI2cRead = 0x08000000;
+constexpr u32 kGbI2cReady = 0x20000000;
+constexpr u32 kGbI2cError = 0x80000000;
+constexpr u32 kGbI2cUs = 100;  // time an I2C transaction takes
+constexpr u32 kGbDastrel = 0x0034;
+constexpr u32 kGbDastrelRead = 0x00200000;
 constexpr u32 kGbCtrlFullDuplex = 0x00000001;
 constexpr u32 kGbCtrlLinkReset = 0x00000008;
 constexpr u32 kGbCtrlSwdpin1 = 0x00080000;
@@ -399,6 +407,15 @@ struct GigabitConfig {
     // is clear) is the optical signal detect: high with light, or low with
     // light where the board wires it inverted.
     GigabitFiberPartner fiberPartner = GigabitFiberPartner::Off;
+    // The PHY behind I2CCMD (0x1028) answers at this I2C address (bits
+    // 26-24 of the command); kGbNoI2cPhy: nobody answers there. Data go
+    // byte-swapped on the wire; ready (bit 29) comes a moment later, with
+    // the error bit (31) when nobody answered.
+    u32 phyI2cAddress = kGbNoI2cPhy;
+    // The Dastrel interconnect behind 0x0034: bits 20-16 name one of its 32
+    // registers, bit 21 reads it into bits 15-0, else bits 15-0 are
+    // written. Without it 0x0034 is plain storage.
+    bool dastrel = false;
     bool signalDetectLow = false;
 };
 
@@ -518,6 +535,11 @@ struct GigabitState {
     GigabitPhyState phy;
     // ---- The read engine's requests, one per agent (see kGbEerdAgents) ----
     GigabitEerdRequest eerd[kGbEerdAgents];
+    // ---- The I2C command register's running command, the Dastrel registers ----
+    u64 i2cDoneNs;
+    u32 i2cBusy;
+    u32 i2cCommands;  // counts for tests: I2C commands completed
+    u16 dastrel[32];
 };
 // The record sits in the host's shared memory: one layout for 32-bit and
 // 64-bit processes (every u64 falls on an 8-byte boundary in both).
@@ -531,6 +553,7 @@ static_assert(offsetof(GigabitState, flash) % 8 == 0, "gigabit state: flash");
 static_assert(offsetof(GigabitState, patchDoneNs) % 8 == 0, "gigabit state: patch");
 static_assert(offsetof(GigabitState, phy) % 8 == 0, "gigabit state: PHY");
 static_assert(offsetof(GigabitState, eerd) % 8 == 0, "gigabit state: read engine requests");
+static_assert(offsetof(GigabitState, i2cDoneNs) % 8 == 0, "gigabit state: I2C command");
 static_assert(sizeof(GigabitState) % 8 == 0, "gigabit state: one layout in both builds");
 
 // What the functions of one adapter share, kept in the lead function's
@@ -617,6 +640,8 @@ private:
     u32 ReadMdic();
     void WriteMdic(u32 value);
     u32 PhyLinkStatus();
+    u32 ReadI2c();
+    void WriteI2c(u32 value);
     // The fiber partner (gigabit.cpp): light, the link it makes, RXCW.
     bool FiberLight() const;
     bool FiberLink();

@@ -12,7 +12,13 @@
 // in the layout of the PHY's family. The Ptg family selects its pages with
 // register 31 (the whole register value), the m88 family with register 22;
 // registers 16-30 of other pages are plain storage, except the four cable
-// gain registers of the Ptg family.
+// gain registers of the Ptg family. The pqb family pages with register 31
+// (page << 5) at address 1, which holds page 0 and the pages from 768 up,
+// and behind page 800 the wake-up registers (17 the number, 18 the value,
+// open while page 769 register 17 has bit 2); at address 2 it keeps its
+// page-0 registers and the debug registers (29 the number, 30 the value).
+// The pqa family answers at address 2 as well, with page select register
+// 22 there for its pages below 768.
 //
 // With control bit 14 (loopback) the PHY reports link at once at the speed
 // and duplex its control register selects. With a loopback plug it is its
@@ -102,9 +108,19 @@ public:
     u32 Speed();
     bool FullDuplex();
     bool Present() const { return id_ != 0; }
+    // The MDI addresses it answers at: its own, and 1 and 2 for the pqa and
+    // pqb PHYs, which split their pages between the two.
+    bool Answers(u32 address, u32 own) const;
+    u16 ReadAt(u32 address, u32 reg);
+    void WriteAt(u32 address, u32 reg, u16 value);
 
 private:
     bool PtgFamily() const { return (id_ >> 16) == 0x02A8; }
+    bool PqaFamily() const { return (id_ & 0xFFFFFFF0u) == 0x01410CB0u; }
+    bool PqbFamily() const { return (id_ & 0xFFFFFFF0u) == 0x004DD040u || (id_ & 0xFFFFFFF0u) == 0x004DD3A0u; }
+    bool PagesByRegister31() const { return PtgFamily() || PqbFamily(); }
+    u16* SecondAddress(u32 reg, bool create);
+    u16* WakeUp(bool create);
     u32 Page() const;
     u16* Paged(u32 page, u32 reg, bool create);
     void Settle();
