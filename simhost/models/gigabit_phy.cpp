@@ -123,41 +123,72 @@ bool GigabitPhy::Answers(u32 address, u32 own) const {
     return address == own || ((PqaFamily() || PqbFamily()) && (address == 1 || address == 2));
 }
 
-// The second address of the pqa and pqb PHYs: pqa's pages below 768 (page
-// select register 22 there), pqb's page 0 and its debug registers (29
-// takes the debug register's number, 30 its value). Kept in the paged
-// store above every real page.
+// The pqa PHY's second address holds its pages below 768 (page select
+// register 22 there). The pqb PHY keeps its copper registers at address 2,
+// with the debug registers behind 29 (number) and 30 (value), and at
+// address 1 the pages from 768 up (page << 5 in register 31 there; page 0
+// stands for 768). Both kept in the paged store above every real page.
 u16* GigabitPhy::SecondAddress(u32 reg, bool create) {
-    if (PqbFamily() && reg == kPqbDebugData) {
-        const u16* number = Paged(kSecondPage, kPqbDebugAddress, false);
-        const u32 debug = number != nullptr ? (*number & 0x3F) : 0;
-        return Paged(kDebugPage + (debug >> 5), debug & 0x1F, create);
-    }
     u32 page = 0;
-    if (PqaFamily() && reg > 15 && reg != kM88PageSelect) {
+    if (reg > 15 && reg != kM88PageSelect) {
         const u16* select = Paged(kSecondPage, kM88PageSelect, false);
         page = select != nullptr ? (*select % 768) : 0;
     }
     return Paged(kSecondPage + page, reg, create);
 }
 
-u16 GigabitPhy::ReadAt(u32 address, u32 reg) {
-    if (address == 2 && (PqaFamily() || PqbFamily())) {
-        const u16* value = SecondAddress(reg & 0x1F, false);
-        return value != nullptr ? *value : 0;
+u16* GigabitPhy::PqbDebug(bool create) {
+    const u16* number = Paged(kSecondPage, kPqbDebugAddress, false);
+    const u32 debug = number != nullptr ? (*number & 0x3F) : 0;
+    return Paged(kDebugPage + (debug >> 5), debug & 0x1F, create);
+}
+
+u16* GigabitPhy::PqbUpperPages(u32 reg, bool create) {
+    if (reg == kPtgPageSelect) {
+        return Paged(kSecondPage, kPtgPageSelect, create);
     }
-    return Read(reg);
+    const u16* select = Paged(kSecondPage, kPtgPageSelect, false);
+    u32 page = select != nullptr ? (*select >> 5) : 0;
+    if (page == 0) {
+        page = 768;
+    }
+    if (page == kPqbWakeUpPage && reg == kWakeUpData) {
+        return WakeUp(create);
+    }
+    return Paged(page, reg, create);
+}
+
+u16 GigabitPhy::ReadAt(u32 address, u32 reg) {
+    reg &= 0x1F;
+    const u16* value = nullptr;
+    if (PqaFamily() && address == 2) {
+        value = SecondAddress(reg, false);
+    } else if (PqbFamily() && address == 1) {
+        value = PqbUpperPages(reg, false);
+    } else if (PqbFamily() && (reg == kPqbDebugAddress || reg == kPqbDebugData)) {
+        value = reg == kPqbDebugData ? PqbDebug(false) : Paged(kSecondPage, kPqbDebugAddress, false);
+    } else {
+        return Read(reg);
+    }
+    return value != nullptr ? *value : 0;
 }
 
 void GigabitPhy::WriteAt(u32 address, u32 reg, u16 value) {
-    if (address == 2 && (PqaFamily() || PqbFamily())) {
-        u16* stored = SecondAddress(reg & 0x1F, true);
-        if (stored != nullptr) {
-            *stored = value;
-        }
+    reg &= 0x1F;
+    u16* stored = nullptr;
+    if (PqaFamily() && address == 2) {
+        stored = SecondAddress(reg, true);
+    } else if (PqbFamily() && address == 1) {
+        stored = PqbUpperPages(reg, true);
+    } else if (PqbFamily() && (reg == kPqbDebugAddress || reg == kPqbDebugData)) {
+        stored = reg == kPqbDebugData ? PqbDebug(true) : Paged(kSecondPage, kPqbDebugAddress, true);
+    } else {
+        Write(reg, value);
         return;
     }
-    Write(reg, value);
+    if (stored != nullptr) {
+        *stored = value;
+    }
 }
 
 // pqb page 800: register 17 names a wake-up register, 18 carries its
@@ -318,10 +349,6 @@ u16 GigabitPhy::Read(u32 reg) {
     reg &= 0x1F;
     Settle();
     const bool pageSelect = reg == (PagesByRegister31() ? kPtgPageSelect : kM88PageSelect);
-    if (PqbFamily() && Page() == kPqbWakeUpPage && reg == kWakeUpData) {
-        const u16* value = WakeUp(false);
-        return value != nullptr ? *value : 0;
-    }
     if (reg >= 16 && !pageSelect && Page() != 0) {
         if (PtgFamily() && reg == kSpecificStatus && CableGain(Page()) != 0) {
             return CableGain(Page());
@@ -333,7 +360,7 @@ u16 GigabitPhy::Read(u32 reg) {
     case kStatus:
         return Status();
     case kSpecificStatus:
-        return SpecificStatus();
+        return PkfFamily() ? s_.regs[reg] : SpecificStatus();
     default:
         return s_.regs[reg];
     }
@@ -343,13 +370,6 @@ void GigabitPhy::Write(u32 reg, u16 value) {
     reg &= 0x1F;
     Settle();
     const bool pageSelect = reg == (PagesByRegister31() ? kPtgPageSelect : kM88PageSelect);
-    if (PqbFamily() && Page() == kPqbWakeUpPage && reg == kWakeUpData) {
-        u16* stored = WakeUp(true);
-        if (stored != nullptr) {
-            *stored = value;
-        }
-        return;
-    }
     if (reg >= 16 && !pageSelect && Page() != 0) {
         u16* stored = Paged(Page(), reg, true);
         if (stored != nullptr) {
@@ -390,8 +410,12 @@ void GigabitPhy::Write(u32 reg, u16 value) {
     case kExpansion:
     case kGigabitStatus:
     case kExtendedStatus:
-    case kSpecificStatus:
         return;  // read-only
+    case kSpecificStatus:
+        if (PkfFamily()) {
+            s_.regs[reg] = value;
+        }
+        return;
     default:
         s_.regs[reg] = value;
         return;

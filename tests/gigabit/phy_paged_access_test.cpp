@@ -105,7 +105,13 @@ TEST_F(PhyAccess, PqbPagesDebugAndWakeUpRegisters) {
     ASSERT_EQ(m.size(), 2u);
     EXPECT_TRUE(m[0].address == 1 && m[0].reg == 31 && m[0].data == 0);
     EXPECT_TRUE(m[1].address == 1 && m[1].reg == 20 && m[1].data == 0x0ABC);
-    EXPECT_EQ(Controller().State().phy.regs[20], 0x0ABCu);
+    u16 upper = 0;
+    ASSERT_EQ(lumo_read_phy_reg_pqb(hw, (768u << 5) | 20, &upper), 0);
+    EXPECT_EQ(upper, 0x0ABCu);
+    ASSERT_EQ(lumo_read_phy_reg_pqb(hw, (770u << 5) | 20, &upper), 0);
+    EXPECT_EQ(upper, 0u) << "another page";
+    EXPECT_NE(Controller().State().phy.regs[20], 0x0ABCu) << "not the copper registers";
+    Commands();
 
     // Pages 1-767: debug registers through 29/30 at address 2.
     ASSERT_EQ(lumo_write_phy_reg_pqb(hw, (1u << 5) | 3, 0x5A5A), 0);
