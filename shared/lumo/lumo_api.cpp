@@ -11,6 +11,7 @@
 #include "shared/lumo/lumo_osdep.h"
 #include "shared/lumo/lumo_phy.h"
 #include "shared/lumo/lumo_zqc.h"
+#include "shared/lumo/lumo_zqd.h"
 #include "shared/lumo/lumo_zqj.h"
 
 // ---- Device identifiers ----
@@ -82,7 +83,7 @@ static const struct {
     void (*init_function_pointers)(lumo_hw*);
 } Global_LumoFamilies[] = {
     {lumo_zqc, lumo_zqc, lumo_init_function_pointers_zqc},  // zqc
-    {lumo_zqd, lumo_zqe, nullptr},              // zqd, zqe
+    {lumo_zqd, lumo_zqe, lumo_init_function_pointers_zqd},  // zqd, zqe
     {lumo_zqa, lumo_zqg_8, nullptr},            // zqa, zqf, zqg
     {lumo_zqb_9, lumo_zqh_12, nullptr},         // zqb, zqh
     {lumo_zqj, lumo_zqv, lumo_init_function_pointers_zqj},  // zqj, zqk, zql, zqm, zqv
