@@ -502,6 +502,9 @@ u32 GigabitController::Read32(u32 offset) {
     case kGbCtrl:
     case kGbCtrlAlias: {
         u32 ctrl = FlashDataInOnCtrl(Reg(kGbCtrl));
+        if (config_.phyOnPins && !(ctrl & kGbCtrlMdioDir)) {
+            ctrl = state_->mdioOut ? (ctrl | kGbCtrlMdio) : (ctrl & ~kGbCtrlMdio);
+        }
         if (config_.fiberPartner != GigabitFiberPartner::Off && !(ctrl & kGbCtrlSwdpio1)) {
             ctrl &= ~kGbCtrlSwdpin1;
             if (FiberLight() != config_.signalDetectLow) {
@@ -527,7 +530,7 @@ u32 GigabitController::Read32(u32 offset) {
     case kGbEecd:
         return ReadEecd();
     case kGbMdic:
-        return ReadMdic();
+        return config_.phyOnPins ? Reg(kGbMdic) : ReadMdic();
     case kGbI2ccmd:
         return config_.phyI2cAddress != kGbNoI2cPhy ? ReadI2c() : Reg(kGbI2ccmd);
     case kGbFla:
@@ -609,12 +612,18 @@ void GigabitController::Write32(u32 offset, u32 value) {
         if ((Reg(kGbCtrl) & kGbCtrlLinkReset) && !(value & kGbCtrlLinkReset)) {
             state_->fiberAnStartNs = Now();
         }
+        if (config_.phyOnPins) {
+            DriveMdioPins(Reg(kGbCtrl), value);
+        }
         Reg(kGbCtrl) = value;
         DriveFlashFromCtrlExt();
         return;
     case kGbStatus:
         return;
     case kGbMdic:
+        if (config_.phyOnPins) {
+            break;  // no MDI control register on this controller
+        }
         WriteMdic(value);
         return;
     case kGbI2ccmd:
@@ -671,6 +680,9 @@ void GigabitController::Write32(u32 offset, u32 value) {
         if (value & kGbCtrlExtEeReset) {
             LoadFromNvm();
             ++state_->reloads;
+        }
+        if (config_.phyOnPins) {
+            DrivePhyResetPin(Reg(kGbCtrlExt), value);
         }
         Reg(kGbCtrlExt) = value & ~kGbCtrlExtEeReset;
         DriveFlashFromCtrlExt();
@@ -794,6 +806,89 @@ void GigabitController::RunFirmware() {
     Reg(kGbHicr) = hicr;
 }
 
+// ---- MDIO on the CTRL pins ----
+
+void GigabitController::DriveMdioPins(u32 before, u32 ctrl) {
+    const bool rising = !(before & kGbCtrlMdc) && (ctrl & kGbCtrlMdc) && (ctrl & kGbCtrlMdcDir);
+    if (!rising) {
+        return;
+    }
+    GigabitState& s = *state_;
+    const bool hostDrives = (ctrl & kGbCtrlMdioDir) != 0;
+    const u32 bit = (ctrl & kGbCtrlMdio) ? 1 : 0;
+    switch (s.mdioPhase) {
+    case 0:  // preamble: 32 or more ones, then the start's 0
+        if (!hostDrives) {
+            break;
+        }
+        if (bit) {
+            ++s.mdioOnes;
+        } else {
+            if (s.mdioOnes >= 32) {
+                s.mdioPhase = 1;
+                s.mdioBits = 0;
+                s.mdioCount = 1;
+            }
+            s.mdioOnes = 0;
+        }
+        break;
+    case 1:  // start, opcode, address, register: 14 bits
+        if (!hostDrives) {
+            s.mdioPhase = 0;
+            break;
+        }
+        s.mdioBits = (s.mdioBits << 1) | bit;
+        if (++s.mdioCount == 14) {
+            s.mdioHeader = s.mdioBits;
+            const u32 start = (s.mdioHeader >> 12) & 0x3;
+            const u32 op = (s.mdioHeader >> 10) & 0x3;
+            s.mdioBits = 0;
+            s.mdioCount = 0;
+            if (start == 1 && op == 1) {
+                s.mdioPhase = 2;
+            } else if (start == 1 && op == 2) {
+                s.mdioPhase = 3;
+                const bool ours = ((s.mdioHeader >> 5) & 0x1F) == config_.phyAddress;
+                s.mdioValue = ours ? Phy().Read(s.mdioHeader & 0x1F) : 0xFFFF;
+            } else {
+                s.mdioPhase = 0;
+            }
+        }
+        break;
+    case 2:  // turnaround 10, then 16 data bits
+        s.mdioBits = (s.mdioBits << 1) | bit;
+        if (++s.mdioCount == 18) {
+            if (((s.mdioBits >> 16) & 0x3) == 2 && ((s.mdioHeader >> 5) & 0x1F) == config_.phyAddress) {
+                Phy().Write(s.mdioHeader & 0x1F, static_cast<u16>(s.mdioBits));
+            }
+            s.mdioPhase = 0;
+            s.mdioOnes = 0;
+        }
+        break;
+    default: {  // read: the turnaround's 0, then the data, most significant first
+        const bool ours = ((s.mdioHeader >> 5) & 0x1F) == config_.phyAddress;
+        if (s.mdioCount == 0) {
+            s.mdioOut = ours ? 0 : 1;
+        } else if (s.mdioCount <= 16) {
+            s.mdioOut = (s.mdioValue >> (16 - s.mdioCount)) & 1;
+        } else {
+            s.mdioOut = 1;
+            s.mdioPhase = 0;
+            s.mdioOnes = 0;
+        }
+        ++s.mdioCount;
+        break;
+    }
+    }
+}
+
+void GigabitController::DrivePhyResetPin(u32 before, u32 ctrlExt) {
+    const auto low = [](u32 v) { return (v & kGbCtrlExtPhyResetDir) && !(v & kGbCtrlExtPhyReset); };
+    if (low(before) && !low(ctrlExt)) {
+        Phy().PinReset();
+    }
+}
+
 // ---- The fiber partner ----
 
 bool GigabitController::FiberLight() const {
@@ -892,6 +987,13 @@ GigabitConfig DefaultConfig(u16 deviceId, u32 function, const EepromGeometry& ge
         if (f.id == deviceId) {
             c.legacyLayout = f.legacy;
             c.grantRequired = f.grant;
+            // The copper ports' PHYs: the zqe's behind MDIC, the zqd's on the pins.
+            if (deviceId == 0x1008 || deviceId == 0x100C || deviceId == 0x100D) {
+                c.phyId = kGbPhyIdZqe;
+            } else if (deviceId == 0x1004) {
+                c.phyId = kGbPhyIdZqd;
+                c.phyOnPins = true;
+            }
             if (deviceId == 0x1000 || deviceId == 0x1001 || deviceId == 0x1009) {
                 c.fiberPartner = GigabitFiberPartner::Negotiating;
                 c.signalDetectLow = deviceId == 0x1001;

@@ -416,6 +416,18 @@ struct GigabitConfig {
     // registers, bit 21 reads it into bits 15-0, else bits 15-0 are
     // written. Without it 0x0034 is plain storage.
     bool dastrel = false;
+    // The PHY is reached only through the CTRL pins (MDIC is plain storage
+    // and no command completes): bit 21 the clock (an output while bit 25
+    // is set), bit 20 the data, bit 24 its direction (1: the host drives).
+    // The PHY samples on rising edges while the host drives; a frame is 32
+    // or more ones, start 01, opcode 01 write or 10 read, 5 address and 5
+    // register bits; a write carries turnaround 10 and 16 data bits, a read
+    // has the PHY drive the turnaround 0 and then one data bit per rising
+    // edge, most significant first. Another address gets no answer (the
+    // pin reads 1). CTRL_EXT bit 4 is the PHY's reset pin (bit 8 its
+    // direction): driven low it holds the PHY in reset, the rising edge
+    // brings it up at its defaults.
+    bool phyOnPins = false;
     bool signalDetectLow = false;
 };
 
@@ -540,6 +552,15 @@ struct GigabitState {
     u32 i2cBusy;
     u32 i2cCommands;  // counts for tests: I2C commands completed
     u16 dastrel[32];
+    // ---- MDIO on the CTRL pins (see phyOnPins) ----
+    u32 mdioPhase;   // 0 preamble, 1 header, 2 write data, 3 read data
+    u32 mdioOnes;    // preamble ones seen
+    u32 mdioBits;    // bits of the phase so far
+    u32 mdioCount;
+    u32 mdioOut;     // the PHY's level on the data pin
+    u32 mdioHeader;  // start, opcode, address, register
+    u32 mdioValue;   // a read's register value
+    u32 Pad5;
 };
 // The record sits in the host's shared memory: one layout for 32-bit and
 // 64-bit processes (every u64 falls on an 8-byte boundary in both).
@@ -640,6 +661,8 @@ private:
     u32 ReadMdic();
     void WriteMdic(u32 value);
     u32 PhyLinkStatus();
+    void DriveMdioPins(u32 before, u32 ctrl);
+    void DrivePhyResetPin(u32 before, u32 ctrlExt);
     u32 ReadI2c();
     void WriteI2c(u32 value);
     // The fiber partner (gigabit.cpp): light, the link it makes, RXCW.

@@ -57,6 +57,14 @@ constexpr u32 kGbPhyPagedSlots = 48;
 constexpr u32 kGbPhyIdPtg2 = 0x02A80380;  // revision 0
 constexpr u32 kGbPhyIdM88 = 0x01410CC2;   // revision 2
 constexpr u32 kGbPhyIdPqa = 0x01410CB1;
+constexpr u32 kGbPhyIdZqe = 0x01410C30;
+constexpr u32 kGbPhyIdZqd = 0x01410C50;
+constexpr u32 kGbCtrlMdio = 0x00100000;
+constexpr u32 kGbCtrlMdc = 0x00200000;
+constexpr u32 kGbCtrlMdioDir = 0x01000000;
+constexpr u32 kGbCtrlMdcDir = 0x02000000;
+constexpr u32 kGbCtrlExtPhyReset = 0x00000010;
+constexpr u32 kGbCtrlExtPhyResetDir = 0x00000100;
 
 // The test's knobs: faults and the partner at the other end of the cable.
 struct GigabitPhyKnobs {
