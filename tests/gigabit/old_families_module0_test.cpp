@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -83,6 +85,42 @@ TEST_F(OldFamiliesModule0, OpenIdentifyLinkAndAddress) {
         ASSERT_EQ(OxaReadAdapterMacAddress(handle, mac), 0u);
         const u8 expected[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x56};
         EXPECT_EQ(memcmp(mac, expected, 6), 0);
+        ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+        TearDown();
+        SetUp();
+    }
+}
+
+// The oldest boards blink their LED pin in software: one change of the pin
+// per interval, off first.
+TEST_F(OldFamiliesModule0, BlinkTogglesTheLedPin) {
+    for (u16 device : {0x1000, 0x1008}) {
+        SCOPED_TRACE(device);
+        Start(device);
+        OXA_ADAPTER_HANDLE handle = NULL;
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, 0x68000000u), 0u);
+        simhost::ClearTrace(host_);
+        ASSERT_EQ(OxaBlinkAdapterLed(handle, 2, 500), 0u);
+        const std::vector<std::string> pins = oxatest::TraceLines(host_, "model 0000:03:00.0 swdpin0=");
+        ASSERT_GE(pins.size(), 4u);
+        u64 first = 0;
+        for (size_t k = 0; k < 4; ++k) {
+            const u64 us = strtoull(pins[k].c_str() + pins[k].find(" us=") + 4, NULL, 10);
+            if (k == 0) {
+                first = us;
+            }
+            EXPECT_EQ((us - first) / 1000u, 500u * k) << pins[k];
+        }
+        // zqc: on drives the pin high; the zqe copper board the other way round.
+        const char* off = device == 0x1000 ? "swdpin0=0" : "swdpin0=1";
+        EXPECT_NE(pins[0].find(off), std::string::npos) << pins[0];
+        // These boards keep no LED state to go back to: the pin stays as
+        // the last toggle (on) left it, still an output.
+        const char* on = device == 0x1000 ? "swdpin0=1" : "swdpin0=0";
+        EXPECT_NE(pins.back().find(on), std::string::npos) << pins.back();
+        u32 after = 0;
+        ASSERT_EQ(OxaReadMacRegister32(handle, 0, &after), 0u);
+        EXPECT_NE(after & 0x00400000u, 0u);
         ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
         TearDown();
         SetUp();
