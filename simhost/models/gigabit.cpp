@@ -585,6 +585,8 @@ u32 GigabitController::Read32(u32 offset) {
     case kGbFwsm:
         RunPatch();
         return Reg(kGbFwsm);
+    case kGbManc:
+        return Reg(kGbManc) | (state_->faults.firmwareBlocksPhyReset ? kGbMancBlockPhyReset : 0);
     default:
         break;
     }

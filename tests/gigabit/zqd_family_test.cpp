@@ -221,6 +221,22 @@ TEST_F(ZqdPort, GlobalResetThroughTheRegisterOrTheIoWindow) {
     }
 }
 
+// Firmware holding the PHY out of reset: the reset is reported done and no
+// pin moves; the knob outlasts the controller's resets.
+TEST_F(ZqdPort, FirmwareBlockingPhyResetSurvivesResets) {
+    lumo_hw* hw = Port(0x1008);
+    hw->phy.ops.check_reset_block = lumo_check_reset_block_generic;  // as the later families have it
+    Controller().Faults().firmwareBlocksPhyReset = 1;
+    ASSERT_EQ(lumo_reset_hw(hw), 0);
+    EXPECT_NE(Controller().Read32(0x5820) & 0x00040000u, 0u);
+    EXPECT_EQ(lumo_check_reset_block(hw), LUMO_PHY_RESET_BLOCKED);
+    const u32 resets = Controller().State().phy.resets;
+    EXPECT_EQ(lumo_phy_hw_reset(hw), 0);
+    EXPECT_EQ(Controller().State().phy.resets, resets);
+    Controller().Faults().firmwareBlocksPhyReset = 0;
+    EXPECT_EQ(lumo_check_reset_block(hw), 0);
+}
+
 TEST_F(ZqdPort, TbiStatisticsCorrection) {
     lumo_hw* hw = Port(0x1004);
     lumo_set_tbi_compatibility_zqd(hw, true);
