@@ -55,7 +55,9 @@ using Hex32 = uint32_t;
       "a loopback plug is fitted: frames sent come back while the link is up, a forced PHY links at its speed")    \
     X(txStalled, "tx_stalled", Flag, false, "the transmit engines take no descriptor (a stalled queue)")           \
     X(rxCrcErrors, "rx_crc_errors", Flag, false,                                                                  \
-      "every frame received has a CRC error: counted in 0x4000, delivered only while RCTL bit 2 is set")
+      "every frame received has a CRC error: counted in 0x4000, delivered only while RCTL bit 2 is set")        \
+    X(firmwareBlocksPhyReset, "firmware_blocks_phy_reset", Flag, false,                                           \
+      "MANC (0x5820) bit 18 reads set: the firmware keeps the PHY out of reset")
 
 // "tengig_faults" of a device: the 10-gigabit controller model. The knobs
 // survive the controller's resets and power-on.

@@ -412,6 +412,10 @@ OXA_STATUS OxaVaroInitializeAdapter(u32 location0, u32 location1, u32 location2,
     lumo_hw* hw = &varo->Hw;
     hw->back = adapter;
     hw->hw_addr = adapter->RegisterWindow;
+    // The command register as set up above: the shared code writes it back
+    // with memory-write-invalidate switched off and on again, and an empty
+    // word would switch memory decoding off with it.
+    lumo_read_pci_cfg(hw, 0x04, &hw->bus.pci_cmd_word);
     hw->mac.get_link_status = 0;
     memset(hw->mac.addr, 0, sizeof(hw->mac.addr));
 

@@ -8,6 +8,7 @@
 #include "access/src/device_i.h"
 #include "access/src/oxaos.h"
 #include "shared/lumo/lumo_api.h"
+#include "shared/lumo/lumo_phy.h"
 
 #define OXA_VARO_LEDCTL 0x0E00u
 // zqm's LED bits: the mode of LEDs 0, 1 and 2 forced on.
@@ -75,6 +76,7 @@ OXA_STATUS _OxaVaroBlinkAdapterLed(OXA_ADAPTER_HANDLE adapter, u32 seconds, u32 
     if (hubFlash && (adapter->InitFlags & OXA_INIT_NVM_SETUP) == 0) {
         adapter->InitFlags |= OXA_INIT_NVM_SETUP;
         _OxaVaroMapAndIdFlash(adapter);
+        hw->phy.ops.write_reg = lumo_write_phy_reg_pqb;
     }
     const u32 saved = type >= 6 ? _OxaVaroRead(adapter, OXA_VARO_LEDCTL) : 0;
     if ((adapter->InitFlags & OXA_INIT_NVM_SETUP) == 0) {

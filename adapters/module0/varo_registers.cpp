@@ -18,7 +18,23 @@
 
 // The shared code keeps the one table of the registers the oldest
 // controller has elsewhere; module 0's own paths translate with it too.
+// The receive-address, multicast and VLAN tables move as a whole: an
+// element is the table's new base plus its displacement.
+static const struct {
+    u32 base;
+    u32 bytes;
+} Global_VaroZqcTables[] = {
+    {0x05200, 0x200},  // multicast table
+    {0x05400, 0x080},  // receive addresses
+    {0x05600, 0x200},  // VLAN filter table
+};
+
 u32 _OxaZqcTranslateMacRegister(u32 offset) {
+    for (const auto& table : Global_VaroZqcTables) {
+        if (offset >= table.base && offset < table.base + table.bytes) {
+            return lumo_translate_register_zqc(table.base) + (offset - table.base);
+        }
+    }
     return lumo_translate_register_zqc(offset);
 }
 

@@ -3,12 +3,15 @@
 // wrappers through which callers invoke the tables.
 #include "shared/lumo/lumo_api.h"
 
+#include "shared/lumo/lumo_copper.h"
 #include "shared/lumo/lumo_mac.h"
 #include "shared/lumo/lumo_manage.h"
 #include "shared/lumo/lumo_mbx.h"
 #include "shared/lumo/lumo_nvm.h"
 #include "shared/lumo/lumo_osdep.h"
 #include "shared/lumo/lumo_phy.h"
+#include "shared/lumo/lumo_zqc.h"
+#include "shared/lumo/lumo_zqd.h"
 #include "shared/lumo/lumo_zqj.h"
 
 // ---- Device identifiers ----
@@ -79,8 +82,8 @@ static const struct {
     u32 last;
     void (*init_function_pointers)(lumo_hw*);
 } Global_LumoFamilies[] = {
-    {lumo_zqc, lumo_zqc, nullptr},              // zqc
-    {lumo_zqd, lumo_zqe, nullptr},              // zqd, zqe
+    {lumo_zqc, lumo_zqc, lumo_init_function_pointers_zqc},  // zqc
+    {lumo_zqd, lumo_zqe, lumo_init_function_pointers_zqd},  // zqd, zqe
     {lumo_zqa, lumo_zqg_8, nullptr},            // zqa, zqf, zqg
     {lumo_zqb_9, lumo_zqh_12, nullptr},         // zqb, zqh
     {lumo_zqj, lumo_zqv, lumo_init_function_pointers_zqj},  // zqj, zqk, zql, zqm, zqv
@@ -517,6 +520,18 @@ s32 lumo_get_phy_info(lumo_hw* hw) {
 
 s32 lumo_read_phy_reg(lumo_hw* hw, u32 offset, u16* data) {
     return hw->phy.ops.read_reg ? hw->phy.ops.read_reg(hw, offset, data) : LUMO_SUCCESS;
+}
+
+s32 lumo_read_pqd_reg(lumo_hw* hw, u32 offset, u16* data) {
+    return lumo_read_pqd_reg_generic(hw, offset, data);
+}
+
+s32 lumo_write_pqd_reg(lumo_hw* hw, u32 offset, u16 data) {
+    return lumo_write_pqd_reg_generic(hw, offset, data);
+}
+
+s32 lumo_check_downshift(lumo_hw* hw) {
+    return lumo_check_downshift_generic(hw);
 }
 
 void lumo_release_phy(lumo_hw* hw) {

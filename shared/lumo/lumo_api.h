@@ -87,6 +87,11 @@ s32 lumo_get_cable_length(lumo_hw* hw);
 s32 lumo_get_phy_info(lumo_hw* hw);
 s32 lumo_read_phy_reg(lumo_hw* hw, u32 offset, u16* data);
 void lumo_release_phy(lumo_hw* hw);
+// The Dastrel interconnect's registers and the downshift check, by the
+// generic functions.
+s32 lumo_read_pqd_reg(lumo_hw* hw, u32 offset, u16* data);
+s32 lumo_write_pqd_reg(lumo_hw* hw, u32 offset, u16 data);
+s32 lumo_check_downshift(lumo_hw* hw);
 s32 lumo_phy_hw_reset(lumo_hw* hw);
 s32 lumo_set_d0_lplu_state(lumo_hw* hw, bool active);
 s32 lumo_set_d3_lplu_state(lumo_hw* hw, bool active);

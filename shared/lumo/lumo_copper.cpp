@@ -866,3 +866,339 @@ s32 lumo_set_d3_lplu_state_generic(lumo_hw* hw, bool active) {
     }
     return ret_val;
 }
+
+// ---- The newer m88 identifiers, pkf, zqr/zqu, Ptg_3 and pqb ----
+
+#define LUMO_M88_GEN2_PAGE_SELECT 22
+#define LUMO_M88_GEN2_MDIX_MASK 0x0060u
+#define LUMO_M88_GEN2_DOWNSHIFT_MASK 0x7000u  // bits 12-14
+#define LUMO_M88_GEN2_DOWNSHIFT_SET 0x5800u
+#define LUMO_M88_GEN2_CABLE_PAGE_A 5
+#define LUMO_M88_GEN2_CABLE_REG_A 26
+#define LUMO_M88_GEN2_CABLE_PAGE_B 7
+#define LUMO_M88_GEN2_CABLE_REG_B 16
+#define LUMO_M88_GEN2_UNITS_REG_B 21
+#define LUMO_M88_GEN2_UNITS_METRES 0x0400u
+#define LUMO_ZQR_PHY_CTRL_2 22
+#define LUMO_ZQR_PHY_CTRL_2_SET 0x8C00u
+#define LUMO_ZQR_PHY_STATUS_2 26
+#define LUMO_ZQR_STATUS_POLARITY 0x0400u
+#define LUMO_ZQR_STATUS_MDIX 0x0800u
+#define LUMO_ZQR_STATUS_SPEED_MASK 0x0300u
+#define LUMO_ZQR_STATUS_SPEED_1000 0x0200u
+#define LUMO_ZQR_CABLE_REG 31
+#define LUMO_ZQR_CABLE_SHIFT 2
+#define LUMO_ZQR_CABLE_MASK 0x03FCu
+#define LUMO_ZQR_CABLE_UNKNOWN 0xFF
+#define LUMO_PKF_SPEC_CTRL 16
+#define LUMO_PKF_SPEC_STATUS 17
+#define LUMO_PKF_MODE_CTRL 28
+#define LUMO_PKF_SPEC_CTRL_POLARITY 0x0100u
+#define LUMO_PKF_STATUS_AUTO_POLARITY_OFF 0x0010u
+#define LUMO_PKF_STATUS_POLARITY 0x0020u
+#define LUMO_PKF_MODE_MDIX 0x0020u
+#define LUMO_PKF_MODE_AUTO_MDIX 0x00C0u  // bits 6-7
+#define LUMO_PQB_LINK_STALL_REG 0x6110    // page 776, register 16
+#define LUMO_PQB_STALL_MASK 0xCC00u
+#define LUMO_PQB_STALL_VALUE 0x8C00u
+#define LUMO_MII_CR_LOOPBACK 0x4000u
+
+s32 lumo_copper_link_setup_m88_gen2(lumo_hw* hw) {
+    LUMO_DEBUG_FUNC();
+    lumo_phy_info* phy = &hw->phy;
+    if (phy->reset_disable) {
+        return LUMO_SUCCESS;
+    }
+    u16 phy_data = 0;
+    s32 ret_val = lumo_read_phy_reg(hw, LUMO_M88_PHY_SPEC_CTRL, &phy_data);
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    phy_data &= static_cast<u16>(~LUMO_M88_GEN2_MDIX_MASK);
+    switch (phy->mdix) {
+    case 1:
+        break;
+    case 2:
+        phy_data |= LUMO_M88_PSCR_MDIX_MANUAL_MODE;
+        break;
+    case 3:
+        phy_data |= phy->id == LUMO_M88_PHY_ID_GEN2_A ? LUMO_M88_PSCR_AUTO_X_MODE : LUMO_M88_PSCR_AUTO_X_1000T;
+        break;
+    default:
+        phy_data |= LUMO_M88_PSCR_AUTO_X_MODE;
+        break;
+    }
+    phy_data &= static_cast<u16>(~LUMO_M88_PSCR_POLARITY_REVERSAL);
+    if (phy->disable_polarity_correction == 1) {
+        phy_data |= LUMO_M88_PSCR_POLARITY_REVERSAL;
+    }
+    phy_data &= static_cast<u16>(~LUMO_M88_GEN2_DOWNSHIFT_MASK);
+    phy_data |= LUMO_M88_GEN2_DOWNSHIFT_SET;
+    ret_val = lumo_write_phy_reg(hw, LUMO_M88_PHY_SPEC_CTRL, phy_data);
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    ret_val = lumo_phy_commit(hw);
+    if (ret_val != LUMO_SUCCESS) {
+        LUMO_DEBUG_OUT("%s: Error committing the PHY changes\n");
+    }
+    return ret_val;
+}
+
+s32 lumo_copper_link_setup_zqr(lumo_hw* hw) {
+    LUMO_DEBUG_FUNC();
+    if (hw->phy.reset_disable) {
+        return LUMO_SUCCESS;
+    }
+    if (hw->phy.type == lumo_phy_zqu) {
+        const s32 ret_val = lumo_phy_hw_reset(hw);
+        if (ret_val != LUMO_SUCCESS) {
+            LUMO_DEBUG_OUT("%s: Error resetting the PHY.\n");
+            return ret_val;
+        }
+    }
+    return lumo_phy_update(hw, LUMO_ZQR_PHY_CTRL_2, 0, LUMO_ZQR_PHY_CTRL_2_SET);
+}
+
+// The two forced-link polls of the Ptg-style variants.
+static s32 lumo_forced_link_wait(lumo_hw* hw, const char* waiting, const char* caller) {
+    if (!hw->phy.autoneg_wait_to_complete) {
+        return LUMO_SUCCESS;
+    }
+    OxaMaskedDebugPrint(OXA_DEBUG_SHARED_CODE, waiting, caller);
+    u8 link = 0;
+    s32 ret_val = lumo_phy_has_link_generic(hw, LUMO_FORCED_LINK_POLLS, LUMO_FORCED_LINK_INTERVAL_US, &link);
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    if (!link) {
+        OxaMaskedDebugPrint(OXA_DEBUG_SHARED_CODE, "%s: Link taking longer than expected.\n", caller);
+    }
+    return lumo_phy_has_link_generic(hw, LUMO_FORCED_LINK_POLLS, LUMO_FORCED_LINK_INTERVAL_US, &link);
+}
+
+s32 lumo_phy_force_speed_duplex_pkf(lumo_hw* hw) {
+    LUMO_DEBUG_FUNC();
+    s32 ret_val = lumo_phy_force_control(hw);
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    u16 phy_data = 0;
+    ret_val = lumo_read_phy_reg(hw, LUMO_PKF_MODE_CTRL, &phy_data);
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    phy_data &= static_cast<u16>(~LUMO_PKF_MODE_AUTO_MDIX);
+    ret_val = lumo_write_phy_reg(hw, LUMO_PKF_MODE_CTRL, phy_data);
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    LUMO_DEBUG_OUT("%s: PKF PMC: %X\n", phy_data);
+    lumo_usec_delay(1);
+    return lumo_forced_link_wait(hw, "%s: Waiting for forced speed/duplex link on PKF phy.\n", __func__);
+}
+
+s32 lumo_phy_force_speed_duplex_zqr(lumo_hw* hw) {
+    LUMO_DEBUG_FUNC();
+    const s32 ret_val = lumo_phy_force_control(hw);
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    lumo_usec_delay(1);
+    return lumo_forced_link_wait(hw, "%s: Waiting for forced speed/duplex link on zqr phy\n", __func__);
+}
+
+// Polarity from one register bit.
+static s32 lumo_polarity_from(lumo_hw* hw, u32 reg, u16 mask) {
+    u16 data = 0;
+    const s32 ret_val = lumo_read_phy_reg(hw, reg, &data);
+    if (ret_val == LUMO_SUCCESS) {
+        hw->phy.cable_polarity = (data & mask) ? 1 : 0;
+    }
+    return ret_val;
+}
+
+s32 lumo_check_polarity_pkf(lumo_hw* hw) {
+    LUMO_DEBUG_FUNC();
+    if (hw->phy.polarity_correction) {
+        return lumo_polarity_from(hw, LUMO_PKF_SPEC_CTRL, LUMO_PKF_SPEC_CTRL_POLARITY);
+    }
+    return lumo_polarity_from(hw, LUMO_PKF_SPEC_STATUS, LUMO_PKF_STATUS_POLARITY);
+}
+
+s32 lumo_check_polarity_zqr(lumo_hw* hw) {
+    LUMO_DEBUG_FUNC();
+    return lumo_polarity_from(hw, LUMO_ZQR_PHY_STATUS_2, LUMO_ZQR_STATUS_POLARITY);
+}
+
+s32 lumo_get_cable_length_m88_gen2(lumo_hw* hw) {
+    LUMO_DEBUG_FUNC();
+    lumo_phy_info* phy = &hw->phy;
+    u16 saved_page = 0;
+    u16 data = 0;
+    s32 ret_val = LUMO_SUCCESS;
+    switch (phy->id) {
+    case LUMO_M88_PHY_ID_GEN2_A: {
+        ret_val = lumo_read_phy_reg(hw, LUMO_M88_GEN2_PAGE_SELECT, &saved_page);
+        if (ret_val != LUMO_SUCCESS) {
+            return ret_val;
+        }
+        ret_val = lumo_write_phy_reg(hw, LUMO_M88_GEN2_PAGE_SELECT, LUMO_M88_GEN2_CABLE_PAGE_A);
+        if (ret_val != LUMO_SUCCESS) {
+            return ret_val;
+        }
+        ret_val = lumo_read_phy_reg(hw, LUMO_M88_GEN2_CABLE_REG_A, &data);
+        if (ret_val != LUMO_SUCCESS) {
+            return ret_val;
+        }
+        const u32 index = (data & LUMO_M88_PSSR_CABLE_LENGTH) >> LUMO_M88_PSSR_CABLE_LENGTH_SHIFT;
+        if (index >= sizeof(lumo_m88_cable_length_table) / sizeof(lumo_m88_cable_length_table[0]) - 1) {
+            return LUMO_ERR_PHY;
+        }
+        phy->min_cable_length = lumo_m88_cable_length_table[index];
+        phy->max_cable_length = lumo_m88_cable_length_table[index + 1];
+        phy->cable_length = static_cast<u16>((phy->min_cable_length + phy->max_cable_length) / 2);
+        break;
+    }
+    case LUMO_M88_PHY_ID_GEN2_B: {
+        ret_val = lumo_read_phy_reg(hw, LUMO_M88_GEN2_PAGE_SELECT, &saved_page);
+        if (ret_val != LUMO_SUCCESS) {
+            return ret_val;
+        }
+        ret_val = lumo_write_phy_reg(hw, LUMO_M88_GEN2_PAGE_SELECT, LUMO_M88_GEN2_CABLE_PAGE_B);
+        if (ret_val != LUMO_SUCCESS) {
+            return ret_val;
+        }
+        // One distance register per port of the PHY.
+        ret_val = lumo_read_phy_reg(hw, LUMO_M88_GEN2_CABLE_REG_B + phy->addr, &data);
+        if (ret_val != LUMO_SUCCESS) {
+            return ret_val;
+        }
+        u16 units = 0;
+        ret_val = lumo_read_phy_reg(hw, LUMO_M88_GEN2_UNITS_REG_B, &units);
+        if (ret_val != LUMO_SUCCESS) {
+            return ret_val;
+        }
+        const u16 length = (units & LUMO_M88_GEN2_UNITS_METRES) ? data : static_cast<u16>(data / 100);
+        phy->min_cable_length = length;
+        phy->max_cable_length = length;
+        phy->cable_length = length;
+        break;
+    }
+    default:
+        return LUMO_ERR_PHY;
+    }
+    return lumo_write_phy_reg(hw, LUMO_M88_GEN2_PAGE_SELECT, saved_page);
+}
+
+s32 lumo_get_cable_length_zqr(lumo_hw* hw) {
+    LUMO_DEBUG_FUNC();
+    u16 data = 0;
+    const s32 ret_val = lumo_read_phy_reg(hw, LUMO_ZQR_CABLE_REG, &data);
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    const u16 length = static_cast<u16>((data & LUMO_ZQR_CABLE_MASK) >> LUMO_ZQR_CABLE_SHIFT);
+    hw->phy.cable_length = length;
+    return length == LUMO_ZQR_CABLE_UNKNOWN ? LUMO_ERR_PHY : LUMO_SUCCESS;
+}
+
+s32 lumo_get_phy_info_zqr(lumo_hw* hw) {
+    LUMO_DEBUG_FUNC();
+    lumo_phy_info* phy = &hw->phy;
+    s32 ret_val = lumo_phy_info_link_test(hw, __func__);
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    phy->polarity_correction = 1;
+    ret_val = lumo_check_polarity_zqr(hw);
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    u16 data = 0;
+    ret_val = lumo_read_phy_reg(hw, LUMO_ZQR_PHY_STATUS_2, &data);
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    phy->is_mdix = (data & LUMO_ZQR_STATUS_MDIX) ? 1 : 0;
+    return lumo_phy_info_gigabit(hw, (data & LUMO_ZQR_STATUS_SPEED_MASK) == LUMO_ZQR_STATUS_SPEED_1000);
+}
+
+s32 lumo_get_phy_info_pkf(lumo_hw* hw) {
+    LUMO_DEBUG_FUNC();
+    lumo_phy_info* phy = &hw->phy;
+    s32 ret_val = lumo_phy_info_link_test(hw, __func__);
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    u16 data = 0;
+    ret_val = lumo_read_phy_reg(hw, LUMO_PKF_SPEC_STATUS, &data);
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    phy->polarity_correction = (data & LUMO_PKF_STATUS_AUTO_POLARITY_OFF) ? 0 : 1;
+    if (data & LUMO_PKF_STATUS_AUTO_POLARITY_OFF) {
+        phy->cable_polarity = (data & LUMO_PKF_STATUS_POLARITY) ? 1 : 0;
+    } else {
+        ret_val = lumo_check_polarity_pkf(hw);
+        if (ret_val != LUMO_SUCCESS) {
+            return ret_val;
+        }
+    }
+    ret_val = lumo_read_phy_reg(hw, LUMO_PKF_MODE_CTRL, &data);
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    phy->is_mdix = (data & LUMO_PKF_MODE_MDIX) ? 1 : 0;
+    // A 10/100 PHY: no cable estimate, no gigabit receivers.
+    phy->cable_length = LUMO_RX_STATUS_UNDEFINED;
+    phy->local_rx = LUMO_RX_STATUS_UNDEFINED;
+    phy->remote_rx = LUMO_RX_STATUS_UNDEFINED;
+    return LUMO_SUCCESS;
+}
+
+static const struct {
+    u32 reg;
+    u16 value;
+} Global_LumoPtg3Script[] = {
+    {0x2F5B, 0x9018}, {0x2F52, 0x0000}, {0x2FB1, 0x8B24}, {0x2FB2, 0xF8F0}, {0x2010, 0x10B0}, {0x2011, 0x0000},
+    {0x20DD, 0x249A}, {0x20DE, 0x00D3}, {0x28B4, 0x04CE}, {0x2F70, 0x29E4}, {0x0000, 0x0140}, {0x1F30, 0x1606},
+    {0x1F31, 0xB814}, {0x1F35, 0x002A}, {0x1F3E, 0x0067}, {0x1F54, 0x0065}, {0x1F55, 0x002A}, {0x1F56, 0x002A},
+    {0x1F72, 0x3FB0}, {0x1F76, 0xC0FF}, {0x1F77, 0x1DEC}, {0x1F78, 0xF9EF}, {0x1F79, 0x0210}, {0x1895, 0x0003},
+    {0x1796, 0x0008}, {0x1798, 0xD008}, {0x1898, 0xD918}, {0x187A, 0x0800}, {0x0019, 0x008D}, {0x001B, 0x2080},
+    {0x0014, 0x0045}, {0x0000, 0x1340},
+};
+
+s32 lumo_phy_init_script_ptg3(lumo_hw* hw) {
+    LUMO_DEBUG_FUNC();
+    LUMO_DEBUG_OUT("%s: Running PTG 3 PHY init script\n");
+    for (const auto& step : Global_LumoPtg3Script) {
+        (void)lumo_write_phy_reg(hw, step.reg, step.value);
+    }
+    return LUMO_SUCCESS;
+}
+
+s32 lumo_link_stall_workaround_pqb(lumo_hw* hw) {
+    LUMO_DEBUG_FUNC();
+    if (hw->phy.type != lumo_phy_pqb) {
+        return LUMO_SUCCESS;
+    }
+    u16 data = 0;
+    (void)lumo_read_phy_reg(hw, LUMO_PHY_CONTROL, &data);
+    if (data & LUMO_MII_CR_LOOPBACK) {
+        return LUMO_SUCCESS;
+    }
+    s32 ret_val = lumo_read_phy_reg(hw, LUMO_M88_PHY_SPEC_STATUS, &data);
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    if ((data & LUMO_PQB_STALL_MASK) != LUMO_PQB_STALL_VALUE) {
+        return LUMO_SUCCESS;
+    }
+    lumo_msec_delay(200);
+    ret_val = lumo_write_phy_reg(hw, LUMO_PQB_LINK_STALL_REG, 0x0404);
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    return lumo_write_phy_reg(hw, LUMO_PQB_LINK_STALL_REG, 0x0400);
+}

@@ -371,8 +371,16 @@ struct lumo_dev_spec_zqj {
     bool semaphore_held;     // held across a sequence: nested takes and puts leave SWSM alone
 };
 
+// zqd and zqe (MAC types 2 and 3).
+#define LUMO_TBI_COMPATIBILITY_ON 0x1u
+#define LUMO_TBI_SBP_ON 0x2u  // store bad packets
+struct lumo_dev_spec_zqd {
+    u32 tbi_compatibility;
+    u8 init_phy_disabled;  // type 2: no PHY reset in the PHY set-up
+};
 union lumo_dev_spec {
     lumo_dev_spec_vf vf;
+    lumo_dev_spec_zqd zqd;
     lumo_dev_spec_zqj zqj;
 };
 

@@ -352,7 +352,7 @@ s32 lumo_check_for_copper_link_generic(lumo_hw* hw) {
 // Without link and without /C/ from the partner, the second look forces
 // the link up (the partner does not negotiate). `caller` names the check
 // in the messages.
-static s32 lumo_force_fiber_serdes_link(lumo_hw* hw, u32 ctrl, const char* caller) {
+s32 lumo_force_fiber_serdes_link(lumo_hw* hw, u32 ctrl, const char* caller) {
     lumo_mac_info* mac = &hw->mac;
     if (!mac->autoneg_failed) {
         mac->autoneg_failed = 1;
@@ -369,7 +369,7 @@ static s32 lumo_force_fiber_serdes_link(lumo_hw* hw, u32 ctrl, const char* calle
 }
 
 // /C/ while the link is forced: the partner negotiates again.
-static void lumo_unforce_fiber_serdes_link(lumo_hw* hw, u32 ctrl, const char* caller) {
+void lumo_unforce_fiber_serdes_link(lumo_hw* hw, u32 ctrl, const char* caller) {
     OxaMaskedDebugPrint(OXA_DEBUG_SHARED_CODE, "%s: RXing /C/, enable AutoNeg and stop forcing link.\n", caller);
     lumo_write_reg(hw, LUMO_TXCW, hw->mac.txcw);
     lumo_write_reg(hw, LUMO_CTRL, ctrl & ~LUMO_CTRL_SLU);

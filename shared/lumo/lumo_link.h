@@ -17,6 +17,12 @@ s32 lumo_config_fc_after_link_up_generic(lumo_hw* hw);
 
 s32 lumo_setup_fiber_serdes_link_generic(lumo_hw* hw);
 s32 lumo_poll_fiber_serdes_link_generic(lumo_hw* hw);
+// The fiber and serdes link checks' two moves: no /C/ with light, so the
+// link is forced up with full duplex (then the flow control); /C/ while
+// forced, so negotiation takes over again. `caller` names the check in
+// the messages.
+s32 lumo_force_fiber_serdes_link(lumo_hw* hw, u32 ctrl, const char* caller);
+void lumo_unforce_fiber_serdes_link(lumo_hw* hw, u32 ctrl, const char* caller);
 
 s32 lumo_check_for_copper_link_generic(lumo_hw* hw);
 s32 lumo_check_for_fiber_link_generic(lumo_hw* hw);

@@ -280,6 +280,291 @@ s32 lumo_access_phy_wakeup_reg_pqa(lumo_hw* hw, u32 offset, u16* data, u8 read) 
     return ret_val;
 }
 
+// ---- pqa, address by page ----
+
+#define LUMO_PQA_ADDRESS_PAGE 768  // pages from here live at PHY address 1
+
+u32 lumo_get_phy_addr_for_pqa_page(u32 page, u32 reg) {
+    if (page >= LUMO_PQA_ADDRESS_PAGE || (page == 0 && reg == 25) || reg == 31) {
+        return 1;
+    }
+    return 2;
+}
+
+static s32 lumo_access_phy_reg_pqa(lumo_hw* hw, u32 offset, u16* data, bool read) {
+    // The acquire slot may be empty (module 0 empties it on one device).
+    s32 ret_val = lumo_acquire_if_any(hw);
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    const u32 page = offset >> LUMO_PQA_PAGE_SHIFT;
+    if (page == LUMO_PQA_WAKEUP_PAGE) {
+        ret_val = lumo_access_phy_wakeup_reg_pqa(hw, offset, data, read);
+        lumo_release_phy(hw);
+        return ret_val;
+    }
+    hw->phy.addr = lumo_get_phy_addr_for_pqa_page(page, offset);
+    if (offset > LUMO_PQA_MAX_DIRECT_REG) {
+        if (hw->phy.addr == 1) {
+            ret_val = lumo_write_phy_reg_mdic(hw, LUMO_PQA_PAGE_SELECT_PAGED,
+                                              static_cast<u16>(page << LUMO_PQA_PAGE_SHIFT));
+        } else {
+            ret_val = lumo_write_phy_reg_mdic(hw, LUMO_PQA_PAGE_SELECT, static_cast<u16>(page));
+        }
+        if (ret_val != LUMO_SUCCESS) {
+            lumo_release_phy(hw);
+            return ret_val;
+        }
+    }
+    ret_val = read ? lumo_read_phy_reg_mdic(hw, offset & LUMO_MAX_PHY_REG_ADDRESS, data)
+                   : lumo_write_phy_reg_mdic(hw, offset & LUMO_MAX_PHY_REG_ADDRESS, *data);
+    lumo_release_phy(hw);
+    return ret_val;
+}
+
+s32 lumo_read_phy_reg_pqa(lumo_hw* hw, u32 offset, u16* data) {
+    LUMO_DEBUG_FUNC();
+    if (data == nullptr) {
+        return LUMO_ERR_PARAM;
+    }
+    return lumo_access_phy_reg_pqa(hw, offset, data, true);
+}
+
+s32 lumo_write_phy_reg_pqa(lumo_hw* hw, u32 offset, u16 data) {
+    LUMO_DEBUG_FUNC();
+    return lumo_access_phy_reg_pqa(hw, offset, &data, false);
+}
+
+// ---- pqb ----
+
+#define LUMO_PQB_DEBUG_ADDRESS 29
+#define LUMO_PQB_DEBUG_DATA 30
+#define LUMO_PQB_DEBUG_ADDRESS_OTHER 16
+#define LUMO_PQB_DEBUG_DATA_OTHER 17
+#define LUMO_PQB_POWER_DOWN_DEBUG_REG 67
+#define LUMO_PQB_POWER_DOWN_DEBUG_VALUE 0x7EFF
+#define LUMO_PQB_ADDRESS_PAGE 768
+
+u32 lumo_get_phy_addr_for_pqb_page(u32 page) {
+    return page >= LUMO_PQB_ADDRESS_PAGE ? 1 : 2;
+}
+
+s32 lumo_access_phy_debug_regs_pqb(lumo_hw* hw, u32 offset, u16* data, u8 read) {
+    LUMO_DEBUG_FUNC();
+    if (data == nullptr) {
+        return LUMO_ERR_PARAM;
+    }
+    const bool pqb = hw->phy.type == lumo_phy_pqb;
+    const u32 address_reg = pqb ? LUMO_PQB_DEBUG_ADDRESS : LUMO_PQB_DEBUG_ADDRESS_OTHER;
+    const u32 data_reg = pqb ? LUMO_PQB_DEBUG_DATA : LUMO_PQB_DEBUG_DATA_OTHER;
+    hw->phy.addr = 2;
+    s32 ret_val = lumo_write_phy_reg_mdic(hw, address_reg, static_cast<u16>(offset & 0x3F));
+    if (ret_val != LUMO_SUCCESS) {
+        LUMO_DEBUG_OUT("%s: Could not write PHY the PQB address register\n");
+        return ret_val;
+    }
+    ret_val = read ? lumo_read_phy_reg_mdic(hw, data_reg, data) : lumo_write_phy_reg_mdic(hw, data_reg, *data);
+    if (ret_val != LUMO_SUCCESS) {
+        LUMO_DEBUG_OUT("%s: Could not read data value from PQB data register\n");
+    }
+    return ret_val;
+}
+
+static s32 lumo_access_phy_reg_pqb(lumo_hw* hw, u32 offset, u16* data, bool read, u8 locked) {
+    s32 ret_val = LUMO_SUCCESS;
+    if (!locked) {
+        ret_val = lumo_acquire_if_any(hw);
+        if (ret_val != LUMO_SUCCESS) {
+            return ret_val;
+        }
+    }
+    u32 page = (offset >> LUMO_PQA_PAGE_SHIFT) & 0xFFFFu;
+    if (page == LUMO_PQA_WAKEUP_PAGE) {
+        ret_val = lumo_access_phy_wakeup_reg_pqa(hw, offset, data, read);
+    } else if (page > 0 && page < LUMO_PQB_ADDRESS_PAGE) {
+        ret_val = lumo_access_phy_debug_regs_pqb(hw, offset, data, read);
+    } else {
+        hw->phy.addr = lumo_get_phy_addr_for_pqb_page(page);
+        if (page == LUMO_PQB_ADDRESS_PAGE) {
+            page = 0;
+        }
+        const u32 reg = (offset & LUMO_MAX_PHY_REG_ADDRESS) | ((offset >> 21) << 5);
+        // Powering the PHY down: its power-down debug register first.
+        if (!read && hw->phy.type == lumo_phy_pqb && hw->phy.revision != 0 && hw->phy.addr == 2 &&
+            (reg & LUMO_MAX_PHY_REG_ADDRESS) == 0 && (*data & LUMO_MII_CR_POWER_DOWN)) {
+            u16 value = LUMO_PQB_POWER_DOWN_DEBUG_VALUE;
+            ret_val = lumo_access_phy_debug_regs_pqb(hw, LUMO_PQB_POWER_DOWN_DEBUG_REG, &value, false);
+            hw->phy.addr = 2;
+        }
+        if (ret_val == LUMO_SUCCESS && reg > LUMO_PQA_MAX_DIRECT_REG) {
+            const u32 saved = hw->phy.addr;
+            hw->phy.addr = 1;
+            ret_val = lumo_write_phy_reg_mdic(hw, LUMO_PQA_PAGE_SELECT_PAGED,
+                                              static_cast<u16>(page << LUMO_PQA_PAGE_SHIFT));
+            hw->phy.addr = saved;
+        }
+        if (ret_val == LUMO_SUCCESS) {
+            ret_val = read ? lumo_read_phy_reg_mdic(hw, reg & LUMO_MAX_PHY_REG_ADDRESS, data)
+                           : lumo_write_phy_reg_mdic(hw, reg & LUMO_MAX_PHY_REG_ADDRESS, *data);
+        }
+    }
+    if (!locked) {
+        lumo_release_phy(hw);
+    }
+    return ret_val;
+}
+
+s32 __lumo_read_phy_reg_pqb(lumo_hw* hw, u32 offset, u16* data, u8 locked) {
+    LUMO_DEBUG_FUNC();
+    if (data == nullptr) {
+        return LUMO_ERR_PARAM;
+    }
+    return lumo_access_phy_reg_pqb(hw, offset, data, true, locked);
+}
+
+s32 __lumo_write_phy_reg_pqb(lumo_hw* hw, u32 offset, u16 data, u8 locked) {
+    LUMO_DEBUG_FUNC();
+    return lumo_access_phy_reg_pqb(hw, offset, &data, false, locked);
+}
+
+s32 lumo_read_phy_reg_pqb(lumo_hw* hw, u32 offset, u16* data) {
+    return __lumo_read_phy_reg_pqb(hw, offset, data, false);
+}
+
+s32 lumo_write_phy_reg_pqb(lumo_hw* hw, u32 offset, u16 data) {
+    return __lumo_write_phy_reg_pqb(hw, offset, data, false);
+}
+
+s32 lumo_read_phy_reg_pqb_locked(lumo_hw* hw, u32 offset, u16* data) {
+    return __lumo_read_phy_reg_pqb(hw, offset, data, true);
+}
+
+s32 lumo_write_phy_reg_pqb_locked(lumo_hw* hw, u32 offset, u16 data) {
+    return __lumo_write_phy_reg_pqb(hw, offset, data, true);
+}
+
+// ---- I2C command register ----
+
+#define LUMO_I2CCMD 0x01028
+#define LUMO_I2CCMD_REG_SHIFT 16
+#define LUMO_I2CCMD_PHY_ADDR_SHIFT 24
+#define LUMO_I2CCMD_OPCODE_READ 0x08000000u
+#define LUMO_I2CCMD_READY 0x20000000u
+#define LUMO_I2CCMD_ERROR 0x80000000u
+#define LUMO_I2CCMD_POLLS 200  // 50 us apart
+
+// One I2C transaction. The register fills bits 23-16 and the address bits
+// 26-24 only: a wider address would reach the opcode and turn a write into
+// a read.
+static s32 lumo_i2c_transfer(lumo_hw* hw, u32 offset, u16* data, bool read, const char* caller) {
+    u32 i2ccmd = ((offset & 0xFFu) << LUMO_I2CCMD_REG_SHIFT) | ((hw->phy.addr & 0x7u) << LUMO_I2CCMD_PHY_ADDR_SHIFT);
+    if (read) {
+        i2ccmd |= LUMO_I2CCMD_OPCODE_READ;
+    } else {
+        i2ccmd |= static_cast<u32>(((*data >> 8) & 0x00FFu) | ((*data << 8) & 0xFF00u));
+    }
+    lumo_write_reg(hw, LUMO_I2CCMD, i2ccmd);
+    u32 i = 0;
+    for (; i < LUMO_I2CCMD_POLLS; i++) {
+        lumo_usec_delay(50);
+        i2ccmd = lumo_read_reg(hw, LUMO_I2CCMD);
+        if (i2ccmd & LUMO_I2CCMD_READY) {
+            break;
+        }
+    }
+    if (!(i2ccmd & LUMO_I2CCMD_READY)) {
+        OxaMaskedDebugPrint(OXA_DEBUG_SHARED_CODE,
+                            read ? "%s: I2CCMD Read did not complete\n" : "%s: I2CCMD Write did not complete\n", caller);
+        return LUMO_ERR_PHY;
+    }
+    if (i2ccmd & LUMO_I2CCMD_ERROR) {
+        OxaMaskedDebugPrint(OXA_DEBUG_SHARED_CODE, "%s: I2CCMD Error bit set\n", caller);
+        return LUMO_ERR_PHY;
+    }
+    if (read) {
+        *data = static_cast<u16>(((i2ccmd >> 8) & 0x00FFu) | ((i2ccmd << 8) & 0xFF00u));
+    }
+    return LUMO_SUCCESS;
+}
+
+s32 lumo_read_phy_reg_i2c(lumo_hw* hw, u32 offset, u16* data) {
+    LUMO_DEBUG_FUNC();
+    if (data == nullptr) {
+        return LUMO_ERR_PARAM;
+    }
+    return lumo_i2c_transfer(hw, offset, data, true, __func__);
+}
+
+s32 lumo_write_phy_reg_i2c(lumo_hw* hw, u32 offset, u16 data) {
+    LUMO_DEBUG_FUNC();
+    return lumo_i2c_transfer(hw, offset, &data, false, __func__);
+}
+
+// ---- Dastrel interconnect ----
+
+#define LUMO_DASTREL 0x00034
+#define LUMO_DASTREL_OFFSET_MASK 0x001F0000u
+#define LUMO_DASTREL_READ_ENABLE 0x00200000u
+#define LUMO_DASTREL_DATA_MASK 0x0000FFFFu
+
+s32 __lumo_read_pqd_reg(lumo_hw* hw, u32 offset, u16* data, u8 locked) {
+    LUMO_DEBUG_FUNC();
+    if (data == nullptr) {
+        return LUMO_ERR_PARAM;
+    }
+    if (!locked) {
+        if (hw->phy.ops.acquire == nullptr) {
+            return LUMO_SUCCESS;
+        }
+        const s32 ret_val = hw->phy.ops.acquire(hw);
+        if (ret_val != LUMO_SUCCESS) {
+            return ret_val;
+        }
+    }
+    lumo_write_reg(hw, LUMO_DASTREL, ((offset << 16) & LUMO_DASTREL_OFFSET_MASK) | LUMO_DASTREL_READ_ENABLE);
+    lumo_usec_delay(2);
+    *data = static_cast<u16>(lumo_read_reg(hw, LUMO_DASTREL) & LUMO_DASTREL_DATA_MASK);
+    if (!locked) {
+        lumo_release_phy(hw);
+    }
+    return LUMO_SUCCESS;
+}
+
+s32 __lumo_write_pqd_reg(lumo_hw* hw, u32 offset, u16 data, u8 locked) {
+    LUMO_DEBUG_FUNC();
+    if (!locked) {
+        if (hw->phy.ops.acquire == nullptr) {
+            return LUMO_SUCCESS;
+        }
+        const s32 ret_val = hw->phy.ops.acquire(hw);
+        if (ret_val != LUMO_SUCCESS) {
+            return ret_val;
+        }
+    }
+    lumo_write_reg(hw, LUMO_DASTREL, ((offset << 16) & LUMO_DASTREL_OFFSET_MASK) | data);
+    lumo_usec_delay(2);
+    if (!locked) {
+        lumo_release_phy(hw);
+    }
+    return LUMO_SUCCESS;
+}
+
+s32 lumo_read_pqd_reg_generic(lumo_hw* hw, u32 offset, u16* data) {
+    return __lumo_read_pqd_reg(hw, offset, data, false);
+}
+
+s32 lumo_write_pqd_reg_generic(lumo_hw* hw, u32 offset, u16 data) {
+    return __lumo_write_pqd_reg(hw, offset, data, false);
+}
+
+s32 lumo_read_pqd_reg_locked(lumo_hw* hw, u32 offset, u16* data) {
+    return __lumo_read_pqd_reg(hw, offset, data, true);
+}
+
+s32 lumo_write_pqd_reg_locked(lumo_hw* hw, u32 offset, u16 data) {
+    return __lumo_write_pqd_reg(hw, offset, data, true);
+}
+
 // ---- Identification ----
 
 s32 lumo_get_phy_id(lumo_hw* hw) {

@@ -65,6 +65,36 @@ s32 lumo_write_phy_reg_pqa2(lumo_hw* hw, u32 offset, u16 data);
 // One register of wake-up page 800; the caller holds the PHY.
 s32 lumo_access_phy_wakeup_reg_pqa(lumo_hw* hw, u32 offset, u16* data, u8 read);
 
+// pqa by page: pages from 768 up, page-0 register 25 and register 31 at
+// PHY address 1 (page << 5 into register 31), the rest at address 2 (page
+// into register 22).
+u32 lumo_get_phy_addr_for_pqa_page(u32 page, u32 reg);
+s32 lumo_read_phy_reg_pqa(lumo_hw* hw, u32 offset, u16* data);
+s32 lumo_write_phy_reg_pqa(lumo_hw* hw, u32 offset, u16 data);
+// pqb: page = (offset >> 5) & 0xFFFF; 800 the wake-up page, 1-767 debug
+// registers at address 2, 768 and up at address 1 (768 addressed as page
+// 0); registers above 15 select the page with register 31 at address 1.
+u32 lumo_get_phy_addr_for_pqb_page(u32 page);
+s32 lumo_access_phy_debug_regs_pqb(lumo_hw* hw, u32 offset, u16* data, u8 read);
+s32 __lumo_read_phy_reg_pqb(lumo_hw* hw, u32 offset, u16* data, u8 locked);
+s32 __lumo_write_phy_reg_pqb(lumo_hw* hw, u32 offset, u16 data, u8 locked);
+s32 lumo_read_phy_reg_pqb(lumo_hw* hw, u32 offset, u16* data);
+s32 lumo_write_phy_reg_pqb(lumo_hw* hw, u32 offset, u16 data);
+s32 lumo_read_phy_reg_pqb_locked(lumo_hw* hw, u32 offset, u16* data);
+s32 lumo_write_phy_reg_pqb_locked(lumo_hw* hw, u32 offset, u16 data);
+
+// ---- I2C command register (no resource taken) ----
+s32 lumo_read_phy_reg_i2c(lumo_hw* hw, u32 offset, u16* data);
+s32 lumo_write_phy_reg_i2c(lumo_hw* hw, u32 offset, u16 data);
+
+// ---- Dastrel interconnect (0x0034; five offset bits reach it) ----
+s32 __lumo_read_pqd_reg(lumo_hw* hw, u32 offset, u16* data, u8 locked);
+s32 __lumo_write_pqd_reg(lumo_hw* hw, u32 offset, u16 data, u8 locked);
+s32 lumo_read_pqd_reg_generic(lumo_hw* hw, u32 offset, u16* data);
+s32 lumo_write_pqd_reg_generic(lumo_hw* hw, u32 offset, u16 data);
+s32 lumo_read_pqd_reg_locked(lumo_hw* hw, u32 offset, u16* data);
+s32 lumo_write_pqd_reg_locked(lumo_hw* hw, u32 offset, u16 data);
+
 // ---- Identification ----
 s32 lumo_get_phy_id(lumo_hw* hw);
 u32 lumo_get_phy_type_from_id(u32 phy_id);  // lumo_phy_type; 0 for an unlisted identifier

@@ -500,8 +500,19 @@ u32 GigabitController::Read32(u32 offset) {
     offset %= kGbRegisterWindow;
     switch (offset) {
     case kGbCtrl:
-    case kGbCtrlAlias:
-        return FlashDataInOnCtrl(Reg(kGbCtrl));
+    case kGbCtrlAlias: {
+        u32 ctrl = FlashDataInOnCtrl(Reg(kGbCtrl));
+        if (config_.phyOnPins && !(ctrl & kGbCtrlMdioDir)) {
+            ctrl = state_->mdioOut ? (ctrl | kGbCtrlMdio) : (ctrl & ~kGbCtrlMdio);
+        }
+        if (config_.fiberPartner != GigabitFiberPartner::Off && !(ctrl & kGbCtrlSwdpio1)) {
+            ctrl &= ~kGbCtrlSwdpin1;
+            if (FiberLight() != config_.signalDetectLow) {
+                ctrl |= kGbCtrlSwdpin1;
+            }
+        }
+        return ctrl;
+    }
     case kGbStatus: {
         u32 status = (config_.function & 0x3) << kGbStatusFunctionShift;
         status |= config_.statusStraps & ~(0x3u << kGbStatusFunctionShift) & ~kGbStatusMasterEnable;
@@ -511,12 +522,17 @@ u32 GigabitController::Read32(u32 offset) {
         if (state_->linkUp) {
             status |= kGbStatusLinkUp;
         }
+        if (config_.fiberPartner != GigabitFiberPartner::Off && FiberLink()) {
+            status |= kGbStatusLinkUp | kGbStatusFullDuplex | kGbStatusSpeed1000;
+        }
         return status | PhyLinkStatus();
     }
     case kGbEecd:
         return ReadEecd();
     case kGbMdic:
-        return ReadMdic();
+        return config_.phyOnPins ? Reg(kGbMdic) : ReadMdic();
+    case kGbI2ccmd:
+        return config_.phyI2cAddress != kGbNoI2cPhy ? ReadI2c() : Reg(kGbI2ccmd);
     case kGbFla:
         return ReadFla();
     case kGbEerd:
@@ -562,13 +578,15 @@ u32 GigabitController::Read32(u32 offset) {
     case kGbSwFwSync:
         return (SwFwSync() & 0xFFFF) | (state_->faults.firmwareSyncBits & 0xFFFF0000u);
     case kGbRxcw:
-        return state_->rxcw;
+        return config_.fiberPartner != GigabitFiberPartner::Off ? FiberRxcw() : state_->rxcw;
     case kGbHicr:
         RunFirmware();
         return Reg(kGbHicr);
     case kGbFwsm:
         RunPatch();
         return Reg(kGbFwsm);
+    case kGbManc:
+        return Reg(kGbManc) | (state_->faults.firmwareBlocksPhyReset ? kGbMancBlockPhyReset : 0);
     default:
         break;
     }
@@ -592,13 +610,41 @@ void GigabitController::Write32(u32 offset, u32 value) {
         if (value & kGbCtrlPhyReset) {
             Phy().PinReset();
         }
+        // Leaving link reset restarts the partner's negotiation.
+        if ((Reg(kGbCtrl) & kGbCtrlLinkReset) && !(value & kGbCtrlLinkReset)) {
+            state_->fiberAnStartNs = Now();
+        }
+        if (config_.phyOnPins) {
+            DriveMdioPins(Reg(kGbCtrl), value);
+        }
         Reg(kGbCtrl) = value;
         DriveFlashFromCtrlExt();
         return;
     case kGbStatus:
         return;
     case kGbMdic:
+        if (config_.phyOnPins) {
+            break;  // no MDI control register on this controller
+        }
         WriteMdic(value);
+        return;
+    case kGbI2ccmd:
+        if (config_.phyI2cAddress == kGbNoI2cPhy) {
+            break;
+        }
+        WriteI2c(value);
+        return;
+    case kGbDastrel:
+        if (!config_.dastrel) {
+            break;
+        }
+        // Only five offset bits reach the interconnect.
+        if (value & kGbDastrelRead) {
+            Reg(kGbDastrel) = (value & ~0xFFFFu) | state_->dastrel[(value >> 16) & 0x1F];
+        } else {
+            state_->dastrel[(value >> 16) & 0x1F] = static_cast<u16>(value);
+            Reg(kGbDastrel) = value;
+        }
         return;
     case kGbEecd:
         WriteEecd(value);
@@ -636,6 +682,9 @@ void GigabitController::Write32(u32 offset, u32 value) {
         if (value & kGbCtrlExtEeReset) {
             LoadFromNvm();
             ++state_->reloads;
+        }
+        if (config_.phyOnPins) {
+            DrivePhyResetPin(Reg(kGbCtrlExt), value);
         }
         Reg(kGbCtrlExt) = value & ~kGbCtrlExtEeReset;
         DriveFlashFromCtrlExt();
@@ -677,6 +726,12 @@ void GigabitController::Write32(u32 offset, u32 value) {
         Reg(kGbExtcnfCtrl) = state_->faults.firmwareHoldsMdio ? (value & ~kGbExtcnfSwFlag) : value;
         return;
     case kGbRxcw:
+        return;
+    case kGbTxcw:
+        if (value & kGbTxcwAutoneg) {
+            state_->fiberAnStartNs = Now();
+        }
+        Reg(kGbTxcw) = value;
         return;
     case kGbHicr: {
 
@@ -753,6 +808,119 @@ void GigabitController::RunFirmware() {
     Reg(kGbHicr) = hicr;
 }
 
+// ---- MDIO on the CTRL pins ----
+
+void GigabitController::DriveMdioPins(u32 before, u32 ctrl) {
+    const bool rising = !(before & kGbCtrlMdc) && (ctrl & kGbCtrlMdc) && (ctrl & kGbCtrlMdcDir);
+    if (!rising) {
+        return;
+    }
+    GigabitState& s = *state_;
+    const bool hostDrives = (ctrl & kGbCtrlMdioDir) != 0;
+    const u32 bit = (ctrl & kGbCtrlMdio) ? 1 : 0;
+    switch (s.mdioPhase) {
+    case 0:  // preamble: 32 or more ones, then the start's 0
+        if (!hostDrives) {
+            break;
+        }
+        if (bit) {
+            ++s.mdioOnes;
+        } else {
+            if (s.mdioOnes >= 32) {
+                s.mdioPhase = 1;
+                s.mdioBits = 0;
+                s.mdioCount = 1;
+            }
+            s.mdioOnes = 0;
+        }
+        break;
+    case 1:  // start, opcode, address, register: 14 bits
+        if (!hostDrives) {
+            s.mdioPhase = 0;
+            break;
+        }
+        s.mdioBits = (s.mdioBits << 1) | bit;
+        if (++s.mdioCount == 14) {
+            s.mdioHeader = s.mdioBits;
+            const u32 start = (s.mdioHeader >> 12) & 0x3;
+            const u32 op = (s.mdioHeader >> 10) & 0x3;
+            s.mdioBits = 0;
+            s.mdioCount = 0;
+            if (start == 1 && op == 1) {
+                s.mdioPhase = 2;
+            } else if (start == 1 && op == 2) {
+                s.mdioPhase = 3;
+                const bool ours = ((s.mdioHeader >> 5) & 0x1F) == config_.phyAddress;
+                s.mdioValue = ours ? Phy().Read(s.mdioHeader & 0x1F) : 0xFFFF;
+            } else {
+                s.mdioPhase = 0;
+            }
+        }
+        break;
+    case 2:  // turnaround 10, then 16 data bits
+        s.mdioBits = (s.mdioBits << 1) | bit;
+        if (++s.mdioCount == 18) {
+            if (((s.mdioBits >> 16) & 0x3) == 2 && ((s.mdioHeader >> 5) & 0x1F) == config_.phyAddress) {
+                Phy().Write(s.mdioHeader & 0x1F, static_cast<u16>(s.mdioBits));
+            }
+            s.mdioPhase = 0;
+            s.mdioOnes = 0;
+        }
+        break;
+    default: {  // read: the turnaround's 0, then the data, most significant first
+        const bool ours = ((s.mdioHeader >> 5) & 0x1F) == config_.phyAddress;
+        if (s.mdioCount == 0) {
+            s.mdioOut = ours ? 0 : 1;
+        } else if (s.mdioCount <= 16) {
+            s.mdioOut = (s.mdioValue >> (16 - s.mdioCount)) & 1;
+        } else {
+            s.mdioOut = 1;
+            s.mdioPhase = 0;
+            s.mdioOnes = 0;
+        }
+        ++s.mdioCount;
+        break;
+    }
+    }
+}
+
+void GigabitController::DrivePhyResetPin(u32 before, u32 ctrlExt) {
+    const auto low = [](u32 v) { return (v & kGbCtrlExtPhyResetDir) && !(v & kGbCtrlExtPhyReset); };
+    if (low(before) && !low(ctrlExt)) {
+        Phy().PinReset();
+    }
+}
+
+// ---- The fiber partner ----
+
+bool GigabitController::FiberLight() const {
+    return config_.fiberPartner == GigabitFiberPartner::Negotiating ||
+           config_.fiberPartner == GigabitFiberPartner::Forced;
+}
+
+bool GigabitController::FiberLink() {
+    if (!FiberLight()) {
+        return false;
+    }
+    const u32 ctrl = Reg(kGbCtrl);
+    const u32 txcw = Reg(kGbTxcw);
+    if (!(txcw & kGbTxcwAutoneg)) {
+        return (ctrl & kGbCtrlSetLinkUp) != 0;
+    }
+    return config_.fiberPartner == GigabitFiberPartner::Negotiating && !(ctrl & kGbCtrlLinkReset) &&
+           Now() >= state_->fiberAnStartNs + static_cast<u64>(kGbFiberAutonegUs) * 1000u;
+}
+
+u32 GigabitController::FiberRxcw() const {
+    if (!FiberLight()) {
+        return 0;
+    }
+    if (config_.fiberPartner == GigabitFiberPartner::Forced) {
+        return kGbRxcwSync;
+    }
+    return kGbRxcwSync | kGbRxcwConfig | kGbFiberPartnerWord;
+}
+
 // ---- Family defaults ----
 
 namespace {
@@ -821,6 +989,17 @@ GigabitConfig DefaultConfig(u16 deviceId, u32 function, const EepromGeometry& ge
         if (f.id == deviceId) {
             c.legacyLayout = f.legacy;
             c.grantRequired = f.grant;
+            // The copper ports' PHYs: the zqe's behind MDIC, the zqd's on the pins.
+            if (deviceId == 0x1008 || deviceId == 0x100C || deviceId == 0x100D) {
+                c.phyId = kGbPhyIdZqe;
+            } else if (deviceId == 0x1004) {
+                c.phyId = kGbPhyIdZqd;
+                c.phyOnPins = true;
+            }
+            if (deviceId == 0x1000 || deviceId == 0x1001 || deviceId == 0x1009) {
+                c.fiberPartner = GigabitFiberPartner::Negotiating;
+                c.signalDetectLow = deviceId == 0x1001;
+            }
             c.hasEerd = false;
             c.autoReadDone = false;
             if (geometry.kind == EepromKind::Spi) {

@@ -90,6 +90,8 @@ constexpr u32 kGbRxcw = 0x0180;
 constexpr u32 kGbExtcnfCtrl = 0x0F00;
 constexpr u32 kGbFlop = 0x103C;
 constexpr u32 kGbSwsm2 = 0x5B58;
+constexpr u32 kGbManc = 0x5820;
+constexpr u32 kGbMancBlockPhyReset = 0x00040000;  // bit 18: the firmware blocks PHY resets
 constexpr u32 kGbFwsm = 0x5B54;        // firmware-owned: bit 0 busy while it works on a request
 constexpr u32 kGbHostIf = 0x8800;     // host-interface RAM, up to 0x8EFF
 constexpr u32 kGbHostIfCookie = 0x8EF0;
@@ -342,6 +344,25 @@ struct GigabitFlashState {
 };
 static_assert(sizeof(GigabitFlashState) == 24, "gigabit flash state: one layout in both builds");
 
+enum class GigabitFiberPartner : u8 { Off, Negotiating, Forced, None };
+constexpr u32 kGbNoI2cPhy = 0xFFFFFFFFu;
+constexpr u32 kGbI2ccmd = 0x1028;
+constexpr u32 kGbI2cRead = 0x08000000;
+constexpr u32 kGbI2cReady = 0x20000000;
+constexpr u32 kGbI2cError = 0x80000000;
+constexpr u32 kGbI2cUs = 100;  // time an I2C transaction takes
+constexpr u32 kGbDastrel = 0x0034;
+constexpr u32 kGbDastrelRead = 0x00200000;
+constexpr u32 kGbCtrlFullDuplex = 0x00000001;
+constexpr u32 kGbCtrlLinkReset = 0x00000008;
+constexpr u32 kGbCtrlSwdpin1 = 0x00080000;
+constexpr u32 kGbCtrlSwdpio1 = 0x00800000;
+constexpr u32 kGbTxcwAutoneg = 0x80000000;
+constexpr u32 kGbRxcwSync = 0x40000000;
+constexpr u32 kGbRxcwConfig = 0x20000000;
+constexpr u32 kGbFiberPartnerWord = 0x01A0;  // full duplex, symmetric and asymmetric pause
+constexpr u32 kGbFiberAutonegUs = 2000;      // time the partner takes to negotiate
+
 // What a function of the adapter is.
 struct GigabitConfig {
     u16 deviceId = 0x105E;
@@ -378,6 +399,38 @@ struct GigabitConfig {
     // control register (queue 0 too); the older ones run queue 0 always and
     // enable the second transmit queue with bit 10 of its arbitration counter.
     bool queueEnables = false;
+    // ---- The fiber partner at the other end of the optical link ----
+    // Off: RXCW and the link in STATUS are what the test sets (rxcw,
+    // linkUp). Negotiating: light, sync and /C/ words offering full duplex
+    // and both pause bits; the link comes up a moment after negotiation
+    // starts (TXCW bit 31 with CTRL bit 3 clear), or while the MAC forces
+    // it (TXCW bit 31 clear, CTRL bit 6). Forced: light and sync, no /C/.
+    // None: no light. Software pin 1 (CTRL bit 19, an input while bit 23
+    // is clear) is the optical signal detect: high with light, or low with
+    // light where the board wires it inverted.
+    GigabitFiberPartner fiberPartner = GigabitFiberPartner::Off;
+    // The PHY behind I2CCMD (0x1028) answers at this I2C address (bits
+    // 26-24 of the command); kGbNoI2cPhy: nobody answers there. Data go
+    // byte-swapped on the wire; ready (bit 29) comes a moment later, with
+    // the error bit (31) when nobody answered.
+    u32 phyI2cAddress = kGbNoI2cPhy;
+    // The Dastrel interconnect behind 0x0034: bits 20-16 name one of its 32
+    // registers, bit 21 reads it into bits 15-0, else bits 15-0 are
+    // written. Without it 0x0034 is plain storage.
+    bool dastrel = false;
+    // The PHY is reached only through the CTRL pins (MDIC is plain storage
+    // and no command completes): bit 21 the clock (an output while bit 25
+    // is set), bit 20 the data, bit 24 its direction (1: the host drives).
+    // The PHY samples on rising edges while the host drives; a frame is 32
+    // or more ones, start 01, opcode 01 write or 10 read, 5 address and 5
+    // register bits; a write carries turnaround 10 and 16 data bits, a read
+    // has the PHY drive the turnaround 0 and then one data bit per rising
+    // edge, most significant first. Another address gets no answer (the
+    // pin reads 1). CTRL_EXT bit 4 is the PHY's reset pin (bit 8 its
+    // direction): driven low it holds the PHY in reset, the rising edge
+    // brings it up at its defaults.
+    bool phyOnPins = false;
+    bool signalDetectLow = false;
 };
 
 // ---- The DMA engines (gigabit_dma.cpp) ----
@@ -463,7 +516,7 @@ struct GigabitState {
     u32 regs[kGbRegisterWindow / 4];  // the register file, by offset / 4
     u32 eecd;         // what the host last wrote to EECD
     u32 Pad1;
-    u64 Pad2;
+    u64 fiberAnStartNs;  // the fiber partner's negotiation (re)started at this virtual time
     u32 Pad3;
     u32 resets;       // counts for tests: global resets since power-on
     u32 reloads;      // NVM reloads
@@ -496,12 +549,26 @@ struct GigabitState {
     GigabitPhyState phy;
     // ---- The read engine's requests, one per agent (see kGbEerdAgents) ----
     GigabitEerdRequest eerd[kGbEerdAgents];
+    // ---- The I2C command register's running command, the Dastrel registers ----
+    u64 i2cDoneNs;
+    u32 i2cBusy;
+    u32 i2cCommands;  // counts for tests: I2C commands completed
+    u16 dastrel[32];
+    // ---- MDIO on the CTRL pins (see phyOnPins) ----
+    u32 mdioPhase;   // 0 preamble, 1 header, 2 write data, 3 read data
+    u32 mdioOnes;    // preamble ones seen
+    u32 mdioBits;    // bits of the phase so far
+    u32 mdioCount;
+    u32 mdioOut;     // the PHY's level on the data pin
+    u32 mdioHeader;  // start, opcode, address, register
+    u32 mdioValue;   // a read's register value
+    u32 Pad5;
 };
 // The record sits in the host's shared memory: one layout for 32-bit and
 // 64-bit processes (every u64 falls on an 8-byte boundary in both).
 // Every u64 on an 8-byte boundary and the knobs a whole number of u64s.
 static_assert(sizeof(GigabitFaults) % 8 == 0, "gigabit fault knobs: one layout in both builds");
-static_assert(offsetof(GigabitState, Pad2) == kGbRegisterWindow + 8, "gigabit state: read engine");
+static_assert(offsetof(GigabitState, fiberAnStartNs) == kGbRegisterWindow + 8, "gigabit state: read engine");
 static_assert(offsetof(GigabitState, faults) == kGbRegisterWindow + 40, "gigabit state: fault knobs");
 static_assert(offsetof(GigabitState, commitDoneNs) % 8 == 0, "gigabit state: commit");
 static_assert(offsetof(GigabitState, hostIfDoneNs) % 8 == 0, "gigabit state: firmware");
@@ -509,6 +576,7 @@ static_assert(offsetof(GigabitState, flash) % 8 == 0, "gigabit state: flash");
 static_assert(offsetof(GigabitState, patchDoneNs) % 8 == 0, "gigabit state: patch");
 static_assert(offsetof(GigabitState, phy) % 8 == 0, "gigabit state: PHY");
 static_assert(offsetof(GigabitState, eerd) % 8 == 0, "gigabit state: read engine requests");
+static_assert(offsetof(GigabitState, i2cDoneNs) % 8 == 0, "gigabit state: I2C command");
 static_assert(sizeof(GigabitState) % 8 == 0, "gigabit state: one layout in both builds");
 
 // What the functions of one adapter share, kept in the lead function's
@@ -595,6 +663,14 @@ private:
     u32 ReadMdic();
     void WriteMdic(u32 value);
     u32 PhyLinkStatus();
+    void DriveMdioPins(u32 before, u32 ctrl);
+    void DrivePhyResetPin(u32 before, u32 ctrlExt);
+    u32 ReadI2c();
+    void WriteI2c(u32 value);
+    // The fiber partner (gigabit.cpp): light, the link it makes, RXCW.
+    bool FiberLight() const;
+    bool FiberLink();
+    u32 FiberRxcw() const;
     u64 Now() const { return time_ ? time_() : 0; }
     // The DMA engines (gigabit_dma.cpp).
     bool IsTransmitTail(u32 offset, u32* queue) const;

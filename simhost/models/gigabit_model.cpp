@@ -318,6 +318,16 @@ void TraceLedctl(ModelContext& m, u32 value) {
     m.Trace("ledctl=0x%08X us=%llu", value, static_cast<unsigned long long>(m.NowNs() / 1000u));
 }
 
+// Software pin 0 is the LED of the boards that blink in software: every
+// change of it as an output, with its virtual time.
+void TraceLedPin(ModelContext& m, u32 before, u32 after) {
+    constexpr u32 kPin = 0x00040000;
+    constexpr u32 kOutput = 0x00400000;
+    if ((after & kOutput) && ((before ^ after) & (kPin | kOutput))) {
+        m.Trace("swdpin0=%u us=%llu", (after & kPin) ? 1u : 0u, static_cast<unsigned long long>(m.NowNs() / 1000u));
+    }
+}
+
 GigabitConfig ConfigOf(ModelContext& m) {
     const u32 function = (m.info.devfn >> 5) & 0x7;
     GigabitConfig config = models::DefaultConfig(m.setup.device, function, GeometryOf(m.setup));
@@ -531,9 +541,13 @@ void GigabitWrite(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
     const u32 mask = WidthMask(width) << Shift(offset);
     if (bar == 0) {
         const u32 merged = width == 4 ? value : (controller.Peek(dword) & ~mask) | ((value << Shift(offset)) & mask);
+        const u32 ctrlBefore = controller.Peek(models::kGbCtrl);
         controller.Write32(dword, merged);
         if (dword == models::kGbLedctl) {
             TraceLedctl(m, merged);
+        }
+        if (dword == models::kGbCtrl || dword == models::kGbCtrlAlias) {
+            TraceLedPin(m, ctrlBefore, controller.Peek(models::kGbCtrl));
         }
     } else if (IsIoFlashData(m, bar, offset)) {
         controller.FlashWindowWrite(IoFlashByte(m, offset), width, value);

@@ -24,6 +24,15 @@ constexpr u32 kExtendedStatus = 15;
 constexpr u32 kSpecificStatus = 17;
 constexpr u32 kM88PageSelect = 22;
 constexpr u32 kPtgPageSelect = 31;
+constexpr u32 kPqbDebugAddress = 29;
+constexpr u32 kPqbDebugData = 30;
+constexpr u32 kPqbPortControlPage = 769;
+constexpr u32 kPqbWakeUpPage = 800;
+constexpr u32 kWakeUpData = 18;
+// Where the paged store keeps what is not a page of address 1.
+constexpr u32 kSecondPage = 1024;   // + page: the second address
+constexpr u32 kDebugPage = 1900;    // + number / 32: pqb debug registers
+constexpr u32 kWakeUpStore = 2000;  // + number / 32: pqb wake-up registers
 
 constexpr u16 kControlSpeedMsb = 0x0040;
 constexpr u16 kControlFullDuplex = 0x0100;
@@ -107,7 +116,91 @@ void GigabitPhy::PinReset() {
 }
 
 u32 GigabitPhy::Page() const {
-    return PtgFamily() ? static_cast<u32>(s_.regs[kPtgPageSelect] >> 5) : s_.regs[kM88PageSelect];
+    return PagesByRegister31() ? static_cast<u32>(s_.regs[kPtgPageSelect] >> 5) : s_.regs[kM88PageSelect];
+}
+
+bool GigabitPhy::Answers(u32 address, u32 own) const {
+    return address == own || ((PqaFamily() || PqbFamily()) && (address == 1 || address == 2));
+}
+
+// The pqa PHY's second address holds its pages below 768 (page select
+// register 22 there). The pqb PHY keeps its copper registers at address 2,
+// with the debug registers behind 29 (number) and 30 (value), and at
+// address 1 the pages from 768 up (page << 5 in register 31 there; page 0
+// stands for 768). Both kept in the paged store above every real page.
+u16* GigabitPhy::SecondAddress(u32 reg, bool create) {
+    u32 page = 0;
+    if (reg > 15 && reg != kM88PageSelect) {
+        const u16* select = Paged(kSecondPage, kM88PageSelect, false);
+        page = select != nullptr ? (*select % 768) : 0;
+    }
+    return Paged(kSecondPage + page, reg, create);
+}
+
+u16* GigabitPhy::PqbDebug(bool create) {
+    const u16* number = Paged(kSecondPage, kPqbDebugAddress, false);
+    const u32 debug = number != nullptr ? (*number & 0x3F) : 0;
+    return Paged(kDebugPage + (debug >> 5), debug & 0x1F, create);
+}
+
+u16* GigabitPhy::PqbUpperPages(u32 reg, bool create) {
+    if (reg == kPtgPageSelect) {
+        return Paged(kSecondPage, kPtgPageSelect, create);
+    }
+    const u16* select = Paged(kSecondPage, kPtgPageSelect, false);
+    u32 page = select != nullptr ? (*select >> 5) : 0;
+    if (page == 0) {
+        page = 768;
+    }
+    if (page == kPqbWakeUpPage && reg == kWakeUpData) {
+        return WakeUp(create);
+    }
+    return Paged(page, reg, create);
+}
+
+u16 GigabitPhy::ReadAt(u32 address, u32 reg) {
+    reg &= 0x1F;
+    const u16* value = nullptr;
+    if (PqaFamily() && address == 2) {
+        value = SecondAddress(reg, false);
+    } else if (PqbFamily() && address == 1) {
+        value = PqbUpperPages(reg, false);
+    } else if (PqbFamily() && (reg == kPqbDebugAddress || reg == kPqbDebugData)) {
+        value = reg == kPqbDebugData ? PqbDebug(false) : Paged(kSecondPage, kPqbDebugAddress, false);
+    } else {
+        return Read(reg);
+    }
+    return value != nullptr ? *value : 0;
+}
+
+void GigabitPhy::WriteAt(u32 address, u32 reg, u16 value) {
+    reg &= 0x1F;
+    u16* stored = nullptr;
+    if (PqaFamily() && address == 2) {
+        stored = SecondAddress(reg, true);
+    } else if (PqbFamily() && address == 1) {
+        stored = PqbUpperPages(reg, true);
+    } else if (PqbFamily() && (reg == kPqbDebugAddress || reg == kPqbDebugData)) {
+        stored = reg == kPqbDebugData ? PqbDebug(true) : Paged(kSecondPage, kPqbDebugAddress, true);
+    } else {
+        Write(reg, value);
+        return;
+    }
+    if (stored != nullptr) {
+        *stored = value;
+    }
+}
+
+// pqb page 800: register 17 names a wake-up register, 18 carries its
+// value, while page 769 register 17 bit 2 opens the access.
+u16* GigabitPhy::WakeUp(bool create) {
+    const u16* enable = Paged(kPqbPortControlPage, kSpecificStatus, false);
+    if (enable == nullptr || !(*enable & 0x0004)) {
+        return nullptr;
+    }
+    const u16* number = Paged(kPqbWakeUpPage, kSpecificStatus, false);
+    const u32 wake = number != nullptr ? *number : 0;
+    return Paged(kWakeUpStore + ((wake >> 5) & 0x1F), wake & 0x1F, create);
 }
 
 // A register of a page other than 0 (registers 16-30).
@@ -255,7 +348,7 @@ u16 GigabitPhy::CableGain(u32 page) {
 u16 GigabitPhy::Read(u32 reg) {
     reg &= 0x1F;
     Settle();
-    const bool pageSelect = reg == (PtgFamily() ? kPtgPageSelect : kM88PageSelect);
+    const bool pageSelect = reg == (PagesByRegister31() ? kPtgPageSelect : kM88PageSelect);
     if (reg >= 16 && !pageSelect && Page() != 0) {
         if (PtgFamily() && reg == kSpecificStatus && CableGain(Page()) != 0) {
             return CableGain(Page());
@@ -267,7 +360,7 @@ u16 GigabitPhy::Read(u32 reg) {
     case kStatus:
         return Status();
     case kSpecificStatus:
-        return SpecificStatus();
+        return PkfFamily() ? s_.regs[reg] : SpecificStatus();
     default:
         return s_.regs[reg];
     }
@@ -276,7 +369,7 @@ u16 GigabitPhy::Read(u32 reg) {
 void GigabitPhy::Write(u32 reg, u16 value) {
     reg &= 0x1F;
     Settle();
-    const bool pageSelect = reg == (PtgFamily() ? kPtgPageSelect : kM88PageSelect);
+    const bool pageSelect = reg == (PagesByRegister31() ? kPtgPageSelect : kM88PageSelect);
     if (reg >= 16 && !pageSelect && Page() != 0) {
         u16* stored = Paged(Page(), reg, true);
         if (stored != nullptr) {
@@ -317,8 +410,12 @@ void GigabitPhy::Write(u32 reg, u16 value) {
     case kExpansion:
     case kGigabitStatus:
     case kExtendedStatus:
-    case kSpecificStatus:
         return;  // read-only
+    case kSpecificStatus:
+        if (PkfFamily()) {
+            s_.regs[reg] = value;
+        }
+        return;
     default:
         s_.regs[reg] = value;
         return;
@@ -355,12 +452,13 @@ u32 GigabitController::ReadMdic() {
         const u32 address = (command >> kGbMdicPhyShift) & 0x1F;
         u32 result = command & ~(kGbMdicReady | kGbMdicError);
         GigabitPhy device = Phy();
-        if (!device.Present() || address != config_.phyAddress || phy.knobs.mdicError || state_->faults.phyMdicError) {
+        if (!device.Present() || !device.Answers(address, config_.phyAddress) || phy.knobs.mdicError ||
+            state_->faults.phyMdicError) {
             result |= kGbMdicError;
         } else if (command & kGbMdicOpRead) {
-            result = (result & ~kGbMdicData) | device.Read(reg);
+            result = (result & ~kGbMdicData) | device.ReadAt(address, reg);
         } else {
-            device.Write(reg, static_cast<u16>(command & kGbMdicData));
+            device.WriteAt(address, reg, static_cast<u16>(command & kGbMdicData));
         }
         Reg(kGbMdic) = result | kGbMdicReady;
         phy.mdicBusy = 0;
@@ -377,6 +475,39 @@ void GigabitController::WriteMdic(u32 value) {
         phy.mdicBusy = 1;
         phy.mdicDoneNs = Now() + static_cast<u64>(kGbMdicUs) * 1000u;
     }
+}
+
+// I2C: the command names the register (bits 23-16) and the I2C address
+// (bits 26-24); the data travel with their bytes swapped.
+static u16 SwapBytes(u32 value) {
+    return static_cast<u16>(((value & 0xFF) << 8) | ((value >> 8) & 0xFF));
+}
+
+u32 GigabitController::ReadI2c() {
+    if (state_->i2cBusy && Now() >= state_->i2cDoneNs) {
+        const u32 command = Reg(kGbI2ccmd);
+        const u32 reg = (command >> 16) & 0xFF;
+        const u32 address = (command >> 24) & 0x7;
+        u32 result = command & ~(kGbI2cReady | kGbI2cError);
+        GigabitPhy device = Phy();
+        if (!device.Present() || address != config_.phyI2cAddress || reg > 31) {
+            result |= kGbI2cError;
+        } else if (command & kGbI2cRead) {
+            result = (result & ~0xFFFFu) | SwapBytes(device.Read(reg));
+        } else {
+            device.Write(reg, SwapBytes(command));
+        }
+        Reg(kGbI2ccmd) = result | kGbI2cReady;
+        state_->i2cBusy = 0;
+        ++state_->i2cCommands;
+    }
+    return Reg(kGbI2ccmd);
+}
+
+void GigabitController::WriteI2c(u32 value) {
+    Reg(kGbI2ccmd) = value & ~(kGbI2cReady | kGbI2cError);
+    state_->i2cBusy = 1;
+    state_->i2cDoneNs = Now() + static_cast<u64>(kGbI2cUs) * 1000u;
 }
 
 u32 GigabitController::PhyLinkStatus() {

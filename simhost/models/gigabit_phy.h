@@ -12,7 +12,14 @@
 // in the layout of the PHY's family. The Ptg family selects its pages with
 // register 31 (the whole register value), the m88 family with register 22;
 // registers 16-30 of other pages are plain storage, except the four cable
-// gain registers of the Ptg family.
+// gain registers of the Ptg family. The pqb family keeps its copper
+// registers at address 2, with the debug registers behind 29 (the number)
+// and 30 (the value); address 1 holds the pages from 768 up (page << 5 in
+// register 31 there; page 0 stands for 768) and behind page 800 the
+// wake-up registers (17 the number, 18 the value, open while page 769
+// register 17 has bit 2). The pqa family answers at address 2 as well,
+// with page select register 22 there for its pages below 768. The pkf PHYs (10/100) keep register
+// 17 as written: their polarity and crossover bits are what a test sets.
 //
 // With control bit 14 (loopback) the PHY reports link at once at the speed
 // and duplex its control register selects. With a loopback plug it is its
@@ -44,12 +51,20 @@ constexpr u32 kGbStatusFullDuplex = 0x00000001;
 constexpr u32 kGbStatusSpeed100 = 0x00000040;
 constexpr u32 kGbStatusSpeed1000 = 0x00000080;
 constexpr u32 kGbPhyAutonegMs = 1000;  // time negotiation takes
-constexpr u32 kGbPhyPagedSlots = 24;
+constexpr u32 kGbPhyPagedSlots = 48;
 
 // The identifiers of the PHYs the controllers carry.
 constexpr u32 kGbPhyIdPtg2 = 0x02A80380;  // revision 0
 constexpr u32 kGbPhyIdM88 = 0x01410CC2;   // revision 2
 constexpr u32 kGbPhyIdPqa = 0x01410CB1;
+constexpr u32 kGbPhyIdZqe = 0x01410C30;
+constexpr u32 kGbPhyIdZqd = 0x01410C50;
+constexpr u32 kGbCtrlMdio = 0x00100000;
+constexpr u32 kGbCtrlMdc = 0x00200000;
+constexpr u32 kGbCtrlMdioDir = 0x01000000;
+constexpr u32 kGbCtrlMdcDir = 0x02000000;
+constexpr u32 kGbCtrlExtPhyReset = 0x00000010;
+constexpr u32 kGbCtrlExtPhyResetDir = 0x00000100;
 
 // The test's knobs: faults and the partner at the other end of the cable.
 struct GigabitPhyKnobs {
@@ -83,7 +98,7 @@ struct GigabitPhyState {
     GigabitPhyKnobs knobs;
 };
 static_assert(sizeof(GigabitPhyKnobs) == 16, "gigabit PHY knobs: one layout in both builds");
-static_assert(sizeof(GigabitPhyState) == 224, "gigabit PHY state: one layout in both builds");
+static_assert(sizeof(GigabitPhyState) == 320, "gigabit PHY state: one layout in both builds");
 
 // The PHY's behaviour over its state; `id` 0 means no PHY (the fiber and
 // serdes ports).
@@ -102,9 +117,24 @@ public:
     u32 Speed();
     bool FullDuplex();
     bool Present() const { return id_ != 0; }
+    // The MDI addresses it answers at: its own, and 1 and 2 for the pqa and
+    // pqb PHYs, which split their pages between the two.
+    bool Answers(u32 address, u32 own) const;
+    u16 ReadAt(u32 address, u32 reg);
+    void WriteAt(u32 address, u32 reg, u16 value);
 
 private:
-    bool PtgFamily() const { return (id_ >> 16) == 0x02A8; }
+    bool PtgFamily() const { return (id_ >> 16) == 0x02A8 && !PkfFamily(); }
+    bool PqaFamily() const { return (id_ & 0xFFFFFFF0u) == 0x01410CB0u; }
+    bool PqbFamily() const { return (id_ & 0xFFFFFFF0u) == 0x004DD040u || (id_ & 0xFFFFFFF0u) == 0x004DD3A0u; }
+    bool PkfFamily() const {
+        return id_ == 0x001378E0u || id_ == 0x02A80310u || id_ == 0x02A80320u || id_ == 0x02A80330u;
+    }
+    bool PagesByRegister31() const { return PtgFamily(); }
+    u16* SecondAddress(u32 reg, bool create);
+    u16* PqbDebug(bool create);
+    u16* PqbUpperPages(u32 reg, bool create);
+    u16* WakeUp(bool create);
     u32 Page() const;
     u16* Paged(u32 page, u32 reg, bool create);
     void Settle();

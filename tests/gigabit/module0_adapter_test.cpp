@@ -343,11 +343,27 @@ TEST_F(Module0Test, ConfigurationSpacePathOnlyOnTheTypesThatHaveIt) {
     OxaFreeSpinLock(&qsh->RegisterLock);
 }
 
+// Single registers move as the shared code's table says; the multicast,
+// receive-address and VLAN tables move as a whole, each element to the new
+// base plus its displacement (RAH0 included).
 TEST_F(Module0Test, OldestControllerLayoutAgreesWithTheSharedCodes) {
+    const struct {
+        u32 base, bytes;
+    } tables[] = {{0x5200, 0x200}, {0x5400, 0x80}, {0x5600, 0x200}};
     for (u32 offset = 0; offset < 0x6000; offset += 4) {
-        EXPECT_EQ(_OxaZqcTranslateMacRegister(offset), lumo_translate_register_zqc(offset)) << std::hex << offset;
+        u32 expected = lumo_translate_register_zqc(offset);
+        for (const auto& t : tables) {
+            if (offset >= t.base && offset < t.base + t.bytes) {
+                expected = lumo_translate_register_zqc(t.base) + (offset - t.base);
+            }
+        }
+        EXPECT_EQ(_OxaZqcTranslateMacRegister(offset), expected) << std::hex << offset;
     }
     EXPECT_EQ(_OxaZqcTranslateMacRegister(0x5400), 0x40u);
+    EXPECT_EQ(_OxaZqcTranslateMacRegister(0x5404), 0x44u);
+    EXPECT_EQ(_OxaZqcTranslateMacRegister(0x5418), 0x58u);
+    EXPECT_EQ(_OxaZqcTranslateMacRegister(0x53FC), 0x3FCu);
+    EXPECT_EQ(_OxaZqcTranslateMacRegister(0x5480), 0x5480u) << "past the receive addresses";
 }
 
 // ---- A simulated controller behind the register slots ----

@@ -12,6 +12,8 @@
 #include "tests/support/core.h"
 #include "tests/support/testsupport.h"
 
+#include "shared/lumo/lumo_phy.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -41,7 +43,7 @@ protected:
         HostTest::TearDown();
     }
 
-    void Open(u16 device = 0x105E) {
+    void Open(u16 device = 0x105E, u32 flags = 0x68000000) {
         simhost::HostSpec setup = oxatest::HostBuilder("default").Machine(oxatest::TreeMachine()).Driver();
         for (simhost::DeviceSpec& d : setup.devices) {
             d.device = device;
@@ -49,7 +51,7 @@ protected:
         }
         MakeHost(setup);
         ASSERT_EQ(oxatest::ReconnectCore(), 0u);
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, 0), 0, 0, 0, NULL, &adapter_, 0x68000000), 0u);
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, 0), 0, 0, 0, NULL, &adapter_, flags), 0u);
         // An LED set-up of its own, to be found again after the blink.
         ASSERT_EQ(OxaWriteMacRegister32(adapter_, 0x0E00, kFound), 0u);
         simhost::ClearTrace(host_);
@@ -154,6 +156,17 @@ TEST_F(Module0Led, ZqmTogglesItsThreeBitsAndLeavesTheRestAlone) {
     EXPECT_EQ(writes.back().value, kFound);
     EXPECT_EQ(writes.back().ms - writes[first].ms, 2000u);
     EXPECT_EQ(Ledctl(), kFound);
+}
+
+// The integrated LAN with the hub's flash: a blink opened without the NVM
+// set-up maps the flash and takes the pqb PHY write from then on.
+TEST_F(Module0Led, HubFlashBlinkTakesThePqbPhyWrite) {
+    Open(0x1502, 0x48000000);
+    ASSERT_EQ(adapter_->MacType, 54u);
+    OXA_VARO_HW(adapter_)->phy.ops.write_reg = NULL;
+    EXPECT_EQ(OxaBlinkAdapterLed(adapter_, 1, 500), 0u);
+    EXPECT_NE(adapter_->InitFlags & 0x20000000u, 0u);
+    EXPECT_EQ(OXA_VARO_HW(adapter_)->phy.ops.write_reg, lumo_write_phy_reg_pqb);
 }
 
 TEST_F(Module0Led, ToggleSetsOneStateAndRefusesABadHandle) {

@@ -1,0 +1,130 @@
+// Module 0 on the oldest gigabit families end to end: each of the zqc,
+// zqd and zqe ports opened with the inventory tool's flags on a simulated
+// host, its PHY identifier, a link reset with the default settings against
+// the model's partner, the link state and the station address.
+#include "adapters/module0/varo_i.h"
+
+#include "access/src/oxamain.h"
+#include "tests/support/core.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class OldFamiliesModule0 : public oxatest::CoreHostTest {
+protected:
+    void Start(u16 deviceId) {
+        simhost::DeviceSpec port;
+        port.slot = "0000:03:00.0";
+        port.device = deviceId;
+        port.eepromWords = 64;
+        port.eepromKind = "microwire";
+        port.eeprom = "port.eeprom";
+        std::vector<u16> image(64, 0);
+        image[0] = 0x1100;
+        image[1] = 0x3322;
+        image[2] = 0x5644;
+        image[0x0F] = 0x3000;  // full flow control; zqd: pin directions 0, the PHY reset pin an input
+        u16 sum = 0;
+        for (u32 i = 0; i < 0x3F; ++i) {
+            sum = static_cast<u16>(sum + image[i]);
+        }
+        image[0x3F] = static_cast<u16>(0xBABA - sum);
+        simhost::ByteRun run;
+        for (u16 w : image) {
+            run.bytes.push_back(static_cast<u8>(w));
+            run.bytes.push_back(static_cast<u8>(w >> 8));
+        }
+        port.eepromBytes = {run};
+        simhost::HostSpec setup = oxatest::DriverHost();
+        setup.devices = {port};
+        MakeHost(setup);
+        ASSERT_EQ(oxatest::ReconnectCore(), 0u);
+    }
+};
+
+TEST_F(OldFamiliesModule0, OpenIdentifyLinkAndAddress) {
+    const struct {
+        u16 device;
+        u32 phyId;
+        bool copper;
+    } ports[] = {
+        {0x1000, 0, false}, {0x1001, 0, false}, {0x1004, 0x01410C50, true},
+        {0x1008, 0x01410C30, true}, {0x1009, 0, false},
+    };
+    for (const auto& p : ports) {
+        SCOPED_TRACE(p.device);
+        Start(p.device);
+        OXA_ADAPTER_HANDLE handle = NULL;
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000u), 0u);
+        u32 id = 0xEEEE;
+        const OXA_STATUS idStatus = OxaGetPhyId(handle, &id);
+        if (p.copper) {
+            EXPECT_EQ(idStatus, 0u);
+            EXPECT_EQ(id, p.phyId);
+        } else {
+            EXPECT_EQ(id == 0 || id == 0xEEEE, true) << std::hex << id << " " << idStatus;
+        }
+        OXA_LINK_SETTINGS settings;
+        ASSERT_EQ(OxaGetLinkSettings(handle, &settings), 0u);
+        OXA_LINK_STATE state;
+        memset(&state, 0, sizeof(state));
+        const OXA_STATUS reset = OxaResetLink(handle, &settings, &state);
+        OxaDelayMilliseconds(2000);
+        ASSERT_EQ(OxaGetLinkState(handle, &state), 0u) << std::hex << reset;
+        EXPECT_EQ(state.LinkEstablished, 1u) << std::hex << reset;
+        EXPECT_EQ(state.LinkSpeedDuplex, 0x20u) << "1000 full";
+        EXPECT_EQ(state.MediaType, p.copper ? OXA_MEDIA_COPPER : OXA_MEDIA_FIBER);
+        u8 mac[6] = {};
+        ASSERT_EQ(OxaReadAdapterMacAddress(handle, mac), 0u);
+        const u8 expected[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x56};
+        EXPECT_EQ(memcmp(mac, expected, 6), 0);
+        ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+        TearDown();
+        SetUp();
+    }
+}
+
+// The oldest boards blink their LED pin in software: one change of the pin
+// per interval, off first.
+TEST_F(OldFamiliesModule0, BlinkTogglesTheLedPin) {
+    for (u16 device : {0x1000, 0x1008}) {
+        SCOPED_TRACE(device);
+        Start(device);
+        OXA_ADAPTER_HANDLE handle = NULL;
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, 0x68000000u), 0u);
+        simhost::ClearTrace(host_);
+        ASSERT_EQ(OxaBlinkAdapterLed(handle, 2, 500), 0u);
+        const std::vector<std::string> pins = oxatest::TraceLines(host_, "model 0000:03:00.0 swdpin0=");
+        ASSERT_GE(pins.size(), 4u);
+        u64 first = 0;
+        for (size_t k = 0; k < 4; ++k) {
+            const u64 us = strtoull(pins[k].c_str() + pins[k].find(" us=") + 4, NULL, 10);
+            if (k == 0) {
+                first = us;
+            }
+            EXPECT_EQ((us - first) / 1000u, 500u * k) << pins[k];
+        }
+        // zqc: on drives the pin high; the zqe copper board the other way round.
+        const char* off = device == 0x1000 ? "swdpin0=0" : "swdpin0=1";
+        EXPECT_NE(pins[0].find(off), std::string::npos) << pins[0];
+        // These boards keep no LED state to go back to: the pin stays as
+        // the last toggle (on) left it, still an output.
+        const char* on = device == 0x1000 ? "swdpin0=1" : "swdpin0=0";
+        EXPECT_NE(pins.back().find(on), std::string::npos) << pins.back();
+        u32 after = 0;
+        ASSERT_EQ(OxaReadMacRegister32(handle, 0, &after), 0u);
+        EXPECT_NE(after & 0x00400000u, 0u);
+        ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+        TearDown();
+        SetUp();
+    }
+}
+
+}  // namespace
