@@ -184,6 +184,14 @@ const FieldRow Global_TengigFaultFields[] = {
 const RowTable Global_TengigFaultTable = Rows(Global_TengigFaultFields);
 #undef SIM_KNOB_ROW
 
+#define SIM_KNOB_ROW(member, key, kind, value, meaning) \
+    SIM_FIELD(TengigPortSpec, key, kind, member, false, #value, meaning),
+const FieldRow Global_TengigPortFields[] = {
+    SIMHOST_TENGIG_PORT(SIM_KNOB_ROW)
+};
+const RowTable Global_TengigPortTable = Rows(Global_TengigPortFields);
+#undef SIM_KNOB_ROW
+
 const FieldRow Global_ChipFaultFields[] = {
     SIM_FIELD(ChipFaultSpec, "stuck_busy", Flag, stuckBusy, false,
         "false", "once a write or erase started the part reports busy for good"),
@@ -337,6 +345,10 @@ const FieldRow Global_DeviceFields[] = {
         "none", "fault knobs of the gigabit controller model (below)"),
     SIM_OBJECT(DeviceSpec, "tengig_faults", tengigFaults, Global_TengigFaultTable,
         "none", "fault knobs of the 10-gigabit controller model (below)"),
+    SIM_OBJECT(DeviceSpec, "tengig_port", tengigPort, Global_TengigPortTable,
+        "none", "the 10-gigabit port's PHY and SFP+ module (below)"),
+    SIM_LIST(DeviceSpec, "sfp_bytes", sfpBytes, ByteRun, Global_ConfigByteTable, 256,
+        "`[]`", "byte runs `{\"offset\": hex, \"bytes\": \"hex pairs\"}` of the SFP+ module's identification EEPROM (256 bytes, 0xFF elsewhere)"),
     SIM_FIELD(DeviceSpec, "flash", Text, flash, false,
         "`\"\"`", "flash image file in the host"),
     SIM_FIELD(DeviceSpec, "flash_chip", Text, flashChip, false,

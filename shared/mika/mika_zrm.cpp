@@ -5,9 +5,11 @@
 
 #include "shared/mika/mika_common.h"
 #include "shared/mika/mika_osdep.h"
+#include "shared/mika/mika_phy.h"
 
 s32 mika_init_ops_zrm(mika_hw* hw) {
     MIKA_DEBUG_FUNC();
+    mika_init_phy_ops_generic(hw);
     mika_init_ops_generic(hw);
     mika_mac_operations* mac = &hw->mac.ops;
     // Slots the generation answers with its own operations.

@@ -6,14 +6,17 @@
 
 #include "shared/mika/mika_common.h"
 #include "shared/mika/mika_osdep.h"
+#include "shared/mika/mika_phy.h"
 
 s32 mika_init_ops_zrp(mika_hw* hw) {
     MIKA_DEBUG_FUNC();
+    mika_init_phy_ops_generic(hw);
     mika_init_ops_generic(hw);
     mika_mac_operations* mac = &hw->mac.ops;
     // Slots the generation answers with its own operations.
     mac->acquire_swfw_sync = nullptr;
     mac->release_swfw_sync = nullptr;
+    hw->phy.ops.init = mika_init_phy_ops_generic;
     mika_eeprom_operations* eeprom = &hw->eeprom.ops;
     eeprom->init_params = nullptr;
     eeprom->read = nullptr;
