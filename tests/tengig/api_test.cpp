@@ -114,7 +114,7 @@ TEST_F(TengigSetup, FillersOnLivePorts) {
     EXPECT_EQ(hw->mac.ops.check_link, &mika_check_mac_link_generic);
     // The generation's own operations are not there yet.
     EXPECT_EQ(mika_reset_hw(hw), MIKA_NOT_IMPLEMENTED);
-    EXPECT_EQ(mika_get_media_type(hw), 0u);
+    EXPECT_EQ(mika_get_media_type(hw), static_cast<u32>(mika_media_type_fiber));
     EXPECT_EQ(mika_get_num_of_rx_queues(hw), 128u);
     EXPECT_EQ(mika_get_num_rx_addrs(hw), 128u);
     hw->mac.msix_vectors_from_pcie = true;
