@@ -71,10 +71,13 @@ using Hex32 = uint32_t;
     X(mdioNeverCompletes, "mdio_never_completes", Flag, false, "0x0425C keeps its busy bit (30) once a cycle started") \
     X(phyResetStuck, "phy_reset_stuck", Flag, false, "the PHY's soft reset (MMD 4 register 0 bit 15) never clears") \
     X(phyOvertemp, "phy_overtemp", Flag, false, "the PHY's over-temperature alarm (MMD 1 register 0x9005 bit 3) is set") \
+    X(macResetStuck, "mac_reset_stuck", Flag, false,                                                              \
+      "CTRL bits 3 (link reset) and 26 (device reset) stay set once written; the reset itself still happens")    \
     X(sfpHoldsNack, "sfp_holds_nack", Flag, false,                                                                \
       "the module holds the I2C data line low through the no-acknowledge bit of its first read since power-on")
 
-// "tengig_port" of a device: the port's PHY and SFP+ module, as fitted.
+// "tengig_port" of a device: the port's PHY and SFP+ module, as fitted,
+// and the power-on values of its link registers.
 // They keep their settings over the controller's resets.
 #define SIMHOST_TENGIG_PORT(X)                                                                                     \
     X(phyId, "phy_id", Hex32, 0,                                                                                   \
@@ -88,6 +91,9 @@ using Hex32 = uint32_t;
     X(phyResetMs, "phy_reset_ms", Count, 20, "virtual milliseconds the PHY's soft reset takes")                   \
     X(phyPartner, "phy_partner", Flag, true,                                                                      \
       "a copper link partner answers: autonegotiation completes after a restart (MMD 7 register 1 bits 2 and 5)") \
-    X(sfpPresent, "sfp_present", Flag, false, "an SFP+ module is fitted: its identification EEPROM answers at I2C device 0xA0")
+    X(sfpPresent, "sfp_present", Flag, false, "an SFP+ module is fitted: its identification EEPROM answers at I2C device 0xA0") \
+    X(autoc, "autoc", Hex32, 0, "the link-mode register 0x042A0 at power-on and after every device reset")       \
+    X(autoc2, "autoc2", Hex32, 0, "0x042A8 at power-on and after every device reset")                            \
+    X(gcr, "gcr", Hex32, 0, "0x11000 at power-on and after every device reset (bits 15:12 completion timeout, bit 18 capability version 2)")
 
 }  // namespace simhost

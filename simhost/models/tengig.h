@@ -44,6 +44,14 @@ constexpr u32 kTgFactpsSwap = 1u << 30;
 constexpr u32 kTgGssr = 0x10160;
 constexpr u32 kTgGssrSoftware = 0x0Fu;
 
+constexpr u32 kTgAutoc = 0x042A0;
+constexpr u32 kTgAutoc2 = 0x042A8;
+constexpr u32 kTgGcr = 0x11000;
+// Analog registers: a write of reg << 8 | value stores the value, one of
+// reg << 8 | bit 16 makes the low byte read it.
+constexpr u32 kTgAnalogCtl = 0x04800;
+constexpr u32 kTgAnalogRead = 1u << 16;
+
 // MDIO and the clause-45 PHY.
 constexpr u32 kTgMdioCommand = 0x0425C;  // 15:0 register, 20:16 MMD, 25:21 address, 27:26 operation
 constexpr u32 kTgMdioData = 0x04260;     // 15:0 data to write, 31:16 data read
@@ -107,6 +115,7 @@ struct TengigState {
     TengigPort port;
     TengigPhyState phy;
     chips::I2cEepromState sfp;
+    u8 analog[256];  // analog registers behind 0x04800
 };
 
 // What the functions of one adapter share: the semaphores and what the

@@ -494,6 +494,7 @@ void PortPowerOn(ModelContext& m) {
     SIMHOST_TENGIG_PORT(SIMHOST_KNOB_COPY)
 #undef SIMHOST_KNOB_COPY
     memset(&state.phy, 0, sizeof(state.phy));
+    memset(state.analog, 0, sizeof(state.analog));
     memset(state.sfp.bytes, 0xFF, sizeof(state.sfp.bytes));
     for (const ByteRun& run : m.setup.sfpBytes) {
         for (size_t i = 0; i < run.bytes.size() && run.address + i < chips::kI2cEepromBytes; ++i) {
@@ -510,6 +511,9 @@ void PortPowerOn(ModelContext& m) {
 void DeviceReset(ModelContext& m) {
     TengigState& state = m.State<TengigState>();
     memset(state.regs, 0, sizeof(state.regs));
+    state.regs[models::kTgAutoc / 4] = state.port.autoc;
+    state.regs[models::kTgAutoc2 / 4] = state.port.autoc2;
+    state.regs[models::kTgGcr / 4] = state.port.gcr;
     LoadFromEeprom(m, EepromOf(m));
 }
 
@@ -692,13 +696,27 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32, u32 value) {
         if (value & models::kTgCtrlDeviceReset) {
             m.Trace("device reset");
             DeviceReset(m);
+            if (state.faults.macResetStuck) {
+                state.regs[0] = models::kTgCtrlDeviceReset;
+            }
             return;
         }
         if (value & models::kTgCtrlLinkReset) {
             m.Trace("link reset");
         }
-        state.regs[0] = value & ~models::kTgCtrlLinkReset;
+        state.regs[0] = state.faults.macResetStuck ? value : value & ~models::kTgCtrlLinkReset;
         return;
+    case models::kTgAnalogCtl: {
+        const u32 reg = (value >> 8) & 0xFFu;
+        if (value & models::kTgAnalogRead) {
+            state.regs[offset / 4] = value & ~0xFFu;
+            state.regs[offset / 4] |= state.analog[reg];
+        } else {
+            state.analog[reg] = static_cast<u8>(value);
+            state.regs[offset / 4] = value;
+        }
+        return;
+    }
     case models::kTgStatus:
         return;
     case models::kTgSwsm: {
