@@ -73,6 +73,9 @@ using Hex32 = uint32_t;
     X(phyOvertemp, "phy_overtemp", Flag, false, "the PHY's over-temperature alarm (MMD 1 register 0x9005 bit 3) is set") \
     X(macResetStuck, "mac_reset_stuck", Flag, false,                                                              \
       "CTRL bits 3 (link reset) and 26 (device reset) stay set once written; the reset itself still happens")    \
+    X(anStateStuck, "an_state_stuck", Flag, false,                                                               \
+      "0x042B0 bits 19:16 (autonegotiation state) stay 0 after a link restart, module or not")                    \
+    X(securityNeverIdle, "security_never_idle", Flag, false, "0x08D04 bit 0 never sets (the security path never drains)") \
     X(sfpHoldsNack, "sfp_holds_nack", Flag, false,                                                                \
       "the module holds the I2C data line low through the no-acknowledge bit of its first read since power-on")
 

@@ -52,6 +52,11 @@ constexpr u32 kTgGcr = 0x11000;
 constexpr u32 kTgAnalogCtl = 0x04800;
 constexpr u32 kTgAnalogRead = 1u << 16;
 
+constexpr u32 kTgAnalogCtlBanked = 0x14F00;
+constexpr u32 kTgAnlp1 = 0x042B0;  // bits 19:16 the autonegotiation state
+constexpr u32 kTgSecRxCtrl = 0x08D00;
+constexpr u32 kTgSecRxStat = 0x08D04;
+
 // MDIO and the clause-45 PHY.
 constexpr u32 kTgMdioCommand = 0x0425C;  // 15:0 register, 20:16 MMD, 25:21 address, 27:26 operation
 constexpr u32 kTgMdioData = 0x04260;     // 15:0 data to write, 31:16 data read
@@ -116,6 +121,10 @@ struct TengigState {
     TengigPhyState phy;
     chips::I2cEepromState sfp;
     u8 analog[256];  // analog registers behind 0x04800
+    u8 analogBanks[16][256];  // behind 0x14F00, one set per bank (analog register 1)
+    u32 analogBank;
+    u32 anRestartLo, anRestartHi;  // the last link restart (0x042A0 bit 12)
+    u32 anRestarted;
 };
 
 // What the functions of one adapter share: the semaphores and what the

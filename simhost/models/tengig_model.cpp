@@ -495,6 +495,9 @@ void PortPowerOn(ModelContext& m) {
 #undef SIMHOST_KNOB_COPY
     memset(&state.phy, 0, sizeof(state.phy));
     memset(state.analog, 0, sizeof(state.analog));
+    memset(state.analogBanks, 0, sizeof(state.analogBanks));
+    state.analogBank = 0;
+    state.anRestarted = 0;
     memset(state.sfp.bytes, 0xFF, sizeof(state.sfp.bytes));
     for (const ByteRun& run : m.setup.sfpBytes) {
         for (size_t i = 0; i < run.bytes.size() && run.address + i < chips::kI2cEepromBytes; ++i) {
@@ -645,6 +648,17 @@ u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
         return sideEffects ? MdioCommandValue(m) : state.regs[offset / 4];
     case models::kTgI2cCtl:
         return I2cValue(state);
+    case models::kTgAnlp1: {
+        u32 value = state.regs[offset / 4] & ~0x000F0000u;
+        // A few milliseconds after a restart the negotiation with the module starts.
+        if (state.anRestarted && state.sfp.present && state.faults.anStateStuck == 0 &&
+            m.NowNs() >= Join(state.anRestartLo, state.anRestartHi) + 2000000u) {
+            value |= 0x00010000u;
+        }
+        return value;
+    }
+    case models::kTgSecRxStat:
+        return (state.regs[models::kTgSecRxCtrl / 4] & 0x2u) && state.faults.securityNeverIdle == 0 ? 0x1u : 0x0u;
     default:
         break;
     }
@@ -706,6 +720,29 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32, u32 value) {
         }
         state.regs[0] = state.faults.macResetStuck ? value : value & ~models::kTgCtrlLinkReset;
         return;
+    case models::kTgAutoc:
+        state.regs[offset / 4] = value;
+        if (value & 0x1000u) {
+            state.anRestarted = 1;
+            Split(m.NowNs(), &state.anRestartLo, &state.anRestartHi);
+        }
+        return;
+    case models::kTgAnalogCtlBanked: {
+        m.Trace("analog 0x14F00=0x%08X", value);
+        const u32 reg = (value >> 8) & 0xFFu;
+        u8* bank = state.analogBanks[state.analogBank & 0xFu];
+        if (value & models::kTgAnalogRead) {
+            state.regs[offset / 4] = (value & ~0xFFu) | (reg == 1 ? state.analogBank : bank[reg]);
+        } else {
+            if (reg == 1) {
+                state.analogBank = value & 0xFFu;
+            } else {
+                bank[reg] = static_cast<u8>(value);
+            }
+            state.regs[offset / 4] = value;
+        }
+        return;
+    }
     case models::kTgAnalogCtl: {
         const u32 reg = (value >> 8) & 0xFFu;
         if (value & models::kTgAnalogRead) {
