@@ -489,8 +489,8 @@ void I2cWrite(TengigState& state, u32 value) {
 // The PHY and the module as fitted, at power-on.
 void PortPowerOn(ModelContext& m) {
     TengigState& state = m.State<TengigState>();
-    const TengigPortSpec& spec = m.setup.tengigPort;
-#define SIMHOST_KNOB_COPY(member, key, kind, value, meaning) state.port.member = static_cast<u32>(spec.member);
+    const TengigPortSpec& fitted = m.setup.tengigPort;
+#define SIMHOST_KNOB_COPY(member, key, kind, value, meaning) state.port.member = static_cast<u32>(fitted.member);
     SIMHOST_TENGIG_PORT(SIMHOST_KNOB_COPY)
 #undef SIMHOST_KNOB_COPY
     memset(&state.phy, 0, sizeof(state.phy));
@@ -504,7 +504,7 @@ void PortPowerOn(ModelContext& m) {
             state.sfp.bytes[run.address + i] = run.bytes[i];
         }
     }
-    state.sfp.present = spec.sfpPresent ? 1u : 0u;
+    state.sfp.present = fitted.sfpPresent ? 1u : 0u;
     state.sfp.holdNack = state.faults.sfpHoldsNack ? 1u : 0u;
     chips::I2cEepromReset(&state.sfp);
     state.i2cPins = models::kTgI2cClkOut | models::kTgI2cDataOut;
