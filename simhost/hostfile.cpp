@@ -207,6 +207,14 @@ const FieldRow Global_DoroFaultFields[] = {
 const RowTable Global_DoroFaultTable = Rows(Global_DoroFaultFields);
 #undef SIM_DORO_KNOB_ROW
 
+#define SIM_KNOB_ROW(member, key, kind, value, meaning) \
+    SIM_FIELD(TengigPortSpec, key, kind, member, false, #value, meaning),
+const FieldRow Global_TengigPortFields[] = {
+    SIMHOST_TENGIG_PORT(SIM_KNOB_ROW)
+};
+const RowTable Global_TengigPortTable = Rows(Global_TengigPortFields);
+#undef SIM_KNOB_ROW
+
 const FieldRow Global_ChipFaultFields[] = {
     SIM_FIELD(ChipFaultSpec, "stuck_busy", Flag, stuckBusy, false,
         "false", "once a write or erase started the part reports busy for good"),
@@ -372,6 +380,10 @@ const FieldRow Global_DeviceFields[] = {
         "false", "a loopback plug in the Pesk port (function): the frames it sends come back to it"),
     SIM_FIELD(DeviceSpec, "pesk_ports_cabled", Flag, peskPortsCabled, false,
         "false", "on the Pesk adapter's first function: its two ports are cabled to each other"),
+    SIM_OBJECT(DeviceSpec, "tengig_port", tengigPort, Global_TengigPortTable,
+        "none", "the 10-gigabit port's PHY and SFP+ module (below)"),
+    SIM_LIST(DeviceSpec, "sfp_bytes", sfpBytes, ByteRun, Global_ConfigByteTable, 256,
+        "`[]`", "byte runs `{\"offset\": hex, \"bytes\": \"hex pairs\"}` of the SFP+ module's identification EEPROM (256 bytes, 0xFF elsewhere)"),
     SIM_FIELD(DeviceSpec, "flash", Text, flash, false,
         "`\"\"`", "flash image file in the host"),
     SIM_FIELD(DeviceSpec, "flash_chip", Text, flashChip, false,

@@ -74,7 +74,37 @@ using Hex32 = uint32_t;
     X(firmwareSyncBits, "firmware_sync_bits", Hex32, 0,                                                           \
       "firmware bits of 0x10160 the firmware holds (bits 5-8, the software bit << 5)")                            \
     X(masterRequestsStuck, "master_requests_stuck", Flag, false,                                                  \
-      "STATUS bit 19 stays set after master disable (CTRL bit 2) while bus mastering is on")
+      "STATUS bit 19 stays set after master disable (CTRL bit 2) while bus mastering is on")                      \
+    X(mdioNeverCompletes, "mdio_never_completes", Flag, false, "0x0425C keeps its busy bit (30) once a cycle started") \
+    X(phyResetStuck, "phy_reset_stuck", Flag, false, "the PHY's soft reset (MMD 4 register 0 bit 15) never clears") \
+    X(phyOvertemp, "phy_overtemp", Flag, false, "the PHY's over-temperature alarm (MMD 1 register 0x9005 bit 3) is set") \
+    X(macResetStuck, "mac_reset_stuck", Flag, false,                                                              \
+      "CTRL bits 3 (link reset) and 26 (device reset) stay set once written; the reset itself still happens")    \
+    X(anStateStuck, "an_state_stuck", Flag, false,                                                               \
+      "0x042B0 bits 19:16 (autonegotiation state) stay 0 after a link restart, module or not")                    \
+    X(securityNeverIdle, "security_never_idle", Flag, false, "0x08D04 bit 0 never sets (the security path never drains)") \
+    X(sfpHoldsNack, "sfp_holds_nack", Flag, false,                                                                \
+      "the module holds the I2C data line low through the no-acknowledge bit of its first read since power-on")
+
+// "tengig_port" of a device: the port's PHY and SFP+ module, as fitted,
+// and the power-on values of its link registers.
+// They keep their settings over the controller's resets.
+#define SIMHOST_TENGIG_PORT(X)                                                                                     \
+    X(phyId, "phy_id", Hex32, 0,                                                                                   \
+      "identifier of the clause-45 PHY with its revision nibble (MMD 1 registers 2 and 3); 0: no PHY, every MDIO read gives 0xFFFF") \
+    X(phyAddress, "phy_address", Count, 0, "the PHY's MDIO address (0-31)")                                       \
+    X(phyAbilities, "phy_abilities", Hex32, 0x31, "MMD 1 register 4: bit 0 10 Gb/s, bit 4 1 Gb/s, bit 5 100 Mb/s") \
+    X(phyExtAbilities, "phy_ext_abilities", Hex32, 0xA4,                                                          \
+      "MMD 1 register 0xB: bit 2 10GBASE-T, bit 5 1000BASE-T, bit 7 100BASE-TX")                                  \
+    X(phyFirmware, "phy_firmware", Hex32, 0,                                                                       \
+      "the PHY's firmware version words: bits 31:16 MMD 30 register 0x20, bits 15:0 MMD 30 register 0xB")        \
+    X(phyResetMs, "phy_reset_ms", Count, 20, "virtual milliseconds the PHY's soft reset takes")                   \
+    X(phyPartner, "phy_partner", Flag, true,                                                                      \
+      "a copper link partner answers: autonegotiation completes after a restart (MMD 7 register 1 bits 2 and 5)") \
+    X(sfpPresent, "sfp_present", Flag, false, "an SFP+ module is fitted: its identification EEPROM answers at I2C device 0xA0") \
+    X(autoc, "autoc", Hex32, 0, "the link-mode register 0x042A0 at power-on and after every device reset")       \
+    X(autoc2, "autoc2", Hex32, 0, "0x042A8 at power-on and after every device reset")                            \
+    X(gcr, "gcr", Hex32, 0, "0x11000 at power-on and after every device reset (bits 15:12 completion timeout, bit 18 capability version 2)")
 
 }  // namespace simhost
 

@@ -137,6 +137,14 @@ struct DoroFaultSpec {
 #undef SIMHOST_KNOB_FIELD
 };
 
+// The 10-gigabit port's PHY and module ("tengig_port"); the rows are in
+// knobs.h.
+struct TengigPortSpec {
+#define SIMHOST_KNOB_FIELD(member, key, kind, value, meaning) knob::kind member = value;
+    SIMHOST_TENGIG_PORT(SIMHOST_KNOB_FIELD)
+#undef SIMHOST_KNOB_FIELD
+};
+
 // Fault knobs of a chip ("eeprom_faults", "flash_faults"): the ways a worn
 // or locked part fails.
 struct ChipFaultSpec {
@@ -232,6 +240,10 @@ struct DeviceSpec {
     std::string model;
     GigabitFaultSpec gigabitFaults;  // the gigabit controller model's knobs
     TengigFaultSpec tengigFaults;    // the 10-gigabit controller model's knobs
+    TengigPortSpec tengigPort;       // the 10-gigabit port's PHY and SFP+ module
+    // The SFP+ module's identification EEPROM (256 bytes, erased 0xFF
+    // beyond the runs given).
+    std::vector<ByteRun> sfpBytes;
     // The gigabit controller's LEDCTL after power-on and every reset.
     uint32_t ledctl = 0x07060302;
 

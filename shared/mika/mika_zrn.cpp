@@ -3,16 +3,355 @@
 // exist; until then those slots stay empty.
 #include "shared/mika/mika_zrn.h"
 
+#include "shared/mika/mika_api.h"
 #include "shared/mika/mika_common.h"
 #include "shared/mika/mika_osdep.h"
+#include "shared/mika/mika_phy.h"
+
+u32 mika_get_media_type_zrn(mika_hw* hw) {
+    MIKA_DEBUG_FUNC();
+    switch (hw->phy.type) {
+    case phy_tn:
+    case phy_cu_b:
+    case phy_cu_unknown:
+        return mika_media_type_copper;
+    default:
+        break;
+    }
+    switch (hw->device_id) {
+    case 0x10D8:
+    case 0x10F7:
+    case 0x10F8:
+    case 0x10FC:
+    case 0x1514:
+    case 0x1517:
+    case 0x152A:
+        return mika_media_type_backplane;
+    case 0x10F9:
+        return mika_media_type_cx4;
+    case 0x10FA:
+    case 0x151C:
+        return mika_media_type_copper;
+    case 0x10FB:
+    case 0x1507:
+    case 0x1529:
+    case 0xF0C4:
+        return mika_media_type_fiber;
+    default:
+        return mika_media_type_unknown;
+    }
+}
+
+// A PHY on MDIO, else the SFP+ module decides; a port with neither has no PHY.
+s32 mika_identify_phy_zrn(mika_hw* hw) {
+    MIKA_DEBUG_FUNC();
+    s32 status = mika_identify_phy_generic(hw);
+    if (status != 0) {
+        status = mika_identify_sfp_module_generic(hw);
+    }
+    if (hw->phy.type == phy_unknown) {
+        hw->phy.type = phy_none;
+        status = 0;
+    }
+    if (hw->phy.type == phy_sfp_unsupported) {
+        status = MIKA_ERR_SFP_NOT_SUPPORTED;
+    }
+    return status;
+}
+
+s32 mika_get_device_caps_zrn(mika_hw* hw, u16* caps) {
+    MIKA_DEBUG_FUNC();
+    mika_read_eeprom(hw, MIKA_DEVICE_CAPS, caps);
+    return 0;
+}
+
+#define MIKA_CORECTL 0x14F00u
+#define MIKA_AUTOC2 0x042A8u
+#define MIKA_AUTOC_LMS_MASK_ZRN 0x0000E000u
+#define MIKA_ANLP1_AN_STATE_MASK 0x000F0000u
+#define MIKA_AUTOC_LMS_10G_SERIAL_RESTART 0x00007000u
+#define MIKA_SECRXCTRL 0x08D00u
+#define MIKA_SECRXCTRL_RX_DIS 0x2u
+#define MIKA_SECRXSTAT 0x08D04u
+#define MIKA_SECRXSTAT_SECRX_RDY 0x1u
+#define MIKA_RTTDQSEL 0x04904u
+#define MIKA_DCA_TXCTRL_ZRN(q) (0x0600Cu + 0x40u * (q))
+#define MIKA_DCA_RXCTRL_ZRN(q) \
+    ((q) < 16 ? 0x02200u + 4u * (q) : (q) < 64 ? 0x0100Cu + 0x40u * (q) : 0x0D00Cu + 0x40u * ((q) - 64))
+
+// ---- PHY initialiser ----
+
+s32 mika_init_phy_ops_zrn(mika_hw* hw) {
+    MIKA_DEBUG_FUNC();
+    const s32 status = hw->phy.ops.identify != nullptr ? hw->phy.ops.identify(hw) : 0;
+    // A known module is set up by the SFP set-up, not reset as a PHY.
+    if (hw->phy.sfp_type != mika_sfp_type_unknown) {
+        hw->phy.ops.reset = nullptr;
+    }
+    switch (hw->phy.type) {
+    case phy_tn:
+        hw->phy.ops.setup_link = mika_setup_phy_link_tnx;
+        hw->phy.ops.check_link = mika_check_phy_link_tnx;
+        hw->phy.ops.get_firmware_version = mika_get_phy_firmware_version_tnx;
+        break;
+    case phy_cu_b:
+        hw->phy.ops.get_firmware_version = mika_get_phy_firmware_version_generic;
+        break;
+    default:
+        break;
+    }
+    return status;
+}
+
+// ---- SFP+ module set-up ----
+
+s32 mika_setup_sfp_modules_zrn(mika_hw* hw) {
+    MIKA_DEBUG_FUNC();
+    if (hw->phy.sfp_type == mika_sfp_type_unknown) {
+        return 0;
+    }
+    hw->phy.ops.reset = nullptr;
+    u16 list_offset = 0;
+    u16 data_offset = 0;
+    s32 status = mika_get_sfp_init_sequence_offsets(hw, &list_offset, &data_offset);
+    if (status == MIKA_ERR_SFP_NO_INIT_SEQ) {
+        return 0;
+    }
+    if (status != 0) {
+        return status;
+    }
+    if (mika_acquire_swfw_semaphore(hw, MIKA_GSSR_MAC_CSR_SM) != 0) {
+        return MIKA_ERR_SWFW_SYNC;
+    }
+    // The init words go to the core until the end mark; a list that runs
+    // off the EEPROM or cannot be read is refused, the semaphore released.
+    mika_init_eeprom_params(hw);
+    const u32 words = hw->eeprom.word_size;
+    u32 at = static_cast<u32>(data_offset) + 1u;
+    for (;;) {
+        u16 word = 0;
+        if (at >= words || mika_read_eeprom(hw, static_cast<u16>(at), &word) != 0) {
+            MIKA_DEBUG_OUT("%s: SFP+ init sequence without its end\n");
+            mika_release_swfw_semaphore(hw, MIKA_GSSR_MAC_CSR_SM);
+            return MIKA_ERR_SFP_NOT_SUPPORTED;
+        }
+        if (word == 0xFFFF) {
+            break;
+        }
+        mika_write_reg(hw, MIKA_CORECTL, word);
+        mika_write_flush(hw);
+        at++;
+    }
+    mika_release_swfw_semaphore(hw, MIKA_GSSR_MAC_CSR_SM);
+    mika_msec_delay(hw->eeprom.semaphore_delay);
+    u32 autoc = mika_read_reg(hw, MIKA_AUTOC) & ~(MIKA_AUTOC_LMS_MASK_ZRN | MIKA_AUTOC_AN_RESTART);
+    mika_write_reg(hw, MIKA_AUTOC, autoc | MIKA_AUTOC_AN_RESTART);
+    for (u32 i = 0; i < 10; i++) {
+        mika_msec_delay(4);
+        if (mika_read_reg(hw, MIKA_ANLP1) & MIKA_ANLP1_AN_STATE_MASK) {
+            mika_write_reg(hw, MIKA_AUTOC, autoc | MIKA_AUTOC_LMS_10G_SERIAL_RESTART);
+            return 0;
+        }
+    }
+    MIKA_DEBUG_OUT("%s: sfp module setup not complete\n");
+    return MIKA_ERR_SFP_SETUP_NOT_COMPLETE;
+}
+
+// ---- Reset and start ----
+
+s32 mika_reset_hw_zrn(mika_hw* hw) {
+    MIKA_DEBUG_FUNC();
+    (void)mika_stop_adapter(hw);
+    s32 status = hw->phy.ops.init != nullptr ? hw->phy.ops.init(hw) : 0;
+    if (hw->phy.sfp_setup_needed) {
+        status = hw->mac.ops.setup_sfp != nullptr ? hw->mac.ops.setup_sfp(hw) : status;
+        hw->phy.sfp_setup_needed = false;
+    }
+    if (!hw->phy.reset_disable && hw->phy.ops.reset != nullptr) {
+        (void)hw->phy.ops.reset(hw);
+    }
+    (void)mika_disable_pcie_master(hw);
+    bool again = true;
+    while (again) {
+        u32 ctrl = mika_read_reg(hw, MIKA_CTRL) | MIKA_CTRL_RST;
+        mika_write_reg(hw, MIKA_CTRL, ctrl);
+        mika_write_flush(hw);
+        bool cleared = false;
+        for (u32 i = 0; i < 10; i++) {
+            mika_usec_delay(1);
+            if (!(mika_read_reg(hw, MIKA_CTRL) & MIKA_CTRL_RST)) {
+                cleared = true;
+                break;
+            }
+        }
+        if (!cleared) {
+            MIKA_DEBUG_OUT("%s: Reset polling failed to complete.\n");
+            status = MIKA_ERR_RESET_FAILED;
+        }
+        again = (hw->mac.flags & MIKA_FLAGS_DOUBLE_RESET) != 0;
+        if (again) {
+            hw->mac.flags &= static_cast<u8>(~MIKA_FLAGS_DOUBLE_RESET);
+            mika_usec_delay(1);
+        }
+    }
+    mika_msec_delay(50);
+    const u32 autoc = mika_read_reg(hw, MIKA_AUTOC);
+    const u32 autoc2 = mika_read_reg(hw, MIKA_AUTOC2);
+    if (hw->mac.orig_link_settings_stored) {
+        if (autoc != hw->mac.orig_autoc) {
+            mika_write_reg(hw, MIKA_AUTOC, hw->mac.orig_autoc | MIKA_AUTOC_AN_RESTART);
+        }
+        if ((autoc2 & 0xFFFF0000u) != (hw->mac.orig_autoc2 & 0xFFFF0000u)) {
+            mika_write_reg(hw, MIKA_AUTOC2, (autoc2 & 0x0000FFFFu) | (hw->mac.orig_autoc2 & 0xFFFF0000u));
+        }
+    } else {
+        hw->mac.orig_autoc = autoc;
+        hw->mac.orig_autoc2 = autoc2;
+        hw->mac.orig_link_settings_stored = true;
+    }
+    (void)mika_get_mac_addr(hw, hw->mac.perm_addr);
+    hw->mac.num_rar_entries = 128;
+    (void)mika_init_rx_addrs(hw);
+    if (mika_get_san_mac_addr(hw, hw->mac.san_addr) == 0 && mika_validate_mac_addr(hw->mac.san_addr) == 0) {
+        (void)mika_set_rar(hw, hw->mac.num_rar_entries - 1, hw->mac.san_addr, 0, MIKA_RAH_AV);
+        hw->mac.num_rar_entries--;
+    }
+    (void)mika_get_wwn_prefix(hw, &hw->mac.wwnn_prefix, &hw->mac.wwpn_prefix);
+    return status;
+}
+
+static void mika_relaxed_ordering_zrn(mika_hw* hw, bool on) {
+    for (u32 q = 0; q < hw->mac.max_tx_queues; q++) {
+        u32 value = mika_read_reg(hw, MIKA_DCA_TXCTRL_ZRN(q));
+        value = on ? value | 0x800u : value & ~0x800u;
+        mika_write_reg(hw, MIKA_DCA_TXCTRL_ZRN(q), value);
+    }
+    for (u32 q = 0; q < hw->mac.max_rx_queues; q++) {
+        u32 value = mika_read_reg(hw, MIKA_DCA_RXCTRL_ZRN(q));
+        value = on ? value | 0xA000u : value & ~0xA000u;
+        mika_write_reg(hw, MIKA_DCA_RXCTRL_ZRN(q), value);
+    }
+}
+
+// Every transmit queue's rate limiter off.
+static void mika_clear_tx_rate_limits_zrn(mika_hw* hw) {
+    for (u32 q = 0; q < hw->mac.max_tx_queues; q++) {
+        mika_write_reg(hw, MIKA_RTTDQSEL, q);
+        mika_write_reg(hw, 0x04984u, 0);
+    }
+    mika_write_flush(hw);
+}
+
+s32 mika_start_hw_rev_1_zrn(mika_hw* hw) {
+    MIKA_DEBUG_FUNC();
+    const s32 status = mika_start_hw_generic(hw);
+    mika_clear_tx_rate_limits_zrn(hw);
+    mika_relaxed_ordering_zrn(hw, false);
+    hw->mac.autotry_restart = true;
+    return status;
+}
+
+s32 mika_start_hw_rev_0_zrn(mika_hw* hw) {
+    MIKA_DEBUG_FUNC();
+    hw->phy.media_type = mika_get_media_type(hw);
+    if (hw->phy.ops.identify != nullptr) {
+        (void)hw->phy.ops.identify(hw);
+    }
+    (void)mika_init_rx_addrs(hw);
+    (void)mika_clear_vfta(hw);
+    (void)mika_clear_hw_cntrs(hw);
+    mika_write_reg(hw, MIKA_CTRL_EXT, mika_read_reg(hw, MIKA_CTRL_EXT) | MIKA_CTRL_EXT_NS_DIS);
+    mika_write_flush(hw);
+    mika_write_reg(hw, 0x02F08u, 0);
+    mika_write_flush(hw);
+    mika_clear_tx_rate_limits_zrn(hw);
+    const u16 control2 = mika_read_pci_cfg_word(hw, MIKA_PCI_DEVICE_CONTROL2);
+    mika_write_pci_cfg_word(hw, MIKA_PCI_DEVICE_CONTROL2, static_cast<u16>(control2 | 0x5u));
+    hw->adapter_stopped = false;
+    return 0;
+}
+
+void mika_enable_relaxed_ordering_zrn(mika_hw* hw) {
+    MIKA_DEBUG_FUNC();
+    mika_relaxed_ordering_zrn(hw, true);
+}
+
+s32 mika_enable_rx_dma_zrn(mika_hw* hw, u32 rxctrl) {
+    MIKA_DEBUG_FUNC();
+    mika_write_reg(hw, MIKA_SECRXCTRL, mika_read_reg(hw, MIKA_SECRXCTRL) | MIKA_SECRXCTRL_RX_DIS);
+    bool ready = false;
+    for (u32 i = 0; i < 30; i++) {
+        if (mika_read_reg(hw, MIKA_SECRXSTAT) & MIKA_SECRXSTAT_SECRX_RDY) {
+            ready = true;
+            break;
+        }
+        mika_usec_delay(10);
+    }
+    if (!ready) {
+        MIKA_DEBUG_OUT("%s: Rx unit being enabled before security path fully disabled.  Continuing with init.\n");
+    }
+    mika_write_reg(hw, MIKA_RXCTRL, rxctrl);
+    mika_write_reg(hw, MIKA_SECRXCTRL, mika_read_reg(hw, MIKA_SECRXCTRL) & ~MIKA_SECRXCTRL_RX_DIS);
+    mika_write_flush(hw);
+    return 0;
+}
+
+// ---- Analog registers, firmware version ----
+
+s32 mika_read_analog_reg8_zrn(mika_hw* hw, u32 reg, u8* value) {
+    MIKA_DEBUG_FUNC();
+    mika_write_reg(hw, MIKA_CORECTL, (reg << 8) | 0x10000u);
+    mika_write_flush(hw);
+    mika_usec_delay(10);
+    *value = static_cast<u8>(mika_read_reg(hw, MIKA_CORECTL));
+    return 0;
+}
+
+s32 mika_write_analog_reg8_zrn(mika_hw* hw, u32 reg, u8 value) {
+    MIKA_DEBUG_FUNC();
+    mika_write_reg(hw, MIKA_CORECTL, (reg << 8) | value);
+    mika_write_flush(hw);
+    mika_usec_delay(10);
+    return 0;
+}
+
+s32 mika_verify_fw_version_zrn(mika_hw* hw) {
+    MIKA_DEBUG_FUNC();
+    if (mika_get_media_type(hw) != mika_media_type_fiber) {
+        return 0;
+    }
+    u16 pointer = 0;
+    if (mika_read_eeprom(hw, MIKA_FW_PTR, &pointer) != 0 || !MIKA_EEPROM_WORD_VALID(pointer)) {
+        return MIKA_ERR_EEPROM_VERSION;
+    }
+    u16 second = 0;
+    if (mika_read_eeprom(hw, static_cast<u16>(pointer + 4), &second) != 0 || !MIKA_EEPROM_WORD_VALID(second)) {
+        return MIKA_ERR_EEPROM_VERSION;
+    }
+    u16 version = 0;
+    if (mika_read_eeprom(hw, static_cast<u16>(second + 7), &version) != 0 || version < 6) {
+        return MIKA_ERR_EEPROM_VERSION;
+    }
+    return 0;
+}
 
 s32 mika_init_ops_zrn(mika_hw* hw) {
     MIKA_DEBUG_FUNC();
-    mika_init_ops_generic(hw);
+    mika_init_phy_ops_generic(hw);
+    const s32 status = mika_init_ops_generic(hw);
     mika_mac_operations* mac = &hw->mac.ops;
     // Slots the generation answers with its own operations.
-    mac->start_hw = nullptr;
-    mac->enable_rx_dma = nullptr;
+    mac->reset_hw = mika_reset_hw_zrn;
+    mac->start_hw = hw->revision_id != 0 ? mika_start_hw_rev_1_zrn : mika_start_hw_rev_0_zrn;
+    mac->enable_relaxed_ordering = mika_enable_relaxed_ordering_zrn;
+    mac->read_analog_reg8 = mika_read_analog_reg8_zrn;
+    mac->write_analog_reg8 = mika_write_analog_reg8_zrn;
+    mac->setup_sfp = mika_setup_sfp_modules_zrn;
+    mac->enable_rx_dma = mika_enable_rx_dma_zrn;
+    mac->get_media_type = mika_get_media_type_zrn;
+    mac->get_device_caps = mika_get_device_caps_zrn;
+    hw->phy.ops.identify = mika_identify_phy_zrn;
+    hw->phy.ops.init = mika_init_phy_ops_zrn;
     // Shared operations the first generation does not have.
     mac->get_san_mac_addr = mika_get_san_mac_addr_generic;
     mac->set_san_mac_addr = mika_set_san_mac_addr_generic;
@@ -35,5 +374,5 @@ s32 mika_init_ops_zrn(mika_hw* hw) {
     hw->mac.max_msix_vectors = mika_get_pcie_msix_count_generic(hw);
     // Fixed 1 Gb/s operation and a slow reset.
     hw->mac.restricted_device = hw->device_id == 0xF0C4;
-    return 0;
+    return status;
 }

@@ -6,14 +6,24 @@
 
 #include "shared/mika/mika_common.h"
 #include "shared/mika/mika_osdep.h"
+#include "shared/mika/mika_phy.h"
+
+// The third generation's ports are copper.
+u32 mika_get_media_type_zrp(mika_hw*) {
+    MIKA_DEBUG_FUNC();
+    return mika_media_type_copper;
+}
 
 s32 mika_init_ops_zrp(mika_hw* hw) {
     MIKA_DEBUG_FUNC();
+    mika_init_phy_ops_generic(hw);
     mika_init_ops_generic(hw);
     mika_mac_operations* mac = &hw->mac.ops;
     // Slots the generation answers with its own operations.
     mac->acquire_swfw_sync = nullptr;
     mac->release_swfw_sync = nullptr;
+    hw->phy.ops.init = mika_init_phy_ops_generic;
+    mac->get_media_type = mika_get_media_type_zrp;
     mika_eeprom_operations* eeprom = &hw->eeprom.ops;
     eeprom->init_params = nullptr;
     eeprom->read = nullptr;

@@ -4,3 +4,4 @@
 #include "shared/mika/mika_hw.h"
 
 s32 mika_init_ops_zrp(mika_hw* hw);
+u32 mika_get_media_type_zrp(mika_hw* hw);

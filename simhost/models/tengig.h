@@ -3,6 +3,7 @@
 // of its 128 KB register file is plain 32-bit storage.
 #pragma once
 
+#include "simhost/chips/i2ceeprom.h"
 #include "simhost/knobs.h"
 #include "simhost/models/gigabit.h"
 
@@ -43,6 +44,66 @@ constexpr u32 kTgFactpsSwap = 1u << 30;
 constexpr u32 kTgGssr = 0x10160;
 constexpr u32 kTgGssrSoftware = 0x0Fu;
 
+constexpr u32 kTgAutoc = 0x042A0;
+constexpr u32 kTgAutoc2 = 0x042A8;
+constexpr u32 kTgGcr = 0x11000;
+// Analog registers: a write of reg << 8 | value stores the value, one of
+// reg << 8 | bit 16 makes the low byte read it.
+constexpr u32 kTgAnalogCtl = 0x04800;
+constexpr u32 kTgAnalogRead = 1u << 16;
+
+constexpr u32 kTgAnalogCtlBanked = 0x14F00;
+constexpr u32 kTgAnlp1 = 0x042B0;  // bits 19:16 the autonegotiation state
+constexpr u32 kTgSecRxCtrl = 0x08D00;
+constexpr u32 kTgSecRxStat = 0x08D04;
+
+// MDIO and the clause-45 PHY.
+constexpr u32 kTgMdioCommand = 0x0425C;  // 15:0 register, 20:16 MMD, 25:21 address, 27:26 operation
+constexpr u32 kTgMdioData = 0x04260;     // 15:0 data to write, 31:16 data read
+constexpr u32 kTgMdioBusy = 1u << 30;
+constexpr u32 kTgMdioCycleNs = 2000;     // a cycle's virtual time
+// The I2C pins of the SFP+ module.
+constexpr u32 kTgI2cCtl = 0x00028;
+constexpr u32 kTgI2cClkIn = 1u << 0;
+constexpr u32 kTgI2cClkOut = 1u << 1;
+constexpr u32 kTgI2cDataIn = 1u << 2;
+constexpr u32 kTgI2cDataOut = 1u << 3;
+// The SFP+ PHY's identifier (revision nibble clear): it also reads the
+// module's EEPROM for the host and reports its SERDES link.
+constexpr u32 kTgPhyIdSfp = 0x03429050;
+
+// The port's PHY and module as host.json fits them (one word each).
+struct TengigPort {
+#define SIMHOST_KNOB_WORD(member, key, kind, value, meaning) u32 member;
+    SIMHOST_TENGIG_PORT(SIMHOST_KNOB_WORD)
+#undef SIMHOST_KNOB_WORD
+};
+
+// A PHY register that was written: plain storage per MMD.
+struct TengigPhyCell {
+    u16 mmd;
+    u16 reg;
+    u16 value;
+    u16 used;
+};
+constexpr u32 kTgPhyCells = 256;
+
+// The PHY's state. Virtual times are nanoseconds split into two words, so
+// the layout is one in 32- and 64-bit processes.
+struct TengigPhyState {
+    TengigPhyCell cells[kTgPhyCells];
+    u16 mmdAddress[32];   // the address register of each MMD
+    u32 mdioDoneLo, mdioDoneHi;    // a started MDIO cycle ends
+    u32 resetDoneLo, resetDoneHi;  // the soft reset clears
+    u32 anDoneLo, anDoneHi;        // autonegotiation completes
+    u32 anStarted;                 // a restart was asked since power-on
+    u32 serdesLatched;             // MMD 1 0xC79F as the next read returns it
+    u32 eepromDoneLo, eepromDoneHi;  // the module read through the PHY ends
+    u32 eepromOffset;
+    u32 eepromBusy;
+    u32 Pad0;
+};
+
 // The knobs of host.json as the record keeps them (one word each).
 struct TengigFaults {
 #define SIMHOST_KNOB_WORD(member, key, kind, value, meaning) u32 member;
@@ -55,7 +116,15 @@ struct TengigState {
     u32 regs[kTgRegisterBytes / 4];
     TengigFaults faults;
     u32 lanPort;  // the LAN port the function serves, as the last load found it
-    u32 Pad0;
+    u32 i2cPins;  // 0x00028 bits 1 and 3 as the host drives them
+    TengigPort port;
+    TengigPhyState phy;
+    chips::I2cEepromState sfp;
+    u8 analog[256];  // analog registers behind 0x04800
+    u8 analogBanks[16][256];  // behind 0x14F00, one set per bank (analog register 1)
+    u32 analogBank;
+    u32 anRestartLo, anRestartHi;  // the last link restart (0x042A0 bit 12)
+    u32 anRestarted;
 };
 
 // What the functions of one adapter share: the semaphores and what the

@@ -269,10 +269,254 @@ void LoadFromEeprom(ModelContext& m, GigabitEeprom* part) {
     }
 }
 
+// ---- The PHY behind MDIO ----
+//
+// One clause-45 PHY per port at host.json's MDIO address (none: every
+// read gives 0xFFFF). Identity and abilities are fixed; the soft reset and
+// autonegotiation run on the virtual clock; everything else is plain
+// storage per MMD. The PHY is not reset with the MAC.
+
+u64 Join(u32 lo, u32 hi) {
+    return static_cast<u64>(lo) | (static_cast<u64>(hi) << 32);
+}
+void Split(u64 value, u32* lo, u32* hi) {
+    *lo = static_cast<u32>(value);
+    *hi = static_cast<u32>(value >> 32);
+}
+
+models::TengigPhyCell* PhyCell(models::TengigPhyState& phy, u32 mmd, u32 reg, bool make) {
+    models::TengigPhyCell* free = nullptr;
+    for (models::TengigPhyCell& cell : phy.cells) {
+        if (cell.used && cell.mmd == mmd && cell.reg == reg) {
+            return &cell;
+        }
+        if (!cell.used && free == nullptr) {
+            free = &cell;
+        }
+    }
+    if (!make || free == nullptr) {
+        return nullptr;  // a full store forgets further registers
+    }
+    free->used = 1;
+    free->mmd = static_cast<u16>(mmd);
+    free->reg = static_cast<u16>(reg);
+    free->value = 0;
+    return free;
+}
+
+u16 Stored(models::TengigPhyState& phy, u32 mmd, u32 reg) {
+    const models::TengigPhyCell* cell = PhyCell(phy, mmd, reg, false);
+    return cell != nullptr ? cell->value : 0;
+}
+
+bool IsSfpPhy(const TengigState& state) {
+    return (state.port.phyId & ~0xFu) == models::kTgPhyIdSfp;
+}
+
+bool Passed(ModelContext& m, u32 lo, u32 hi) {
+    return m.NowNs() >= Join(lo, hi);
+}
+
+bool AutonegDone(ModelContext& m, TengigState& state) {
+    return state.phy.anStarted && state.port.phyPartner && Passed(m, state.phy.anDoneLo, state.phy.anDoneHi);
+}
+
+u16 PhyRead(ModelContext& m, u32 mmd, u32 reg, bool sideEffects) {
+    TengigState& state = m.State<TengigState>();
+    models::TengigPhyState& phy = state.phy;
+    const u16 stored = Stored(phy, mmd, reg);
+    switch (mmd) {
+    case 1:
+        if (reg == 2) {
+            return static_cast<u16>(state.port.phyId >> 16);
+        }
+        if (reg == 3) {
+            return static_cast<u16>(state.port.phyId);
+        }
+        if (reg == 4) {
+            return static_cast<u16>(state.port.phyAbilities);
+        }
+        if (reg == 0xB) {
+            return static_cast<u16>(state.port.phyExtAbilities);
+        }
+        if (reg == 0x9005) {
+            return static_cast<u16>((stored & ~0x8u) | (state.faults.phyOvertemp ? 0x8u : 0u));
+        }
+        if (IsSfpPhy(state)) {
+            const bool module = state.sfp.present != 0;
+            if (reg == 0xC79F) {
+                // Latched: a read shows what happened since the last one.
+                const u16 value = static_cast<u16>(phy.serdesLatched);
+                if (sideEffects) {
+                    phy.serdesLatched = module ? 1u : 0u;
+                }
+                return value;
+            }
+            if (reg == 0xC00C) {
+                return module ? 0 : 1;
+            }
+            if (reg == 0xC30C) {
+                if (phy.eepromBusy && !Passed(m, phy.eepromDoneLo, phy.eepromDoneHi)) {
+                    return 3;
+                }
+                return phy.eepromBusy ? (module ? 1 : 2) : 0;
+            }
+            if (reg == 0xC30B) {
+                return module ? static_cast<u16>(state.sfp.bytes[phy.eepromOffset & 0xFF] << 8) : 0;
+            }
+        }
+        return stored;
+    case 4:
+        if (reg == 0 && (stored & 0x8000u) && state.faults.phyResetStuck == 0 &&
+            Passed(m, phy.resetDoneLo, phy.resetDoneHi)) {
+            PhyCell(phy, 4, 0, true)->value = static_cast<u16>(stored & ~0x8000u);
+            return static_cast<u16>(stored & ~0x8000u);
+        }
+        return stored;
+    case 7:
+        if (reg == 1) {
+            return static_cast<u16>((stored & ~0x24u) | (AutonegDone(m, state) ? 0x24u : 0u));
+        }
+        return stored;
+    case 30:
+        if (reg == 1) {
+            u16 value = static_cast<u16>(stored & ~0x18u);
+            if (AutonegDone(m, state)) {
+                value |= 0x8u;
+                // The best speed both advertise: 10 Gb/s unless left out.
+                if (!(Stored(phy, 7, 0x20) & 0x1000u)) {
+                    value |= 0x10u;
+                }
+            }
+            return value;
+        }
+        if (reg == 0xB) {
+            return static_cast<u16>(state.port.phyFirmware);
+        }
+        if (reg == 0x20) {
+            return static_cast<u16>(state.port.phyFirmware >> 16);
+        }
+        return stored;
+    default:
+        return stored;
+    }
+}
+
+void PhyWrite(ModelContext& m, u32 mmd, u32 reg, u16 value) {
+    TengigState& state = m.State<TengigState>();
+    models::TengigPhyState& phy = state.phy;
+    if (mmd == 4 && reg == 0 && (value & 0x8000u)) {
+        m.Trace("phy reset");
+        Split(m.NowNs() + static_cast<u64>(state.port.phyResetMs) * 1000000u, &phy.resetDoneLo, &phy.resetDoneHi);
+    }
+    if (mmd == 7 && reg == 0 && (value & 0x0200u)) {
+        // Restart: the partner answers within a few microseconds.
+        phy.anStarted = 1;
+        Split(m.NowNs() + 20000u, &phy.anDoneLo, &phy.anDoneHi);
+        value = static_cast<u16>(value & ~0x0200u);
+    }
+    if (mmd == 1 && reg == 0xC30A && IsSfpPhy(state) && (value & 0xFF00u) == 0xA100u) {
+        phy.eepromOffset = value & 0xFFu;
+        phy.eepromBusy = 1;
+        Split(m.NowNs() + 1000000u, &phy.eepromDoneLo, &phy.eepromDoneHi);
+    }
+    models::TengigPhyCell* cell = PhyCell(phy, mmd, reg, true);
+    if (cell != nullptr) {
+        cell->value = value;
+    }
+}
+
+// A write of the MDIO command register: the cycle acts at once and stays
+// busy for its virtual time.
+void MdioWrite(ModelContext& m, u32 value) {
+    TengigState& state = m.State<TengigState>();
+    u32& command = state.regs[models::kTgMdioCommand / 4];
+    command = value;
+    if (!(value & models::kTgMdioBusy)) {
+        return;
+    }
+    const u32 reg = value & 0xFFFFu;
+    const u32 mmd = (value >> 16) & 0x1Fu;
+    const u32 address = (value >> 21) & 0x1Fu;
+    const u32 operation = (value >> 26) & 0x3u;
+    const bool answers = state.port.phyId != 0 && address == state.port.phyAddress;
+    u32& data = state.regs[models::kTgMdioData / 4];
+    if (operation == 0) {
+        if (answers) {
+            state.phy.mmdAddress[mmd] = static_cast<u16>(reg);
+        }
+    } else if (operation == 1) {
+        if (answers) {
+            PhyWrite(m, mmd, state.phy.mmdAddress[mmd], static_cast<u16>(data));
+        }
+    } else if (operation == 2) {
+        const u16 read = answers ? PhyRead(m, mmd, state.phy.mmdAddress[mmd], true) : 0xFFFF;
+        data = (data & 0xFFFFu) | (static_cast<u32>(read) << 16);
+    }
+    Split(m.NowNs() + models::kTgMdioCycleNs, &state.phy.mdioDoneLo, &state.phy.mdioDoneHi);
+}
+
+u32 MdioCommandValue(ModelContext& m) {
+    TengigState& state = m.State<TengigState>();
+    u32 command = state.regs[models::kTgMdioCommand / 4];
+    if ((command & models::kTgMdioBusy) && state.faults.mdioNeverCompletes == 0 &&
+        Passed(m, state.phy.mdioDoneLo, state.phy.mdioDoneHi)) {
+        command &= ~models::kTgMdioBusy;
+        state.regs[models::kTgMdioCommand / 4] = command;
+    }
+    return command;
+}
+
+// ---- The SFP+ module's pins ----
+
+u32 I2cValue(const TengigState& state) {
+    const u32 pins = state.i2cPins;
+    u32 value = pins & (models::kTgI2cClkOut | models::kTgI2cDataOut);
+    if (pins & models::kTgI2cClkOut) {
+        value |= models::kTgI2cClkIn;
+    }
+    if ((pins & models::kTgI2cDataOut) && state.sfp.drive != 0) {
+        value |= models::kTgI2cDataIn;
+    }
+    return value;
+}
+
+void I2cWrite(TengigState& state, u32 value) {
+    state.i2cPins = value & (models::kTgI2cClkOut | models::kTgI2cDataOut);
+    chips::I2cEepromDrive(&state.sfp, (value & models::kTgI2cClkOut) != 0, (value & models::kTgI2cDataOut) != 0);
+}
+
+// The PHY and the module as fitted, at power-on.
+void PortPowerOn(ModelContext& m) {
+    TengigState& state = m.State<TengigState>();
+    const TengigPortSpec& fitted = m.setup.tengigPort;
+#define SIMHOST_KNOB_COPY(member, key, kind, value, meaning) state.port.member = static_cast<u32>(fitted.member);
+    SIMHOST_TENGIG_PORT(SIMHOST_KNOB_COPY)
+#undef SIMHOST_KNOB_COPY
+    memset(&state.phy, 0, sizeof(state.phy));
+    memset(state.analog, 0, sizeof(state.analog));
+    memset(state.analogBanks, 0, sizeof(state.analogBanks));
+    state.analogBank = 0;
+    state.anRestarted = 0;
+    memset(state.sfp.bytes, 0xFF, sizeof(state.sfp.bytes));
+    for (const ByteRun& run : m.setup.sfpBytes) {
+        for (size_t i = 0; i < run.bytes.size() && run.address + i < chips::kI2cEepromBytes; ++i) {
+            state.sfp.bytes[run.address + i] = run.bytes[i];
+        }
+    }
+    state.sfp.present = fitted.sfpPresent ? 1u : 0u;
+    state.sfp.holdNack = state.faults.sfpHoldsNack ? 1u : 0u;
+    chips::I2cEepromReset(&state.sfp);
+    state.i2cPins = models::kTgI2cClkOut | models::kTgI2cDataOut;
+}
+
 // Registers at their power-on values, then the EEPROM's load.
 void DeviceReset(ModelContext& m) {
     TengigState& state = m.State<TengigState>();
     memset(state.regs, 0, sizeof(state.regs));
+    state.regs[models::kTgAutoc / 4] = state.port.autoc;
+    state.regs[models::kTgAutoc2 / 4] = state.port.autoc2;
+    state.regs[models::kTgGcr / 4] = state.port.gcr;
     LoadFromEeprom(m, EepromOf(m));
 }
 
@@ -291,6 +535,7 @@ u32 TengigStateSize(const DeviceSpec&, const FunctionInfo&) {
 void TengigPowerOn(ModelContext& m) {
     CallScope call(m);
     m.State<TengigState>().faults = FaultsOf(m.setup.tengigFaults);
+    PortPowerOn(m);
     DeviceReset(m);
 }
 
@@ -399,6 +644,21 @@ u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
     }
     case models::kTgGssr:
         return AdapterState(m).swFwSync | (state.faults.firmwareSyncBits & (models::kTgGssrSoftware << 5));
+    case models::kTgMdioCommand:
+        return sideEffects ? MdioCommandValue(m) : state.regs[offset / 4];
+    case models::kTgI2cCtl:
+        return I2cValue(state);
+    case models::kTgAnlp1: {
+        u32 value = state.regs[offset / 4] & ~0x000F0000u;
+        // A few milliseconds after a restart the negotiation with the module starts.
+        if (state.anRestarted && state.sfp.present && state.faults.anStateStuck == 0 &&
+            m.NowNs() >= Join(state.anRestartLo, state.anRestartHi) + 2000000u) {
+            value |= 0x00010000u;
+        }
+        return value;
+    }
+    case models::kTgSecRxStat:
+        return (state.regs[models::kTgSecRxCtrl / 4] & 0x2u) && state.faults.securityNeverIdle == 0 ? 0x1u : 0x0u;
     default:
         break;
     }
@@ -450,13 +710,50 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32, u32 value) {
         if (value & models::kTgCtrlDeviceReset) {
             m.Trace("device reset");
             DeviceReset(m);
+            if (state.faults.macResetStuck) {
+                state.regs[0] = models::kTgCtrlDeviceReset;
+            }
             return;
         }
         if (value & models::kTgCtrlLinkReset) {
             m.Trace("link reset");
         }
-        state.regs[0] = value & ~models::kTgCtrlLinkReset;
+        state.regs[0] = state.faults.macResetStuck ? value : value & ~models::kTgCtrlLinkReset;
         return;
+    case models::kTgAutoc:
+        state.regs[offset / 4] = value;
+        if (value & 0x1000u) {
+            state.anRestarted = 1;
+            Split(m.NowNs(), &state.anRestartLo, &state.anRestartHi);
+        }
+        return;
+    case models::kTgAnalogCtlBanked: {
+        m.Trace("analog 0x14F00=0x%08X", value);
+        const u32 reg = (value >> 8) & 0xFFu;
+        u8* bank = state.analogBanks[state.analogBank & 0xFu];
+        if (value & models::kTgAnalogRead) {
+            state.regs[offset / 4] = (value & ~0xFFu) | (reg == 1 ? state.analogBank : bank[reg]);
+        } else {
+            if (reg == 1) {
+                state.analogBank = value & 0xFFu;
+            } else {
+                bank[reg] = static_cast<u8>(value);
+            }
+            state.regs[offset / 4] = value;
+        }
+        return;
+    }
+    case models::kTgAnalogCtl: {
+        const u32 reg = (value >> 8) & 0xFFu;
+        if (value & models::kTgAnalogRead) {
+            state.regs[offset / 4] = value & ~0xFFu;
+            state.regs[offset / 4] |= state.analog[reg];
+        } else {
+            state.analog[reg] = static_cast<u8>(value);
+            state.regs[offset / 4] = value;
+        }
+        return;
+    }
     case models::kTgStatus:
         return;
     case models::kTgSwsm: {
@@ -473,6 +770,12 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32, u32 value) {
     }
     case models::kTgGssr:
         AdapterState(m).swFwSync = value & models::kTgGssrSoftware;
+        return;
+    case models::kTgMdioCommand:
+        MdioWrite(m, value);
+        return;
+    case models::kTgI2cCtl:
+        I2cWrite(state, value);
         return;
     case models::kTgLedctl:
         state.regs[offset / 4] = value;

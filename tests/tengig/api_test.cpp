@@ -4,6 +4,8 @@
 // generation's filler leaves on a live port.
 #include "tests/tengig/tengig_host.h"
 
+#include "shared/mika/mika_zrn.h"
+
 namespace {
 
 struct DeviceCase {
@@ -112,9 +114,9 @@ TEST_F(TengigSetup, FillersOnLivePorts) {
     // The EEPROM is present and valid: reads go through the word register.
     EXPECT_EQ(hw->eeprom.ops.read, &mika_read_eerd_generic);
     EXPECT_EQ(hw->mac.ops.check_link, &mika_check_mac_link_generic);
-    // The generation's own operations are not there yet.
-    EXPECT_EQ(mika_reset_hw(hw), MIKA_NOT_IMPLEMENTED);
-    EXPECT_EQ(mika_get_media_type(hw), 0u);
+    // The generation's own reset.
+    EXPECT_EQ(hw->mac.ops.reset_hw, &mika_reset_hw_zrn);
+    EXPECT_EQ(mika_get_media_type(hw), static_cast<u32>(mika_media_type_fiber));
     EXPECT_EQ(mika_get_num_of_rx_queues(hw), 128u);
     EXPECT_EQ(mika_get_num_rx_addrs(hw), 128u);
     hw->mac.msix_vectors_from_pcie = true;

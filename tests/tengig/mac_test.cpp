@@ -451,7 +451,7 @@ TEST_F(TengigMac, StartOnTheThirdGeneration) {
     hw->adapter_stopped = true;
     EXPECT_EQ(mika_start_hw(hw), 0);
     EXPECT_FALSE(hw->adapter_stopped);
-    EXPECT_EQ(hw->phy.media_type, static_cast<u32>(mika_media_type_unknown));
+    EXPECT_EQ(hw->phy.media_type, static_cast<u32>(mika_media_type_copper));
     EXPECT_EQ(Reg(MIKA_CTRL_EXT) & MIKA_CTRL_EXT_NS_DIS, MIKA_CTRL_EXT_NS_DIS);
     EXPECT_EQ(Reg(MIKA_VFTA(0)), 0u);
     EXPECT_EQ(Reg(MIKA_VLVF(2)), 0u);
