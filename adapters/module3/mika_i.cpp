@@ -507,6 +507,17 @@ static u32 _OxaMikaGetRxQueueCount(OXA_ADAPTER_HANDLE adapter) {
     return OXA_MIKA_INTERFACE(adapter)->RxQueueCount;
 }
 
+// The station address the controller loaded from the port's MAC section.
+static OXA_STATUS _OxaMikaReadAdapterMacAddress(OXA_ADAPTER_HANDLE adapter, u8* address) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (address == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    return mika_get_mac_addr(OXA_MIKA_HW(adapter), address) == 0 ? OXA_SUCCESS : OXA_STATUS_NOT_IMPLEMENTED();
+}
+
 // ---- Operation table ----
 
 void _OxaMikaInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32 flags) {
@@ -527,6 +538,7 @@ void _OxaMikaInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32 flags) {
         f.ReadMacRegister32 = _OxaMikaReadMacRegister32;
         f.WriteMacRegister32 = _OxaMikaWriteMacRegister32;
     }
+    f.ReadAdapterMacAddress = _OxaMikaReadAdapterMacAddress;
     f.GetTxQueueCount = _OxaMikaGetTxQueueCount;
     f.GetRxQueueCount = _OxaMikaGetRxQueueCount;
     f.GetFifoSize = _OxaMikaGetFifoSize;

@@ -217,6 +217,33 @@ TEST_F(Module3, InventoryFlagsSetAndClearTheDriverLoadedBit) {
     }
 }
 
+// Each port answers the station address of its own MAC section.
+TEST_F(Module3, EachPortReadsItsStationAddress) {
+    StartAdapter(0x10FB);
+    const u8* expected[2] = {tgtest::kPort0Mac, tgtest::kPort1Mac};
+    for (u32 f = 0; f < 2; ++f) {
+        OXA_ADAPTER_HANDLE handle = NULL;
+        ASSERT_EQ(Open(0x68000000, &handle, f), 0u);
+        u8 address[6] = {};
+        ASSERT_EQ(OxaReadAdapterMacAddress(handle, address), 0u);
+        EXPECT_EQ(memcmp(address, expected[f], 6), 0) << "function " << f;
+        EXPECT_EQ(OxaReadAdapterMacAddress(handle, NULL), 1u);
+        ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+    }
+}
+
+// The I/O-window path of access mode 2 needs the port's I/O BAR.
+TEST_F(Module3, IoModeWithoutAnIoBarFailsEveryRegisterAccess) {
+    StartAdapter(0x10FB);
+    OXA_ADAPTER_HANDLE handle = NULL;
+    ASSERT_EQ(Open(0x68000002, &handle), 0u);
+    EXPECT_EQ(OxaGetRegisterSetIoAddress(handle), 0u);
+    u32 value = 0;
+    EXPECT_EQ(OxaReadMacRegister32(handle, 0x00008, &value), OXA_STATUS_IO_FAILURE());
+    EXPECT_EQ(OxaWriteMacRegister32(handle, 0x00018, 0), OXA_STATUS_IO_FAILURE());
+    ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+}
+
 // Without a register window the open falls back to configuration space,
 // which a zrn does not have: the open fails and gives back what it took.
 TEST_F(Module3, AnOpenWithoutARegisterWindowFailsAndGivesBackItsBlock) {
