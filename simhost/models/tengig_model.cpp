@@ -374,6 +374,11 @@ void EerdWrite(ModelContext& m, GigabitEeprom* part, u32 value) {
     }
 }
 
+// A register of the management unit that the host cannot change: it reads
+// its fixed value and drops writes.
+constexpr u32 kTgFixedRegister = 0x05010;
+constexpr u32 kTgFixedValue = 0x00000000;
+
 bool IsEepromRegister(u32 offset) {
     return offset == models::kTgEec || offset == models::kTgEerd;
 }
@@ -399,6 +404,8 @@ u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
     }
     case models::kTgGssr:
         return AdapterState(m).swFwSync | (state.faults.firmwareSyncBits & (models::kTgGssrSoftware << 5));
+    case kTgFixedRegister:
+        return kTgFixedValue;
     default:
         break;
     }
@@ -458,6 +465,7 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32, u32 value) {
         state.regs[0] = value & ~models::kTgCtrlLinkReset;
         return;
     case models::kTgStatus:
+    case kTgFixedRegister:
         return;
     case models::kTgSwsm: {
         TengigAdapterState& adapter = AdapterState(m);

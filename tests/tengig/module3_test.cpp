@@ -7,6 +7,8 @@
 
 #include "tests/tengig/tengig_host.h"
 
+#include <algorithm>
+
 namespace {
 
 using tgtest::Function;
@@ -175,7 +177,10 @@ TEST_F(Module3, BootUtilityFlagsOpenWithoutDriverLoadedBitAndUnmapAtRelease) {
     // The probe's complement written to 0x05010 and nothing else.
     std::vector<std::string> writes = Writes(handle->RegisterWindow);
     ASSERT_FALSE(writes.empty());
-    EXPECT_EQ(writes[0].substr(0, 8), "0x05010=");
+    EXPECT_EQ(writes[0], "0x05010=0xffffffff") << "the probe's complement";
+    EXPECT_EQ(std::count_if(writes.begin(), writes.end(), [](const std::string& w) { return w.rfind("0x05010=", 0) == 0; }),
+              1) << "a register that kept its value is not written back";
+    EXPECT_FALSE(hw->mac.swsm_bypass) << "the inter-driver semaphore stays in use";
     for (const std::string& w : writes) {
         EXPECT_EQ(w.rfind("0x00018=", 0), std::string::npos) << w;
         EXPECT_EQ(w.rfind("0x00000=", 0), std::string::npos) << "no reset: " << w;
