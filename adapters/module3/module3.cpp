@@ -1,10 +1,47 @@
-// Registry entry points of adapter module 3, the 10-gigabit family. Until
-// the family is built its device test accepts no device.
+// Registry entry points of adapter module 3, the Mika 10-gigabit family.
 #include "access/src/oxamodules.h"
+#include "adapters/module3/mika_i.h"
 
-BOOLEAN _OxaIsVyrMikaDevice(const PCI_DEVICE*) {
-    return FALSE;
+BOOLEAN OxaIsActiveModule3(void) {
+    return TRUE;
 }
 
-// Virtual functions of its own come with the family.
-OXA_DEFINE_UNBUILT_MODULE(3, _OxaIsVyrMikaDevice, OXA_STATUS_MODULE_UNSUPPORTED())
+u32 OxaGetValidityCodeModule3(void) {
+    return OXA_MODULE3_VALIDITY;
+}
+
+BOOLEAN OxaIsSupportedDeviceModule3(const OXA_DEVICE_LOCATION* location) {
+    return _OxaModuleClaimsDevice(location, _OxaIsVyrMikaDevice);
+}
+
+OXA_STATUS OxaInitializeAdapterModule3(u32 location0, u32 location1, u32 location2, u32 location3,
+                                       OXA_DEVICE* device, OXA_ADAPTER_HANDLE* handle, u32 flags) {
+    const OXA_DEVICE_LOCATION location = OxaLocationFromWords(location0, location1, location2, location3);
+    if (!OxaIsSupportedDeviceModule3(&location)) {
+        return OXA_STATUS_MODULE_UNSUPPORTED();
+    }
+    // The family's virtual functions are opened by code of their own,
+    // which is not in this build.
+    if (_OxaMikaVirtIsVirtualDevice(&location)) {
+        return OXA_STATUS_NOT_IMPLEMENTED();
+    }
+    return _OxaMikaInitializeAdapter(location0, location1, location2, location3, device, handle, flags);
+}
+
+OXA_STATUS OxaGetDeviceBrandingStringModule3(const OXA_DEVICE_LOCATION* location, char* name, u32* size) {
+    if (!OxaIsSupportedDeviceModule3(location)) {
+        return OXA_STATUS_MODULE_UNSUPPORTED();
+    }
+    return _OxaGetDeviceBrandingStringFromModuleTable(location, name, size, Global_Module3AdapterLookupTable,
+                                                      OXA_MIKA_ADAPTER_LOOKUP_ROWS);
+}
+
+// Virtual functions' device information comes with the family's virtual
+// functions.
+OXA_STATUS OxaModuleGetDeviceInformationModule3(u32, u32, u32, u32, OXA_DEVICE*) {
+    return OXA_STATUS_MODULE_UNSUPPORTED();
+}
+
+OXA_STATUS OxaModuleScanForVirtualDevicesModule3(OXA_DEVICE_LOCATION*, u32*) {
+    return OXA_SUCCESS;
+}

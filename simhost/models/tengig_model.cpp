@@ -619,6 +619,11 @@ void EerdWrite(ModelContext& m, GigabitEeprom* part, u32 value) {
     }
 }
 
+// A register of the management unit that the host cannot change: it reads
+// its fixed value and drops writes.
+constexpr u32 kTgFixedRegister = 0x05010;
+constexpr u32 kTgFixedValue = 0x00000000;
+
 bool IsEepromRegister(u32 offset) {
     return offset == models::kTgEec || offset == models::kTgEerd;
 }
@@ -659,6 +664,8 @@ u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
     }
     case models::kTgSecRxStat:
         return (state.regs[models::kTgSecRxCtrl / 4] & 0x2u) && state.faults.securityNeverIdle == 0 ? 0x1u : 0x0u;
+    case kTgFixedRegister:
+        return kTgFixedValue;
     default:
         break;
     }
@@ -755,6 +762,7 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32, u32 value) {
         return;
     }
     case models::kTgStatus:
+    case kTgFixedRegister:
         return;
     case models::kTgSwsm: {
         TengigAdapterState& adapter = AdapterState(m);

@@ -1,6 +1,6 @@
 // The host of the 10-gigabit driver-code tests: a simulated host with the
 // 10-gigabit controller model on bus 0x0B, and a small adapter module of
-// this test binary that claims the bus, maps BAR 0 and puts memory-window
+// this test binary, in module 3's place, that claims the bus, maps BAR 0 and puts memory-window
 // register access in the adapter's register slots, so that the driver code
 // reaches the model through the core's register calls as the 10-gigabit
 // module will hand them over.
@@ -81,7 +81,7 @@ inline BOOLEAN IsActive(void) {
     return TRUE;
 }
 inline u32 ValidityCode(void) {
-    return 0;
+    return OXA_MODULE3_VALIDITY;
 }
 inline BOOLEAN Claims(const OXA_DEVICE_LOCATION* location) {
     return location != NULL && location->Bus == kBus;
@@ -258,14 +258,14 @@ protected:
     void SetUp() override {
         CoreHostTest::SetUp();
         module = Module();
-        _OxaSetModuleEntry(5, &kEntry, &previous_);
+        _OxaSetModuleEntry(3, &kEntry, &previous_);
     }
     void TearDown() override {
         hws_.clear();
         oxatest::ReleaseAdapters();
         OxaDebugPrintCloseFile();
         OxaEnableDebugPrint(0);
-        _OxaSetModuleEntry(5, &previous_, NULL);
+        _OxaSetModuleEntry(3, &previous_, NULL);
         module = Module();
         CoreHostTest::TearDown();
     }

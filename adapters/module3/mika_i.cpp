@@ -1,0 +1,551 @@
+// Module 3's adapter life cycle: open, release, start, stop, reset, the
+// windows, the adapter-level size and capability queries, and the part of
+// the operation table this build fills.
+#include "adapters/module3/mika_i.h"
+
+#include "access/src/device_i.h"
+#include "access/src/devicegen_i.h"
+#include "access/src/hwbus_i.h"
+#include "access/src/oxadebug.h"
+#include "access/src/oxaos.h"
+#include "shared/mika/mika_api.h"
+#include "shared/mika/mika_regs.h"
+
+#include <cstring>
+
+#define OXA_MIKA_CTRL 0x00000u
+#define OXA_MIKA_CTRL_EXT 0x00018u
+#define OXA_MIKA_CTRL_EXT_DRV_LOAD 0x10000000u
+#define OXA_MIKA_PROBE_REGISTER 0x05010u
+#define OXA_MIKA_FLASH_PRESENCE 0x110F4u
+#define OXA_MIKA_FLASH_PRESENT_BITS 0x2700u
+#define OXA_MIKA_FLASH_OFFSET 0x20000u
+
+static u32 _OxaMikaRead(OXA_ADAPTER_HANDLE adapter, u32 offset) {
+    u32 value = 0;
+    (void)OxaReadMacRegister32(adapter, offset, &value);
+    return value;
+}
+
+static void _OxaMikaWrite(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value) {
+    (void)OxaWriteMacRegister32(adapter, offset, value);
+}
+
+// ---- Windows ----
+
+static void _OxaMikaUnmap(OXA_UPTR* mapped, u64 physical, OXA_UPTR length) {
+    if (*mapped != 0) {
+        OxaUnmapAddress(*mapped, static_cast<u32>(physical), static_cast<u32>(physical >> 32), length);
+        *mapped = 0;
+    }
+}
+
+static OXA_STATUS _OxaMikaMap(u64 base, OXA_UPTR length, OXA_UPTR* mapped) {
+    OXA_UPTR size = length;
+    return OxaMmapAddress(mapped, static_cast<u32>(base), static_cast<u32>(base >> 32), &size);
+}
+
+static void _OxaMikaGetMemoryAddress(OXA_ADAPTER_HANDLE adapter, const OXA_DEVICE* device) {
+    const u64 base = OxaGetMemoryResource(device, 0, OXA_RESOURCE_TYPE_MEMORY);
+    adapter->RegisterWindowPhysical = base;
+    if (adapter->RegisterWindow != 0 || base == 0) {
+        return;
+    }
+    OXA_UPTR mapped = 0;
+    if (_OxaMikaMap(base, OXA_MIKA_REGISTER_WINDOW, &mapped) == OXA_SUCCESS) {
+        adapter->RegisterWindow = mapped;
+    }
+}
+
+static void _OxaMikaGetMsixAddress(OXA_ADAPTER_HANDLE adapter, const OXA_DEVICE* device) {
+    u64 base = 0;
+    if (adapter->MacType == OXA_MIKA_MAC_ZRM) {
+        base = OxaGetMemoryResource(device, 2, OXA_RESOURCE_TYPE_MEMORY);
+    }
+    if (base == 0) {
+        base = OxaGetMemoryResource(device, 1, OXA_RESOURCE_TYPE_MEMORY);
+    }
+    if (base == 0) {
+        return;
+    }
+    OXA_UPTR mapped = 0;
+    if (_OxaMikaMap(base, OXA_MIKA_MSIX_WINDOW, &mapped) == OXA_SUCCESS) {
+        adapter->MsixWindow = mapped;
+        adapter->MsixWindowPhysical = base;
+    }
+}
+
+static void _OxaMikaGetIoAddress(OXA_ADAPTER_HANDLE adapter, const OXA_DEVICE* device) {
+    adapter->IoBase = static_cast<u16>(OxaGetMemoryResource(device, 0, OXA_RESOURCE_TYPE_IO));
+}
+
+OXA_STATUS _OxaMikaStoreFlashAddress(OXA_ADAPTER_HANDLE adapter, const OXA_DEVICE* device) {
+    u64 address = 0;
+    if (adapter->MacType == OXA_MIKA_MAC_ZRM) {
+        address = device != NULL ? OxaGetMemoryResource(device, 1, OXA_RESOURCE_TYPE_MEMORY) : 0;
+    } else if ((_OxaMikaRead(adapter, OXA_MIKA_FLASH_PRESENCE) & OXA_MIKA_FLASH_PRESENT_BITS) != 0) {
+        address = adapter->RegisterWindowPhysical + OXA_MIKA_FLASH_OFFSET;
+    }
+    adapter->FlashInfo.PhysicalAddress = address;
+    OxaMaskedDebugPrint(OXA_DEBUG_FLASH | OXA_DEBUG_INITIALIZATION, "Flash Physical Address: %08X'%08X\n",
+                        static_cast<u32>(address >> 32), static_cast<u32>(address));
+    return address != 0 ? OXA_SUCCESS : OXA_STATUS_FLASH_NOT_EXIST();
+}
+
+void _OxaMikaSetupDefaultLinkSettings(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTINGS* settings) {
+    memset(settings, 0, sizeof(*settings));
+    settings->Size = sizeof(*settings);
+    u32 speed = 0;
+    bool autoneg = false;
+    (void)mika_get_link_capabilities(OXA_MIKA_HW(adapter), &speed, &autoneg);
+    settings->AutoNegEnabled = autoneg ? 1u : 0u;
+    settings->AutoNegAdvertisedSpeedDuplex = autoneg ? speed : 0xFFFFu;
+    settings->ForcedSpeedDuplex = autoneg ? 0xFFFFu : speed;
+}
+
+// ---- Driver-loaded bit and offloads ----
+
+void _OxaMikaSetDriverLoadedBit(OXA_ADAPTER_HANDLE adapter, u32 loaded) {
+    u32 value = _OxaMikaRead(adapter, OXA_MIKA_CTRL_EXT);
+    value = loaded != 0 ? (value | OXA_MIKA_CTRL_EXT_DRV_LOAD) : (value & ~OXA_MIKA_CTRL_EXT_DRV_LOAD);
+    _OxaMikaWrite(adapter, OXA_MIKA_CTRL_EXT, value);
+}
+
+static OXA_STATUS _OxaMikaInitializeOffloadCapabilities(OXA_ADAPTER_HANDLE adapter) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (adapter->MacType == OXA_MIKA_MAC_ZRM) {
+        adapter->OffloadCapabilities = 0x0010205Du;
+    } else if (adapter->MacType == OXA_MIKA_MAC_ZRN && adapter->VendorInfo.RevisionId == 2) {
+        adapter->OffloadCapabilities = 0x7FFFE05Du;
+    } else {
+        adapter->OffloadCapabilities = 0x0FFFE05Du;
+    }
+    return OXA_SUCCESS;
+}
+
+static void _OxaMikaInitOffloadDefaults(OXA_ADAPTER_HANDLE adapter) {
+    if (adapter->OffloadCapabilities & 0x2000u) {
+        _OxaSetupTsoDefaults(adapter);
+    }
+    if (adapter->OffloadCapabilities & 0x8000u) {
+        _OxaSetupIpSecDefaults(adapter);
+    }
+}
+
+// ---- Open ----
+
+// Gives back what a failed open took: the core calls no release for it.
+static OXA_STATUS _OxaMikaFailInitialization(OXA_ADAPTER_HANDLE adapter, OXA_STATUS status) {
+    OXA_MIKA_ADAPTER_INTERFACE* mika = OXA_MIKA_INTERFACE(adapter);
+    if (mika != NULL) {
+        _OxaFreeMemory(mika->TxQueues, __FILE__, __LINE__);
+        _OxaFreeMemory(mika->RxQueues, __FILE__, __LINE__);
+    }
+    _OxaMikaUnmap(&adapter->RegisterWindow, adapter->RegisterWindowPhysical, OXA_MIKA_REGISTER_WINDOW);
+    _OxaMikaUnmap(&adapter->MsixWindow, adapter->MsixWindowPhysical, OXA_MIKA_MSIX_WINDOW);
+    _OxaMikaUnmap(&adapter->FlashInfo.MappedAddress, adapter->FlashInfo.PhysicalAddress, adapter->FlashInfo.Size);
+    _OxaFreeMemory(mika, __FILE__, __LINE__);
+    adapter->ModulePrivate = NULL;
+    return status;
+}
+
+template <typename Record>
+static Record* _OxaMikaAllocateQueues(u32 count) {
+    if (count == 0) {
+        return NULL;
+    }
+    Record* records = static_cast<Record*>(_OxaAllocateMemory(count * sizeof(Record), __FILE__, __LINE__));
+    if (records != NULL) {
+        for (u32 i = 0; i < count; i++) {
+            records[i].Queue = i;
+        }
+    }
+    return records;
+}
+
+OXA_STATUS _OxaMikaInitializeAdapter(u32, u32, u32, u32, OXA_DEVICE* device, OXA_ADAPTER_HANDLE* handle, u32 flags) {
+    OxaMaskedDebugPrint(OXA_DEBUG_SDK_FUNCTION | OXA_DEBUG_INITIALIZATION, "Entering _OxaMikaInitializeAdapter\n");
+    if (handle == NULL || device == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    OXA_ADAPTER_HANDLE adapter = *handle;
+    if (adapter == NULL) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if ((flags & OXA_INIT_ACCESS_MODE_MASK) == OXA_INIT_ACCESS_MODE_MASK) {
+        return OXA_INVALID_PARAMETER;
+    }
+    OXA_MIKA_ADAPTER_INTERFACE* mika = static_cast<OXA_MIKA_ADAPTER_INTERFACE*>(
+        _OxaAllocateMemory(sizeof(OXA_MIKA_ADAPTER_INTERFACE), __FILE__, __LINE__));
+    if (mika == NULL) {
+        return OXA_STATUS_RESOURCE_ALLOCATION();
+    }
+    memset(mika, 0, sizeof(*mika));
+    adapter->ModulePrivate = mika;
+
+    if (!_OxaMikaSetMacTypeFromPci(adapter)) {
+        return _OxaMikaFailInitialization(adapter, OXA_STATUS_INIT_FAILED());
+    }
+    if (flags & OXA_INIT_COMMAND_REGISTER) {
+        OxaSetUpCommandRegister(&adapter->Location, 1);
+    }
+    if ((flags & OXA_INIT_ACCESS_MODE_MASK) == 1u) {
+        OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "Access to the CSR via PCI I/O Configuration Space is forced\n");
+    } else {
+        _OxaMikaGetMemoryAddress(adapter, device);
+    }
+    if (adapter->RegisterWindow == 0) {
+        OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION,
+                            "Device could not get mapped memory address or access CSR via PCI I/O was forced\n");
+        flags = (flags & ~2u) | 1u;
+        adapter->InitFlags = flags;
+        _OxaMikaInitAdapterFunctions(adapter, flags);
+        if (!OxaIsPciCsrSupported(adapter)) {
+            return _OxaMikaFailInitialization(adapter, OXA_STATUS_INIT_FAILED());
+        }
+    }
+    if ((flags & OXA_INIT_ACCESS_MODE_MASK) != 1u) {
+        OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "Hardware physical address: 0x%08x'%08x\n",
+                            static_cast<u32>(adapter->RegisterWindowPhysical >> 32),
+                            static_cast<u32>(adapter->RegisterWindowPhysical));
+        _OxaMikaGetMsixAddress(adapter, device);
+        _OxaMikaGetIoAddress(adapter, device);
+        OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "Hardware Port I/O address: 0x%04x\n", adapter->IoBase);
+    }
+    _OxaMikaInitAdapterFunctions(adapter, flags);
+    memset(mika->Statistics, 0, sizeof(mika->Statistics));
+    if (adapter->MacType == OXA_MIKA_MAC_ZRP && (flags & (OXA_INIT_NVM_SETUP | OXA_INIT_FLASH_ID)) != 0) {
+        // The zrp keeps its EEPROM image in the flash.
+        flags |= OXA_INIT_NVM_SETUP | OXA_INIT_FLASH_ID;
+        adapter->InitFlags = flags;
+    }
+
+    mika_hw* hw = &mika->Hw;
+    memset(hw, 0, sizeof(*hw));
+    hw->csr_base = reinterpret_cast<u8*>(adapter->RegisterWindow);
+    hw->adapter = adapter;
+    hw->device_id = adapter->VendorInfo.DeviceId;
+    hw->vendor_id = adapter->VendorInfo.VendorId;
+    hw->subsystem_device_id = adapter->VendorInfo.SubsystemId;
+    hw->subsystem_vendor_id = adapter->VendorInfo.SubsystemVendorId;
+    hw->revision_id = adapter->VendorInfo.RevisionId;
+    hw->adapter_stopped = true;
+    hw->fc.disable_fc_autoneg = true;
+    hw->phy.kelvane = mika_kelvane_off;
+    hw->force_link_reset = true;
+    (void)mika_init_shared_code(hw);
+    hw->eeprom.semaphore_delay = 0;
+
+    if (flags & OXA_INIT_FLASH_ID) {
+        // A register that keeps a written complement tells that the
+        // inter-driver semaphore is not to be used.
+        const u32 first = _OxaMikaRead(adapter, OXA_MIKA_PROBE_REGISTER);
+        _OxaMikaWrite(adapter, OXA_MIKA_PROBE_REGISTER, ~first);
+        if (_OxaMikaRead(adapter, OXA_MIKA_PROBE_REGISTER) != first) {
+            hw->mac.swsm_bypass = true;
+            _OxaMikaWrite(adapter, OXA_MIKA_PROBE_REGISTER, first);
+        }
+    }
+    _OxaMikaSetupDefaultLinkSettings(adapter, &adapter->LinkSettings);
+    memset(&adapter->FlashInfo, 0, sizeof(adapter->FlashInfo));
+    (void)_OxaMikaStoreFlashAddress(adapter, device);
+
+    mika->TxQueueCount = mika_get_num_of_tx_queues(hw);
+    mika->RxQueueCount = mika_get_num_of_rx_queues(hw);
+    OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "Queue Counts: Tx = %d, Rx = %d\n",
+                        static_cast<int>(mika->TxQueueCount), static_cast<int>(mika->RxQueueCount));
+    mika->TxQueues = _OxaMikaAllocateQueues<OXA_MIKA_TX_QUEUE>(mika->TxQueueCount);
+    mika->RxQueues = _OxaMikaAllocateQueues<OXA_MIKA_RX_QUEUE>(mika->RxQueueCount);
+    if ((mika->TxQueueCount != 0 && mika->TxQueues == NULL) || (mika->RxQueueCount != 0 && mika->RxQueues == NULL)) {
+        return _OxaMikaFailInitialization(adapter, OXA_STATUS_RESOURCE_ALLOCATION());
+    }
+
+    mika->TxPacketBuffers = 0;
+    mika->RxPacketBuffers = 0;
+    switch (adapter->MacType) {
+    case OXA_MIKA_MAC_ZRM:
+        mika->TxFifoSize = 0x50000u;
+        mika->RxFifoSize = 0;
+        mika->TxDescriptorCacheSize = mika->TxQueueCount * 1024u;
+        mika->RxDescriptorCacheSize = mika->RxQueueCount * 1024u;
+        break;
+    default:
+        mika->TxFifoSize = 0x28000u;
+        mika->RxFifoSize = adapter->MacType == OXA_MIKA_MAC_ZRP ? 0x60000u : 0;
+        mika->TxDescriptorCacheSize = 0x14000u;
+        mika->RxDescriptorCacheSize = 0x870u;
+        break;
+    }
+    const u32 largest = OxaGetMaximumContiguousAllocationSize();
+    adapter->MaxPacketSize = largest < 16384u ? largest : 16384u;
+
+    if (flags & OXA_INIT_FULL) {
+        _OxaMikaSetDriverLoadedBit(adapter, 1);
+        _OxaMikaInitializeOffloadCapabilities(adapter);
+        _OxaMikaInitOffloadDefaults(adapter);
+    } else {
+        _OxaMikaInitializeOffloadCapabilities(adapter);
+    }
+    return OXA_SUCCESS;
+}
+
+// ---- Start, stop, reset ----
+
+OXA_STATUS _OxaMikaStartAdapter(OXA_ADAPTER_HANDLE adapter) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    mika_hw* hw = OXA_MIKA_HW(adapter);
+    if (!hw->adapter_stopped) {
+        return OXA_SUCCESS;
+    }
+    (void)mika_start_hw(hw);
+    if (adapter->InitFlags & OXA_INIT_FULL) {
+        // The transmit and receive rings are not built in this module yet.
+        return OXA_STATUS_NOT_IMPLEMENTED();
+    }
+    OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Skipping TX/RX register setup.\n");
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS _OxaMikaStopAdapter(OXA_ADAPTER_HANDLE adapter) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    (void)mika_stop_adapter(OXA_MIKA_HW(adapter));
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS _OxaMikaResetAdapter(OXA_ADAPTER_HANDLE adapter) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    OXA_MIKA_ADAPTER_INTERFACE* mika = OXA_MIKA_INTERFACE(adapter);
+    mika_hw* hw = &mika->Hw;
+    if (adapter->MacType < OXA_MIKA_MAC_ZRP) {
+        _OxaMikaWrite(adapter, OXA_MIKA_CTRL, _OxaMikaRead(adapter, OXA_MIKA_CTRL) | 0x8u);
+        OxaDelayMilliseconds(1);
+        for (u32 i = 0; i < 10 && (_OxaMikaRead(adapter, OXA_MIKA_CTRL) & 0x8u) != 0; i++) {
+            OxaDelayMicroseconds(1);
+        }
+        OxaDelayMilliseconds(50);
+        (void)mika_identify_phy(hw);
+    }
+    hw->phy.reset_if_overtemp = true;
+    (void)mika_reset_hw(hw);
+    hw->phy.reset_if_overtemp = false;
+    if (hw->mac.restricted_device) {
+        OxaDelayMilliseconds(1000);
+    }
+    _OxaResetAllTransmitBuffers(adapter);
+    adapter->OffloadMode = 0x50u;
+    if (adapter->InitFlags & OXA_INIT_FULL) {
+        _OxaMikaSetDriverLoadedBit(adapter, 1);
+    }
+    mika->CurrentTxQueue = 0;
+    mika->CurrentRxQueue = 0;
+    mika->TxPacketBuffers = 0;
+    mika->RxPacketBuffers = 0;
+    mika->TxFifoSize = adapter->MacType == OXA_MIKA_MAC_ZRM ? 0x50000u : 0x28000u;
+    mika->RxFifoSize = adapter->MacType == OXA_MIKA_MAC_ZRP && adapter->VendorInfo.RevisionId != 0 ? 0x60000u : 0x80000u;
+    adapter->HardwareInitialized = 0;
+    const OXA_STATUS status = OxaStartAdapter(adapter);
+    _OxaMikaSetupDefaultLinkSettings(adapter, &adapter->LinkSettings);
+    // No loopback can be in force: the module enters none yet.
+    mika->LoopbackMode = OXA_LOOPBACK_NONE;
+    return status;
+}
+
+// ---- Release ----
+
+OXA_STATUS _OxaMikaReleaseAdapter(OXA_ADAPTER_HANDLE adapter) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    OXA_MIKA_ADAPTER_INTERFACE* mika = OXA_MIKA_INTERFACE(adapter);
+    if (mika != NULL && (adapter->InitFlags & OXA_INIT_FULL)) {
+        OxaMaskedDebugPrint(OXA_DEBUG_RELEASE, "Stopping adapter\n");
+        _OxaMikaStopAdapter(adapter);
+        OxaDelayMilliseconds(10);
+        OxaMaskedDebugPrint(OXA_DEBUG_RELEASE, "Resetting adapter\n");
+        OxaResetAdapter(adapter);
+        _OxaMikaSetDriverLoadedBit(adapter, 0);
+    }
+    OxaMaskedDebugPrint(OXA_DEBUG_RELEASE, "Freeing tx/rx resources\n");
+    if (adapter->TupleParams.Entries != NULL) {
+        _OxaFreeMemory(adapter->TupleParams.Entries, __FILE__, __LINE__);
+        adapter->TupleParams.Entries = NULL;
+    }
+    if (mika != NULL) {
+        _OxaFreeMemory(mika->TxQueues, __FILE__, __LINE__);
+        _OxaFreeMemory(mika->RxQueues, __FILE__, __LINE__);
+        mika->TxQueues = NULL;
+        mika->RxQueues = NULL;
+    }
+    OxaMaskedDebugPrint(OXA_DEBUG_RELEASE, "Unmapping register set\n");
+    _OxaMikaUnmap(&adapter->RegisterWindow, adapter->RegisterWindowPhysical, OXA_MIKA_REGISTER_WINDOW);
+    _OxaMikaUnmap(&adapter->MsixWindow, adapter->MsixWindowPhysical, OXA_MIKA_MSIX_WINDOW);
+    OxaMaskedDebugPrint(OXA_DEBUG_RELEASE, "Unmapping flash BAR\n");
+    _OxaMikaUnmap(&adapter->FlashInfo.MappedAddress, adapter->FlashInfo.PhysicalAddress, adapter->FlashInfo.Size);
+    if (adapter->IpSecParams.SaTable != NULL) {
+        _OxaFreeMemory(adapter->IpSecParams.SaTable, __FILE__, __LINE__);
+        adapter->IpSecParams.SaTable = NULL;
+        OxaMaskedDebugPrint(OXA_DEBUG_RELEASE, "Freed IpSec Sa Info structures.\n");
+    }
+    OxaMaskedDebugPrint(OXA_DEBUG_RELEASE, "Freeing Adapter Interface\n");
+    _OxaFreeMemory(mika, __FILE__, __LINE__);
+    adapter->ModulePrivate = NULL;
+    if (adapter->PciRegisterPath.EnableMask != 0) {
+        OxaReleaseSpinLock(&adapter->RegisterLock);
+        memset(&adapter->PciRegisterPath, 0, sizeof(adapter->PciRegisterPath));
+    }
+    return OXA_SUCCESS;
+}
+
+// ---- Registers ----
+
+OXA_STATUS _OxaMikaReadMacRegister32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32* value) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (value == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    if (offset > OXA_MIKA_REGISTER_WINDOW - 4) {
+        return OXA_STATUS_INVALID_MAC_REGISTER();
+    }
+    if (adapter->RegisterWindow == 0) {
+        return OXA_STATUS_NOT_MAPPED();
+    }
+    *value = OxaReadRegister32(adapter->RegisterWindow + offset);
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS _OxaMikaWriteMacRegister32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (offset > OXA_MIKA_REGISTER_WINDOW - 4) {
+        return OXA_STATUS_INVALID_MAC_REGISTER();
+    }
+    if (adapter->RegisterWindow == 0) {
+        return OXA_STATUS_NOT_MAPPED();
+    }
+    OxaWriteRegister32(adapter->RegisterWindow + offset, value);
+    return OXA_SUCCESS;
+}
+
+// The I/O window: the register's offset to the address port, the value
+// through the data port four bytes above it.
+OXA_STATUS _OxaMikaReadMacRegisterIo32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32* value) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (value == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    if (adapter->IoBase == 0) {
+        return OXA_STATUS_IO_FAILURE();
+    }
+    OxaWritePort32(adapter->IoBase, offset);
+    *value = OxaReadPort32(static_cast<u16>(adapter->IoBase + 4));
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS _OxaMikaWriteMacRegisterIo32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (adapter->IoBase == 0) {
+        return OXA_STATUS_IO_FAILURE();
+    }
+    OxaWritePort32(adapter->IoBase, offset);
+    OxaWritePort32(static_cast<u16>(adapter->IoBase + 4), value);
+    return OXA_SUCCESS;
+}
+
+// ---- Adapter-level queries ----
+
+static OXA_UPTR _OxaMikaGetRegisterSetAddress(OXA_ADAPTER_HANDLE adapter, u64* physical) {
+    if (physical != NULL) {
+        *physical = adapter->RegisterWindowPhysical;
+    }
+    return adapter->RegisterWindow;
+}
+static u16 _OxaMikaGetRegisterSetIoAddress(OXA_ADAPTER_HANDLE adapter) {
+    return adapter->IoBase;
+}
+static u32 _OxaMikaGetMsixMemorySize(OXA_ADAPTER_HANDLE) {
+    return OXA_MIKA_MSIX_WINDOW;
+}
+static u32 _OxaMikaGetFifoSize(OXA_ADAPTER_HANDLE adapter) {
+    return OXA_MIKA_INTERFACE(adapter)->TxFifoSize + OXA_MIKA_INTERFACE(adapter)->RxFifoSize;
+}
+static u32 _OxaMikaCalculateMaxPacketSize(OXA_ADAPTER_HANDLE adapter) {
+    const u32 largest = OxaGetMaximumContiguousAllocationSize();
+    adapter->MaxPacketSize = largest < 16384u ? largest : 16384u;
+    return adapter->MaxPacketSize;
+}
+static u32 _OxaMikaGetAdapterMsiXInterruptMask(OXA_ADAPTER_HANDLE) {
+    return 0xFFFFu;
+}
+static BOOLEAN _OxaMikaIsRscCapable(OXA_ADAPTER_HANDLE adapter) {
+    return (adapter->OffloadCapabilities & 0x20000u) != 0;
+}
+static i32 _OxaMikaGetAdapterFamily(OXA_ADAPTER_HANDLE) {
+    return 3;
+}
+static u32 _OxaMikaGetDescriptorCacheSize(OXA_ADAPTER_HANDLE adapter) {
+    return OXA_MIKA_INTERFACE(adapter)->TxDescriptorCacheSize + OXA_MIKA_INTERFACE(adapter)->RxDescriptorCacheSize;
+}
+static u32 _OxaMikaGetTxQueueCount(OXA_ADAPTER_HANDLE adapter) {
+    return OXA_MIKA_INTERFACE(adapter)->TxQueueCount;
+}
+static u32 _OxaMikaGetRxQueueCount(OXA_ADAPTER_HANDLE adapter) {
+    return OXA_MIKA_INTERFACE(adapter)->RxQueueCount;
+}
+
+// The station address the controller loaded from the port's MAC section.
+static OXA_STATUS _OxaMikaReadAdapterMacAddress(OXA_ADAPTER_HANDLE adapter, u8* address) {
+    if (!_OxaIsHandleValidFunc(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (address == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    return mika_get_mac_addr(OXA_MIKA_HW(adapter), address) == 0 ? OXA_SUCCESS : OXA_STATUS_NOT_IMPLEMENTED();
+}
+
+// ---- Operation table ----
+
+void _OxaMikaInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32 flags) {
+    OXA_ADAPTER_FUNCTIONS& f = adapter->Functions;
+    f.InitAdapterFunctions = _OxaMikaInitAdapterFunctions;
+    f.InitializeAdapter = _OxaMikaInitializeAdapter;
+    f.ReleaseAdapter = _OxaMikaReleaseAdapter;
+    f.StartAdapter = _OxaMikaStartAdapter;
+    f.StopAdapter = _OxaMikaStopAdapter;
+    f.ResetAdapter = _OxaMikaResetAdapter;
+    f.GetRegisterSetAddress = _OxaMikaGetRegisterSetAddress;
+    f.GetRegisterSetIoAddress = _OxaMikaGetRegisterSetIoAddress;
+    f.GetMsixMemorySize = _OxaMikaGetMsixMemorySize;
+    if ((flags & OXA_INIT_ACCESS_MODE_MASK) == 2u) {
+        f.ReadMacRegister32 = _OxaMikaReadMacRegisterIo32;
+        f.WriteMacRegister32 = _OxaMikaWriteMacRegisterIo32;
+    } else {
+        f.ReadMacRegister32 = _OxaMikaReadMacRegister32;
+        f.WriteMacRegister32 = _OxaMikaWriteMacRegister32;
+    }
+    f.ReadAdapterMacAddress = _OxaMikaReadAdapterMacAddress;
+    f.GetTxQueueCount = _OxaMikaGetTxQueueCount;
+    f.GetRxQueueCount = _OxaMikaGetRxQueueCount;
+    f.GetFifoSize = _OxaMikaGetFifoSize;
+    f.GetMaxPacketSize = _OxaMikaCalculateMaxPacketSize;
+    f.InitializeOffloadCapabilities = _OxaMikaInitializeOffloadCapabilities;
+    f.GetAdapterMsiXInterruptMask = _OxaMikaGetAdapterMsiXInterruptMask;
+    f.IsRscCapable = _OxaMikaIsRscCapable;
+    f.GetAdapterFamily = _OxaMikaGetAdapterFamily;
+    f.GetDescriptorCacheSize = _OxaMikaGetDescriptorCacheSize;
+}

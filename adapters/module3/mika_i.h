@@ -1,0 +1,97 @@
+// Adapter module 3, the Mika 10-gigabit family: the module's MAC-type
+// codes, its private block with the driver code's hardware record at its
+// head, and the functions the module's files share.
+//
+// The module owns the private block from _OxaMikaInitializeAdapter to
+// _OxaMikaReleaseAdapter. Every register access of the module and of the
+// driver code ends in slot 9 or 12 of the operation table, whichever path
+// (memory window, I/O window) the filler put there.
+#pragma once
+
+#include "access/src/oxaadapter.h"
+#include "access/src/pci_i.h"
+#include "access/src/strings.h"
+#include "shared/mika/mika_hw.h"
+
+// ---- MAC types ----
+//
+// Module number 3 in the upper half. Compared by range all over the module:
+// below ZRP zrm or zrn, above ZRM zrn and later, above ZRN zrp or a virtual
+// function.
+typedef u32 OXA_MIKA_MAC_TYPE;
+#define OXA_MIKA_MAC_NONE 0u
+#define OXA_MIKA_MAC_ZRM 0x30001u
+#define OXA_MIKA_MAC_ZRN 0x30002u
+#define OXA_MIKA_MAC_ZRP 0x30003u
+#define OXA_MIKA_MAC_VF 0x30064u
+
+// The windows the module maps.
+#define OXA_MIKA_REGISTER_WINDOW 0x20000u
+#define OXA_MIKA_MSIX_WINDOW 0x4000u
+
+// ---- Private block ----
+
+#define OXA_MIKA_STATISTICS_COUNT 192
+
+// A queue's record; it holds its queue number until the rings are built.
+struct _OXA_MIKA_TX_QUEUE {
+    u32 Queue;
+};
+typedef _OXA_MIKA_TX_QUEUE OXA_MIKA_TX_QUEUE;
+struct _OXA_MIKA_RX_QUEUE {
+    u32 Queue;
+};
+typedef _OXA_MIKA_RX_QUEUE OXA_MIKA_RX_QUEUE;
+
+struct _OXA_MIKA_ADAPTER_INTERFACE {
+    mika_hw Hw;  // first: the family diagnostics reach it through the private pointer
+    u32 TxQueueCount;
+    u32 RxQueueCount;
+    u32 CurrentTxQueue;
+    u32 CurrentRxQueue;
+    u32 TxPacketBuffers;
+    u32 RxPacketBuffers;
+    u32 TxFifoSize;
+    u32 RxFifoSize;
+    u32 TxDescriptorCacheSize;
+    u32 RxDescriptorCacheSize;
+    OXA_MIKA_TX_QUEUE* TxQueues;
+    OXA_MIKA_RX_QUEUE* RxQueues;
+    u32 LoopbackMode;
+    u64 Statistics[OXA_MIKA_STATISTICS_COUNT];
+};
+typedef _OXA_MIKA_ADAPTER_INTERFACE OXA_MIKA_ADAPTER_INTERFACE;
+
+#define OXA_MIKA_INTERFACE(adapter) (static_cast<OXA_MIKA_ADAPTER_INTERFACE*>((adapter)->ModulePrivate))
+#define OXA_MIKA_HW(adapter) (&OXA_MIKA_INTERFACE(adapter)->Hw)
+
+// ---- Device support ----
+
+OXA_MIKA_MAC_TYPE _OxaMikaGetMacTypeFromSharedCode(mika_hw* hw);
+OXA_MIKA_MAC_TYPE _OxaMikaGetMacTypeFromPci(const PCI_DEVICE* header);
+BOOLEAN _OxaIsVyrMikaDevice(const PCI_DEVICE* header);
+BOOLEAN _OxaMikaSetMacTypeFromPci(OXA_ADAPTER_HANDLE adapter);
+BOOLEAN _OxaMikaVirtIsVirtualDevice(const OXA_DEVICE_LOCATION* location);
+
+#define OXA_MIKA_ADAPTER_LOOKUP_ROWS 101
+extern const OXA_BRANDING_ENTRY Global_Module3AdapterLookupTable[OXA_MIKA_ADAPTER_LOOKUP_ROWS];
+
+// ---- Life cycle ----
+
+OXA_STATUS _OxaMikaInitializeAdapter(u32 location0, u32 location1, u32 location2, u32 location3, OXA_DEVICE* device,
+                                     OXA_ADAPTER_HANDLE* handle, u32 flags);
+OXA_STATUS _OxaMikaReleaseAdapter(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaMikaStartAdapter(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaMikaStopAdapter(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaMikaResetAdapter(OXA_ADAPTER_HANDLE adapter);
+void _OxaMikaSetupDefaultLinkSettings(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTINGS* settings);
+OXA_STATUS _OxaMikaStoreFlashAddress(OXA_ADAPTER_HANDLE adapter, const OXA_DEVICE* device);
+void _OxaMikaSetDriverLoadedBit(OXA_ADAPTER_HANDLE adapter, u32 loaded);
+
+// ---- Operation table and registers ----
+
+void _OxaMikaInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32 flags);
+OXA_STATUS _OxaMikaReadMacRegister32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32* value);
+OXA_STATUS _OxaMikaWriteMacRegister32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value);
+OXA_STATUS _OxaMikaReadMacRegisterIo32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32* value);
+OXA_STATUS _OxaMikaWriteMacRegisterIo32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value);

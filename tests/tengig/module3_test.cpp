@@ -1,0 +1,264 @@
+// Module 3 end to end on simulated 10-gigabit ports: which devices the
+// registry gives it and their names, and a port's open and release through
+// the core under the boot utility's flags (0x68000000) and the inventory
+// tool's (0xFF000000), with the register and window requests the
+// simulated driver sees.
+#include "adapters/module3/mika_i.h"
+
+#include "tests/tengig/tengig_host.h"
+
+#include <algorithm>
+
+namespace {
+
+using tgtest::Function;
+using tgtest::Image;
+
+class Module3 : public oxatest::CoreHostTest {
+protected:
+    void TearDown() override {
+        oxatest::ReleaseAdapters();
+        CoreHostTest::TearDown();
+    }
+    void Start(const std::vector<simhost::DeviceSpec>& functions) {
+        simhost::HostSpec setup = oxatest::DriverHost();
+        setup.devices = functions;
+        MakeHost(setup);
+        ASSERT_EQ(oxatest::ReconnectCore(), 0u);
+        simhost::ClearTrace(host_);
+    }
+    // A two-port adapter of `deviceId` on bus 0x0B.
+    void StartAdapter(u16 deviceId) {
+        const std::vector<u16> image = Image(512);
+        Start({Function(deviceId, 0, image), Function(deviceId, 1, image)});
+    }
+    static OXA_DEVICE_LOCATION Location(u32 bus, u32 device, u32 function = 0) {
+        return OxaLocationFromWords(OxaMakeLocationWord(0, bus, device, function), 0, 0, 0);
+    }
+    OXA_STATUS Open(u32 flags, OXA_ADAPTER_HANDLE* handle, u32 function = 0) {
+        return OxaInitializeAdapter(OxaMakeLocationWord(0, tgtest::kBus, 0, function), 0, 0, 0, NULL, handle, flags);
+    }
+    // Writes to the register window since the trace was cleared, as
+    // "offset=value" lines.
+    std::vector<std::string> Writes(OXA_UPTR window) {
+        std::vector<std::string> out;
+        for (const std::string& line : simhost::ReadTrace(host_)) {
+            const size_t address = line.find("address=");
+            const size_t value = line.find("value=");
+            if (line.rfind("ioctl 0x801/21 ", 0) != 0 || address == std::string::npos || value == std::string::npos) {
+                continue;
+            }
+            const u64 at = strtoull(line.c_str() + address + 8, NULL, 16);
+            char text[40];
+            snprintf(text, sizeof(text), "0x%05x=0x%08x", static_cast<u32>(at - window),
+                     static_cast<u32>(strtoul(line.c_str() + value + 6, NULL, 16)));
+            out.push_back(text);
+        }
+        return out;
+    }
+};
+
+// Each claimed device id with its MAC type, and the devices the module
+// does not take although it names some of them.
+TEST_F(Module3, ClaimsItsDevicesWithTheirMacTypesAndNamesThem) {
+    const struct {
+        u16 vendor;
+        u16 device;
+        u32 type;  // 0: not claimed
+    } cases[] = {
+        {0x8086, 0x10B6, OXA_MIKA_MAC_ZRM}, {0x8086, 0x10C6, OXA_MIKA_MAC_ZRM}, {0x8086, 0x10C7, OXA_MIKA_MAC_ZRM},
+        {0x8086, 0x10C8, OXA_MIKA_MAC_ZRM}, {0x8086, 0x10DB, OXA_MIKA_MAC_ZRM}, {0x8086, 0x10DD, OXA_MIKA_MAC_ZRM},
+        {0x8086, 0x10E1, OXA_MIKA_MAC_ZRM}, {0x8086, 0x10EC, OXA_MIKA_MAC_ZRM}, {0x8086, 0x10F1, OXA_MIKA_MAC_ZRM},
+        {0x8086, 0x10F4, OXA_MIKA_MAC_ZRM}, {0x8086, 0x1508, OXA_MIKA_MAC_ZRM}, {0x8086, 0x150B, OXA_MIKA_MAC_ZRM},
+        {0x8086, 0x10D8, OXA_MIKA_MAC_ZRN}, {0x8086, 0x10F7, OXA_MIKA_MAC_ZRN}, {0x8086, 0x10F8, OXA_MIKA_MAC_ZRN},
+        {0x8086, 0x10F9, OXA_MIKA_MAC_ZRN}, {0x8086, 0x10FA, OXA_MIKA_MAC_ZRN}, {0x8086, 0x10FB, OXA_MIKA_MAC_ZRN},
+        {0x8086, 0x10FC, OXA_MIKA_MAC_ZRN}, {0x8086, 0x1507, OXA_MIKA_MAC_ZRN}, {0x8086, 0x1514, OXA_MIKA_MAC_ZRN},
+        {0x8086, 0x1517, OXA_MIKA_MAC_ZRN}, {0x8086, 0x151C, OXA_MIKA_MAC_ZRN}, {0x8086, 0x1529, OXA_MIKA_MAC_ZRN},
+        {0x8086, 0x152A, OXA_MIKA_MAC_ZRN}, {0x8086, 0xF0C4, OXA_MIKA_MAC_ZRN}, {0x8086, 0x10ED, OXA_MIKA_MAC_VF},
+        {0x8086, 0x1512, OXA_MIKA_MAC_ZRP}, {0x8086, 0xF0C2, OXA_MIKA_MAC_ZRP}, {0x8086, 0x1515, OXA_MIKA_MAC_VF},
+        {0x8086, 0x10D7, 0},                {0x8086, 0x10DC, 0},                {0x8086, 0x1000, 0},
+        {0x1234, 0x10FB, 0},
+    };
+    static_assert(OXA_MAKER_VENDOR_ID == 0x8086, "the table's vendor");
+    std::vector<simhost::DeviceSpec> devices;
+    for (u32 i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        simhost::DeviceSpec d;
+        char slot[24];
+        snprintf(slot, sizeof(slot), "0000:0b:%02x.%u", i / 8, i % 8);
+        d.slot = slot;
+        d.vendor = cases[i].vendor;
+        d.device = cases[i].device;
+        d.subsystemVendor = 0x8086;
+        d.subsystem = 0x7777;  // a board without a row of its own
+        devices.push_back(d);
+    }
+    Start(devices);
+    for (u32 i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+        SCOPED_TRACE(testing::Message() << std::hex << cases[i].vendor << ":" << cases[i].device);
+        const OXA_DEVICE_LOCATION location = Location(tgtest::kBus, i / 8, i % 8);
+        EXPECT_EQ(OxaIsSupportedDeviceModule3(&location), cases[i].type != 0 ? TRUE : FALSE);
+        PCI_DEVICE header;
+        memset(&header, 0, sizeof(header));
+        header.VendorId = cases[i].vendor;
+        header.DeviceId = cases[i].device;
+        EXPECT_EQ(_OxaMikaGetMacTypeFromPci(&header), cases[i].type);
+        char name[128] = {};
+        u32 size = sizeof(name);
+        const OXA_STATUS status = OxaGetDeviceBrandingStringModule3(&location, name, &size);
+        if (cases[i].type == 0) {
+            EXPECT_EQ(status, OXA_STATUS_MODULE_UNSUPPORTED());
+            OXA_ADAPTER_HANDLE handle = NULL;
+            EXPECT_EQ(OxaInitializeAdapterModule3(OxaMakeLocationWord(0, tgtest::kBus, i / 8, i % 8), 0, 0, 0, NULL, &handle,
+                                                  0),
+                      OXA_STATUS_MODULE_UNSUPPORTED());
+            continue;
+        }
+        EXPECT_EQ(status, 0u);
+        const bool restricted = cases[i].device == 0xF0C2 || cases[i].device == 0xF0C4;
+        if (restricted) {
+            EXPECT_STREQ(name, "Kavex Mika 10 Gigabit Adapter") << "no row for this board: the default name";
+        } else {
+            EXPECT_NE(std::string(name).find("Kavex Mika"), std::string::npos) << name;
+            EXPECT_STRNE(name, "Kavex Mika 10 Gigabit Adapter");
+        }
+    }
+    // Every row but the last names one of the maker's devices; the last
+    // row matches anything.
+    for (u32 r = 0; r + 1 < OXA_MIKA_ADAPTER_LOOKUP_ROWS; ++r) {
+        EXPECT_EQ(Global_Module3AdapterLookupTable[r].VendorId, OXA_MAKER_VENDOR_ID) << r;
+        EXPECT_EQ(Global_Module3AdapterLookupTable[r].RevisionId, 0xFF) << r;
+    }
+    const OXA_BRANDING_ENTRY& last = Global_Module3AdapterLookupTable[OXA_MIKA_ADAPTER_LOOKUP_ROWS - 1];
+    EXPECT_EQ(last.VendorId, 0xFFFF);
+    EXPECT_EQ(last.DeviceId, 0xFFFF);
+    EXPECT_EQ(OxaIsActiveModule3(), TRUE);
+    EXPECT_EQ(OxaGetValidityCodeModule3(), OXA_MODULE3_VALIDITY);
+    u32 count = 7;
+    EXPECT_EQ(OxaModuleScanForVirtualDevicesModule3(NULL, &count), 0u);
+    EXPECT_EQ(count, 7u);
+}
+
+// A virtual-function location is not opened as a port.
+TEST_F(Module3, AVirtualFunctionLocationIsNotImplemented) {
+    OXA_DEVICE_LOCATION location = {};
+    location.Marker = OXA_DEVICE_MARKER;
+    location.IsVirtual = 1;
+    EXPECT_TRUE(_OxaMikaVirtIsVirtualDevice(&location));
+    location.IsVirtual = 0;
+    EXPECT_FALSE(_OxaMikaVirtIsVirtualDevice(&location));
+    location.Marker = 0;
+    location.IsVirtual = 1;
+    EXPECT_FALSE(_OxaMikaVirtIsVirtualDevice(&location));
+    EXPECT_FALSE(_OxaMikaVirtIsVirtualDevice(NULL));
+}
+
+TEST_F(Module3, BootUtilityFlagsOpenWithoutDriverLoadedBitAndUnmapAtRelease) {
+    StartAdapter(0x10FB);
+    OXA_ADAPTER_HANDLE handle = NULL;
+    ASSERT_EQ(Open(0x68000000, &handle), 0u);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->MacType, OXA_MIKA_MAC_ZRN);
+    EXPECT_NE(handle->RegisterWindow, 0u);
+    EXPECT_EQ(OxaGetAdapterFamily(handle), 3);
+    EXPECT_EQ(OxaGetFifoSize(handle), 0x28000u);
+    EXPECT_EQ(OxaGetDescriptorCacheSize(handle), 0x14000u + 0x870u);
+    EXPECT_EQ(OxaGetMsixMemorySize(handle), 0x4000u);
+    EXPECT_EQ(handle->OffloadCapabilities, 0x0FFFE05Du);
+    const mika_hw* hw = OXA_MIKA_HW(handle);
+    EXPECT_EQ(hw->adapter, handle);
+    EXPECT_EQ(hw->device_id, 0x10FB);
+    EXPECT_EQ(hw->phy.kelvane, static_cast<u32>(mika_kelvane_off));
+    EXPECT_TRUE(hw->adapter_stopped);
+    EXPECT_EQ(OxaGetTxQueueCount(handle), hw->mac.max_tx_queues);
+    u32 value = 0;
+    EXPECT_EQ(OxaReadMacRegister32(handle, 0x20000, &value), OXA_STATUS_INVALID_MAC_REGISTER());
+    ASSERT_EQ(OxaReadMacRegister32(handle, 0x00018, &value), 0u);
+    EXPECT_EQ(value & 0x10000000u, 0u) << "no driver-loaded bit";
+    // The probe's complement written to 0x05010 and nothing else.
+    std::vector<std::string> writes = Writes(handle->RegisterWindow);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes[0], "0x05010=0xffffffff") << "the probe's complement";
+    EXPECT_EQ(std::count_if(writes.begin(), writes.end(), [](const std::string& w) { return w.rfind("0x05010=", 0) == 0; }),
+              1) << "a register that kept its value is not written back";
+    EXPECT_FALSE(hw->mac.swsm_bypass) << "the inter-driver semaphore stays in use";
+    for (const std::string& w : writes) {
+        EXPECT_EQ(w.rfind("0x00018=", 0), std::string::npos) << w;
+        EXPECT_EQ(w.rfind("0x00000=", 0), std::string::npos) << "no reset: " << w;
+    }
+
+    const size_t maps = oxatest::TraceLines(host_, "ioctl 0x801/25 ").size();
+    simhost::ClearTrace(host_);
+    ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+    EXPECT_EQ(oxatest::TraceLines(host_, "ioctl 0x801/26 ").size(), maps) << "every window mapped is unmapped";
+    EXPECT_TRUE(Writes(0).empty()) << "the release writes no register";
+}
+
+TEST_F(Module3, InventoryFlagsSetAndClearTheDriverLoadedBit) {
+    const struct {
+        u16 device;
+        u32 capabilities;
+    } cases[] = {{0x10C6, 0x0010205Du}, {0x10FB, 0x0FFFE05Du}, {0x1512, 0x0FFFE05Du}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.device);
+        StartAdapter(c.device);
+        OXA_ADAPTER_HANDLE handle = NULL;
+        ASSERT_EQ(Open(0xFF000000, &handle), 0u);
+        EXPECT_EQ(handle->OffloadCapabilities, c.capabilities);
+        u32 value = 0;
+        ASSERT_EQ(OxaReadMacRegister32(handle, 0x00018, &value), 0u);
+        EXPECT_NE(value & 0x10000000u, 0u) << "driver loaded";
+        const size_t maps = oxatest::TraceLines(host_, "ioctl 0x801/25 ").size();
+        simhost::ClearTrace(host_);
+        const u64 before = simhost::ClockNs();
+        ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+        EXPECT_GE(simhost::ClockNs() - before, 10u * 1000000u) << "10 ms between stop and reset";
+        EXPECT_EQ(oxatest::TraceLines(host_, "ioctl 0x801/26 ").size(), maps);
+        u32 ctrlExt = 0;
+        EXPECT_TRUE(simhost::ReadRegister(host_, "0000:0b:00.0", 0, 0x00018, 4, &ctrlExt));
+        EXPECT_EQ(ctrlExt & 0x10000000u, 0u) << "driver loaded cleared at release";
+        oxatest::ReleaseAdapters();
+        CoreHostTest::TearDown();
+        CoreHostTest::SetUp();
+    }
+}
+
+// Each port answers the station address of its own MAC section.
+TEST_F(Module3, EachPortReadsItsStationAddress) {
+    StartAdapter(0x10FB);
+    const u8* expected[2] = {tgtest::kPort0Mac, tgtest::kPort1Mac};
+    for (u32 f = 0; f < 2; ++f) {
+        OXA_ADAPTER_HANDLE handle = NULL;
+        ASSERT_EQ(Open(0x68000000, &handle, f), 0u);
+        u8 address[6] = {};
+        ASSERT_EQ(OxaReadAdapterMacAddress(handle, address), 0u);
+        EXPECT_EQ(memcmp(address, expected[f], 6), 0) << "function " << f;
+        EXPECT_EQ(OxaReadAdapterMacAddress(handle, NULL), 1u);
+        ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+    }
+}
+
+// The I/O-window path of access mode 2 needs the port's I/O BAR.
+TEST_F(Module3, IoModeWithoutAnIoBarFailsEveryRegisterAccess) {
+    StartAdapter(0x10FB);
+    OXA_ADAPTER_HANDLE handle = NULL;
+    ASSERT_EQ(Open(0x68000002, &handle), 0u);
+    EXPECT_EQ(OxaGetRegisterSetIoAddress(handle), 0u);
+    u32 value = 0;
+    EXPECT_EQ(OxaReadMacRegister32(handle, 0x00008, &value), OXA_STATUS_IO_FAILURE());
+    EXPECT_EQ(OxaWriteMacRegister32(handle, 0x00018, 0), OXA_STATUS_IO_FAILURE());
+    ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+}
+
+// Without a register window the open falls back to configuration space,
+// which a zrn does not have: the open fails and gives back what it took.
+TEST_F(Module3, AnOpenWithoutARegisterWindowFailsAndGivesBackItsBlock) {
+    const std::vector<u16> image = Image(512);
+    simhost::DeviceSpec port = Function(0x10FB, 0, image);
+    port.bars = {};
+    Start({port});
+    OXA_ADAPTER_HANDLE handle = NULL;
+    EXPECT_EQ(Open(0x68000000, &handle), OXA_STATUS_INIT_FAILED());
+    EXPECT_TRUE(oxatest::TraceLines(host_, "ioctl 0x801/25 ").empty());
+}
+
+}  // namespace
