@@ -103,6 +103,10 @@ extern const DeviceModel Global_TengigModel;
 // The Pesk cluster controller (models/pesk_model.cpp): BAR 0 its 4 KB
 // window; both functions reach one controller.
 extern const DeviceModel Global_PeskModel;
+// The controller hub's flash window of the integrated LAN
+// (models/hubflash_model.cpp): BAR 0 its registers over the platform flash
+// image ("flash"), chosen by "model": "hubflash".
+extern const DeviceModel Global_HubFlashModel;
 
 // The model of a function: the setup's "model" name, else the table's row for
 // its vendor and device, else plain storage. nullptr for an unknown name.
