@@ -63,6 +63,7 @@ struct NamedModel {
 
 const NamedModel Global_NamedModels[] = {
     {"plain", &Global_PlainStorageModel},
+    {"hubflash", &Global_HubFlashModel},
 };
 
 // Models that claim a vendor and device. A family model adds its rows here.

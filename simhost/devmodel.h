@@ -107,6 +107,10 @@ extern const DeviceModel Global_PeskModel;
 // registers, BAR 1 its parallel flash, the I/O BAR its address/data window.
 extern const DeviceModel Global_DoroModel;
 std::array<BarSpec, 6> DoroDefaultBars(const DeviceSpec& setup);
+// The controller hub's flash window of the integrated LAN
+// (models/hubflash_model.cpp): BAR 0 its registers over the platform flash
+// image ("flash"), chosen by "model": "hubflash".
+extern const DeviceModel Global_HubFlashModel;
 
 // The model of a function: the setup's "model" name, else the table's row for
 // its vendor and device, else plain storage. nullptr for an unknown name.

@@ -349,7 +349,7 @@ const FieldRow Global_DeviceFields[] = {
               "the gigabit controller's LEDCTL (0x0E00) after power-on and every reset: one byte per LED, its "
               "mode in bits 3:0"),
     SIM_FIELD(DeviceSpec, "model", Text, model, false,
-        "`\"\"`", "the device model of its registers: `\"\"` by vendor and device, `\"plain\"` plain storage, `\"gigabit\"` the gigabit controller, `\"sena\"` the 10/100 controller, `\"tengig\"` the 10-gigabit controller, `\"pesk\"` the Pesk cluster controller, `\"doro\"` the first 10-gigabit controller"),
+        "`\"\"`", "the device model of its registers: `\"\"` by vendor and device, `\"plain\"` plain storage, `\"gigabit\"` the gigabit controller, `\"sena\"` the 10/100 controller, `\"tengig\"` the 10-gigabit controller, `\"pesk\"` the Pesk cluster controller, `\"doro\"` the first 10-gigabit controller, `\"hubflash\"` the controller hub's flash window of the integrated LAN (BAR 0; its flash the device's `flash` image, its knobs the `hub_` rows of `gigabit_faults`)"),
     SIM_FIELD(DeviceSpec, "eeprom", Text, eeprom, false,
         "`\"\"`", "EEPROM image file in the host; functions naming the same file share one chip"),
     SIM_FIELD(DeviceSpec, "eeprom_words", Count, eepromWords, false,

@@ -57,7 +57,17 @@ using Hex32 = uint32_t;
     X(rxCrcErrors, "rx_crc_errors", Flag, false,                                                                  \
       "every frame received has a CRC error: counted in 0x4000, delivered only while RCTL bit 2 is set")        \
     X(firmwareBlocksPhyReset, "firmware_blocks_phy_reset", Flag, false,                                           \
-      "MANC (0x5820) bit 18 reads set: the firmware keeps the PHY out of reset")
+      "MANC (0x5820) bit 18 reads set: the firmware keeps the PHY out of reset")            \
+    X(hubNvmRegion, "hub_nvm_region", Hex32, 0x00020001,                                                           \
+      "the hub flash window's GFPREG: last 4 KB sector of the NVM region << 16 | its first sector")              \
+    X(hubEraseUnit, "hub_erase_unit", Count, 1,                                                                    \
+      "the hub flash's erase unit in HSFSTS bits 3-4 (0: 256 bytes, 1: 4 KB, 2: 8 KB, 3: 64 KB)")                \
+    X(hubCycleError, "hub_cycle_error", Flag, false, "every hub flash cycle ends done with the error bit (HSFSTS bit 1)") \
+    X(hubWriteFailAfter, "hub_write_fail_after", Count, 0,                                                         \
+      "hub flash write cycles end with the error bit once this many bytes were programmed (0: never)")          \
+    X(hubEraseFails, "hub_erase_fails", Flag, false, "hub flash erase cycles end with the error bit")               \
+    X(hubBusyUs, "hub_busy_us", Count, 0,                                                                          \
+      "another user of the platform flash holds the cycle-in-progress bit (HSFSTS bit 5) for this long after power-on")
 
 // "tengig_faults" of a device: the 10-gigabit controller model. The knobs
 // survive the controller's resets and power-on.

@@ -378,10 +378,26 @@ struct lumo_dev_spec_zqd {
     u32 tbi_compatibility;
     u8 init_phy_disabled;  // type 2: no PHY reset in the PHY set-up
 };
+
+// Integrated LAN (MAC types 19 to 23): a word written but not committed
+// yet. An entry that is not modified holds 0xFFFF.
+#define LUMO_SHADOW_RAM_WORDS 2048
+struct lumo_shadow_ram {
+    u16 value;
+    bool modified;
+};
+
+struct lumo_dev_spec_vrblan {
+    bool kmrn_lock_loss_workaround_enabled;
+    lumo_shadow_ram shadow_ram[LUMO_SHADOW_RAM_WORDS];
+    bool nvm_k1_enabled;
+};
+
 union lumo_dev_spec {
     lumo_dev_spec_vf vf;
     lumo_dev_spec_zqd zqd;
     lumo_dev_spec_zqj zqj;
+    lumo_dev_spec_vrblan vrblan;
 };
 
 #define LUMO_MNG_COOKIE_SIZE 16

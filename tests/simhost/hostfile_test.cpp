@@ -176,7 +176,7 @@ TEST_F(HostFileTest, MachineMistakesAreRefused) {
         {R"({"devices": [)" + device + R"("hot_plug_slot": {"present": true}}]})",
          "host.json: devices[0].hot_plug_slot belongs to a bridge (class 0x0604xx)"},
         {R"({"devices": [)" + device + R"("model": "gizmo"}]})",
-         "host.json: devices[0].model \"gizmo\" is not known; models: plain, gigabit, sena, tengig, pesk, doro"},
+         "host.json: devices[0].model \"gizmo\" is not known; models: plain, hubflash, gigabit, sena, tengig, pesk, doro"},
         {R"({"devices": [)" + device + R"("bars": [], "config_window": true}]})",
          "host.json: devices[0].config_window reaches the first memory BAR, and there is none"},
         {R"({"firmware": {"mcfg_base": "0xE0000000"}})",
@@ -265,7 +265,8 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
          "firmware_holds_mdio, commit_never_completes, firmware_silent, firmware_no_status, firmware_sync_bits, "
          "firmware_ignores_patch, eeprom_invalid, flash_withhold_grant, flash_busy_stuck, "
          "flash_window_writes_ignored, flash_erase_ms, phy_mdic_never_ready, phy_mdic_error, phy_no_cable, "
-         "loopback_plug, tx_stalled, rx_crc_errors, firmware_blocks_phy_reset"},
+         "loopback_plug, tx_stalled, rx_crc_errors, firmware_blocks_phy_reset, hub_nvm_region, hub_erase_unit, "
+         "hub_cycle_error, hub_write_fail_after, hub_erase_fails, hub_busy_us"},
 
         {R"({"page_size": 3000})", "host.json: page_size 3000 is not a power of two from 512 to 16777216"},
         {R"([])", "host.json: the document (line 1 column 1): expected an object, found an array"},
