@@ -292,7 +292,11 @@ static OXA_STATUS OxaDoroStartAdapter(OXA_ADAPTER_HANDLE adapter) {
     const BOOLEAN full = (adapter->InitFlags & OXA_INIT_FULL) != 0;
     if (full && adapter->HardwareInitialized == 0) {
         OxaDoroReadAdapterMacAddress(adapter, hw->curr_mac_addr);
+        // With the reset-flow trace on, the shared initialisation traces too.
+        u32 depth = OXA_DEBUG_STACK_SIZE;
+        OxaDebugPrintCheckAndPushMask(OXA_DEBUG_RESET, OXA_DEBUG_SHARED_CODE, &depth, 1);
         adapter->HardwareInitialized = tova_init_hw(hw) ? 1 : 0;
+        OxaDebugPrintCheckAndPopMask(OXA_DEBUG_RESET, depth);
     }
     if (full) {
         OXA_STATUS status = OxaDoroAllocateTransmitResources(adapter, OXA_DORO_DEFAULT_DESCRIPTORS, 0);

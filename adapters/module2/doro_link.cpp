@@ -72,6 +72,10 @@ OXA_STATUS OxaDoroResetLink(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTINGS* setti
         memcpy(&adapter->LinkSettings, settings, sizeof(OXA_LINK_SETTINGS));
         const u32 mode = settings->LoopbackMode == 0xFFFF ? 0 : settings->LoopbackMode;
         BOOLEAN done = FALSE;
+        // With the link-reset trace on, the shared steps and their register
+        // writes are traced too.
+        u32 depth = OXA_DEBUG_STACK_SIZE;
+        OxaDebugPrintCheckAndPushMask(OXA_DEBUG_LINK_RESET, OXA_DEBUG_SHARED_CODE | OXA_DEBUG_MAC_WRITES, &depth, 1);
         if (mode == 0) {
             done = tova_set_loopback_mode(hw, tova_lbm_none) && tova_setup_fc(hw);
         } else if (mode == tova_lbm_invalid) {
@@ -79,6 +83,7 @@ OXA_STATUS OxaDoroResetLink(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTINGS* setti
         } else {
             done = tova_set_loopback_mode(hw, mode);
         }
+        OxaDebugPrintCheckAndPopMask(OXA_DEBUG_LINK_RESET, depth);
         status = done ? OXA_SUCCESS : OXA_STATUS_HARDWARE_FAILURE();
     }
     OXA_LINK_STATE local;

@@ -3,6 +3,8 @@
 // port whose link comes up in virtual time after a link reset.
 #include "tests/doro/doro_host.h"
 
+#include "access/src/oxadebug.h"
+
 namespace {
 
 using dorotest::kBootUtilityFlags;
@@ -130,6 +132,38 @@ TEST_F(DoroLink, LinkResetWithEachLoopbackMode) {
     EXPECT_EQ(settings.AutoNegAdvertisedSpeedDuplex, 0x80u);
     EXPECT_EQ(settings.AutoNegAdvertisedFlowControl, 0u);
     EXPECT_EQ(settings.ForcedSpeedDuplex, 0xEEEEEEEEu);  // the caller's
+    Release();
+}
+
+// The reset-flow and link-reset traces add the shared code's own output
+// (and, for the link reset, its register writes) only while it runs.
+TEST_F(DoroLink, FlowTracesAddTheSharedCodesOutputWhileItRuns) {
+    Start([](simhost::DeviceSpec& d) {
+        d.eepromBytes = {oxatest::WordRun(dorotest::Image({{0, 0}, {1, 0}, {2, 0}}))};
+    });
+    ASSERT_EQ(Open(kInventoryFlags), 0u);
+    const std::string log = host_ + "/flow-debug.log";
+    OxaEnableDebugPrint(OXA_DEBUG_RESET | OXA_DEBUG_LINK_RESET);
+    ASSERT_EQ(OxaDebugPrintOpenFile(log.c_str()), 0u);
+    ASSERT_EQ(OxaStartAdapter(adapter_), 0u);
+    OXA_LINK_SETTINGS settings = Settings(1);
+    ASSERT_EQ(OxaResetLink(adapter_, &settings, NULL), 0u);
+    EXPECT_EQ(OxaGetCurrentDebugPrintMask(), OXA_DEBUG_RESET | OXA_DEBUG_LINK_RESET);
+    ASSERT_EQ(OxaWriteMacRegister32(adapter_, 0x4058, 0), 0u);
+    OxaDebugPrintCloseFile();
+    OxaEnableDebugPrint(0);
+    const std::string text = oxatest::ReadFile(log);
+    EXPECT_TRUE(oxatest::Contains(text, "mac_addr_valid: MAC address is all zeros")) << text;
+    EXPECT_TRUE(oxatest::Contains(text, "Write MAC Register offset 0x00004050")) << text;
+    EXPECT_FALSE(oxatest::Contains(text, "offset 0x00004058")) << text;
+    // Neither flow's trace on: no shared-code output at all.
+    const std::string quiet = host_ + "/quiet-debug.log";
+    ASSERT_EQ(OxaDebugPrintOpenFile(quiet.c_str()), 0u);
+    OxaEnableDebugPrint(OXA_DEBUG_GET_LINK);
+    ASSERT_EQ(OxaResetLink(adapter_, &settings, NULL), 0u);
+    OxaDebugPrintCloseFile();
+    OxaEnableDebugPrint(0);
+    EXPECT_FALSE(oxatest::Contains(oxatest::ReadFile(quiet), "Write MAC Register"));
     Release();
 }
 
