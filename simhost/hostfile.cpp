@@ -348,6 +348,18 @@ const FieldRow Global_DeviceFields[] = {
     SIM_FIELD(DeviceSpec, "ledctl", Hex32, ledctl, false, "`\"0x07060302\"`",
               "the gigabit controller's LEDCTL (0x0E00) after power-on and every reset: one byte per LED, its "
               "mode in bits 3:0"),
+    SIM_FIELD(DeviceSpec, "phy_id", Hex32, phyId, false, "`\"0x0\"`",
+              "the gigabit port's PHY identifier (register 2 << 16 | register 3), answering in that PHY's "
+              "register layout; 0: the device's own (none on the fiber ports)"),
+    SIM_FIELD(DeviceSpec, "phy_address", Index, phyAddress, false,
+        "-1", "MDIO address (0-31) the gigabit port's PHY answers at; -1: 1"),
+    SIM_FIELD(DeviceSpec, "phy_i2c_address", Index, phyI2cAddress, false,
+        "-1", "I2C address (0-7) at which the gigabit port's PHY answers behind I2CCMD (0x1028); -1: none answers"),
+    SIM_FIELD(DeviceSpec, "link_partner", Text, linkPartner, false, "`\"\"`",
+              "the partner at the other end of the gigabit port's fiber or serdes link: `\"negotiating\"` (light, "
+              "sync, /C/ words offering full duplex and both pause bits), `\"forced\"` (light and sync, no /C/), "
+              "`\"none\"` (no light); `\"\"`: negotiating on the fiber ports, on others what the test sets in "
+              "RXCW and STATUS"),
     SIM_FIELD(DeviceSpec, "model", Text, model, false,
         "`\"\"`", "the device model of its registers: `\"\"` by vendor and device, `\"plain\"` plain storage, `\"gigabit\"` the gigabit controller, `\"sena\"` the 10/100 controller, `\"tengig\"` the 10-gigabit controller, `\"pesk\"` the Pesk cluster controller, `\"doro\"` the first 10-gigabit controller, `\"hubflash\"` the controller hub's flash window of the integrated LAN (BAR 0; its flash the device's `flash` image, its knobs the `hub_` rows of `gigabit_faults`)"),
     SIM_FIELD(DeviceSpec, "eeprom", Text, eeprom, false,
@@ -1203,6 +1215,16 @@ bool CheckSpec(const HostSpec& setup, std::string* error) {
         }
         if (d.peskPhyAddress > 31) {
             return fail(at + "pesk_phy_address is an MDIO address from 0 to 31, or -1");
+        }
+        if (d.phyAddress > 31) {
+            return fail(at + "phy_address is an MDIO address from 0 to 31, or -1");
+        }
+        if (d.phyI2cAddress > 7) {
+            return fail(at + "phy_i2c_address is an I2C address from 0 to 7, or -1");
+        }
+        if (!d.linkPartner.empty() && d.linkPartner != "negotiating" && d.linkPartner != "forced" &&
+            d.linkPartner != "none") {
+            return fail(at + "link_partner \"" + d.linkPartner + "\" is \"negotiating\", \"forced\" or \"none\"");
         }
         if ((d.gigabitFaults.firmwareSyncBits & 0xFFFFu) != 0) {
             return fail(at + "gigabit_faults.firmware_sync_bits are the firmware's: bits 16-31 only");
