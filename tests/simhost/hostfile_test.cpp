@@ -269,7 +269,8 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
          "firmware_holds_mdio, commit_never_completes, firmware_silent, firmware_no_status, firmware_sync_bits, "
          "firmware_ignores_patch, eeprom_invalid, flash_withhold_grant, flash_busy_stuck, "
          "flash_window_writes_ignored, flash_erase_ms, phy_mdic_never_ready, phy_mdic_error, phy_no_cable, "
-         "loopback_plug, tx_stalled, rx_crc_errors, firmware_blocks_phy_reset, hub_nvm_region, hub_erase_unit, "
+         "loopback_plug, tx_stalled, rx_crc_errors, firmware_blocks_phy_reset, firmware_smbus, firmware_mode, "
+         "withhold_cfg_done, pqe_select_misread, mailbox_refuse, mailbox_peer_silent, hub_nvm_region, hub_erase_unit, "
          "hub_cycle_error, hub_write_fail_after, hub_erase_fails, hub_busy_us"},
 
         {R"({"page_size": 3000})", "host.json: page_size 3000 is not a power of two from 512 to 16777216"},
