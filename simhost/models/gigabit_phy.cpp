@@ -385,6 +385,8 @@ u16 GigabitPhy::Read(u32 reg) {
     switch (reg) {
     case kStatus:
         return Status();
+    case kExpansion:
+        return static_cast<u16>(s_.regs[kExpansion] | (s_.knobs.parallelDetectFault ? 0x0010 : 0));
     case kSpecificStatus:
         return PkfFamily() ? s_.regs[reg] : SpecificStatus();
     default:

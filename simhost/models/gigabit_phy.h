@@ -82,7 +82,8 @@ struct GigabitPhyKnobs {
     u8 agc[4];          // cable gain of the four pairs (Ptg family; 0 takes the default)
     u8 cableIndex;      // cable-length class of the m88 family (register 17 bits 7-9)
     u8 loopbackPlug;    // a plug in the port: the PHY is its own partner
-    u8 Pad0[2];
+    u8 parallelDetectFault;  // register 6 bit 4: the partner was found by parallel detection, wrongly
+    u8 Pad0;
 };
 
 // The PHY's live state: fixed-width fields, for the host's shared memory.
