@@ -104,6 +104,10 @@ const DeviceModelRow Global_DeviceModels[] = {
     {0x8086, 0x10D3, &Global_GigabitModel}, {0x8086, 0x10F6, &Global_GigabitModel},
     {0x8086, 0xF0F3, &Global_GigabitModel},
     {0x8086, 0x150C, &Global_GigabitModel},
+    // zqwlan, and the virtual function of the zqp.
+    {0x8086, 0x1096, &Global_GigabitModel}, {0x8086, 0x1098, &Global_GigabitModel},
+    {0x8086, 0x10BA, &Global_GigabitModel}, {0x8086, 0x10BB, &Global_GigabitModel},
+    {0x8086, 0x10CA, &Global_GigabitModel},
     // The 10/100 controllers, discrete and integrated.
     {0x8086, 0x1029, &Global_SenaModel}, {0x8086, 0x1030, &Global_SenaModel}, {0x8086, 0x1059, &Global_SenaModel},
     {0x8086, 0x1209, &Global_SenaModel}, {0x8086, 0x1229, &Global_SenaModel}, {0x8086, 0x2449, &Global_SenaModel},

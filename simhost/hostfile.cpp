@@ -348,6 +348,18 @@ const FieldRow Global_DeviceFields[] = {
     SIM_FIELD(DeviceSpec, "ledctl", Hex32, ledctl, false, "`\"0x07060302\"`",
               "the gigabit controller's LEDCTL (0x0E00) after power-on and every reset: one byte per LED, its "
               "mode in bits 3:0"),
+    SIM_FIELD(DeviceSpec, "phy_id", Hex32, phyId, false, "`\"0x0\"`",
+              "the gigabit port's PHY identifier (register 2 << 16 | register 3), answering in that PHY's "
+              "register layout; 0: the device's own (none on the fiber ports)"),
+    SIM_FIELD(DeviceSpec, "phy_address", Index, phyAddress, false,
+        "-1", "MDIO address (0-31) the gigabit port's PHY answers at; -1: 1"),
+    SIM_FIELD(DeviceSpec, "phy_i2c_address", Index, phyI2cAddress, false,
+        "-1", "I2C address (0-7) at which the gigabit port's PHY answers behind I2CCMD (0x1028); -1: none answers"),
+    SIM_FIELD(DeviceSpec, "link_partner", Text, linkPartner, false, "`\"\"`",
+              "the partner at the other end of the gigabit port's fiber or serdes link: `\"negotiating\"` (light, "
+              "sync, /C/ words offering full duplex and both pause bits), `\"forced\"` (light and sync, no /C/), "
+              "`\"none\"` (no light); `\"\"`: negotiating on the fiber ports, on others what the test sets in "
+              "RXCW and STATUS"),
     SIM_FIELD(DeviceSpec, "model", Text, model, false,
         "`\"\"`", "the device model of its registers: `\"\"` by vendor and device, `\"plain\"` plain storage, `\"gigabit\"` the gigabit controller, `\"sena\"` the 10/100 controller, `\"tengig\"` the 10-gigabit controller, `\"pesk\"` the Pesk cluster controller, `\"doro\"` the first 10-gigabit controller, `\"hubflash\"` the controller hub's flash window of the integrated LAN (BAR 0; its flash the device's `flash` image, its knobs the `hub_` rows of `gigabit_faults`)"),
     SIM_FIELD(DeviceSpec, "eeprom", Text, eeprom, false,
@@ -1204,6 +1216,16 @@ bool CheckSpec(const HostSpec& setup, std::string* error) {
         if (d.peskPhyAddress > 31) {
             return fail(at + "pesk_phy_address is an MDIO address from 0 to 31, or -1");
         }
+        if (d.phyAddress > 31) {
+            return fail(at + "phy_address is an MDIO address from 0 to 31, or -1");
+        }
+        if (d.phyI2cAddress > 7) {
+            return fail(at + "phy_i2c_address is an I2C address from 0 to 7, or -1");
+        }
+        if (!d.linkPartner.empty() && d.linkPartner != "negotiating" && d.linkPartner != "forced" &&
+            d.linkPartner != "none") {
+            return fail(at + "link_partner \"" + d.linkPartner + "\" is \"negotiating\", \"forced\" or \"none\"");
+        }
         if ((d.gigabitFaults.firmwareSyncBits & 0xFFFFu) != 0) {
             return fail(at + "gigabit_faults.firmware_sync_bits are the firmware's: bits 16-31 only");
         }
@@ -1639,6 +1661,95 @@ HostSpec DoroHost() {
     return setup;
 }
 
+// One port of the PCI and PCI-X gigabit families: its EEPROM image (kind,
+// words), its flash image where the port has one, the register window
+// (BAR 0, 128 KB), the flash window (BAR 1) and the I/O window (BAR 2).
+// The EEPROM holds station address 00-11-22-33-44-56, the identifiers,
+// the PXE setup words, word 0x33 recording the PXE image the flash holds
+// (or nothing flashed) and the checksum; `sizeWord` is word 0x12.
+DeviceSpec OlderGigabitPort(const std::string& slot, u16 deviceId, const char* kind, u32 words, u32 index,
+                            bool withFlash, u16 sizeWord = 0) {
+    DeviceSpec device;
+    device.slot = slot;
+    device.vendor = 0x8086;
+    device.device = deviceId;
+    device.subsystemVendor = 0x8086;
+    device.subsystem = 0x1000 + index;
+    device.eeprom = "eeprom-" + std::to_string(index) + ".bin";
+    device.eepromKind = kind;
+    device.eepromWords = words;
+    std::vector<u16> image = FactoryEepromWords();
+    image[0x0B] = static_cast<u16>(0x1000 + index);
+    image[0x0D] = deviceId;
+    image[0x11] = deviceId;
+    image[0x12] = sizeWord;
+    if (withFlash) {
+        image[0x33] = 0x4003;
+        device.flash = "flash-" + std::to_string(index) + ".bin";
+        ByteRun flashed;
+        flashed.address = 0;
+        flashed.bytes = flbtest::PxeRom(1, 3, 2, deviceId);
+        device.flashContent = {flashed};
+    }
+    device.eepromBytes = {EepromRun(image)};
+    device.interface = "eth" + std::to_string(index);
+    const u32 base = 0xFE000000u - 0x100000u * index;
+    device.bars = {{{base, 0x20000}, {base + 0x40000u, 0x20000}, {0x0000C001u + 0x40u * index, 32}, {}, {}, {}}};
+    CapabilitySpec pm;
+    pm.kind = CapabilityKind::PowerManagement;
+    pm.offset = 0xDC;
+    device.capabilities = {pm};
+    return device;
+}
+
+HostSpec OlderGigabitHost(std::vector<DeviceSpec> devices) {
+    HostSpec setup;
+    setup.machine = "i686";
+    setup.release = "2.6.32-5-686";
+    setup.uid = 0;
+    setup.devices = std::move(devices);
+    return setup;
+}
+
+// zqa: a 0x100E copper port, 64-word Microwire part, serial flash on the
+// CTRL_EXT lines.
+HostSpec ZqaHost() {
+    return OlderGigabitHost({OlderGigabitPort("0000:02:01.0", 0x100E, "microwire", 64, 0, true)});
+}
+
+// zqf/zqg: a two-port 0x1079 sharing its EEPROM, and a 0x1027 fiber port.
+HostSpec ZqfHost() {
+    DeviceSpec first = OlderGigabitPort("0000:02:01.0", 0x1079, "microwire", 64, 0, false);
+    DeviceSpec second = OlderGigabitPort("0000:02:01.1", 0x1079, "microwire", 64, 1, false);
+    second.eeprom = first.eeprom;
+    second.eepromBytes = first.eepromBytes;
+    return OlderGigabitHost({first, second, OlderGigabitPort("0000:02:02.0", 0x1027, "microwire", 64, 2, false)});
+}
+
+// zqb/zqh: a 0x1076 with a 1,024-word SPI part (word 0x12 bits 10-12 = 3)
+// and serial flash behind FLA, and a 0x1019 with a 256-word Microwire part.
+HostSpec ZqbHost() {
+    return OlderGigabitHost({OlderGigabitPort("0000:02:01.0", 0x1076, "spi", 1024, 0, true, 0x0C00),
+                             OlderGigabitPort("0000:02:02.0", 0x1019, "microwire", 256, 1, false)});
+}
+
+// zqwlan: the two ports of a 0x1096 sharing a 1,024-word SPI EEPROM, and a
+// 0x1098 serdes port.
+HostSpec ZqwlanHost() {
+    DeviceSpec first = OlderGigabitPort("0000:05:00.0", 0x1096, "spi", 1024, 0, false);
+    DeviceSpec second = OlderGigabitPort("0000:05:00.1", 0x1096, "spi", 1024, 1, false);
+    second.eeprom = first.eeprom;
+    second.eepromBytes = first.eepromBytes;
+    for (DeviceSpec* d : {&first, &second}) {
+        CapabilitySpec pcie;
+        pcie.kind = CapabilityKind::PciExpress;
+        pcie.offset = 0xE4;
+        pcie.version = 1;
+        d->capabilities.push_back(pcie);
+    }
+    return OlderGigabitHost({first, second, OlderGigabitPort("0000:06:00.0", 0x1098, "spi", 1024, 2, false)});
+}
+
 const PresetRow Global_Presets[] = {
     {"default", [] { return FlashedGigabitHost("i686", "2.6.32-5-686"); }},
     {"x86_64", [] { return FlashedGigabitHost("x86_64", "2.6.32-5-amd64"); }},
@@ -1647,6 +1758,10 @@ const PresetRow Global_Presets[] = {
     {"sena", SenaHost},
     {"pesk", PeskHost},
     {"doro", DoroHost},
+    {"zqa", ZqaHost},
+    {"zqf", ZqfHost},
+    {"zqb", ZqbHost},
+    {"zqwlan", ZqwlanHost},
 };
 
 }  // namespace

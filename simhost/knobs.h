@@ -58,6 +58,18 @@ using Hex32 = uint32_t;
       "every frame received has a CRC error: counted in 0x4000, delivered only while RCTL bit 2 is set")        \
     X(firmwareBlocksPhyReset, "firmware_blocks_phy_reset", Flag, false,                                           \
       "MANC (0x5820) bit 18 reads set: the firmware keeps the PHY out of reset")            \
+    X(firmwareSmbus, "firmware_smbus", Flag, false,                                                                \
+      "MANC (0x5820) bit 0 reads set: the firmware uses the SMBus, so the PHY is not powered down")              \
+    X(firmwareMode, "firmware_mode", Count, 0,                                                                     \
+      "FWSM (0x5B54) bits 1-3: the firmware's mode (0 none, 2 pass-through, 3 manageability)")                   \
+    X(withholdCfgDone, "withhold_cfg_done", Flag, false,                                                           \
+      "EEMNGCTL (0x1010) never shows the port's configuration-done bit")                                         \
+    X(pqeSelectMisread, "pqe_select_misread", Flag, false,                                                         \
+      "the pqe PHY's page-select registers (22, 29) read back one more than was written")                        \
+    X(mailboxRefuse, "mailbox_refuse", Flag, false,                                                                \
+      "the PF stand-in answers a VF's station address and promiscuous requests with NACK")                        \
+    X(mailboxPeerSilent, "mailbox_peer_silent", Flag, false,                                                       \
+      "the mailbox's stand-in at the other end (PF for a VF, VFs for a PF) answers nothing")                     \
     X(hubNvmRegion, "hub_nvm_region", Hex32, 0x00020001,                                                           \
       "the hub flash window's GFPREG: last 4 KB sector of the NVM region << 16 | its first sector")              \
     X(hubEraseUnit, "hub_erase_unit", Count, 1,                                                                    \

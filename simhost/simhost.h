@@ -246,6 +246,15 @@ struct DeviceSpec {
     std::vector<ByteRun> sfpBytes;
     // The gigabit controller's LEDCTL after power-on and every reset.
     uint32_t ledctl = 0x07060302;
+    // The gigabit port's PHY behind MDIC (or the CTRL pins): its identifier
+    // (0: the device's own) and MDIO address (-1: the device's own, 1); the
+    // I2C address (0-7) of a PHY behind I2CCMD (-1: none answers there); the
+    // partner at the other end of a fiber or serdes link ("": the device's,
+    // "negotiating", "forced", "none").
+    uint32_t phyId = 0;
+    int phyAddress = -1;
+    int phyI2cAddress = -1;
+    std::string linkPartner;
 
     // ---- the 10/100 controller model ("sena") ----
     SenaFaultSpec senaFaults;

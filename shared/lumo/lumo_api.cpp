@@ -10,9 +10,13 @@
 #include "shared/lumo/lumo_nvm.h"
 #include "shared/lumo/lumo_osdep.h"
 #include "shared/lumo/lumo_phy.h"
+#include "shared/lumo/lumo_vf.h"
+#include "shared/lumo/lumo_zqa.h"
+#include "shared/lumo/lumo_zqb.h"
 #include "shared/lumo/lumo_zqc.h"
 #include "shared/lumo/lumo_zqd.h"
 #include "shared/lumo/lumo_zqj.h"
+#include "shared/lumo/lumo_zqwlan.h"
 
 // ---- Device identifiers ----
 
@@ -84,13 +88,13 @@ static const struct {
 } Global_LumoFamilies[] = {
     {lumo_zqc, lumo_zqc, lumo_init_function_pointers_zqc},  // zqc
     {lumo_zqd, lumo_zqe, lumo_init_function_pointers_zqd},  // zqd, zqe
-    {lumo_zqa, lumo_zqg_8, nullptr},            // zqa, zqf, zqg
-    {lumo_zqb_9, lumo_zqh_12, nullptr},         // zqb, zqh
+    {lumo_zqa, lumo_zqg_8, lumo_init_function_pointers_zqa},  // zqa, zqf, zqg
+    {lumo_zqb_9, lumo_zqh_12, lumo_init_function_pointers_zqb},  // zqb, zqh
     {lumo_zqj, lumo_zqv, lumo_init_function_pointers_zqj},  // zqj, zqk, zql, zqm, zqv
-    {lumo_zqwlan, lumo_zqwlan, nullptr},        // zqwlan
+    {lumo_zqwlan, lumo_zqwlan, lumo_init_function_pointers_zqwlan},  // zqwlan
     {lumo_vrb1lan, lumo_qshblan, nullptr},      // integrated LAN
     {lumo_zqn, lumo_zqx, nullptr},              // zqn, zqp, zqu, zqx
-    {lumo_zqp_vf, lumo_zqp_vf, nullptr},        // virtual function
+    {lumo_zqp_vf, lumo_zqp_vf, lumo_init_function_pointers_vf},  // virtual function
 };
 
 s32 lumo_setup_init_funcs(lumo_hw* hw, bool init_device) {

@@ -379,6 +379,24 @@ struct lumo_dev_spec_zqd {
     u8 init_phy_disabled;  // type 2: no PHY reset in the PHY set-up
 };
 
+// zqb and zqh (MAC types 9 to 12): the PHY tuning and the transmit FIFO.
+struct lumo_dev_spec_zqb {
+    u32 dsp_config;         // 0 disabled, 1 enabled, 2 activated
+    u32 ffe_config;         // 0 enabled (may activate), 1 active
+    u32 tx_fifo_head;       // software copy of the transmit FIFO head, bytes
+    u32 tx_fifo_start;      // written into the FIFO pointers by the wrap workaround
+    u32 tx_fifo_size;       // bytes
+    u16 ttl_toggle_count;   // 0 idle, 1-11 toggling
+    u16 gmii_fifo_default;  // PHY register 20 as read at initialisation
+    u8 phy_init_script;     // run the PHY script after PHY and MAC resets
+    u8 ttl_workaround;
+};
+
+// zqwlan (MAC type 18).
+struct lumo_dev_spec_zqwlan {
+    u8 page_select_verify;  // read every pqe page select back, with waits around the access
+};
+
 // Integrated LAN (MAC types 19 to 23): a word written but not committed
 // yet. An entry that is not modified holds 0xFFFF.
 #define LUMO_SHADOW_RAM_WORDS 2048
@@ -396,6 +414,8 @@ struct lumo_dev_spec_vrblan {
 union lumo_dev_spec {
     lumo_dev_spec_vf vf;
     lumo_dev_spec_zqd zqd;
+    lumo_dev_spec_zqb zqb;
+    lumo_dev_spec_zqwlan zqwlan;
     lumo_dev_spec_zqj zqj;
     lumo_dev_spec_vrblan vrblan;
 };

@@ -326,7 +326,13 @@ void GigabitController::PowerOn() {
 // A global reset: the MAC's registers to their defaults, then the load of
 // the NVM-backed ones. The EEPROM, the PHY and the fault knobs stay.
 void GigabitController::Reset() {
+    // The mailboxes (buffers, VFICR, VFLRE) live through the reset.
+    u32 mailboxes[(kGbMbxVflre + 4 - kGbMbxPfMemory) / 4];
+    memcpy(mailboxes, &Reg(kGbMbxPfMemory), sizeof(mailboxes));
     memset(state_->regs, 0, sizeof(state_->regs));
+    if (config_.mailbox != GigabitMailbox::None) {
+        memcpy(&Reg(kGbMbxPfMemory), mailboxes, sizeof(mailboxes));
+    }
     if (eeprom_ != nullptr) {
         eeprom_->Request(config_.function, false);
     }
@@ -498,6 +504,10 @@ GigabitEerdRequest& GigabitController::EerdRequest(bool start) {
 
 u32 GigabitController::Read32(u32 offset) {
     offset %= kGbRegisterWindow;
+    u32 mailbox = 0;
+    if (config_.mailbox != GigabitMailbox::None && MailboxRead(offset, &mailbox)) {
+        return mailbox;
+    }
     switch (offset) {
     case kGbCtrl:
     case kGbCtrlAlias: {
@@ -584,9 +594,12 @@ u32 GigabitController::Read32(u32 offset) {
         return Reg(kGbHicr);
     case kGbFwsm:
         RunPatch();
-        return Reg(kGbFwsm);
+        return Reg(kGbFwsm) | ((state_->faults.firmwareMode & 0x7) << 1);
     case kGbManc:
-        return Reg(kGbManc) | (state_->faults.firmwareBlocksPhyReset ? kGbMancBlockPhyReset : 0);
+        return Reg(kGbManc) | (state_->faults.firmwareBlocksPhyReset ? kGbMancBlockPhyReset : 0) |
+               (state_->faults.firmwareSmbus ? kGbMancSmbus : 0);
+    case kGbEemngctl:
+        return state_->faults.withholdCfgDone ? (Reg(kGbEemngctl) & ~config_.cfgDone) : Reg(kGbEemngctl);
     default:
         break;
     }
@@ -600,11 +613,17 @@ u32 GigabitController::Read32(u32 offset) {
 
 void GigabitController::Write32(u32 offset, u32 value) {
     offset %= kGbRegisterWindow;
+    if (config_.mailbox != GigabitMailbox::None && MailboxWrite(offset, value)) {
+        return;
+    }
     switch (offset) {
     case kGbCtrl:
     case kGbCtrlAlias:
         if (value & kGbCtrlReset) {
             Reset();
+            if (config_.mailbox == GigabitMailbox::Vf) {
+                MailboxFunctionReset();  // a VF's reset is its function's
+            }
             return;
         }
         if (value & kGbCtrlPhyReset) {
@@ -979,6 +998,63 @@ const PortFamily kPortFamilies[] = {
 // The newer controllers whose EEPROM needs no grant.
 const u16 kNoGrantIds[] = {0x108B, 0x108C, 0x109A, 0x10D3, 0x10F6, 0xF0F3, 0x150C};
 
+// zqb and zqh: copper ports with a Ptg PHY.
+bool IsZqbFamily(u16 deviceId) {
+    static const u16 kIds[] = {0x1013, 0x1014, 0x1018, 0x1076, 0x1077, 0x1078, 0x107C, 0x1019, 0x101A, 0x1075};
+    for (u16 id : kIds) {
+        if (id == deviceId) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The PHYs and partners of the zqa/zqf/zqg and zqb/zqh ports: m88 copper,
+// fiber with (types 6 and 8) or without a management block at address 1,
+// internal serdes with one; zqb/zqh the Ptg.
+void SetOldFamilyPorts(GigabitConfig* c) {
+    struct Port {
+        u16 id;
+        u32 phyId;
+        bool partner;
+    };
+    static const Port kPorts[] = {
+        {0x1011, 0, true}, {0x1012, 0, true},
+        {0x1027, kGbPhyIdSerdesBlock, true}, {0x1028, kGbPhyIdSerdesBlock, true},
+        {0x107A, kGbPhyIdSerdesBlock, true}, {0x107B, kGbPhyIdSerdesBlock, true},
+        {0x109B, kGbPhyIdSerdesBlock, true},
+    };
+    static const u16 kZqaIds[] = {0x100E, 0x1015, 0x1016, 0x1017, 0x101E, 0x100F, 0x1026, 0x1010,
+                                  0x101D, 0x1079, 0x108A, 0x1099, 0x10B5};
+    if (IsZqbFamily(c->deviceId)) {
+        c->phyId = kGbPhyIdPtg2;
+        return;
+    }
+    for (u16 id : kZqaIds) {
+        if (id == c->deviceId) {
+            c->phyId = kGbPhyIdM88Zqa;
+            return;
+        }
+    }
+    for (const Port& p : kPorts) {
+        if (p.id == c->deviceId) {
+            c->phyId = p.phyId;
+            c->fiberPartner = p.partner ? GigabitFiberPartner::Negotiating : GigabitFiberPartner::Off;
+        }
+    }
+}
+
+bool IsMailboxPf(u16 deviceId) {
+    static const u16 kIds[] = {0x10C9, 0x10E6, 0x10E7, 0x10E8, 0x150A, 0x150D, 0x1518, 0x1526, 0xF0E1,
+                               0x151F, 0x1521, 0x1522, 0x1523, 0x1524, 0xF0F8, 0xF0F9};
+    for (u16 id : kIds) {
+        if (id == deviceId) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 GigabitConfig DefaultConfig(u16 deviceId, u32 function, const EepromGeometry& geometry) {
@@ -1005,8 +1081,11 @@ GigabitConfig DefaultConfig(u16 deviceId, u32 function, const EepromGeometry& ge
             if (geometry.kind == EepromKind::Spi) {
                 c.eecdStraps = 0x2000 | (geometry.addressBits > 8 ? 0x400 : 0);  // SPI part, address width
             } else if (geometry.addressBits == 8) {
-                c.eecdStraps = 0x200;  // the large Microwire part
+                // The large Microwire part: bit 9 on zqa/zqf/zqg, the
+                // address-width bit 10 on zqb/zqh.
+                c.eecdStraps = IsZqbFamily(deviceId) ? 0x400 : 0x200;
             }
+            SetOldFamilyPorts(&c);
             return c;
         }
     }
@@ -1021,6 +1100,15 @@ GigabitConfig DefaultConfig(u16 deviceId, u32 function, const EepromGeometry& ge
     c.eecdStraps = 0x100 | (geometry.addressBits > 8 ? 0x400 : 0) | (sizeField << 11);
     c.sizeWordLock = IsSizeWordLockFamily(deviceId);
     c.phyId = DefaultPhyId(deviceId);
+    c.mailbox = IsMailboxPf(deviceId)                        ? GigabitMailbox::Pf
+                : (deviceId == 0x10CA || deviceId == 0x1520) ? GigabitMailbox::Vf
+                                                             : GigabitMailbox::None;
+    if (deviceId == 0x1096 || deviceId == 0x1098 || deviceId == 0x10BA || deviceId == 0x10BB) {
+        c.dastrel = true;  // the pqe PHY's interconnect
+        if (deviceId == 0x1098) {
+            c.fiberPartner = GigabitFiberPartner::Negotiating;  // the serdes port
+        }
+    }
     for (const PortFamily& f : kPortFamilies) {
         if (f.id == deviceId) {
             c.cfgDone = kGbEemngctlCfgDone0 << (f.cfgDoneBits > 1 ? function % f.cfgDoneBits : 0);

@@ -92,6 +92,7 @@ constexpr u32 kGbFlop = 0x103C;
 constexpr u32 kGbSwsm2 = 0x5B58;
 constexpr u32 kGbManc = 0x5820;
 constexpr u32 kGbMancBlockPhyReset = 0x00040000;  // bit 18: the firmware blocks PHY resets
+constexpr u32 kGbMancSmbus = 0x00000001;          // bit 0: the firmware uses the SMBus
 constexpr u32 kGbFwsm = 0x5B54;        // firmware-owned: bit 0 busy while it works on a request
 constexpr u32 kGbHostIf = 0x8800;     // host-interface RAM, up to 0x8EFF
 constexpr u32 kGbHostIfCookie = 0x8EF0;
@@ -363,6 +364,38 @@ constexpr u32 kGbRxcwConfig = 0x20000000;
 constexpr u32 kGbFiberPartnerWord = 0x01A0;  // full duplex, symmetric and asymmetric pause
 constexpr u32 kGbFiberAutonegUs = 2000;      // time the partner takes to negotiate
 
+// ---- The PF/VF mailbox (gigabit_mailbox.cpp) ----
+//
+// A PF with virtual functions has a 16-word buffer per VF n at 0x0800 +
+// 64n and its control at 0x0C00 + 4n (0x1 message sent, 0x2 acknowledge,
+// 0x8 PF owns the buffer), with VFICR (0x0C80: bit n a message from VF n,
+// bit 16 + n its acknowledge) and VFLRE (0x0C88: bit n VF n was reset),
+// both write 1 to clear. A VF has its buffer at 0x0800 and its control at
+// 0x0C40: 0x1 sent, 0x2 acknowledge, 0x4 VF owns, 0x10 PF message waiting,
+// 0x20 PF acknowledged, 0x40 reset in progress, 0x80 reset done; 0x10,
+// 0x20 and 0x80 clear when read.
+//
+// Ownership (PF 0x8, VF 0x4) is granted only while the other side does
+// not hold the buffer; every control write sets or clears the writer's
+// bit as written. The other end is a stand-in: for a VF, a PF that
+// acknowledges every message and answers VF_RESET with acknowledge | 1 and
+// the VF's station address, SET_MAC_ADDR and SET_PROMISC with acknowledge
+// (negative with mailbox_refuse), carrying clear-to-send from the reset on;
+// for a PF, VFs that acknowledge what it sends. mailbox_peer_silent makes
+// the stand-in answer nothing. A VF's CTRL bit 26 resets the function:
+// 0x40 for a moment, then 0x80. The mailboxes survive the global reset.
+enum class GigabitMailbox : u8 { None, Pf, Vf };
+constexpr u32 kGbMbxPfMemory = 0x0800;
+constexpr u32 kGbMbxPfControl = 0x0C00;
+constexpr u32 kGbMbxVfControl = 0x0C40;
+constexpr u32 kGbMbxVficr = 0x0C80;
+constexpr u32 kGbMbxVflre = 0x0C88;
+constexpr u32 kGbMbxVfs = 8;
+constexpr u32 kGbMbxWords = 16;
+constexpr u32 kGbVfResetUs = 20;
+// The station address the PF stand-in gives its VF.
+constexpr u8 kGbVfStationAddress[6] = {0x02, 0x1B, 0x21, 0x00, 0x00, 0x01};
+
 // What a function of the adapter is.
 struct GigabitConfig {
     u16 deviceId = 0x105E;
@@ -431,6 +464,9 @@ struct GigabitConfig {
     // brings it up at its defaults.
     bool phyOnPins = false;
     bool signalDetectLow = false;
+    // The PF/VF mailbox (gigabit_mailbox.cpp): none, the PF's eight
+    // mailboxes, or a VF's own.
+    GigabitMailbox mailbox = GigabitMailbox::None;
 };
 
 // ---- The DMA engines (gigabit_dma.cpp) ----
@@ -563,6 +599,14 @@ struct GigabitState {
     u32 mdioHeader;  // start, opcode, address, register
     u32 mdioValue;   // a read's register value
     u32 Pad5;
+    // ---- The PF/VF mailbox (see GigabitMailbox) ----
+    u32 mbxOwn;       // PF: bit n, the PF holds buffer n; VF: bit 0, the VF holds its buffer
+    u32 mbxPeerOwns;  // ... the stand-in at the other end holds it
+    u32 mbxPending;   // VF: bits 0x10, 0x20, 0x80 of 0x0C40 not read yet
+    u32 mbxClearToSend;  // VF: the PF stand-in's replies carry clear-to-send
+    u64 vfResetDoneNs;   // VF: the function reset is in progress until then
+    u32 vfResetting;
+    u32 Pad6;
 };
 // The record sits in the host's shared memory: one layout for 32-bit and
 // 64-bit processes (every u64 falls on an 8-byte boundary in both).
@@ -577,6 +621,7 @@ static_assert(offsetof(GigabitState, patchDoneNs) % 8 == 0, "gigabit state: patc
 static_assert(offsetof(GigabitState, phy) % 8 == 0, "gigabit state: PHY");
 static_assert(offsetof(GigabitState, eerd) % 8 == 0, "gigabit state: read engine requests");
 static_assert(offsetof(GigabitState, i2cDoneNs) % 8 == 0, "gigabit state: I2C command");
+static_assert(offsetof(GigabitState, vfResetDoneNs) % 8 == 0, "gigabit state: VF reset");
 static_assert(sizeof(GigabitState) % 8 == 0, "gigabit state: one layout in both builds");
 
 // What the functions of one adapter share, kept in the lead function's
@@ -636,6 +681,11 @@ public:
     void FlashWindowWrite(u32 offset, u32 width, u32 value);
     // Host memory as the function masters it; none: the DMA engines stay idle.
     void AttachBus(const GigabitBus* bus) { bus_ = bus; }
+    // Test hooks of the mailbox's other end: a message from the peer in
+    // buffer `vf` (a VF: its own) with its indication raised; a VF reset
+    // event (PF: VFLRE bit `vf`; VF: reset done).
+    void PlacePeerMessage(u32 vf, const std::vector<u32>& words);
+    void RaiseVfReset(u32 vf);
 
 private:
     u32& Reg(u32 offset) { return state_->regs[(offset % kGbRegisterWindow) / 4]; }
@@ -672,6 +722,11 @@ private:
     bool FiberLink();
     u32 FiberRxcw() const;
     u64 Now() const { return time_ ? time_() : 0; }
+    // The mailbox (gigabit_mailbox.cpp): true when the offset is one of its registers.
+    bool MailboxRead(u32 offset, u32* value);
+    bool MailboxWrite(u32 offset, u32 value);
+    void MailboxFunctionReset();
+    void PfStandInAnswers();
     // The DMA engines (gigabit_dma.cpp).
     bool IsTransmitTail(u32 offset, u32* queue) const;
     void RunTransmit(u32 queue);

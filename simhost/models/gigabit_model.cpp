@@ -336,6 +336,21 @@ GigabitConfig ConfigOf(ModelContext& m) {
     if (m.setup.flashHostAccess) {
         config.eecdStraps |= models::kGbEecdFlashHostAccess;
     }
+    if (m.setup.phyId != 0) {
+        config.phyId = m.setup.phyId;
+    }
+    if (m.setup.phyAddress >= 0) {
+        config.phyAddress = static_cast<u32>(m.setup.phyAddress);
+    }
+    if (m.setup.phyI2cAddress >= 0) {
+        config.phyI2cAddress = static_cast<u32>(m.setup.phyI2cAddress);
+    }
+    const std::string& partner = m.setup.linkPartner;
+    if (!partner.empty()) {
+        config.fiberPartner = partner == "negotiating" ? models::GigabitFiberPartner::Negotiating
+                              : partner == "forced"    ? models::GigabitFiberPartner::Forced
+                                                       : models::GigabitFiberPartner::None;
+    }
     return config;
 }
 

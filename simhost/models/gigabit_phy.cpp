@@ -33,6 +33,8 @@ constexpr u32 kWakeUpData = 18;
 constexpr u32 kSecondPage = 1024;   // + page: the second address
 constexpr u32 kDebugPage = 1900;    // + number / 32: pqb debug registers
 constexpr u32 kWakeUpStore = 2000;  // + number / 32: pqb wake-up registers
+constexpr u32 kSerdesBlockPages = 1950;  // + register 29: the serdes block's register 30
+constexpr u32 kPqeHighPageSelect = 29;
 
 constexpr u16 kControlSpeedMsb = 0x0040;
 constexpr u16 kControlFullDuplex = 0x0100;
@@ -80,6 +82,9 @@ const DevicePhy kDevicePhys[] = {
     {0x1060, 0}, {0x107F, 0}, {0x10D9, 0}, {0x10DA, 0},
     {0x108B, kGbPhyIdM88}, {0x108C, kGbPhyIdM88}, {0x109A, kGbPhyIdM88},
     {0x10D3, kGbPhyIdPqa}, {0x10F6, kGbPhyIdPqa}, {0xF0F3, kGbPhyIdPqa}, {0x150C, kGbPhyIdPqa},
+    {0x1096, kGbPhyIdPqe}, {0x10BA, kGbPhyIdPqe}, {0x10BB, kGbPhyIdPqe}, {0x1098, 0},
+    // Virtual functions: the PHY is the PF's.
+    {0x10CA, 0}, {0x1520, 0},
 };
 
 }  // namespace
@@ -345,9 +350,30 @@ u16 GigabitPhy::CableGain(u32 page) {
     return 0;
 }
 
+// pqe registers 16-31 of a page other than 0 (the selects excepted).
+u16* GigabitPhy::PqePaged(u32 reg, bool create) {
+    const u32 page = s_.regs[reg >= 30 ? kPqeHighPageSelect : kM88PageSelect];
+    return Paged(page, reg, create);
+}
+
+u16* GigabitPhy::SerdesBlockPaged(bool create) {
+    return Paged(kSerdesBlockPages + (s_.regs[kPqeHighPageSelect] & 0x1F), 30, create);
+}
+
 u16 GigabitPhy::Read(u32 reg) {
     reg &= 0x1F;
     Settle();
+    if (SerdesBlock() && reg == 30) {
+        const u16* value = SerdesBlockPaged(false);
+        return value != nullptr ? *value : 0;
+    }
+    if (PqeFamily() && reg >= 16 && reg != kM88PageSelect && reg != kPqeHighPageSelect) {
+        if (s_.regs[reg >= 30 ? kPqeHighPageSelect : kM88PageSelect] != 0) {
+            const u16* value = PqePaged(reg, false);
+            return value != nullptr ? *value : 0;
+        }
+        return reg == kSpecificStatus ? SpecificStatus() : s_.regs[reg];  // page 0
+    }
     const bool pageSelect = reg == (PagesByRegister31() ? kPtgPageSelect : kM88PageSelect);
     if (reg >= 16 && !pageSelect && Page() != 0) {
         if (PtgFamily() && reg == kSpecificStatus && CableGain(Page()) != 0) {
@@ -359,6 +385,8 @@ u16 GigabitPhy::Read(u32 reg) {
     switch (reg) {
     case kStatus:
         return Status();
+    case kExpansion:
+        return static_cast<u16>(s_.regs[kExpansion] | (s_.knobs.parallelDetectFault ? 0x0010 : 0));
     case kSpecificStatus:
         return PkfFamily() ? s_.regs[reg] : SpecificStatus();
     default:
@@ -369,6 +397,26 @@ u16 GigabitPhy::Read(u32 reg) {
 void GigabitPhy::Write(u32 reg, u16 value) {
     reg &= 0x1F;
     Settle();
+    if (SerdesBlock() && reg == 30) {
+        u16* stored = SerdesBlockPaged(true);
+        if (stored != nullptr) {
+            *stored = value;
+        }
+        return;
+    }
+    if (PqeFamily() && reg >= 16 && reg != kM88PageSelect && reg != kPqeHighPageSelect) {
+        if (s_.regs[reg >= 30 ? kPqeHighPageSelect : kM88PageSelect] != 0) {
+            u16* stored = PqePaged(reg, true);
+            if (stored != nullptr) {
+                *stored = value;
+            }
+            return;
+        }
+        if (reg != kSpecificStatus) {
+            s_.regs[reg] = value;  // page 0
+            return;
+        }
+    }
     const bool pageSelect = reg == (PagesByRegister31() ? kPtgPageSelect : kM88PageSelect);
     if (reg >= 16 && !pageSelect && Page() != 0) {
         u16* stored = Paged(Page(), reg, true);
@@ -424,7 +472,7 @@ void GigabitPhy::Write(u32 reg, u16 value) {
 
 bool GigabitPhy::Link() {
     Settle();
-    return Present() && s_.link != 0;
+    return Present() && !SerdesBlock() && s_.link != 0;
 }
 
 u32 GigabitPhy::Speed() {
@@ -456,7 +504,12 @@ u32 GigabitController::ReadMdic() {
             state_->faults.phyMdicError) {
             result |= kGbMdicError;
         } else if (command & kGbMdicOpRead) {
-            result = (result & ~kGbMdicData) | device.ReadAt(address, reg);
+            u16 data = device.ReadAt(address, reg);
+            if (state_->faults.pqeSelectMisread && (config_.phyId & 0xFFFFFFF0u) == kGbPhyIdPqe &&
+                (reg == 22 || reg == 29)) {
+                data = static_cast<u16>(data + 1);
+            }
+            result = (result & ~kGbMdicData) | data;
         } else {
             device.WriteAt(address, reg, static_cast<u16>(command & kGbMdicData));
         }

@@ -59,6 +59,11 @@ constexpr u32 kGbPhyIdM88 = 0x01410CC2;   // revision 2
 constexpr u32 kGbPhyIdPqa = 0x01410CB1;
 constexpr u32 kGbPhyIdZqe = 0x01410C30;
 constexpr u32 kGbPhyIdZqd = 0x01410C50;
+constexpr u32 kGbPhyIdM88Zqa = 0x01410C20;  // the zqa/zqf/zqg copper ports' m88
+constexpr u32 kGbPhyIdPqe = 0x01410CA0;
+// The management block of the zqf/zqg fiber and serdes ports (types 6 and
+// 8) at address 1: registers 26, 29 and 30 (30 paged by 29); no link of its own.
+constexpr u32 kGbPhyIdSerdesBlock = 0x01410E10;
 constexpr u32 kGbCtrlMdio = 0x00100000;
 constexpr u32 kGbCtrlMdc = 0x00200000;
 constexpr u32 kGbCtrlMdioDir = 0x01000000;
@@ -77,7 +82,8 @@ struct GigabitPhyKnobs {
     u8 agc[4];          // cable gain of the four pairs (Ptg family; 0 takes the default)
     u8 cableIndex;      // cable-length class of the m88 family (register 17 bits 7-9)
     u8 loopbackPlug;    // a plug in the port: the PHY is its own partner
-    u8 Pad0[2];
+    u8 parallelDetectFault;  // register 6 bit 4: the partner was found by parallel detection, wrongly
+    u8 Pad0;
 };
 
 // The PHY's live state: fixed-width fields, for the host's shared memory.
@@ -131,6 +137,12 @@ private:
         return id_ == 0x001378E0u || id_ == 0x02A80310u || id_ == 0x02A80320u || id_ == 0x02A80330u;
     }
     bool PagesByRegister31() const { return PtgFamily(); }
+    // pqe: page select 22 for registers 16-29, 29 for 30 and 31 (registers
+    // 16-31 are per page; both selects read back what was written).
+    bool PqeFamily() const { return (id_ & 0xFFFFFFF0u) == kGbPhyIdPqe; }
+    bool SerdesBlock() const { return id_ == kGbPhyIdSerdesBlock; }
+    u16* PqePaged(u32 reg, bool create);
+    u16* SerdesBlockPaged(bool create);
     u16* SecondAddress(u32 reg, bool create);
     u16* PqbDebug(bool create);
     u16* PqbUpperPages(u32 reg, bool create);

@@ -154,6 +154,13 @@ protected:
         ASSERT_EQ(lumo_setup_init_funcs(hw, false), 0);
     }
 
+    // Forgets the functions made so far (a test that makes several adapters).
+    void ForgetFunctions() {
+        hws_.clear();
+        ports_.clear();
+        controllers_.clear();
+    }
+
     lumo_hw* Hw(u32 function = 0) { return hws_[function].get(); }
     GigabitController& Controller(u32 function = 0) { return *controllers_[function]; }
     GigabitEeprom& Eeprom() { return *eeprom_; }

@@ -19,8 +19,8 @@ namespace {
 
 class OldFamiliesModule0 : public oxatest::CoreHostTest {
 protected:
-    void Start(u16 deviceId) {
-        simhost::DeviceSpec port;
+    void Start(u16 deviceId, const simhost::DeviceSpec& keys = simhost::DeviceSpec()) {
+        simhost::DeviceSpec port = keys;
         port.slot = "0000:03:00.0";
         port.device = deviceId;
         port.eepromWords = 64;
@@ -89,6 +89,69 @@ TEST_F(OldFamiliesModule0, OpenIdentifyLinkAndAddress) {
         TearDown();
         SetUp();
     }
+}
+
+// The host file's link_partner decides what the fiber port finds: a
+// negotiating partner and a forced one give a link (the second check forces
+// it), no light none.
+TEST_F(OldFamiliesModule0, LinkPartnerKeyDecidesTheFiberLink) {
+    const struct {
+        const char* partner;
+        u32 established;
+    } cases[] = {{"negotiating", 1}, {"forced", 1}, {"none", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.partner);
+        simhost::DeviceSpec keys;
+        keys.linkPartner = c.partner;
+        Start(0x1000, keys);
+        OXA_ADAPTER_HANDLE handle = NULL;
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000u), 0u);
+        OXA_LINK_SETTINGS settings;
+        ASSERT_EQ(OxaGetLinkSettings(handle, &settings), 0u);
+        OXA_LINK_STATE state;
+        memset(&state, 0, sizeof(state));
+        OxaResetLink(handle, &settings, &state);
+        OxaDelayMilliseconds(2000);
+        ASSERT_EQ(OxaGetLinkState(handle, &state), 0u);
+        EXPECT_EQ(state.LinkEstablished, c.established);
+        u32 rxcw = 0;
+        ASSERT_EQ(OxaReadMacRegister32(handle, 0x0180, &rxcw), 0u);
+        EXPECT_EQ((rxcw >> 29) & 1u, strcmp(c.partner, "negotiating") == 0 ? 1u : 0u) << std::hex << rxcw;
+        ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+        TearDown();
+        SetUp();
+    }
+}
+
+// phy_id and phy_address put another PHY on a port; phy_i2c_address puts
+// it behind I2CCMD as well, with its data byte-swapped on the wire.
+TEST_F(OldFamiliesModule0, PhyKeysPlaceThePhy) {
+    simhost::DeviceSpec keys;
+    keys.phyId = 0x01410C20;
+    keys.phyAddress = 3;
+    keys.phyI2cAddress = 5;
+    Start(0x1008, keys);
+    OXA_ADAPTER_HANDLE handle = NULL;
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, 0x68000000u), 0u);
+    auto mdic = [&](u32 address, u32 reg) {
+        EXPECT_EQ(OxaWriteMacRegister32(handle, 0x0020, 0x08000000u | address << 21 | reg << 16), 0u);
+        OxaDelayMilliseconds(1);
+        u32 value = 0;
+        EXPECT_EQ(OxaReadMacRegister32(handle, 0x0020, &value), 0u);
+        return value;
+    };
+    EXPECT_EQ(mdic(3, 3), 0x18000000u | 3u << 21 | 3u << 16 | 0x0C20u) << "ready, the identifier's low half";
+    EXPECT_NE(mdic(1, 3) & 0x40000000u, 0u) << "nobody at the device's own address";
+    auto i2c = [&](u32 address, u32 reg) {
+        EXPECT_EQ(OxaWriteMacRegister32(handle, 0x1028, 0x08000000u | address << 24 | reg << 16), 0u);
+        OxaDelayMilliseconds(1);
+        u32 value = 0;
+        EXPECT_EQ(OxaReadMacRegister32(handle, 0x1028, &value), 0u);
+        return value;
+    };
+    EXPECT_EQ(i2c(5, 2), 0x28000000u | 5u << 24 | 2u << 16 | 0x4101u) << "identifier 0x0141, bytes swapped";
+    EXPECT_NE(i2c(4, 2) & 0x80000000u, 0u) << "nobody at I2C address 4";
+    ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
 }
 
 // The oldest boards blink their LED pin in software: one change of the pin

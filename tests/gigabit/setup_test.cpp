@@ -106,9 +106,8 @@ TEST_F(SetupTest, SetUpRefusesWhatItCannotServe) {
 }
 
 TEST_F(SetupTest, DefaultsFillTheTablesAndTheParametersRunOnRequest) {
-    // Every family without code of its own keeps the defaults; the virtual
-    // function is one of them until its family is built.
-    for (u16 id : {0x100E, 0x1013, 0x1096, 0x104A, 0x10EA, 0x10C9, 0x10CA}) {
+    // Every family without code of its own keeps the defaults.
+    for (u16 id : {0x104A, 0x10EA, 0x10C9}) {
         lumo_hw hw = Record(id);
         ASSERT_EQ(lumo_setup_init_funcs(&hw, false), 0) << std::hex << id;
         EXPECT_EQ(hw.nvm.spi_write_delay_ms, 0u) << "no parameters without init_device";
@@ -132,7 +131,7 @@ TEST_F(SetupTest, DefaultsFillTheTablesAndTheParametersRunOnRequest) {
 }
 
 TEST_F(SetupTest, ParameterFunctionsReportAnEmptySlotAndFailures) {
-    lumo_hw hw = Record(0x1096);
+    lumo_hw hw = Record(0x10C9);
     ASSERT_EQ(lumo_setup_init_funcs(&hw, false), 0);
     hw.nvm.ops.init_nvm_params = nullptr;
     EXPECT_EQ(lumo_init_nvm_params(&hw), -3);
@@ -144,7 +143,7 @@ TEST_F(SetupTest, ParameterFunctionsReportAnEmptySlotAndFailures) {
     EXPECT_NE(log.find("lumo_init_phy_params: PHY Initialization Error\n"), std::string::npos);
 
     // The set-up stops at the first failing table.
-    lumo_hw failing = Record(0x1096);
+    lumo_hw failing = Record(0x10C9);
     ASSERT_EQ(lumo_setup_init_funcs(&failing, false), 0);
     failing.nvm.ops.init_nvm_params = [](lumo_hw*) -> s32 { return -1; };
     static int phyRuns = 0;

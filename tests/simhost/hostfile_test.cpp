@@ -177,6 +177,10 @@ TEST_F(HostFileTest, MachineMistakesAreRefused) {
          "host.json: devices[0].hot_plug_slot belongs to a bridge (class 0x0604xx)"},
         {R"({"devices": [)" + device + R"("model": "gizmo"}]})",
          "host.json: devices[0].model \"gizmo\" is not known; models: plain, hubflash, gigabit, sena, tengig, pesk, doro"},
+        {R"({"devices": [)" + device + R"("link_partner": "idle"}]})",
+         "host.json: devices[0].link_partner \"idle\" is \"negotiating\", \"forced\" or \"none\""},
+        {R"({"devices": [)" + device + R"("phy_i2c_address": 8}]})",
+         "host.json: devices[0].phy_i2c_address is an I2C address from 0 to 7, or -1"},
         {R"({"devices": [)" + device + R"("bars": [], "config_window": true}]})",
          "host.json: devices[0].config_window reaches the first memory BAR, and there is none"},
         {R"({"firmware": {"mcfg_base": "0xE0000000"}})",
@@ -265,7 +269,8 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
          "firmware_holds_mdio, commit_never_completes, firmware_silent, firmware_no_status, firmware_sync_bits, "
          "firmware_ignores_patch, eeprom_invalid, flash_withhold_grant, flash_busy_stuck, "
          "flash_window_writes_ignored, flash_erase_ms, phy_mdic_never_ready, phy_mdic_error, phy_no_cable, "
-         "loopback_plug, tx_stalled, rx_crc_errors, firmware_blocks_phy_reset, hub_nvm_region, hub_erase_unit, "
+         "loopback_plug, tx_stalled, rx_crc_errors, firmware_blocks_phy_reset, firmware_smbus, firmware_mode, "
+         "withhold_cfg_done, pqe_select_misread, mailbox_refuse, mailbox_peer_silent, hub_nvm_region, hub_erase_unit, "
          "hub_cycle_error, hub_write_fail_after, hub_erase_fails, hub_busy_us"},
 
         {R"({"page_size": 3000})", "host.json: page_size 3000 is not a power of two from 512 to 16777216"},
@@ -355,7 +360,7 @@ TEST_F(HostFileTest, ToolUsageErrors) {
         {{"frobnicate"}, 2, "simhost: unknown command frobnicate"},
         {{"init"}, 2, "simhost: init needs a directory"},
         {{"init", "/tmp/x", "--preset"}, 2, "simhost: unexpected argument --preset"},
-        {{"init", "/tmp/x", "--preset", "sparc"}, 2, "simhost: unknown preset \"sparc\"; presets: default, x86_64, hotplug, iscsi, sena, pesk, doro"},
+        {{"init", "/tmp/x", "--preset", "sparc"}, 2, "simhost: unknown preset \"sparc\"; presets: default, x86_64, hotplug, iscsi, sena, pesk, doro, zqa, zqf, zqb, zqwlan"},
         {{"show"}, 2, "simhost: show needs a directory (or OXA_SIM_HOST)"},
         {{"show", "a", "b"}, 2, "simhost: show takes one directory"},
         {{"show", "/nonexistent"}, 1, "simhost: /nonexistent is not a simulated host (no usable state.bin)"},
@@ -371,7 +376,7 @@ TEST_F(HostFileTest, ToolUsageErrors) {
     }
     const RunResult presets = RunTool({"presets"});
     EXPECT_EQ(presets.exitCode, 0);
-    EXPECT_EQ(presets.output, "default\nx86_64\nhotplug\niscsi\nsena\npesk\ndoro\n");
+    EXPECT_EQ(presets.output, "default\nx86_64\nhotplug\niscsi\nsena\npesk\ndoro\nzqa\nzqf\nzqb\nzqwlan\n");
 }
 
 }  // namespace

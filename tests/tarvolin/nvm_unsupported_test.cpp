@@ -12,7 +12,7 @@ using tarvtest::ZqjTest;
 class NvmUnsupportedTest : public ZqjTest {};
 
 TEST_F(NvmUnsupportedTest, WakeOnLanWriteOnAFamilyWithoutEepromCodeFails) {
-    Make(Zqj({{0x24, 0x0000}}, 1, 0x1076));
+    Make(Zqj({{0x24, 0x0000}}, 1, 0x10C9));
     const auto before = Words();
     const auto run = Run({"-NIC=1", "-WOLE"});
     EXPECT_NE(run.exitCode, 0) << run.output;
