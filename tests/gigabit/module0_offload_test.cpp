@@ -384,4 +384,353 @@ TEST_F(Module0Offload, ReceiveResultsFromTheDescriptor) {
     EXPECT_EQ(back.size(), 64u);
 }
 
+// ---- Receive filters ----
+
+TEST_F(Module0Offload, ReceiveAddressEntriesPoolsAndTheAddressBound) {
+    Start(0x105E);
+    OXA_ADAPTER_HANDLE handle = Running(FALSE);
+    u8 mac[6] = {0};
+    ASSERT_EQ(OxaReadAdapterMacAddress(handle, mac), 0u);
+    u8 address[6] = {0};
+    u64 pool = 99;
+    u8 valid = 0;
+    // 1 with the outputs filled for a valid entry ...
+    EXPECT_EQ(OxaGetRarEntry(handle, 0, address, &pool, &valid), kInvalidParameter);
+    EXPECT_EQ(memcmp(address, mac, 6), 0);
+    EXPECT_EQ(valid, 1u);
+    EXPECT_EQ(pool, 0u);
+    // ... and untouched beyond the entry count.
+    const u32 count = OxaGetNumberOfRarEntries(handle);
+    EXPECT_EQ(count, 15u);
+    u8 untouched[6] = {1, 2, 3, 4, 5, 6};
+    pool = 99;
+    valid = 7;
+    EXPECT_EQ(OxaGetRarEntry(handle, count, untouched, &pool, &valid), kInvalidParameter);
+    EXPECT_EQ(untouched[0], 1u);
+    EXPECT_EQ(pool, 99u);
+    EXPECT_EQ(valid, 7u);
+    // Pool bits 18 and 21: pool 3 on the zqp, the bits' value on others.
+    SetModel(0x5404 + 8 * 2, 0x80000000u | 1u << 18 | 1u << 21 | 0x0605);
+    SetModel(0x5400 + 8 * 2, 0x04030201);
+    OxaGetRarEntry(handle, 2, address, &pool, &valid);
+    EXPECT_EQ(pool, 9u);
+    AsType(handle, OXA_VARO_MAC_ZQP);
+    OxaGetRarEntry(handle, 2, address, &pool, &valid);
+    EXPECT_EQ(pool, 3u);
+    const u8 mine[6] = {1, 2, 3, 4, 5, 6};
+    const u8 extra0[6] = {1, 2, 3, 4, 5, 7};
+    EXPECT_EQ(memcmp(address, mine, 6), 0);
+    EXPECT_TRUE(OxaCheckMacAdrForQueue(handle, mine, 3));
+    EXPECT_FALSE(OxaCheckMacAdrForQueue(handle, mine, 5)) << "5 mod 2 queues per pool is not 3";
+    EXPECT_FALSE(OxaCheckMacAdrForQueue(handle, extra0, 3));
+    // Index 8: refused below the zqp's bound of 24, taken on the zqp.
+    const u8 extra[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+    EXPECT_EQ(OxaSetMacAddress(handle, 8, extra), 0u);
+    EXPECT_EQ(Model(0x5400 + 8 * 8), 0x33221102u);
+    EXPECT_EQ(OxaSetMacAddress(handle, 24, extra), kInvalidParameter);
+    AsType(handle, OXA_VARO_MAC_ZQN);
+    EXPECT_EQ(OxaSetMacAddress(handle, 8, extra), kInvalidParameter);
+    EXPECT_EQ(OxaSetMacAddress(handle, 7, extra), 0u);
+    // Classification on the zqn: the pool number in bits 18-25 of every
+    // entry, mode 011b; the zqp a bit per pool.
+    ASSERT_EQ(OxaSetHwMacAddressPacketClassification(handle, 1), 0u);
+    EXPECT_EQ(Model(0x5818) & 0x7u, 3u);
+    EXPECT_EQ(Model(0x5404 + 8 * 6) & 0x83FC0000u, 0x80000000u | 2u << 18);
+    AsType(handle, OXA_VARO_MAC_ZQP);
+    ASSERT_EQ(OxaSetHwMacAddressPacketClassification(handle, 1), 0u);
+    EXPECT_NE(Model(0x5404 + 8 * 6) & (1u << (18 + 6)), 0u);
+    ASSERT_EQ(OxaSetHwMacAddressPacketClassification(handle, 0), 0u);
+    EXPECT_EQ(Model(0x5818) & 0x7u, 0u);
+}
+
+TEST_F(Module0Offload, SwitchesAndVlanFilteringOnLoopedFrames) {
+    Start(0x105E);
+    OXA_ADAPTER_HANDLE handle = Running(FALSE);
+    ASSERT_EQ(OxaSetPromiscuousMode(handle, 7), 0u);
+    EXPECT_EQ(Model(0x0100) & 0x8018u, 0x8018u);
+    ASSERT_EQ(OxaSetPromiscuousMode(handle, 2), 0u);
+    EXPECT_EQ(Model(0x0100) & 0x8018u, 0x10u);
+    ASSERT_EQ(OxaSetStoreBadPacket(handle, 1), 0u);
+    EXPECT_NE(Model(0x0100) & 0x4u, 0u);
+    ASSERT_EQ(OxaSetStoreBadPacket(handle, 0), 0u);
+    EXPECT_EQ(Model(0x0100) & 0x4u, 0u);
+    ASSERT_EQ(OxaSetupVlanFiltering(handle, 1), 0u);
+    EXPECT_NE(Model(0x0100) & 0x40000u, 0u);
+    EXPECT_NE(Model(0x0000) & 0x40000000u, 0u);
+    EXPECT_TRUE(OxaIsVlanIdEnabled(handle, 100));
+    EXPECT_FALSE(OxaIsVlanIdEnabled(handle, 40));
+    EXPECT_FALSE(OxaIsVlanIdEnabled(handle, 4064));
+    EXPECT_TRUE(OxaIsVlanIdEnabled(handle, 4065));
+    // Tagged frames in MAC loopback: id 100 passes, id 40 is dropped.
+    for (u32 id : {100u, 40u}) {
+        std::vector<u8> frame = Frame(handle, 80, 0x8100);
+        frame[14] = static_cast<u8>(id >> 8);
+        frame[15] = static_cast<u8>(id);
+        std::vector<u8> back;
+        SendAndReceive(handle, frame, &back);
+        EXPECT_EQ(back.empty(), id == 40) << id;
+    }
+    ASSERT_EQ(OxaSetupVlanFiltering(handle, 0), 0u);
+    EXPECT_EQ(Model(0x0100) & 0x40000u, 0u);
+    EXPECT_FALSE(OxaIsVlanIdEnabled(handle, 100)) << "the table cleared";
+    AsType(handle, OXA_VARO_MAC_VRB3);
+    EXPECT_TRUE(OxaIsVlanIdEnabled(handle, 40));
+    const u32 rctl = Model(0x0100);
+    ASSERT_EQ(OxaSetupVlanFiltering(handle, 1), 0u);
+    EXPECT_EQ(Model(0x0100), rctl) << "the integrated LAN leaves RCTL";
+}
+
+// The Toeplitz hash over input with the key, as the controller computes it.
+u32 Toeplitz(const u8* key, const u8* input, u32 length) {
+    u32 result = 0;
+    u32 window = static_cast<u32>(key[0]) << 24 | key[1] << 16 | key[2] << 8 | key[3];
+    for (u32 i = 0; i < length; ++i) {
+        for (int bit = 7; bit >= 0; --bit) {
+            if (input[i] & (1u << bit)) {
+                result ^= window;
+            }
+            window <<= 1;
+            if (key[i + 4] & (1u << bit)) {
+                window |= 1;
+            }
+        }
+    }
+    return result;
+}
+
+TEST_F(Module0Offload, RssTableKeyAndTheEtherTypeFilter) {
+    // The key is the published sample key: its published hashes of the
+    // first example flow (66.9.149.187:2794 to 161.142.100.80:1766).
+    const u8 flow[12] = {66, 9, 149, 187, 161, 142, 100, 80, 0x0A, 0xEA, 0x06, 0xE6};
+    EXPECT_EQ(Toeplitz(OxaRssRandomKey, flow, 8), 0x323E8FC2u);
+    EXPECT_EQ(Toeplitz(OxaRssRandomKey, flow, 12), 0x51CCC178u);
+
+    Start(0x105E);
+    OXA_ADAPTER_HANDLE handle = Running(FALSE);
+    AsType(handle, OXA_VARO_MAC_ZQU);
+    u32 queues = 0;
+    u32 size = 0;
+    ASSERT_EQ(_OxaGetRssHwSpecs(handle, &queues, &size), 0u);
+    EXPECT_EQ(queues, 8u);
+    EXPECT_EQ(size, 128u);
+    ASSERT_EQ(_OxaVaroSetupRss(handle, 1), 0u);
+    EXPECT_EQ((Model(0x5C00 + 12) >> 8) & 0xFFu, 5u) << "entry 13 names queue 13 mod 8";
+    EXPECT_EQ(_OxaGetQueueFromRDTable(handle, 13), 5u);
+    for (u32 i = 0; i < 10; ++i) {
+        u32 expected = 0;
+        memcpy(&expected, OxaRssRandomKey + 4 * i, 4);
+        EXPECT_EQ(Model(0x5C80 + 4 * i), expected) << i;
+    }
+    EXPECT_EQ(Model(0x5818) & 0x00330002u, 0x00330002u);
+    EXPECT_NE(Model(0x5000) & 0x2000u, 0u);
+    ASSERT_EQ(_OxaVaroSetupRss(handle, 0), 0u);
+    EXPECT_EQ(Model(0x5818), 0u);
+    EXPECT_EQ(Model(0x5000) & 0x2000u, 0u);
+    // No RSS queues (the test parameters' first byte set): every entry
+    // names queue 0.
+    _OXA_RSS_PARAMS rss = {1, 0, 0};
+    ASSERT_EQ(OxaSetRssParams(handle, &rss), 0u);
+    SetModel(0x5C00 + 12, 0x05050505u);
+    ASSERT_EQ(_OxaVaroSetupRss(handle, 1), 0u);
+    EXPECT_EQ(Model(0x5C00 + 12), 0u);
+
+    // The EtherType filter is the zqp's.
+    EXPECT_EQ(OxaEnableEth2FilterRx(handle, 1, 2, 0x88F7, 1), kNotImplemented);
+    AsType(handle, OXA_VARO_MAC_ZQP);
+    const u32 receiveQueues = OxaGetRxQueueCount(handle);
+    ASSERT_EQ(OxaEnableEth2FilterRx(handle, 3, 10, 0x88F7, 1), 0u);
+    EXPECT_EQ(Model(0x5CB0 + 4 * 2), 0xA4000000u | (3 % receiveQueues) << 16 | 0x88F7u) << "filter 10 mod 8";
+    ASSERT_EQ(OxaEnableEth2FilterRx(handle, 0, 1, 0x8886, 1), 0u);
+    EXPECT_EQ(Model(0x5CB4), 0xB4008886u);
+    EXPECT_EQ(Model(0xB200), 0x88860001u);
+    EXPECT_EQ(Model(0x35A4), 3u);
+    ASSERT_EQ(OxaEnableEth2FilterRx(handle, 0, 1, 0x8886, 0), 0u);
+    EXPECT_EQ(Model(0x5CB4), 0u);
+    EXPECT_EQ(Model(0xB200), 0u);
+}
+
+TEST_F(Module0Offload, TupleFiltersFromTheTestParameters) {
+    Start(0x105E);
+    OXA_ADAPTER_HANDLE handle = Running(FALSE);
+    AsType(handle, OXA_VARO_MAC_ZQU);
+    ASSERT_EQ(OxaGetFilterCount(handle, OXA_FILTER_KIND_TUPLE), 8u);
+    // The defaults: remove first, entry 0 a removal.
+    ASSERT_EQ(_OxaVaroSetupTupleDefaults(handle), 0u);
+    const u8* record = reinterpret_cast<const u8*>(&handle->TupleParams);
+    EXPECT_EQ(record[OXA_TUPLE_PARAMS_REMOVE_FIRST], 1u);
+    const u8* entries = static_cast<const u8*>(handle->TupleParams.Entries);
+    ASSERT_NE(entries, nullptr);
+    EXPECT_EQ(entries[10], 21u);
+    EXPECT_EQ(entries[17], 1u);
+    // A UDP entry for port 0x1234 on queue 2, priority 5, both mask flags.
+    u8 own[8 * OXA_TUPLE_FILTER_BYTES];
+    memset(own, 0, sizeof(own));
+    const u16 port = 0x1234;
+    memcpy(own + 10, &port, 2);
+    own[12] = 1;
+    own[13] = 2;
+    own[14] = 0x18;
+    own[15] = 5;
+    own[16] = 1;
+    _OXA_TUPLE_PARAMS params;
+    memset(&params, 0, sizeof(params));
+    params.Entries = own;
+    ASSERT_EQ(OxaSetTupleParams(handle, &params, 1), 0u);
+    SetModel(0x5A80, 0x0FFC0000u | 0xFFFF);
+    ASSERT_EQ(_OxaVaroSetupTupleFilters(handle, 1), 0u);
+    EXPECT_EQ(Model(0x59E0), 17u | 0x100u | 2u << 16 | 0x10000000u);
+    EXPECT_EQ(Model(0x5A80), 5u << 29 | 0x3412u | 0x0FFC0000u | 0x20000u);
+    EXPECT_EQ(Model(0x5AA0), 0x00081FFFu);
+    ASSERT_EQ(_OxaVaroSetupTupleFilters(handle, 0), 0u);
+    EXPECT_EQ(Model(0x59E0), 0u);
+    EXPECT_EQ(Model(0x5A80), 0x0FFE0000u);
+    EXPECT_EQ(Model(0x5AA0), 0x00080000u);
+    EXPECT_EQ(_OxaVaroSetupTupleFilters(handle, 2), 0xC86A8001u) << "Initialization Failed";
+}
+
+// ---- IPsec and link security ----
+
+TEST_F(Module0Offload, SecurityAssociationsAndLinkSecurityProgramming) {
+    Start(0x105E);
+    OXA_ADAPTER_HANDLE handle = Running(FALSE);
+    AsType(handle, OXA_VARO_MAC_ZQN);
+    EXPECT_EQ(_OxaVaroSetupIpSecOffload(handle, 0, 1), kUnsupported);
+    EXPECT_EQ(_OxaVaroSetupIpSecOffload(handle, 0, 0), 0u);
+    AsType(handle, OXA_VARO_MAC_ZQP);
+    EXPECT_EQ(OxaGetIpSecMaxSecurityAssociations(handle), 256u);
+    // A table whose first key is zero: only the security control bits.
+    _OXA_IPSEC_PARAMS params;
+    memset(&params, 0, sizeof(params));
+    params.Enable[0] = 1;
+    params.Enable[2] = 1;
+    ASSERT_EQ(OxaSetIpSecParams(handle, &params), 0u);
+    SetModel(0xB450, 0x77);
+    ASSERT_EQ(_OxaVaroSetupIpSecOffload(handle, 0, 1), 0u);
+    EXPECT_EQ(Model(0xB430), 0x5u);
+    EXPECT_EQ(Model(0xB450), 0x77u) << "no association programmed";
+    // Deleting an association the receive table does not hold: 1, the
+    // receive table left.
+    u8* table = static_cast<u8*>(handle->IpSecParams.SaTable);
+    ASSERT_NE(table, nullptr);
+    memset(table, 0x5A, 16);
+    table[OXA_IPSEC_SA_DELETE] = 1;
+    SetModel(0xB404, 0x1234);
+    EXPECT_EQ(_OxaVaroSetupIpSecOffload(handle, 0, 1), kInvalidParameter);
+    EXPECT_EQ(Model(0xB404), 0x1234u);
+    EXPECT_EQ(Model(0xB408), 0u);
+    // The link-security defaults: mode 2, always the SCI, the threshold's
+    // upper bits; the same threshold on a second enable.
+    ASSERT_EQ(_OxaVaroSetupMacSecOffload(handle, 1, 1), 0u);
+    EXPECT_EQ(Model(0xB004), 0x00FFFF00u | 0x20u | 0x2u);
+    ASSERT_EQ(_OxaVaroSetupMacSecOffload(handle, 0, 1), 0u);
+    EXPECT_EQ(Model(0xB004), 0x00FFFF00u | 0x20u | 0x2u) << "the stored threshold is kept";
+    u8 mac[6] = {0};
+    ASSERT_EQ(OxaReadAdapterMacAddress(handle, mac), 0u);
+    u32 low = 0;
+    memcpy(&low, mac, 4);
+    EXPECT_EQ(Model(0xB008), low);
+    EXPECT_EQ(Model(0xB3D0), low);
+    EXPECT_EQ(Model(0xB018), 0x01000000u) << "packet number 1 byte-swapped";
+    EXPECT_EQ(Model(0xB310), 4u);
+    EXPECT_EQ(Model(0xB330), 0x01000000u);
+    EXPECT_EQ(Model(0xB304) & 0xFCu, 0x30u | 0x80u | 0x8u);
+    ASSERT_EQ(_OxaVaroSetupMacSecOffload(handle, 0, 0), 0u);
+    EXPECT_EQ(Model(0xB004) & 0x3u, 0u);
+    EXPECT_EQ(Model(0xB304) & 0xCu, 0u);
+    AsType(handle, OXA_VARO_MAC_VRB3);
+    ASSERT_EQ(_OxaVaroSetupMacSecOffload(handle, 1, 1), 0u);
+    EXPECT_EQ(Model(0xB004) & 0xFFu, 0xA2u) << "bit 7 on the integrated LAN";
+    EXPECT_TRUE(_OxaVaroIsKrysealCapable(handle));
+    AsType(handle, OXA_VARO_MAC_ZQN);
+    EXPECT_FALSE(_OxaVaroIsKrysealCapable(handle));
+}
+
+// ---- Timesync ----
+
+TEST_F(Module0Offload, TimesyncClockStampsAndAdjustments) {
+    Start(0x10D3);  // zqm
+    OXA_ADAPTER_HANDLE handle = Running();
+    ASSERT_EQ(OxaSetOffloadMode(handle, 0x10000), 0u);
+    EXPECT_EQ(Model(0xB608), 0x01F42400u) << "16 ns in units of the resolution 1 at exponent 0";
+    EXPECT_EQ(Model(0xB634), 0x010088F7u);
+    EXPECT_EQ(Model(0xB614), 0x10u);
+    // The time grows by the increment once per 16 ns.
+    u64 t1 = 0;
+    u64 t2 = 0;
+    ASSERT_EQ(OxaTimesyncGetSystemTime(handle, &t1), 0u);
+    OxaDelayMicroseconds(16);
+    ASSERT_EQ(OxaTimesyncGetSystemTime(handle, &t2), 0u);
+    EXPECT_EQ((t2 - t1) % 0xF42400u, 0u);
+    EXPECT_GE(t2 - t1, 1000ull * 0xF42400u);
+    // A PTP frame looped back: both stamps, the sequence identifier.
+    u64 stamp = 0;
+    EXPECT_EQ(OxaTimesyncGetRxPacketTimestamp(handle, &stamp), kNoTimestamp);
+    std::vector<u8> ptp = Frame(handle, 90, 0x88F7);
+    ptp[44] = 0x12;
+    ptp[45] = 0x34;
+    SendAndReceive(handle, ptp);
+    ASSERT_EQ(OxaCheckValidTimeStamp(handle), 0u);  // reads both high words: frees them
+    SendAndReceive(handle, ptp);
+    ASSERT_EQ(OxaTimesyncGetRxPacketTimestamp(handle, &stamp), 0u);
+    EXPECT_GE(stamp, t2);
+    EXPECT_EQ(OxaTimesyncGetRxPacketTimestamp(handle, &stamp), kNoTimestamp);
+    EXPECT_EQ(stamp, 0u);
+    u16 sequence = 0;
+    ASSERT_EQ(OxaTimesyncGetRxSequenceId(handle, &sequence), 0u);
+    EXPECT_EQ(sequence, 0x1234u);
+    u64 sent = 0;
+    ASSERT_EQ(OxaTimesyncGetTxPacketTimestamp(handle, &sent), 0u);
+    EXPECT_LE(sent, t2 + 1000000000000ull);
+    EXPECT_EQ(OxaTimesyncClearTxPacketTimestamp(handle), kNoTimestamp);
+    SendAndReceive(handle, Frame(handle, 90));
+    EXPECT_EQ(OxaTimesyncClearRxPacketTimestamp(handle), kNoTimestamp) << "not a PTP frame";
+    // Clock-rate error: 0 keeps the increment, a large negative one floors it.
+    ASSERT_EQ(OxaTimesyncAdjustForClockRateError(handle, 1000, 0), 0u);
+    EXPECT_EQ(Model(0xB608), 0x01F42400u);
+    ASSERT_EQ(OxaTimesyncAdjustForClockRateError(handle, 1000, -2000), 0u);
+    EXPECT_EQ(Model(0xB608), 0x01000001u);
+    ASSERT_EQ(OxaTimesyncAdjustForClockRateError(handle, 1000, 1), 0u);
+    EXPECT_EQ(Model(0xB608), 0x01000001u) << "1 + 1 x 1 / 1000";
+    // A step of -5 on a stopped clock.
+    OxaWriteMacRegister32(handle, 0xB608, 0);
+    ASSERT_EQ(OxaTimesyncGetSystemTime(handle, &t1), 0u);
+    ASSERT_EQ(OxaTimesyncWriteTimeAdjustment(handle, 0xFFFFFFFBu, 0xFFFFFFFFu), 0u);
+    EXPECT_EQ(Model(0xB60C), 5u);
+    EXPECT_EQ(Model(0xB610), 0x80000000u);
+    ASSERT_EQ(OxaTimesyncGetSystemTime(handle, &t2), 0u);
+    EXPECT_EQ(t2, t1 - 5);
+}
+
+TEST_F(Module0Offload, TargetTimeFollowsThePinLevel) {
+    Start(0x10D3);
+    OXA_ADAPTER_HANDLE handle = Running(FALSE);
+    ASSERT_EQ(OxaSetOffloadMode(handle, 0x10000), 0u);
+    handle->TimesyncParams.SdpDelay = 1000;
+    OxaWriteMacRegister32(handle, 0xB608, 0);  // stopped at 2500
+    OxaWriteMacRegister32(handle, 0xB600, 2500);
+    OxaWriteMacRegister32(handle, 0xB604, 0);
+    OxaWriteMacRegister32(handle, 0xB644, 0);
+    OxaWriteMacRegister32(handle, 0xB648, 0);
+    OxaWriteMacRegister32(handle, 0xB640, 0);
+    OxaWriteMacRegister32(handle, 0x0000, Model(0x0000) & ~0x40000u);
+    ASSERT_EQ(OxaTimesyncIncrementTargetTimeClock(handle), 0u);
+    EXPECT_EQ(Model(0xB644), 0u) << "k = 3 wants the pin high";
+    EXPECT_EQ(Model(0xB640) & 1u, 0u);
+    OxaWriteMacRegister32(handle, 0x0000, Model(0x0000) | 0x40000u);
+    ASSERT_EQ(OxaTimesyncIncrementTargetTimeClock(handle), 0u);
+    EXPECT_EQ(Model(0xB644), 3000u);
+    EXPECT_EQ(Model(0xB640) & 1u, 1u);
+    // The model toggles the pin once when the running time reaches it.
+    OxaWriteMacRegister32(handle, 0x003C, 0x100);
+    OxaWriteMacRegister32(handle, 0xB608, 0x01000001u);  // 1 a 16 ns period
+    OxaDelayMicroseconds(20);
+    u32 ctrl = 0;
+    OxaReadMacRegister32(handle, 0x0000, &ctrl);
+    EXPECT_EQ(ctrl & 0x40000u, 0u) << "toggled low";
+    EXPECT_EQ(Model(0xB640) & 1u, 0u);
+    handle->TimesyncParams.SdpDelay = 0;
+    EXPECT_EQ(OxaTimesyncIncrementTargetTimeClock(handle), kInvalidParameter);
+}
+
 }  // namespace
+
