@@ -462,7 +462,7 @@ OXA_STATUS _OxaVaroBlinkAdapterLed(OXA_ADAPTER_HANDLE adapter, u32 seconds, u32 
 
 // ---- Offload mode and descriptor fields (varo_offload.cpp) ----
 // Sets the operation-table slots of the offloads, the receive filters, the
-// security engines and timesync; the filler calls it.
+// security engines, timesync and the packet buffer; the filler calls it.
 void _OxaVaroFillOffloadFunctions(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS _OxaVaroSetOffloadMode(OXA_ADAPTER_HANDLE adapter, u32 mode);
 OXA_STATUS _OxaVaroSetHwDceArbiterConfiguration(OXA_ADAPTER_HANDLE adapter, u8 enable, void* configuration);
@@ -544,3 +544,25 @@ OXA_STATUS _OxaVaroTimesyncWriteTimeAdjustment(OXA_ADAPTER_HANDLE adapter, u32 l
 OXA_STATUS _OxaVaroTimesyncAdjustForClockRateError(OXA_ADAPTER_HANDLE adapter, u64 interval, i64 error);
 OXA_STATUS _OxaZquTimesyncAdjustForClockRateError(OXA_ADAPTER_HANDLE adapter, u64 interval, i64 error);
 OXA_STATUS _OxaVaroUpdateTargetTimeClock(OXA_ADAPTER_HANDLE adapter);
+
+// ---- Packet buffer and descriptor caches (varo_fifo.cpp) ----
+u32 OxaVaroGetFifoSize(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroGetFifoRange(OXA_ADAPTER_HANDLE adapter, u32 kind, u32* first, u32* end);
+OXA_STATUS _OxaVaroReadFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32* value);
+OXA_STATUS _OxaVaroWriteFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32 value);
+u32 _OxaVelmarGetFifoSize(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVelmarGetFifoRange(OXA_ADAPTER_HANDLE adapter, u32 kind, u32* first, u32* end);
+OXA_STATUS _OxaVelmarReadFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32* value);
+OXA_STATUS _OxaVelmarWriteFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32 value);
+u32 _OxaZquGetRxFifoSize(OXA_ADAPTER_HANDLE adapter);
+u32 _OxaZquGetTxFifoSize(OXA_ADAPTER_HANDLE adapter);
+u32 _OxaZquGetFifoSize(OXA_ADAPTER_HANDLE adapter);
+u32 _OxaZquDecodeRxFifoSizeFromEeprom(OXA_ADAPTER_HANDLE adapter, u32 port);
+u32 _OxaZquGetCombinedRxFifoSize(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaZquGetFifoRange(OXA_ADAPTER_HANDLE adapter, u32 kind, u32* first, u32* end);
+OXA_STATUS _OxaZquReadFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32* value);
+OXA_STATUS _OxaZquWriteFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32 value);
+OXA_STATUS _OxaZquReadSelectedFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32 selector, u32* value);
+u32 _OxaVaroGetDescriptorCacheSize(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroGetDescriptorCacheRange(OXA_ADAPTER_HANDLE adapter, u32 kind, u32* first, u32* end);
+OXA_STATUS _OxaVaroReadDescriptorCache32(OXA_ADAPTER_HANDLE adapter, u32 index, u32* value);

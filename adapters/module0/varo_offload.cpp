@@ -662,6 +662,30 @@ void _OxaVaroFillOffloadFunctions(OXA_ADAPTER_HANDLE adapter) {
         f->GetQueueFromRDTable = _OxaVaroGetQueueFromRDTable;
     }
 
+    // The packet buffer by generation; the descriptor caches from the zqn.
+    if (type == OXA_VARO_MAC_ZQP) {
+        f->GetFifoSize = _OxaVelmarGetFifoSize;
+        f->ReadFifo32 = _OxaVelmarReadFifo32;
+        f->WriteFifo32 = _OxaVelmarWriteFifo32;
+        f->GetFifoRange = _OxaVelmarGetFifoRange;
+    } else if (type < 64) {
+        f->GetFifoSize = OxaVaroGetFifoSize;
+        f->ReadFifo32 = _OxaVaroReadFifo32;
+        f->WriteFifo32 = _OxaVaroWriteFifo32;
+        f->GetFifoRange = _OxaVaroGetFifoRange;
+    } else {
+        f->GetFifoSize = _OxaZquGetFifoSize;
+        f->ReadFifo32 = _OxaZquReadFifo32;
+        f->WriteFifo32 = _OxaZquWriteFifo32;
+        f->GetFifoRange = _OxaZquGetFifoRange;
+        f->ReadSelectedFifo32 = _OxaZquReadSelectedFifo32;
+    }
+    if (type >= 60) {
+        f->GetDescriptorCacheSize = _OxaVaroGetDescriptorCacheSize;
+        f->GetDescriptorCacheRange = _OxaVaroGetDescriptorCacheRange;
+        f->ReadDescriptorCache32 = _OxaVaroReadDescriptorCache32;
+    }
+
     // Timesync on the controllers with a system time.
     if (type == OXA_VARO_MAC_ZQM || type == OXA_VARO_MAC_VRB3 || type == OXA_VARO_MAC_ZQP || type >= 64) {
         f->CheckValidTimeStamp = _OxaVaroCheckValidTimeStamp;

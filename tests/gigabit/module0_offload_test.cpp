@@ -732,5 +732,96 @@ TEST_F(Module0Offload, TargetTimeFollowsThePinLevel) {
     EXPECT_EQ(OxaTimesyncIncrementTargetTimeClock(handle), kInvalidParameter);
 }
 
+// ---- Packet buffer and descriptor caches ----
+
+TEST_F(Module0Offload, PacketBufferSizesRangesAndAccessByGeneration) {
+    Start(0x105E);
+    OXA_ADAPTER_HANDLE handle = Running(FALSE);
+    // The mapped buffer: PBA's two shares, window round trips, the bound.
+    const u32 size = OxaGetFifoSize(handle);
+    EXPECT_EQ(size, 48u * 1024);
+    u32 first = 0;
+    u32 end = 0;
+    ASSERT_EQ(OxaGetFifoRange(handle, 0, &first, &end), 0u);
+    const u32 rxKb = Model(0x1000) & 0xFFFF;
+    EXPECT_EQ(end, rxKb * 256);
+    ASSERT_EQ(OxaGetFifoRange(handle, 1, &first, &end), 0u);
+    EXPECT_EQ(first, rxKb * 256);
+    EXPECT_EQ(end, size / 4);
+    ASSERT_EQ(OxaWriteFifo32(handle, 100, 0xA5A5F00Du), 0u);
+    EXPECT_EQ(Model(0x10000 + 400), 0xA5A5F00Du);
+    u32 value = 0;
+    ASSERT_EQ(OxaReadFifo32(handle, 100, &value), 0u);
+    EXPECT_EQ(value, 0xA5A5F00Du);
+    EXPECT_EQ(OxaReadFifo32(handle, size / 4, &value), kInvalidParameter);
+    EXPECT_EQ(OxaWriteFifo32(handle, size / 4, 1), kInvalidParameter);
+    // The partition now finds the size: receive all but 8 KB.
+    ASSERT_EQ(_OxaVaroPartitionFifo(handle, 2), 0u);
+    EXPECT_EQ(Model(0x1000), 8u << 16 | 40u);
+
+    // The zqn's page: a write to dword 5 keeps dwords 4, 6 and 7 of its block.
+    AsType(handle, OXA_VARO_MAC_ZQN);
+    for (u32 i = 0; i < 4; ++i) {
+        SetModel(0x10000 + 0x10 + 4 * i, 0x1000 + i);
+    }
+    ASSERT_EQ(OxaWriteFifo32(handle, 1024 + 5, 0xBEEF), 0u);
+    EXPECT_EQ(Model(0x3400), 1u);
+    EXPECT_EQ(Model(0x10010), 0x1000u);
+    EXPECT_EQ(Model(0x10014), 0xBEEFu);
+    EXPECT_EQ(Model(0x10018), 0x1002u);
+    EXPECT_EQ(Model(0x1001C), 0x1003u);
+    ASSERT_EQ(OxaReadFifo32(handle, 1024 + 5, &value), 0u);
+    EXPECT_EQ(value, 0xBEEFu);
+
+    // The zqp: 32 KB receive, 20 KB transmit, no third buffer.
+    AsType(handle, OXA_VARO_MAC_ZQP);
+    SetModel(0x2404, 0x20);
+    SetModel(0x3404, 0x14);
+    SetModel(0x3004, 0);
+    EXPECT_EQ(OxaGetFifoSize(handle), 52u * 1024);
+    ASSERT_EQ(OxaGetFifoRange(handle, 1, &first, &end), 0u);
+    EXPECT_EQ(first, 8192u);
+    EXPECT_EQ(end, 13312u);
+    ASSERT_EQ(OxaGetFifoRange(handle, 2, &first, &end), 0u);
+    EXPECT_EQ(first, end);
+    ASSERT_EQ(OxaWriteFifo32(handle, 8192 + 6, 0x77), 0u);
+    EXPECT_EQ(Model(0x3100), 0x80000000u | 0x80000u | 0x10u) << "transmit region, block 1";
+    EXPECT_EQ(Model(0x3118), 0x77u);
+    EXPECT_EQ(OxaWriteFifo32(handle, 13312, 1), kInvalidParameter);
+
+    // The zqu: receive code 0 (36 KB), the transmit region from dword 9216.
+    AsType(handle, OXA_VARO_MAC_ZQU);
+    SetModel(0x2404, 0);
+    SetModel(0x3404, 0);
+    EXPECT_EQ(OxaGetFifoSize(handle), 56u * 1024);
+    ASSERT_EQ(OxaReadFifo32(handle, 9215, &value), 0u);
+    EXPECT_EQ(Model(0x3100) & 0x40180000u, 0x40000000u) << "receive region";
+    ASSERT_EQ(OxaReadFifo32(handle, 9216, &value), 0u);
+    EXPECT_EQ(Model(0x3100) & 0x40180000u, 0x40080000u) << "transmit region";
+    EXPECT_EQ(OxaReadFifo32(handle, 56 * 256, &value), kInvalidParameter);
+    SetModel(0x5B30, 0x4 | 0x100);
+    ASSERT_EQ(OxaGetFifoRange(handle, 4, &first, &end), 0u);
+    EXPECT_EQ(end, 0x9200u);
+
+    // The descriptor cache: 2 receive and 4 transmit queues.
+    OXA_VARO_ADAPTER_INTERFACE* varo = OXA_VARO_INTERFACE(handle);
+    const u32 tx = varo->TxQueueCount;
+    const u32 rx = varo->RxQueueCount;
+    varo->TxQueueCount = 4;
+    varo->RxQueueCount = 2;
+    EXPECT_EQ(OxaGetDescriptorCacheSize(handle), 2048u);
+    ASSERT_EQ(OxaGetDescriptorCacheRange(handle, 1, &first, &end), 0u);
+    EXPECT_EQ(first, 128u);
+    EXPECT_EQ(end, 512u);
+    SetModel(0x7000 + 4 * 2, 0xCAC4E);
+    ASSERT_EQ(OxaReadDescriptorCache32(handle, 130, &value), 0u);
+    EXPECT_EQ(value, 0xCAC4Eu);
+    EXPECT_EQ(Model(0x35FC) & 0x3u, 0u);
+    EXPECT_EQ(OxaReadDescriptorCache32(handle, 512, &value), kInvalidParameter);
+    varo->TxQueueCount = tx;
+    varo->RxQueueCount = rx;
+    AsType(handle, OXA_VARO_MAC_ZQJ);
+}
+
 }  // namespace
 
