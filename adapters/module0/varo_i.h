@@ -566,3 +566,16 @@ OXA_STATUS _OxaZquReadSelectedFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32 
 u32 _OxaVaroGetDescriptorCacheSize(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS _OxaVaroGetDescriptorCacheRange(OXA_ADAPTER_HANDLE adapter, u32 kind, u32* first, u32* end);
 OXA_STATUS _OxaVaroReadDescriptorCache32(OXA_ADAPTER_HANDLE adapter, u32 index, u32* value);
+
+// ---- SR-IOV on the zqp and a virtual function's location (varo_sriov.cpp) ----
+OXA_STATUS _OxaVaroGetVfDeviceCount(OXA_ADAPTER_HANDLE adapter, u32* count);
+u32 _OxaVaroGetNumOfSupportedVfs(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroScanForEnabledVirtualDevices(OXA_ADAPTER_HANDLE adapter, OXA_DEVICE_LOCATION* locations,
+                                                u32* count);
+OXA_STATUS _OxaVaroEnableVirtualDevices(OXA_ADAPTER_HANDLE adapter, u32 count, u8 enable);
+BOOLEAN _OxaVaroVirtIsVirtualDevice(const OXA_DEVICE_LOCATION* location);
+// ((byte 1 & 0x7F) - 16) / 2: the VF index for the zqp's first-VF offset
+// 128 and stride 2.
+u32 _OxaVaroGetVfNumber(const OXA_DEVICE_LOCATION* location);
+OXA_STATUS _OxaVaroGetVirtualDeviceInformation(u32 location0, u32 location1, u32 location2, u32 location3,
+                                               OXA_DEVICE* record);

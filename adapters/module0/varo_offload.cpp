@@ -645,10 +645,14 @@ void _OxaVaroFillOffloadFunctions(OXA_ADAPTER_HANDLE adapter) {
     f->SetMacAddress = _OxaVaroSetMacAddress;
     f->CheckMacAdrForQueue = _OxaVaroCheckMacAdrForQueue;
 
-    // The zqp's filters and arbiter.
+    // The zqp's filters, arbiter and SR-IOV.
     if (type == OXA_VARO_MAC_ZQP) {
         f->GetFilterCount = _OxaVaroGetFilterCount;
         f->SetHwDceArbiterConfiguration = _OxaVaroSetHwDceArbiterConfiguration;
+        f->GetVfDeviceCount = _OxaVaroGetVfDeviceCount;
+        f->GetNoOfVfsSupported = _OxaVaroGetNumOfSupportedVfs;
+        f->EnableVirtualDevices = _OxaVaroEnableVirtualDevices;
+        f->ScanForEnabledVirtualDevices = _OxaVaroScanForEnabledVirtualDevices;
     }
     if (type >= 60 || type == OXA_VARO_MAC_VRB3) {
         f->SetHwMacAddressPacketClassification = _OxaVaroSetHwMacAddressPacketClassification;

@@ -12,7 +12,10 @@
 
 #include "access/src/device_i.h"
 #include "access/src/hwbus_i.h"
+#include "access/src/devicegen_i.h"
 #include "access/src/oxamain.h"
+#include "access/src/oxamodules.h"
+#include "access/src/pciexp_i.h"
 #include "access/src/oxaoffload.h"
 #include "access/src/oxaos.h"
 #include "simhost/hostimpl.h"
@@ -821,6 +824,168 @@ TEST_F(Module0Offload, PacketBufferSizesRangesAndAccessByGeneration) {
     varo->TxQueueCount = tx;
     varo->RxQueueCount = rx;
     AsType(handle, OXA_VARO_MAC_ZQJ);
+}
+
+// ---- SR-IOV on the physical function ----
+
+class Module0Sriov : public Module0Offload {
+protected:
+    // The zqj port at 03:00.0 with an SR-IOV capability (run as a zqp),
+    // and a zqp at 04:00.0 whose VF bases are set (a parent to describe).
+    void StartHost() {
+        simhost::HostSpec setup = oxatest::DriverHost();
+        simhost::DeviceSpec port;
+        port.slot = kSlot;
+        port.device = 0x105E;
+        simhost::ExtendedCapabilitySpec iov;
+        iov.id = 0x10;
+        iov.length = 0x40;
+        iov.offset = 0x160;
+        port.extendedCapabilities = {iov};
+        simhost::DeviceSpec zqp;
+        zqp.slot = "0000:04:00.0";
+        zqp.device = 0x10C9;
+        zqp.extendedCapabilities = {iov};
+        zqp.configBytes = {{0x184, {0x00, 0x00, 0x00, 0xF0}}, {0x190, {0x00, 0x00, 0x00, 0xF1}}};
+        setup.devices = {port, zqp};
+        MakeHost(setup);
+        ASSERT_EQ(oxatest::ReconnectCore(), 0u);
+    }
+    u32 Config(OXA_ADAPTER_HANDLE handle, u32 dword) {
+        const _OXA_LOCATION_WORDS w = OxaLocationWords(&handle->Location);
+        u32 value = 0;
+        EXPECT_EQ(OxaReadPciExConfig32(w.Word[0], w.Word[1], w.Word[2], w.Word[3], dword, &value), 0u);
+        return value;
+    }
+    void SetConfig(OXA_ADAPTER_HANDLE handle, u32 dword, u32 value) {
+        const _OXA_LOCATION_WORDS w = OxaLocationWords(&handle->Location);
+        EXPECT_EQ(OxaWritePciExConfig32(w.Word[0], w.Word[1], w.Word[2], w.Word[3], dword, value), 0u);
+    }
+};
+
+TEST_F(Module0Sriov, EnableAgainMoreTooManyAndDisableTwice) {
+    StartHost();
+    OXA_ADAPTER_HANDLE handle = Running(FALSE);
+    AsType(handle, OXA_VARO_MAC_ZQP);
+    const u32 bar1 = Config(handle, 5);
+    ASSERT_NE(bar1, 0u);
+    u8 mac[6] = {0};
+    ASSERT_EQ(OxaReadAdapterMacAddress(handle, mac), 0u);
+    const u32 units = _OxaVaroGetEepromFlashSize(handle) / 0x10000;
+    EXPECT_EQ(OxaGetNoOfVfsSupported(handle), units < 7 ? units : 7u);
+
+    ASSERT_EQ(OxaEnableVirtualDevices(handle, 2, 1), 0u);
+    EXPECT_EQ(Config(handle, 0x5A) & 0x19u, 0x19u);
+    EXPECT_EQ(Config(handle, 0x5C), 2u);
+    EXPECT_EQ(Config(handle, 0x61), bar1);
+    EXPECT_EQ(Config(handle, 0x64), bar1 + 2 * 0x4000);
+    EXPECT_EQ(Config(handle, 5), 0u) << "the PF's flash window is the VFs' now";
+    EXPECT_EQ(Model(0x5818) & 0x7u, 3u);
+    EXPECT_NE(Model(0x5B00) & 1u, 0u);
+    EXPECT_NE(Model(0x0018) & 0x4000u, 0u);
+    for (u32 i = 0; i < 8; ++i) {
+        u8 derived[6];
+        memcpy(derived, mac, 6);
+        derived[2] = static_cast<u8>(derived[2] + i);
+        u32 low = 0;
+        memcpy(&low, derived, 4);
+        EXPECT_EQ(Model(0x5400 + 8 * i), low) << i;
+        EXPECT_EQ(Model(0x5440 + 8 * i), low) << i;
+        EXPECT_NE(Model(0x5404 + 8 * i) & (1u << (18 + i)), 0u) << i;
+        EXPECT_NE(Model(0x5444 + 8 * i) & (1u << (18 + i)), 0u) << i;
+    }
+    u32 count = 0;
+    ASSERT_EQ(OxaGetVfDeviceCount(handle, &count), 0u);
+    EXPECT_EQ(count, 2u);
+    // The same count again: the addresses rewritten, the capability left.
+    SetModel(0x5400 + 8, 0);
+    SetConfig(handle, 0x64, 0x1234000);
+    ASSERT_EQ(OxaEnableVirtualDevices(handle, 2, 1), 0u);
+    EXPECT_NE(Model(0x5400 + 8), 0u);
+    EXPECT_EQ(Config(handle, 0x64), 0x1234000u);
+    // Four: the windows stay in the PF's range (VF base 0, not the PF's
+    // second base address, which reads 0 now).
+    ASSERT_EQ(OxaEnableVirtualDevices(handle, 4, 1), 0u);
+    EXPECT_EQ(Config(handle, 0x5C), 4u);
+    EXPECT_EQ(Config(handle, 0x61), bar1);
+    EXPECT_EQ(Config(handle, 0x64), bar1 + 4 * 0x4000);
+    // More than the controller offers: refused, nothing changed.
+    EXPECT_EQ(OxaEnableVirtualDevices(handle, 8, 1), kInvalidParameter);
+    EXPECT_EQ(Config(handle, 0x5C), 4u);
+
+    // The scan: the count with "Not enough space" and no array; a short
+    // array gets no more than it holds.
+    count = 0;
+    EXPECT_EQ(OxaScanForEnabledVirtualDevices(handle, NULL, &count), 0xC86A0002u);
+    EXPECT_EQ(count, 4u);
+    OXA_DEVICE_LOCATION list[4];
+    memset(list, 0xEE, sizeof(list));
+    count = 2;
+    EXPECT_EQ(OxaScanForEnabledVirtualDevices(handle, list, &count), 0xC86A0002u);
+    EXPECT_EQ(count, 4u);
+    EXPECT_EQ(list[2].Marker, 0xEEEEEEEEu) << "beyond the caller's room";
+    count = 4;
+    ASSERT_EQ(OxaScanForEnabledVirtualDevices(handle, list, &count), 0u);
+    for (u32 i = 0; i < 4; ++i) {
+        EXPECT_EQ(list[i].Bus, 3u);
+        EXPECT_EQ(list[i].DeviceFunction, 16u + 2 * i);
+        EXPECT_EQ(list[i].Marker, OXA_DEVICE_MARKER);
+        EXPECT_EQ(list[i].ParentWord, OxaLocationWords(&handle->Location).Word[0]);
+        EXPECT_EQ(list[i].ModuleNumber, 0u);
+        EXPECT_EQ(list[i].IsVirtual, 1u);
+        EXPECT_EQ(_OxaVaroGetVfNumber(&list[i]), i);
+        EXPECT_TRUE(OxaModuleIsSupportedDevice(&list[i], 0));
+    }
+    // A VF of this (non-zqp) parent: DeviceId 0, "Invalid PCI Slot".
+    const _OXA_LOCATION_WORDS vf = OxaLocationWords(&list[3]);
+    OXA_DEVICE record;
+    memset(&record, 0x11, sizeof(record));
+    EXPECT_EQ(OxaGetDeviceInformation(vf.Word[0], vf.Word[1], vf.Word[2], vf.Word[3], &record), 0xC86A4002u);
+    EXPECT_EQ(record.DeviceId, 0u);
+    // Marked by module 3, it is not module 0's.
+    OXA_DEVICE_LOCATION other = list[3];
+    other.ModuleNumber = 3;
+    EXPECT_FALSE(OxaModuleIsSupportedDevice(&other, 0));
+
+    // Disable: the PF's range back, NumVFs 0.
+    ASSERT_EQ(OxaEnableVirtualDevices(handle, 0, 0), 0u);
+    EXPECT_EQ(Config(handle, 0x5A) & 1u, 0u);
+    EXPECT_EQ(Config(handle, 0x5C), 0u);
+    EXPECT_EQ(Config(handle, 5), bar1);
+    // Again, with VF base 0 no longer the PF's range: the BAR stays.
+    SetConfig(handle, 0x61, 0);
+    ASSERT_EQ(OxaEnableVirtualDevices(handle, 0, 0), 0u);
+    EXPECT_EQ(Config(handle, 5), bar1);
+    // Off the zqp the slots are empty.
+    AsType(handle, OXA_VARO_MAC_ZQJ);
+    EXPECT_EQ(OxaGetNoOfVfsSupported(handle), 0u);
+}
+
+TEST_F(Module0Sriov, AVirtualFunctionOfAZqpIsDescribedFromItsParent) {
+    StartHost();
+    OXA_DEVICE_LOCATION location;
+    memset(&location, 0, sizeof(location));
+    location.Bus = 4;
+    location.DeviceFunction = 16 + 2 * 3;  // VF 3
+    location.Marker = OXA_DEVICE_MARKER;
+    location.ParentWord = 0x0004;  // bus 4, device 0, function 0
+    location.IsVirtual = 1;
+    const _OXA_LOCATION_WORDS w = OxaLocationWords(&location);
+    OXA_DEVICE record;
+    memset(&record, 0, sizeof(record));
+    ASSERT_EQ(OxaGetDeviceInformation(w.Word[0], w.Word[1], w.Word[2], w.Word[3], &record), 0u);
+    EXPECT_EQ(record.DeviceId, 0x10CAu);
+    EXPECT_EQ(record.VendorId, 0x8086u);
+    EXPECT_EQ(record.BaseClass, 2u);
+    EXPECT_EQ(record.ResourceCount, 2u);
+    EXPECT_EQ(record.Resources[0].Type, 2u);
+    EXPECT_EQ(record.Resources[0].Base, 0xF0000000ull + 0xC000);
+    EXPECT_EQ(record.Resources[1].Base, 0xF1000000ull + 0x18000);
+    EXPECT_EQ(memcmp(&record.Location, &location, sizeof(location)), 0);
+    // Opening one is not built yet.
+    OXA_ADAPTER_HANDLE handle = NULL;
+    EXPECT_EQ(OxaInitializeAdapterModule0(w.Word[0], w.Word[1], w.Word[2], w.Word[3], &record, &handle, 0),
+              kNotImplemented);
 }
 
 }  // namespace
