@@ -131,6 +131,12 @@ const FieldRow Global_ExtendedCapabilityFields[] = {
         "8", "bytes, the 4-byte header included"),
     SIM_FIELD(ExtendedCapabilitySpec, "offset", Hex32, offset, false,
         "after the previous one", "4-aligned place (the first at 0x100)"),
+    SIM_FIELD(ExtendedCapabilitySpec, "total_vfs", Count, totalVfs, false,
+        "7", "id 0x10 (SR-IOV, at least 0x40 bytes): total VFs, read-only in bits 31-16 of +0x0C"),
+    SIM_FIELD(ExtendedCapabilitySpec, "vf_offset", Count, vfOffset, false,
+        "128", "id 0x10: first-VF offset, read-only in bits 15-0 of +0x14"),
+    SIM_FIELD(ExtendedCapabilitySpec, "vf_stride", Count, vfStride, false,
+        "2", "id 0x10: VF stride, read-only in bits 31-16 of +0x14"),
 };
 const RowTable Global_ExtendedCapabilityTable = Rows(Global_ExtendedCapabilityFields);
 

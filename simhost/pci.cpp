@@ -248,6 +248,20 @@ void BuildFunction(SimConfigSlot& slot, const DeviceSpec& d, const FunctionInfo&
         const u32 at = info.caps.extendedOffsets[i];
         const u32 next = i + 1 < d.extendedCapabilities.size() ? info.caps.extendedOffsets[i + 1] : 0;
         f.Set(at, 4, static_cast<u32>(e.id) | static_cast<u32>(e.version & 0xF) << 16 | next << 20);
+        if (e.id == 0x10 && e.length >= 0x40) {
+            // SR-IOV: VF enable and VF memory space writable, the counts,
+            // offset and stride read-only, page size and VF bases writable.
+            f.Set(at + 0x08, 4, 0, 0x19u);
+            f.Set(at + 0x0C, 4, (e.totalVfs & 0xFFFF) << 16 | (e.totalVfs & 0xFFFF));
+            f.Set(at + 0x10, 4, 0, 0xFFFFu);
+            f.Set(at + 0x14, 4, (e.vfStride & 0xFFFF) << 16 | (e.vfOffset & 0xFFFF));
+            f.Set(at + 0x18, 4, 0);
+            f.Set(at + 0x1C, 4, 0x553u);
+            f.Set(at + 0x20, 4, 1, 0xFFFFFFFFu);
+            for (u32 bar = 0; bar < 6; ++bar) {
+                f.Set(at + 0x24 + 4 * bar, 4, 0, 0xFFFFFFFFu);
+            }
+        }
     }
     for (const ByteRun& run : d.configBytes) {
         memcpy(slot.defaults + run.address, run.bytes.data(), run.bytes.size());

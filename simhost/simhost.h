@@ -77,6 +77,13 @@ struct ExtendedCapabilitySpec {
     uint8_t version = 1;
     uint32_t length = 8;   // bytes, the 4-byte header included
     uint32_t offset = 0;   // 0: after the previous one (the first at 0x100); 4-aligned
+    // SR-IOV (id 0x10): control +0x08 (bits 0, 3 and 4 writable), total
+    // VFs +0x0C bits 31-16, NumVFs +0x10, first-VF offset and stride +0x14,
+    // supported page sizes +0x1C, system page size +0x20, VF base
+    // addresses +0x24-+0x38; the rest of the capability plain storage.
+    uint32_t totalVfs = 7;
+    uint32_t vfOffset = 128;
+    uint32_t vfStride = 2;
 };
 
 // The hot-plug slot of a PCI Express bridge (downstream or root port):

@@ -561,14 +561,6 @@ void OxaGetIpSecTestKey(u8* key) {
     }
 }
 
-// Offsets in a security-association row.
-#define OXA_SA_KEY 0u
-#define OXA_SA_SALT 16u
-#define OXA_SA_ADDRESS_LAST 32u
-#define OXA_SA_SPI 36u
-#define OXA_SA_MODE 40u
-#define OXA_SA_DELETE 52u
-#define OXA_SA_ADDRESS_KIND 53u
 #define OXA_IPSEC_SA_ROWS_LIMIT 0x10000u
 
 OXA_STATUS _OxaSetupIpSecDefaults(OXA_ADAPTER_HANDLE adapter) {
@@ -587,13 +579,13 @@ OXA_STATUS _OxaSetupIpSecDefaults(OXA_ADAPTER_HANDLE adapter) {
     const u32 address = 0xFFFFFFFFu;
     const u32 spi = 1;
     const u32 mode = 0;
-    OxaGetIpSecTestKey(table + OXA_SA_KEY);
-    memcpy(table + OXA_SA_SALT, &salt, sizeof(salt));
-    memcpy(table + OXA_SA_ADDRESS_LAST, &address, sizeof(address));
-    memcpy(table + OXA_SA_SPI, &spi, sizeof(spi));
-    memcpy(table + OXA_SA_MODE, &mode, sizeof(mode));
-    table[OXA_SA_DELETE] = 0;
-    table[OXA_SA_ADDRESS_KIND] = 0;
+    OxaGetIpSecTestKey(table + OXA_IPSEC_SA_KEY);
+    memcpy(table + OXA_IPSEC_SA_SALT, &salt, sizeof(salt));
+    memcpy(table + OXA_IPSEC_SA_ADDRESS_LAST, &address, sizeof(address));
+    memcpy(table + OXA_IPSEC_SA_SPI, &spi, sizeof(spi));
+    memcpy(table + OXA_IPSEC_SA_MODE, &mode, sizeof(mode));
+    table[OXA_IPSEC_SA_DELETE] = 0;
+    table[OXA_IPSEC_SA_ADDRESS_KIND] = 0;
 
     _OXA_IPSEC_PARAMS params;
     memset(&params, 0, sizeof(params));

@@ -42,6 +42,11 @@ OXA_STATUS OxaGetRVParams(OXA_ADAPTER_HANDLE adapter, _OXA_RV_PARAMS* params);
 
 // ---- RSS, segmentation, MACsec ----
 
+// The RSS hash key every module programs (the published sample key of the
+// hash-verification examples), 40 bytes, first byte first.
+#define OXA_RSS_KEY_BYTES 40u
+extern const u8 OxaRssRandomKey[OXA_RSS_KEY_BYTES];
+
 OXA_STATUS OxaSetRssParams(OXA_ADAPTER_HANDLE adapter, const _OXA_RSS_PARAMS* params);
 OXA_STATUS OxaSetTsoParams(OXA_ADAPTER_HANDLE adapter, const u32* params);
 OXA_STATUS OxaGetTsoParams(OXA_ADAPTER_HANDLE adapter, u32* params);

@@ -11,6 +11,11 @@ u32 OxaGetValidityCodeModule0(void) {
 }
 
 BOOLEAN OxaIsSupportedDeviceModule0(const OXA_DEVICE_LOCATION* location) {
+    // A virtual function this module marked is its own without a look at
+    // any record.
+    if (location != NULL && location->IsVirtual == 1 && location->ModuleNumber == 0) {
+        return TRUE;
+    }
     return _OxaModuleClaimsDevice(location, OxaIsVyr1000Device);
 }
 
@@ -22,7 +27,7 @@ OXA_STATUS OxaInitializeAdapterModule0(u32 location0, u32 location1, u32 locatio
     }
     // The family's virtual functions are opened by code of their own,
     // which is not in this build.
-    if (location.Marker == OXA_DEVICE_MARKER && location.IsVirtual == 1) {
+    if (_OxaVaroVirtIsVirtualDevice(&location)) {
         return OXA_STATUS_NOT_IMPLEMENTED();
     }
     return OxaVaroInitializeAdapter(location0, location1, location2, location3, device, handle, flags);
@@ -37,8 +42,9 @@ OXA_STATUS OxaGetDeviceBrandingStringModule0(const OXA_DEVICE_LOCATION* location
     return _OxaGetDeviceBrandingStringFromModuleTable(location, name, size, table, rows);
 }
 
-OXA_STATUS OxaModuleGetDeviceInformationModule0(u32, u32, u32, u32, OXA_DEVICE*) {
-    return OXA_STATUS_MODULE_UNSUPPORTED();
+OXA_STATUS OxaModuleGetDeviceInformationModule0(u32 location0, u32 location1, u32 location2, u32 location3,
+                                                OXA_DEVICE* record) {
+    return _OxaVaroGetVirtualDeviceInformation(location0, location1, location2, location3, record);
 }
 
 OXA_STATUS OxaModuleScanForVirtualDevicesModule0(OXA_DEVICE_LOCATION*, u32*) {

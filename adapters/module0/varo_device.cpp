@@ -553,6 +553,15 @@ OXA_STATUS _OxaVaroInitOffloadDefaults(OXA_ADAPTER_HANDLE adapter) {
     if (OxaIsOffloadCapable(adapter, 0x8000u)) {
         _OxaSetupIpSecDefaults(adapter);
     }
+    if (OxaIsOffloadCapable(adapter, 0x4000u)) {
+        _OxaVaroSetupMacSecDefaults(adapter);
+    }
+    if (OxaIsOffloadCapable(adapter, 0x4000000u)) {
+        _OxaVaroSetupTupleDefaults(adapter);
+    }
+    if (OxaIsOffloadCapable(adapter, 0x10000u)) {
+        _OxaVaroSetupTimesyncDefaults(adapter);
+    }
     return OXA_SUCCESS;
 }
 

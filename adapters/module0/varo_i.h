@@ -459,3 +459,123 @@ OXA_STATUS _OxaVaroBrenlowWriteFlashImage(OXA_ADAPTER_HANDLE adapter, u8* image,
 // The identification LED.
 OXA_STATUS OxaVaroToggleAdapterLed(OXA_ADAPTER_HANDLE adapter, u8 on);
 OXA_STATUS _OxaVaroBlinkAdapterLed(OXA_ADAPTER_HANDLE adapter, u32 seconds, u32 interval);
+
+// ---- Offload mode and descriptor fields (varo_offload.cpp) ----
+// Sets the operation-table slots of the offloads, the receive filters, the
+// security engines, timesync and the packet buffer; the filler calls it.
+void _OxaVaroFillOffloadFunctions(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroSetOffloadMode(OXA_ADAPTER_HANDLE adapter, u32 mode);
+OXA_STATUS _OxaVaroSetHwDceArbiterConfiguration(OXA_ADAPTER_HANDLE adapter, u8 enable, void* configuration);
+OXA_STATUS _OxaVaroSetupCmTagOffload(OXA_ADAPTER_HANDLE adapter, u8 enable);
+OXA_STATUS _OxaVaroEnableTsoOffloadMode(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroEnableIpVer4RxChecksumOffloadMode(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroDisableIpVer4RxChecksumOffloadMode(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroEnableTcpUdpRxChecksumOffloadMode(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroDisableTcpUdpRxChecksumOffloadMode(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroEnableIpVer6RxChecksumOffloadMode(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroDisableIpVer6RxChecksumOffloadMode(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroEnableSctpRxChecksumOffloadMode(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroDisableSctpRxChecksumOffloadMode(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroUpdatePacketContextInfo(OXA_ADAPTER_HANDLE adapter, OXA_PACKET_CONTEXT* context);
+// Fills the data descriptor (and the context descriptor, with needed set to
+// 1 when it must be queued first) for the adapter's offload mode.
+OXA_STATUS _OxaVaroSetupHwOffloadInDesc(OXA_ADAPTER_HANDLE adapter, u32 queue, void* data, void* context,
+                                        u8* needed);
+OXA_STATUS _OxaVaroSetupTxOffloadInDesc(OXA_ADAPTER_HANDLE adapter, u32 queue, void* data, void* context, u8* needed);
+OXA_STATUS _OxaVaroSetupExtDescTxOffload(OXA_ADAPTER_HANDLE adapter, u32 queue, void* data, void* context);
+OXA_STATUS _OxaVaroSetupAdvDescTxOffload(OXA_ADAPTER_HANDLE adapter, u32 queue, void* data, void* context,
+                                         u8* needed);
+OXA_STATUS _OxaVaroSetupMacSecInDesc(OXA_ADAPTER_HANDLE adapter, u32 queue, void* data);
+OXA_STATUS _OxaVaroSetupIpSecInDesc(OXA_ADAPTER_HANDLE adapter, u32 queue, void* data, void* context);
+OXA_STATUS _OxaVaroSetupTimeSyncInDesc(OXA_ADAPTER_HANDLE adapter, u32 queue, void* data);
+OXA_STATUS _OxaVaroSetupCmTagOffloadInDesc(OXA_ADAPTER_HANDLE adapter, u32 queue, void* data, void* context);
+OXA_STATUS _OxaVaroCheckIpSecInRxDesc(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* descriptor, u32* flags);
+OXA_STATUS _OxaVaroCheckKrysealInRxDesc(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* descriptor, u32* flags);
+OXA_STATUS _OxaVaroCheckRssInRxDesc(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* descriptor, u32* flags);
+// The security, EtherType-filter and RSS results of an end-of-packet
+// descriptor of a type-1 queue, added to the receive flags.
+void _OxaVaroAddRxOffloadResults(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* descriptor, u32* flags);
+
+// ---- IPsec and link security (varo_security.cpp) ----
+BOOLEAN _OxaVaroIsKrysealCapable(OXA_ADAPTER_HANDLE adapter);
+u32 _OxaVaroGetIpSecMaxSaCount(OXA_ADAPTER_HANDLE adapter);
+u32 _OxaVaroGetUsedSaCount(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroIpSecSetEnableBit(OXA_ADAPTER_HANDLE adapter, u8 first, u8 second);
+OXA_STATUS _OxaVaroSetupIpSecOffload(OXA_ADAPTER_HANDLE adapter, u8 defaults, u8 enable);
+OXA_STATUS _OxaVaroSetupMacSecDefaults(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroSetupMacSecOffload(OXA_ADAPTER_HANDLE adapter, u8 defaults, u8 enable);
+
+// ---- Receive filters, pools, RSS and tuple filters (varo_filters.cpp) ----
+u32 _OxaVaroGetFilterCount(OXA_ADAPTER_HANDLE adapter, u32 kind);
+OXA_STATUS _OxaVaroSetRarEntry(OXA_ADAPTER_HANDLE adapter, const u8* address, u32 index);
+OXA_STATUS _OxaVaroGetRarEntry(OXA_ADAPTER_HANDLE adapter, u32 index, u8* address, u64* pool, u8* valid);
+BOOLEAN _OxaVaroIsVlanIdEnabled(OXA_ADAPTER_HANDLE adapter, u32 id);
+OXA_STATUS _OxaVaroSetupVlanFiltering(OXA_ADAPTER_HANDLE adapter, u8 enable);
+OXA_STATUS _OxaVaroSetHwMacAddressPacketClassification(OXA_ADAPTER_HANDLE adapter, u8 enable);
+u32 _OxaVaroGetNumberOfRarEntries(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroSetStoreBadPacket(OXA_ADAPTER_HANDLE adapter, u8 enable);
+OXA_STATUS _OxaVaroEnableEth2FilterRx(OXA_ADAPTER_HANDLE adapter, u32 queue, u32 filter, u32 etherType, u32 enable);
+OXA_STATUS _OxaVaroGetNoOfPoolqPoolsSupported(OXA_ADAPTER_HANDLE adapter, u32* pools, u32* queuesPerPool, u8* flag);
+OXA_STATUS _OxaVaroSetPromiscuousMode(OXA_ADAPTER_HANDLE adapter, u32 mode);
+OXA_STATUS _OxaVaroSetMacAddress(OXA_ADAPTER_HANDLE adapter, u32 index, const u8* address);
+OXA_STATUS _OxaVaroGetRssHwSpecs(OXA_ADAPTER_HANDLE adapter, u32* queues, u32* size);
+u32 _OxaVaroGetQueueFromRDTable(OXA_ADAPTER_HANDLE adapter, u32 entry);
+BOOLEAN _OxaVaroCheckMacAdrForQueue(OXA_ADAPTER_HANDLE adapter, const u8* address, u32 queue);
+OXA_STATUS _OxaVaroSetupRssRedirectionTable(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroSetupRss(OXA_ADAPTER_HANDLE adapter, u8 enable);
+OXA_STATUS _OxaVaroDisableTupleFilter(OXA_ADAPTER_HANDLE adapter, u32 index);
+OXA_STATUS _OxaVaroSetupTupleFilters(OXA_ADAPTER_HANDLE adapter, u8 enable);
+OXA_STATUS _OxaVaroSetupTupleDefaults(OXA_ADAPTER_HANDLE adapter);
+
+// ---- Timesync (varo_timesync.cpp) ----
+OXA_STATUS _OxaVaroSetupTimesyncOffload(OXA_ADAPTER_HANDLE adapter, u8 defaults, u8 enable);
+OXA_STATUS _OxaVaroSetupTimesyncDefaults(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroTimesyncSetupSystemTimer(OXA_ADAPTER_HANDLE adapter, _OXA_TIMESYNC_TIME resolution);
+OXA_STATUS _OxaZquTimesyncSetupSystemTimer(OXA_ADAPTER_HANDLE adapter, _OXA_TIMESYNC_TIME resolution);
+OXA_STATUS _OxaVaroTimesyncSetupTargetTimeClock(OXA_ADAPTER_HANDLE adapter, u8 enable);
+OXA_STATUS _OxaVaroTimesyncGetSystemTime(OXA_ADAPTER_HANDLE adapter, u64* time);
+OXA_STATUS _OxaVaroTimesyncGetTxPacketTimestamp(OXA_ADAPTER_HANDLE adapter, u64* time);
+OXA_STATUS _OxaVaroTimesyncGetRxPacketTimestamp(OXA_ADAPTER_HANDLE adapter, u64* time);
+OXA_STATUS _OxaVaroTimesyncClearTxPacketTimestamp(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroTimesyncClearRxPacketTimestamp(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroTimesyncGetRxSequenceId(OXA_ADAPTER_HANDLE adapter, u16* sequence);
+OXA_STATUS _OxaVaroCheckValidTimeStamp(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroTimesyncWriteTimeAdjustment(OXA_ADAPTER_HANDLE adapter, u32 low, u32 high);
+OXA_STATUS _OxaVaroTimesyncAdjustForClockRateError(OXA_ADAPTER_HANDLE adapter, u64 interval, i64 error);
+OXA_STATUS _OxaZquTimesyncAdjustForClockRateError(OXA_ADAPTER_HANDLE adapter, u64 interval, i64 error);
+OXA_STATUS _OxaVaroUpdateTargetTimeClock(OXA_ADAPTER_HANDLE adapter);
+
+// ---- Packet buffer and descriptor caches (varo_fifo.cpp) ----
+u32 OxaVaroGetFifoSize(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroGetFifoRange(OXA_ADAPTER_HANDLE adapter, u32 kind, u32* first, u32* end);
+OXA_STATUS _OxaVaroReadFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32* value);
+OXA_STATUS _OxaVaroWriteFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32 value);
+u32 _OxaVelmarGetFifoSize(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVelmarGetFifoRange(OXA_ADAPTER_HANDLE adapter, u32 kind, u32* first, u32* end);
+OXA_STATUS _OxaVelmarReadFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32* value);
+OXA_STATUS _OxaVelmarWriteFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32 value);
+u32 _OxaZquGetRxFifoSize(OXA_ADAPTER_HANDLE adapter);
+u32 _OxaZquGetTxFifoSize(OXA_ADAPTER_HANDLE adapter);
+u32 _OxaZquGetFifoSize(OXA_ADAPTER_HANDLE adapter);
+u32 _OxaZquDecodeRxFifoSizeFromEeprom(OXA_ADAPTER_HANDLE adapter, u32 port);
+u32 _OxaZquGetCombinedRxFifoSize(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaZquGetFifoRange(OXA_ADAPTER_HANDLE adapter, u32 kind, u32* first, u32* end);
+OXA_STATUS _OxaZquReadFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32* value);
+OXA_STATUS _OxaZquWriteFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32 value);
+OXA_STATUS _OxaZquReadSelectedFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32 selector, u32* value);
+u32 _OxaVaroGetDescriptorCacheSize(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroGetDescriptorCacheRange(OXA_ADAPTER_HANDLE adapter, u32 kind, u32* first, u32* end);
+OXA_STATUS _OxaVaroReadDescriptorCache32(OXA_ADAPTER_HANDLE adapter, u32 index, u32* value);
+
+// ---- SR-IOV on the zqp and a virtual function's location (varo_sriov.cpp) ----
+OXA_STATUS _OxaVaroGetVfDeviceCount(OXA_ADAPTER_HANDLE adapter, u32* count);
+u32 _OxaVaroGetNumOfSupportedVfs(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroScanForEnabledVirtualDevices(OXA_ADAPTER_HANDLE adapter, OXA_DEVICE_LOCATION* locations,
+                                                u32* count);
+OXA_STATUS _OxaVaroEnableVirtualDevices(OXA_ADAPTER_HANDLE adapter, u32 count, u8 enable);
+BOOLEAN _OxaVaroVirtIsVirtualDevice(const OXA_DEVICE_LOCATION* location);
+// ((byte 1 & 0x7F) - 16) / 2: the VF index for the zqp's first-VF offset
+// 128 and stride 2.
+u32 _OxaVaroGetVfNumber(const OXA_DEVICE_LOCATION* location);
+OXA_STATUS _OxaVaroGetVirtualDeviceInformation(u32 location0, u32 location1, u32 location2, u32 location3,
+                                               OXA_DEVICE* record);

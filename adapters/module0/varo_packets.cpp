@@ -331,8 +331,21 @@ OXA_STATUS _OxaVaroTransmitDataOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, co
         descriptor.d[2] = OXA_VARO_TXD_EXTENDED | OXA_VARO_TXD_IFCS | OXA_VARO_TXD_RS |
                           (endOfPacket ? OXA_VARO_TXD_EOP : 0);
         descriptor.d[2] |= OXA_VARO_TYPE(adapter) >= 60 ? 0x00300000u : 0x00100000u;
-        // The offload fields of the data and context descriptors come with
-        // the offload set-up; until then no context descriptor is asked for.
+        // The offload mode's fields; a context descriptor, when one is
+        // needed, goes ahead of the frame.
+        _OXA_VARO_DESCRIPTOR context;
+        memset(&context, 0, sizeof(context));
+        u8 needed = 0;
+        const OXA_STATUS status = _OxaVaroSetupHwOffloadInDesc(adapter, queue, &descriptor, &context, &needed);
+        if (status != OXA_SUCCESS) {
+            return status;
+        }
+        if (needed) {
+            const OXA_STATUS queued = _OxaVaroTransmitDescriptorOnQueue(adapter, queue, &context);
+            if (queued != OXA_SUCCESS) {
+                return queued;
+            }
+        }
     }
     return _OxaVaroTransmitDataAndDescriptorOnQueue(adapter, queue, data, length, flags, &descriptor);
 }
@@ -460,8 +473,7 @@ OXA_STATUS _OxaVaroReceiveDataAndDescriptorOnQueue(OXA_ADAPTER_HANDLE adapter, u
                         *flags |= 1u << (i + 1);
                     }
                 }
-                // The security, EtherType-filter and RSS results come with
-                // the offload fields.
+                _OxaVaroAddRxOffloadResults(adapter, queue, &descriptor, flags);
             }
         }
     }

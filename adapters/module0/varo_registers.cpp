@@ -463,6 +463,9 @@ void _OxaVaroInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32 flags) {
         f->WriteFlashImage = _OxaVaroBrenlowWriteFlashImage;
     }
 
+    // Offloads, receive filters, security engines and timesync.
+    _OxaVaroFillOffloadFunctions(adapter);
+
     // Energy-efficient Ethernet and wake-up on the newest generations.
     if (type >= 64) {
         f->SetWakeUpFilters = _OxaVaroSetWakeUpFilters;

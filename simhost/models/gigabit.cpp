@@ -508,9 +508,18 @@ u32 GigabitController::Read32(u32 offset) {
     if (config_.mailbox != GigabitMailbox::None && MailboxRead(offset, &mailbox)) {
         return mailbox;
     }
+    if (config_.timesync != GigabitTimesync::None) {
+        u32 value = 0;
+        if (TimesyncRead(offset, &value)) {
+            return value;
+        }
+    }
     switch (offset) {
     case kGbCtrl:
     case kGbCtrlAlias: {
+        if (config_.timesync != GigabitTimesync::None) {
+            TimesyncAdvance();  // the target time may have toggled SDP0
+        }
         u32 ctrl = FlashDataInOnCtrl(Reg(kGbCtrl));
         if (config_.phyOnPins && !(ctrl & kGbCtrlMdioDir)) {
             ctrl = state_->mdioOut ? (ctrl | kGbCtrlMdio) : (ctrl & ~kGbCtrlMdio);
@@ -614,6 +623,9 @@ u32 GigabitController::Read32(u32 offset) {
 void GigabitController::Write32(u32 offset, u32 value) {
     offset %= kGbRegisterWindow;
     if (config_.mailbox != GigabitMailbox::None && MailboxWrite(offset, value)) {
+        return;
+    }
+    if (config_.timesync != GigabitTimesync::None && TimesyncWrite(offset, value)) {
         return;
     }
     switch (offset) {
@@ -1116,6 +1128,19 @@ GigabitConfig DefaultConfig(u16 deviceId, u32 function, const EepromGeometry& ge
             c.portSwap = f.swap;
             c.portSections = f.sections;
         }
+    }
+    // The system time: the zqm and zqv count increments, the zqp too; the
+    // zqu and zqx (the families with a section of words per port) count
+    // nanoseconds.
+    static const u16 kIncrementClockIds[] = {0x10D3, 0x10F6, 0xF0F3, 0x150C, 0x10C9, 0x10E6, 0x10E7,
+                                             0x10E8, 0x150A, 0x150D, 0x1518, 0x1526, 0xF0E1};
+    for (u16 id : kIncrementClockIds) {
+        if (id == deviceId) {
+            c.timesync = GigabitTimesync::Increment;
+        }
+    }
+    if (c.portSections) {
+        c.timesync = GigabitTimesync::Nanosecond;
     }
 
     return c;

@@ -346,6 +346,53 @@ struct GigabitFlashState {
 static_assert(sizeof(GigabitFlashState) == 24, "gigabit flash state: one layout in both builds");
 
 enum class GigabitFiberPartner : u8 { Off, Negotiating, Forced, None };
+
+// ---- Timesync (gigabit_timesync.cpp) ----
+//
+// The system time SYSTIML/H (0xB600/0xB604) runs on the virtual clock.
+// The increment clock: every increment period (TIMINCA 0xB608 bits 24-31)
+// of a 16 ns base clock it grows by the increment value (bits 0-23); the
+// module's reference of count 16 at unit exponent 2 is those 16 ns, so a
+// unit exponent step is a factor of 1000 of nanoseconds (exponent 0:
+// femtoseconds). The nanosecond clock grows by the nanoseconds passed,
+// corrected by TIMINCA as a sign-magnitude fraction (bit 31 the sign, units
+// of 2^-32 ns per ns); a read of the latch 0xB6F8 takes a snapshot there.
+// A read of SYSTIML takes the snapshot the SYSTIMH read returns, so a
+// low-then-high pair is one value; writing either sets that half. A write
+// of TIMADJH (0xB610) steps the time once by TIMADJL/H (bit 31 of the high
+// word: subtract). A frame sent with the timestamp request (D3 bit 4 on
+// the increment clock's controllers that use the legacy layout's request,
+// advanced D2 bit 19 on the others) while TSYNCTXCTL (0xB614) bit 4 is set
+// and no stamp is held captures the time into TXSTMPL/H (0xB618/0xB61C) and
+// sets bit 0; a received frame of the PTP EtherType (RXCFGL 0xB634 bits
+// 0-15, or EtherType filter 0 with its enable bit 31 on the controllers
+// with EtherType filters) while TSYNCRXCTL (0xB620) bit 4 is set and none
+// is held captures into RXSTMPL/H (0xB624/0xB628), sets bit 0 and puts the
+// frame's PTP sequence identifier (bytes 44-45) into 0xB630 bits 16-31. A
+// read of a stamp's high register frees it. Target time: with TSAUXC
+// (0xB640) bit 0 and the pin configuration 0x003C = 0x100, SDP0 (CTRL bit
+// 18) toggles when the system time reaches TRGTTIML/H (0xB644/0xB648), and
+// bit 0 clears: the toggle happens once.
+enum class GigabitTimesync : u8 { None, Increment, Nanosecond };
+constexpr u32 kGbSystimLow = 0xB600;
+constexpr u32 kGbSystimHigh = 0xB604;
+constexpr u32 kGbTimInca = 0xB608;
+constexpr u32 kGbTimAdjLow = 0xB60C;
+constexpr u32 kGbTimAdjHigh = 0xB610;
+constexpr u32 kGbTsyncTxCtl = 0xB614;
+constexpr u32 kGbTxStmpLow = 0xB618;
+constexpr u32 kGbTxStmpHigh = 0xB61C;
+constexpr u32 kGbTsyncRxCtl = 0xB620;
+constexpr u32 kGbRxStmpLow = 0xB624;
+constexpr u32 kGbRxStmpHigh = 0xB628;
+constexpr u32 kGbRxSatrh = 0xB630;
+constexpr u32 kGbRxCfgl = 0xB634;
+constexpr u32 kGbTsAuxc = 0xB640;
+constexpr u32 kGbTrgtTimLow = 0xB644;
+constexpr u32 kGbTrgtTimHigh = 0xB648;
+constexpr u32 kGbSystimLatch = 0xB6F8;
+constexpr u32 kGbEtqf0 = 0x5CB0;
+constexpr u32 kGbTsBaseClockNs = 16;
 constexpr u32 kGbNoI2cPhy = 0xFFFFFFFFu;
 constexpr u32 kGbI2ccmd = 0x1028;
 constexpr u32 kGbI2cRead = 0x08000000;
@@ -467,6 +514,9 @@ struct GigabitConfig {
     // The PF/VF mailbox (gigabit_mailbox.cpp): none, the PF's eight
     // mailboxes, or a VF's own.
     GigabitMailbox mailbox = GigabitMailbox::None;
+    // The IEEE 1588 system time (gigabit_timesync.cpp): none, the
+    // increment clock (zqm, zqp) or the nanosecond clock (zqu, zqx).
+    GigabitTimesync timesync = GigabitTimesync::None;
 };
 
 // ---- The DMA engines (gigabit_dma.cpp) ----
@@ -607,6 +657,11 @@ struct GigabitState {
     u64 vfResetDoneNs;   // VF: the function reset is in progress until then
     u32 vfResetting;
     u32 Pad6;
+    // ---- The system time (see GigabitTimesync) ----
+    u64 tsLastNs;     // the virtual time the system time was brought up to
+    u64 tsTime;       // the system time then
+    u64 tsResidueNs;  // the increment clock: time since its last increment
+    u64 tsSnapshot;   // what the SYSTIMH read returns
 };
 // The record sits in the host's shared memory: one layout for 32-bit and
 // 64-bit processes (every u64 falls on an 8-byte boundary in both).
@@ -622,6 +677,7 @@ static_assert(offsetof(GigabitState, phy) % 8 == 0, "gigabit state: PHY");
 static_assert(offsetof(GigabitState, eerd) % 8 == 0, "gigabit state: read engine requests");
 static_assert(offsetof(GigabitState, i2cDoneNs) % 8 == 0, "gigabit state: I2C command");
 static_assert(offsetof(GigabitState, vfResetDoneNs) % 8 == 0, "gigabit state: VF reset");
+static_assert(offsetof(GigabitState, tsLastNs) % 8 == 0, "gigabit state: system time");
 static_assert(sizeof(GigabitState) % 8 == 0, "gigabit state: one layout in both builds");
 
 // What the functions of one adapter share, kept in the lead function's
@@ -733,6 +789,14 @@ private:
     void Send(u32 queue, const std::vector<u8>& frame, u32 descriptors, u32 firstD2, u32 firstD3);
     bool LoopsBack();
     void Receive(const std::vector<u8>& frame);
+    bool VlanFiltered(const std::vector<u8>& frame);
+    // The system time (gigabit_timesync.cpp): brought up to now; the
+    // registers with a behaviour; the stamps of a frame sent or taken.
+    void TimesyncAdvance();
+    bool TimesyncRead(u32 offset, u32* value);
+    bool TimesyncWrite(u32 offset, u32 value);
+    void StampTransmit(u32 d2, u32 d3);
+    void StampReceive(const std::vector<u8>& frame);
     bool Accepts(const std::vector<u8>& frame);
     void Cause(u32 bits);
     void Count64(u32 low, u64 value);

@@ -18,6 +18,7 @@ constexpr u32 kRctlUnicastPromiscuous = 0x8;
 constexpr u32 kRctlMulticastPromiscuous = 0x10;
 constexpr u32 kRctlLoopbackMask = 0xC0;
 constexpr u32 kRctlBroadcastAccept = 0x8000;
+constexpr u32 kRctlVlanFilter = 0x40000;
 constexpr u32 kRctlSizeExtension = 0x02000000;
 constexpr u32 kQueueEnable = 0x02000000;
 constexpr u32 kTarcEnable = 0x400;
@@ -253,6 +254,7 @@ void GigabitController::Send(u32 queue, const std::vector<u8>& frame, u32 descri
         Count(kStatTxMulticast, 1);
     }
     Count(kStatTxBuckets + 4 * Bucket(length), 1);
+    StampTransmit(firstD2, firstD3);
     const bool back = LoopsBack();
     BusTrace(Line("tx queue=%u descriptors=%u length=%u d2=0x%08X d3=0x%08X vlan=%s to=%s", queue, descriptors,
                   length, firstD2, firstD3, (firstD2 & kTxdExtended) == 0 && (firstD2 & kTxdVlan) != 0 ? "insert" : "no",
@@ -294,6 +296,17 @@ bool GigabitController::Accepts(const std::vector<u8>& frame) {
     return false;
 }
 
+// VLAN filtering (RCTL bit 18): a tagged frame whose id has its bit clear
+// in the VLAN filter table is dropped.
+bool GigabitController::VlanFiltered(const std::vector<u8>& frame) {
+    if ((Reg(kGbRctl) & kRctlVlanFilter) == 0 || frame.size() < 16 || frame[12] != 0x81 || frame[13] != 0x00) {
+        return false;
+    }
+    const u32 id = (static_cast<u32>(frame[14]) << 8 | frame[15]) & 0xFFF;
+    const u32 table = config_.legacyLayout ? kGbLegacyVfta : kGbVfta;
+    return (Reg(table + 4 * (id >> 5)) & (1u << (id & 31))) == 0;
+}
+
 void GigabitController::Receive(const std::vector<u8>& frame) {
     const u32 rctl = Reg(kGbRctl);
     const u32 block = QueueBlock(0, false);
@@ -303,6 +316,10 @@ void GigabitController::Receive(const std::vector<u8>& frame) {
     }
     if (!Accepts(frame)) {
         BusTrace("rx dropped: filtered");
+        return;
+    }
+    if (VlanFiltered(frame)) {
+        BusTrace("rx dropped: vlan filtered");
         return;
     }
     const bool bad = state_->faults.rxCrcErrors != 0;
@@ -376,6 +393,7 @@ void GigabitController::Receive(const std::vector<u8>& frame) {
         Count(kStatRxMulticast, 1);
     }
     Count(kStatRxBuckets + 4 * Bucket(length), 1);
+    StampReceive(frame);
     BusTrace(Line("rx queue=0 descriptor=%u descriptors=%u length=%u%s", first, needed, length, bad ? " crc-error" : ""));
     Cause(kCauseReceive);
 }
