@@ -26,21 +26,7 @@ u32 mika_get_media_type_zrp(mika_hw*) {
 
 u32 mika_get_supported_physical_layer_zrp(mika_hw* hw) {
     MIKA_DEBUG_FUNC();
-    u16 abilities = 0;
-    u32 layer = MIKA_PHYSICAL_LAYER_UNKNOWN;
-    if (hw->phy.ops.read_reg == nullptr || hw->phy.ops.read_reg(hw, 0xB, 1, &abilities) != 0) {
-        return layer;
-    }
-    if (abilities & 0x4u) {
-        layer |= MIKA_PHYSICAL_LAYER_10GBASE_T;
-    }
-    if (abilities & 0x20u) {
-        layer |= MIKA_PHYSICAL_LAYER_1000BASE_T;
-    }
-    if (abilities & 0x80u) {
-        layer |= MIKA_PHYSICAL_LAYER_100BASE_TX;
-    }
-    return layer;
+    return mika_get_copper_physical_layer(hw);
 }
 
 s32 mika_setup_mac_link_zrp(mika_hw* hw, u32 speed, bool autoneg, bool wait) {
