@@ -647,8 +647,17 @@ u32 LinkPartnerValue(ModelContext& m, u32 offset) {
 // one when both are). Power-on loads it into the shadow that the word
 // registers act on; a flash update writes the shadow back into that bank.
 
-std::map<std::string, std::unique_ptr<chips::ChipImage>>& NvmFlashImages() {
-    static auto* images = new std::map<std::string, std::unique_ptr<chips::ChipImage>>();  // never destroyed
+// The process's mappings of the flash files, remade when the file is
+// another one (a host made again in the same directory).
+struct NvmFlashImage {
+    dev_t fileDevice = 0;
+    ino_t fileInode = 0;
+    u32 bytes = 0;
+    std::unique_ptr<chips::ChipImage> image;
+};
+
+std::map<std::string, NvmFlashImage>& NvmFlashImages() {
+    static auto* images = new std::map<std::string, NvmFlashImage>();  // never destroyed
     return *images;
 }
 
@@ -657,20 +666,25 @@ chips::ChipImage* NvmFlashOf(ModelContext& m) {
         return nullptr;
     }
     const std::string path = m.HostDir() + "/" + m.setup.flash;
-    std::unique_ptr<chips::ChipImage>& image = NvmFlashImages()[path];
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
-        image.reset();
+        NvmFlashImages().erase(path);
         return nullptr;
     }
-    if (!image) {
-        image.reset(new chips::ChipImage());
-        if (!image->Open(path, m.setup.flashBytes, 0xFF)) {
-            image.reset();
-            return nullptr;
-        }
+    NvmFlashImage& open = NvmFlashImages()[path];
+    if (open.image && open.fileDevice == info.st_dev && open.fileInode == info.st_ino && open.bytes == m.setup.flashBytes) {
+        return open.image.get();
     }
-    return image.get();
+    std::unique_ptr<chips::ChipImage> image(new chips::ChipImage());
+    if (!image->Open(path, m.setup.flashBytes, 0xFF)) {
+        NvmFlashImages().erase(path);
+        return nullptr;
+    }
+    open.fileDevice = info.st_dev;
+    open.fileInode = info.st_ino;
+    open.bytes = m.setup.flashBytes;
+    open.image = std::move(image);
+    return open.image.get();
 }
 
 u16 FlashWord(const chips::ChipImage& flash, u32 byte) {
