@@ -332,6 +332,24 @@ s32 mika_get_copper_link_capabilities_generic(mika_hw* hw, u32* speed, bool* aut
     return status;
 }
 
+u32 mika_get_copper_physical_layer(mika_hw* hw) {
+    u16 abilities = 0;
+    if (hw->phy.ops.read_reg == nullptr || hw->phy.ops.read_reg(hw, 0xB, MIKA_MMD_PMA_PMD, &abilities) != 0) {
+        return MIKA_PHYSICAL_LAYER_UNKNOWN;
+    }
+    u32 layer = MIKA_PHYSICAL_LAYER_UNKNOWN;
+    if (abilities & 0x4u) {
+        layer |= MIKA_PHYSICAL_LAYER_10GBASE_T;
+    }
+    if (abilities & 0x20u) {
+        layer |= MIKA_PHYSICAL_LAYER_1000BASE_T;
+    }
+    if (abilities & 0x80u) {
+        layer |= MIKA_PHYSICAL_LAYER_100BASE_TX;
+    }
+    return layer;
+}
+
 // Sets or clears `bit` of an MMD 7 register by whether `speed` is advertised.
 static void mika_advertise(mika_hw* hw, u32 reg, u16 bit, u32 speed) {
     u16 value = 0;

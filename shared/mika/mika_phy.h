@@ -25,6 +25,8 @@ s32 mika_setup_phy_link_tnx(mika_hw* hw);
 s32 mika_setup_phy_link_speed_generic(mika_hw* hw, u32 speed, bool autoneg, bool wait);
 s32 mika_check_phy_link_tnx(mika_hw* hw, u32* speed, bool* up);
 s32 mika_get_copper_link_capabilities_generic(mika_hw* hw, u32* speed, bool* autoneg);
+// The copper layers the PHY's extended abilities (MMD 1 register 0xB) name.
+u32 mika_get_copper_physical_layer(mika_hw* hw);
 s32 mika_get_phy_firmware_version_generic(mika_hw* hw, u16* version);
 s32 mika_get_phy_firmware_version_tnx(mika_hw* hw, u16* version);
 s32 mika_tn_check_overtemp(mika_hw* hw);

@@ -160,18 +160,7 @@ u32 mika_get_supported_physical_layer_zrm(mika_hw* hw) {
     (void)mika_identify_phy(hw);
     u32 layer = MIKA_PHYSICAL_LAYER_UNKNOWN;
     if (hw->phy.type == phy_tn || hw->phy.type == phy_cu_unknown) {
-        u16 abilities = 0;
-        hw->phy.ops.read_reg(hw, 0xB, 1, &abilities);
-        if (abilities & 0x4u) {
-            layer |= MIKA_PHYSICAL_LAYER_10GBASE_T;
-        }
-        if (abilities & 0x20u) {
-            layer |= MIKA_PHYSICAL_LAYER_1000BASE_T;
-        }
-        if (abilities & 0x80u) {
-            layer |= MIKA_PHYSICAL_LAYER_100BASE_TX;
-        }
-        return layer;
+        return mika_get_copper_physical_layer(hw);
     }
     switch (mika_link_mode_zrm(autoc)) {
     case MIKA_AUTOC_LMS_1G_LINK_NO_AN:
