@@ -250,7 +250,10 @@ OXA_STATUS _OxaMikaInitializeAdapter(u32, u32, u32, u32, OXA_DEVICE* device, OXA
     }
     _OxaMikaSetupDefaultLinkSettings(adapter, &adapter->LinkSettings);
     memset(&adapter->FlashInfo, 0, sizeof(adapter->FlashInfo));
-    (void)_OxaMikaStoreFlashAddress(adapter, device);
+    if (_OxaMikaStoreFlashAddress(adapter, device) == OXA_SUCCESS && (flags & OXA_INIT_FLASH_ID)) {
+        _OxaMikaSetFlashDetectRegisters(adapter);
+        (void)_OxaMikaMapAndIdFlash(adapter);
+    }
 
     mika->TxQueueCount = mika_get_num_of_tx_queues(hw);
     mika->RxQueueCount = mika_get_num_of_rx_queues(hw);
@@ -548,4 +551,6 @@ void _OxaMikaInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32 flags) {
     f.IsRscCapable = _OxaMikaIsRscCapable;
     f.GetAdapterFamily = _OxaMikaGetAdapterFamily;
     f.GetDescriptorCacheSize = _OxaMikaGetDescriptorCacheSize;
+    _OxaMikaFillEepromFunctions(adapter);
+    _OxaMikaFillFlashFunctions(adapter);
 }

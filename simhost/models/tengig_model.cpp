@@ -107,6 +107,19 @@ void TraceFromPart(const std::string& line) {
     }
 }
 
+}  // namespace
+
+namespace models {
+u64 TengigCallClockNs() {
+    return CallClockNs();
+}
+void TengigTraceFromPart(const std::string& line) {
+    TraceFromPart(line);
+}
+}  // namespace models
+
+namespace {
+
 // An SPI part: 8 address bits up to 256 words, else 16, unless host.json
 // names the width.
 EepromGeometry GeometryOf(const DeviceSpec& setup) {
@@ -175,10 +188,14 @@ GigabitEeprom* EepromOf(ModelContext& m) {
 // function naming the same image file).
 TengigAdapterState& AdapterState(ModelContext& m) {
     u32 lead = m.device;
-    if (!m.setup.eeprom.empty()) {
+    // Functions without an EEPROM (their NVM in the flash) share by the flash image.
+    const bool byEeprom = !m.setup.eeprom.empty();
+    const std::string& image = byEeprom ? m.setup.eeprom : m.setup.flash;
+    if (!image.empty()) {
         const std::vector<DeviceSpec>& devices = m.machine.setup->devices;
         for (u32 j = 0; j < m.device && j < devices.size(); ++j) {
-            if (devices[j].eeprom == m.setup.eeprom && m.machine.functions[j].model == &Global_TengigModel) {
+            const std::string& other = byEeprom ? devices[j].eeprom : devices[j].flash;
+            if (other == image && m.machine.functions[j].model == &Global_TengigModel) {
                 lead = j;
                 break;
             }
@@ -665,9 +682,12 @@ u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
     case models::kTgSecRxStat:
         return (state.regs[models::kTgSecRxCtrl / 4] & 0x2u) && state.faults.securityNeverIdle == 0 ? 0x1u : 0x0u;
     case kTgFixedRegister:
-        return kTgFixedValue;
+        return state.faults.probeWritable ? state.regs[offset / 4] : kTgFixedValue;
     default:
         break;
+    }
+    if (models::TengigIsFlashRegister(offset)) {
+        return models::TengigFlashRegisterRead(m, AdapterState(m), offset);
     }
     if (offset >= models::kTgRegisterBytes) {
         return 0xFFFFFFFFu;
@@ -679,27 +699,49 @@ u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
     return value;
 }
 
-u32 TengigRead(ModelContext& m, u32 bar, u64 offset, u32) {
+// A register read narrower than 32 bits: its lanes of the dword.
+u32 Lanes(u32 dword, u64 offset, u32 width) {
+    if (width >= 4) {
+        return dword;
+    }
+    const u32 value = dword >> (8 * (offset & 3u));
+    return width == 2 ? value & 0xFFFFu : value & 0xFFu;
+}
+
+u32 TengigRead(ModelContext& m, u32 bar, u64 offset, u32 width) {
+    CallScope call(m);
+    u32 flashOffset = 0;
+    if (models::TengigFlashWindow(m, bar, offset, &flashOffset)) {
+        return models::TengigFlashWindowRead(m, AdapterState(m), flashOffset, width);
+    }
     if (bar != 0) {
         return 0xFFFFFFFFu;
     }
-    CallScope call(m);
-    return Access(m, static_cast<u32>(offset), true);
+    return Lanes(Access(m, static_cast<u32>(offset & ~3ull), true), offset, width);
 }
 
-u32 TengigPeek(ModelContext& m, u32 bar, u64 offset, u32) {
+u32 TengigPeek(ModelContext& m, u32 bar, u64 offset, u32 width) {
+    CallScope call(m);
+    u32 flashOffset = 0;
+    if (models::TengigFlashWindow(m, bar, offset, &flashOffset)) {
+        return models::TengigFlashWindowRead(m, AdapterState(m), flashOffset, width);
+    }
     if (bar != 0) {
         return 0xFFFFFFFFu;
     }
-    CallScope call(m);
-    return Access(m, static_cast<u32>(offset), false);
+    return Lanes(Access(m, static_cast<u32>(offset & ~3ull), false), offset, width);
 }
 
-void TengigWrite(ModelContext& m, u32 bar, u64 at, u32, u32 value) {
-    if (bar != 0 || at >= models::kTgRegisterBytes) {
+void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
+    CallScope call(m);
+    u32 flashOffset = 0;
+    if (models::TengigFlashWindow(m, bar, at, &flashOffset)) {
+        models::TengigFlashWindowWrite(m, AdapterState(m), flashOffset, width, value);
         return;
     }
-    CallScope call(m);
+    if (bar != 0 || at >= models::kTgRegisterBytes || width != 4) {
+        return;
+    }
     const u32 offset = static_cast<u32>(at);
     TengigState& state = m.State<TengigState>();
     if (IsEepromRegister(offset)) {
@@ -761,8 +803,12 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32, u32 value) {
         }
         return;
     }
-    case models::kTgStatus:
     case kTgFixedRegister:
+        if (state.faults.probeWritable) {
+            state.regs[offset / 4] = value;
+        }
+        return;
+    case models::kTgStatus:
         return;
     case models::kTgSwsm: {
         TengigAdapterState& adapter = AdapterState(m);
@@ -790,6 +836,10 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32, u32 value) {
         m.Trace("ledctl=0x%08X us=%llu", value, static_cast<unsigned long long>(m.NowNs() / 1000u));
         return;
     default:
+        if (models::TengigIsFlashRegister(offset)) {
+            models::TengigFlashRegisterWrite(m, AdapterState(m), offset, value);
+            return;
+        }
         state.regs[offset / 4] = value;
         return;
     }
@@ -798,7 +848,7 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32, u32 value) {
 }  // namespace
 
 const DeviceModel Global_TengigModel = {
-    "tengig", TengigStateSize, TengigPowerOn, TengigRead, TengigWrite, TengigPeek, 1u << 4, true,
+    "tengig", TengigStateSize, TengigPowerOn, TengigRead, TengigWrite, TengigPeek, (1u << 1) | (1u << 2) | (1u << 4), true,
 };
 
 }  // namespace simhost
