@@ -121,7 +121,12 @@ static BOOLEAN _OxaMikaDoesEepromAccessWork(OXA_ADAPTER_HANDLE adapter) {
     const u16 last = static_cast<u16>(hw->eeprom.word_size - 1);
     u16 held = 0;
     OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Reading word 0x%x from EEPROM to save it off.\n", last);
-    (void)mika_read_eeprom(hw, last, &held);
+    if (mika_read_eeprom(hw, last, &held) != 0) {
+        // What cannot be read cannot be put back: no trial write.
+        OxaMaskedDebugPrint(OXA_DEBUG_EEPROM,
+                            "Current settings do not work. EEPROM detection not yet complete.\n");
+        return FALSE;
+    }
     OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Writing 0x%x to word 0x%x in EEPROM\n", OXA_MIKA_PROBE_MARKER, last);
     (void)mika_write_eeprom(hw, last, OXA_MIKA_PROBE_MARKER);
     u16 back = 0;
@@ -150,8 +155,12 @@ struct _OXA_MIKA_TRIAL_GUARD {
 static void _OxaMikaGuardTrials(OXA_ADAPTER_HANDLE adapter, _OXA_MIKA_TRIAL_GUARD* guard) {
     _OxaMikaSetEepromMode(adapter, 8);
     mika_hw* hw = OXA_MIKA_HW(adapter);
+    // A part that does not answer one read answers none.
     for (u32 word = 0; word < OXA_MIKA_EEPROM_SMALL; word++) {
         guard->Known[word] = mika_read_eeprom(hw, static_cast<u16>(word), &guard->Value[word]) == 0;
+        if (!guard->Known[word]) {
+            break;
+        }
     }
 }
 
