@@ -113,3 +113,10 @@ u32 _OxaMikaGetLanPort(OXA_ADAPTER_HANDLE adapter);
 void _OxaMikaFillFlashFunctions(OXA_ADAPTER_HANDLE adapter);
 void _OxaMikaSetFlashDetectRegisters(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS _OxaMikaMapAndIdFlash(OXA_ADAPTER_HANDLE adapter);
+
+// ---- Registers and identification ----
+
+void _OxaMikaFillIdentifyFunctions(OXA_ADAPTER_HANDLE adapter);
+void _OxaMikaDetectPhy(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaMikaConfigurePciCsr(OXA_ADAPTER_HANDLE adapter);
+BOOLEAN _OxaMikaIsPciCsrSupported(OXA_ADAPTER_HANDLE adapter);

@@ -51,8 +51,12 @@ protected:
     }
     // The preset with EEPROM words changed and the checksum made anew.
     void MakePreset(const std::string& name, const std::vector<std::pair<uint32_t, uint16_t>>& changes = {},
-                    bool keepChecksum = false) {
+                    bool keepChecksum = false, uint16_t device = 0, uint16_t subsystem = 0) {
         simhost::HostSpec setup = Preset(name);
+        for (simhost::DeviceSpec& d : setup.devices) {
+            d.device = device != 0 ? device : d.device;
+            d.subsystem = subsystem != 0 ? subsystem : d.subsystem;
+        }
         std::vector<uint16_t> words = WordsOf(setup.devices[0].eepromBytes[0].bytes);
         for (const auto& c : changes) {
             words.at(c.first) = c.second;
@@ -257,6 +261,72 @@ TEST_F(TengigPortsTest, PxeOptionsOnTheSetupWords) {
         TearDown();
         SetUp();
     }
+}
+
+// The identity of another port in the EEPROM words and on the bus: the
+// device id in both device sections, the subsystem in the LAN section.
+std::vector<std::pair<uint32_t, uint16_t>> Identity(uint16_t device, uint16_t subsystem) {
+    return {{0x58 + 2, device}, {0x5C + 2, device}, {0x40 + 8, subsystem}};
+}
+
+// -NIC=1 -BLINK: the LED control register's trace shows LED 2 started
+// blinking (mode 0, blink bit: byte 2 is 0x80) every interval for 10
+// seconds of virtual time and stopped once (mode 4).
+TEST_F(TengigPortsTest, BlinkDrivesLedTwo) {
+    MakePreset("zrn");
+    simhost::ClearTrace(host_);
+    const auto run = RunWith({"-NIC=1", "-BLINK"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<std::string> leds = Trace("model 0000:01:00.0 ledctl=");
+    ASSERT_FALSE(leds.empty());
+    size_t starts = 0;
+    size_t stops = 0;
+    for (const std::string& line : leds) {
+        starts += line.find("ledctl=0x00800000") != std::string::npos;
+        stops += line.find("ledctl=0x00040000") != std::string::npos;
+    }
+    EXPECT_EQ(starts, 20u);
+    EXPECT_EQ(stops, 1u);
+    EXPECT_NE(leds.back().find("ledctl=0x00040000"), std::string::npos) << "the stop comes last";
+    const auto us = [](const std::string& line) { return std::stoull(line.substr(line.find("us=") + 3)); };
+    EXPECT_GE(us(leds.back()) - us(leds.front()), 10u * 1000000u - 1000000u);
+}
+
+// Wake-on-LAN on a 0x10F8 port whose subsystem is not 0x000C: bit 0 (LAN
+// port 0) or 1 of word 0x38, the section checksum made; -WOLD resets the
+// port, which lists again afterwards.
+TEST_F(TengigPortsTest, WakeOnLanOnTheOnePortThatHasIt) {
+    MakePreset("zrn", Identity(0x10F8, 0x7A13), false, 0x10F8);
+    auto run = RunWith({"-NIC=2", "-WOLE"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "Enabling Wake On LAN for port 2...Success")) << run.output;
+    std::vector<uint16_t> words = EepromWords();
+    EXPECT_EQ(words[0x38], 0x0002);
+    EXPECT_EQ(words[0x3F], SectionChecksum(words));
+    run = RunWith({"-NIC=2", "-WOLD"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    words = EepromWords();
+    EXPECT_EQ(words[0x38], 0x0000);
+    EXPECT_EQ(words[0x3F], SectionChecksum(words));
+    ExpectRows(RunWith({}), {"  1   001B21FB1000   10GbE", "  2   001B21FB1001   10GbE"});
+}
+
+// The built-in combo rules: -FD is refused on 0x10F8 with subsystem
+// 0x000C; on 0x10FB with subsystem 0x7A11 the flash can be switched.
+TEST_F(TengigPortsTest, ComboRulesOnFlashEnableAndDisable) {
+    MakePreset("zrn", Identity(0x10F8, 0x000C), false, 0x10F8, 0x000C);
+    const std::vector<uint16_t> before = EepromWords();
+    auto run = RunWith({"-NIC=1", "-FD"});
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "Disabling boot ROM on port 1...Unsupported feature\n")) << run.output;
+    EXPECT_EQ(EepromWords(), before);
+    TearDown();
+    SetUp();
+    MakePreset("zrn", Identity(0x10FB, 0x7A11), false, 0x10FB, 0x7A11);
+    run = RunWith({"-NIC=1", "-FD"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<uint16_t> words = EepromWords();
+    EXPECT_EQ(words[words[0x07] + 1] & 0x0100, 0x0100);
 }
 
 }  // namespace
