@@ -126,6 +126,7 @@ struct TengigState {
     u32 analogBank;
     u32 anRestartLo, anRestartHi;  // the last link restart (0x042A0 bit 12)
     u32 anRestarted;
+    u32 ioAddress;  // the I/O window's address register (port offset 0)
 };
 
 // What the functions of one adapter share: the semaphores and what the

@@ -708,7 +708,25 @@ u32 Lanes(u32 dword, u64 offset, u32 width) {
     return width == 2 ? value & 0xFFFFu : value & 0xFFu;
 }
 
+// The I/O BAR: port offset 0 the register offset, offset 4 the data of
+// that register, in front of the same registers as BAR 0.
+bool IsIoBar(const ModelContext& m, u32 bar) {
+    return bar < 6 && (m.info.bars[bar] & 1u) != 0;
+}
+
+void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value);
+
 u32 TengigRead(ModelContext& m, u32 bar, u64 offset, u32 width) {
+    if (IsIoBar(m, bar)) {
+        TengigState& state = m.State<TengigState>();
+        if (offset == 0) {
+            return state.ioAddress;
+        }
+        if (offset == 4 && state.ioAddress < models::kTgRegisterBytes) {
+            return TengigRead(m, 0, state.ioAddress & ~3u, 4);
+        }
+        return 0xFFFFFFFFu;
+    }
     CallScope call(m);
     u32 flashOffset = 0;
     if (models::TengigFlashWindow(m, bar, offset, &flashOffset)) {
@@ -733,6 +751,15 @@ u32 TengigPeek(ModelContext& m, u32 bar, u64 offset, u32 width) {
 }
 
 void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
+    if (IsIoBar(m, bar)) {
+        TengigState& state = m.State<TengigState>();
+        if (at == 0) {
+            state.ioAddress = value;
+        } else if (at == 4 && state.ioAddress < models::kTgRegisterBytes) {
+            TengigWrite(m, 0, state.ioAddress & ~3u, 4, value);
+        }
+        return;
+    }
     CallScope call(m);
     u32 flashOffset = 0;
     if (models::TengigFlashWindow(m, bar, at, &flashOffset)) {
