@@ -103,7 +103,14 @@ using Hex32 = uint32_t;
     X(flashEraseMs, "flash_erase_ms", Count, 0, "virtual milliseconds a whole-device erase keeps 0x1001C bit 30 set (0: 2000)") \
     X(probeWritable, "probe_writable", Flag, false, "0x05010 keeps what is written to it (else it reads its fixed value and drops writes)") \
     X(flashControl, "flash_control", Hex32, 0xFFFFFFFF,                                                           \
-      "0x110F4 (zrn, zrp): bits 0x2700 flash present, bits 10:8 size code, bit 13; 0xFFFFFFFF: the flash image's presence and size code with bit 13 set, 0 without a flash")
+      "0x110F4 (zrn, zrp): bits 0x2700 flash present, bits 10:8 size code, bit 13; 0xFFFFFFFF: the flash image's presence and size code with bit 13 set, 0 without a flash") \
+    X(krTrainingFails, "kr_training_fails", Flag, false,                                                          \
+      "KR training never succeeds: a negotiating backplane links only when KR (0x042A0 bit 16) is not advertised") \
+    X(eewrNeverCompletes, "eewr_never_completes", Flag, false, "zrp: the word-write register 0x10018 never sets its done bit (1)") \
+    X(flashUpdateNeverCompletes, "flash_update_never_completes", Flag, false,                                    \
+      "zrp: a flash update (0x10010 bit 23) never ends: bit 26 stays clear and the flash keeps its bytes")         \
+    X(flashSecondUpdate, "flash_second_update", Flag, false, "zrp: 0x10010 bit 25 is set (revision 0 updates the flash twice)") \
+    X(nvmHardwareHeld, "nvm_hardware_held", Flag, false, "zrp: the hardware holds the NVM: 0x10160 bit 4 reads set")
 
 // "tengig_port" of a device: the port's PHY and SFP+ module, as fitted,
 // and the power-on values of its link registers.
@@ -123,7 +130,17 @@ using Hex32 = uint32_t;
     X(sfpPresent, "sfp_present", Flag, false, "an SFP+ module is fitted: its identification EEPROM answers at I2C device 0xA0") \
     X(autoc, "autoc", Hex32, 0, "the link-mode register 0x042A0 at power-on and after every device reset")       \
     X(autoc2, "autoc2", Hex32, 0, "0x042A8 at power-on and after every device reset")                            \
-    X(gcr, "gcr", Hex32, 0, "0x11000 at power-on and after every device reset (bits 15:12 completion timeout, bit 18 capability version 2)")
+    X(gcr, "gcr", Hex32, 0, "0x11000 at power-on and after every device reset (bits 15:12 completion timeout, bit 18 capability version 2)") \
+    X(linkModel, "link_model", Flag, false,                                                                       \
+      "the link status 0x042A4 follows the link partner below (otherwise it is plain storage that tests set)")    \
+    X(partner, "partner", Flag, true, "with link_model: a link partner is cabled to the port")                     \
+    X(partnerSpeeds, "partner_speeds", Hex32, 0x3,                                                                \
+      "the partner's speeds: bit 0 10 Gb/s, bit 1 1 Gb/s, bit 2 100 Mb/s")                                        \
+    X(partnerAn, "partner_an", Hex32, 0x7,                                                                        \
+      "the backplane partner's negotiation kinds: bit 0 KR, bit 1 KX4, bit 2 KX")                                 \
+    X(partnerPause, "partner_pause", Hex32, 0x1, "the partner's pause abilities: bit 0 symmetric, bit 1 asymmetric") \
+    X(trainingMs, "training_ms", Count, 10,                                                                       \
+      "virtual milliseconds the link trains after power-on, a restart (0x042A0 bit 12), a rate or a laser change")
 
 }  // namespace simhost
 

@@ -1,6 +1,8 @@
 // The second 10-gigabit MAC generation (zrn): its table filler and its
-// constants. The generation's own operations fill their slots when they
-// exist; until then those slots stay empty.
+// own operations: the serial (SFI and KR) link modes, the kelvane speed
+// fallback of backplanes, dual-speed optics and their laser, copper links,
+// the SFP+ module set-up from the EEPROM's init list, the reset and both
+// starts.
 #include "shared/mika/mika_zrn.h"
 
 #include "shared/mika/mika_api.h"
@@ -79,14 +81,471 @@ s32 mika_get_device_caps_zrn(mika_hw* hw, u16* caps) {
 #define MIKA_DCA_RXCTRL_ZRN(q) \
     ((q) < 16 ? 0x02200u + 4u * (q) : (q) < 64 ? 0x0100Cu + 0x40u * (q) : 0x0D00Cu + 0x40u * ((q) - 64))
 
+#define MIKA_AUTOC_LMS_SHIFT_ZRN 13
+#define MIKA_AUTOC_1G_PMA_KX 0x00000200u
+#define MIKA_AUTOC_10G_PMA_MASK 0x00000180u
+#define MIKA_AUTOC_10G_KX4 0x00000080u
+#define MIKA_AUTOC_10G_CX4 0x00000100u
+#define MIKA_AUTOC_KR_SUPP 0x00010000u
+#define MIKA_AUTOC_KX_SUPP_ZRN 0x40000000u
+#define MIKA_AUTOC_KX4_SUPP_ZRN 0x80000000u
+#define MIKA_AUTOC2_10G_SERIAL_PMA_MASK 0x00030000u
+#define MIKA_AUTOC2_10G_SFI 0x00020000u
+#define MIKA_ESDP 0x00020u
+#define MIKA_ESDP_SDP3 0x00000008u  // transmit laser off
+#define MIKA_ESDP_SDP5 0x00000020u  // module rate: set 10 Gb/s
+#define MIKA_ESDP_SDP5_DIR 0x00002000u
+
+static u32 mika_link_mode_zrn(u32 autoc) {
+    return (autoc & MIKA_AUTOC_LMS_MASK_ZRN) >> MIKA_AUTOC_LMS_SHIFT_ZRN;
+}
+
+static bool mika_negotiating_mode_zrn(u32 mode) {
+    return mode == 4 || mode == 6 || mode == 7;
+}
+
+static u32 mika_with_mode_zrn(u32 autoc, u32 mode) {
+    return (autoc & ~MIKA_AUTOC_LMS_MASK_ZRN) | (mode << MIKA_AUTOC_LMS_SHIFT_ZRN);
+}
+
+// Bit 31 of LINKS, up to 45 times 100 ms apart.
+static bool mika_autoneg_completes_zrn(mika_hw* hw) {
+    for (u32 i = 0; i < 45; i++) {
+        if (mika_read_reg(hw, MIKA_LINKS) & MIKA_LINKS_KX_AN_COMP) {
+            return true;
+        }
+        mika_msec_delay(100);
+    }
+    return false;
+}
+
+// ---- Link slots, physical layer, capabilities ----
+
+void mika_init_mac_link_ops_zrn(mika_hw* hw) {
+    MIKA_DEBUG_FUNC();
+    mika_mac_operations* mac = &hw->mac.ops;
+    if (hw->phy.multispeed_fiber) {
+        mac->disable_tx_laser = mika_disable_tx_laser_multispeed_fiber;
+        mac->enable_tx_laser = mika_enable_tx_laser_multispeed_fiber;
+        mac->flap_tx_laser = mika_flap_tx_laser_multispeed_fiber;
+        mac->setup_link = mika_setup_mac_link_multispeed_fiber;
+        return;
+    }
+    mac->disable_tx_laser = nullptr;
+    mac->enable_tx_laser = nullptr;
+    mac->flap_tx_laser = nullptr;
+    if (mika_get_media_type(hw) == mika_media_type_backplane &&
+        (hw->phy.kelvane == mika_kelvane_auto || hw->phy.kelvane == mika_kelvane_on)) {
+        mac->setup_link = mika_setup_mac_link_kelvane;
+    } else {
+        mac->setup_link = mika_setup_mac_link_zrn;
+    }
+}
+
+// The layer a module shows: its kind, else its compliance bytes.
+static u32 mika_sfp_physical_layer_zrn(mika_hw* hw) {
+    if (hw->phy.ops.identify_sfp == nullptr || hw->phy.ops.identify_sfp(hw) != 0 ||
+        hw->phy.sfp_type == mika_sfp_type_not_present) {
+        return MIKA_PHYSICAL_LAYER_UNKNOWN;
+    }
+    switch (hw->phy.type) {
+    case phy_sfp_active_unknown:
+    case phy_sfp_oui_c_active:
+        return MIKA_PHYSICAL_LAYER_SFP_ACTIVE_DA;
+    case phy_sfp_passive_oui_a:
+    case phy_sfp_passive_unknown:
+        return MIKA_PHYSICAL_LAYER_SFP_PLUS_CU;
+    case phy_sfp_oui_b:
+    case phy_sfp_oui_c:
+    case phy_sfp_unknown:
+    case phy_sfp_maker: {
+        u8 ten = 0;
+        u8 one = 0;
+        (void)mika_read_i2c_eeprom(hw, 3, &ten);
+        (void)mika_read_i2c_eeprom(hw, 6, &one);
+        if (ten & 0x10u) {
+            return MIKA_PHYSICAL_LAYER_10GBASE_SR;
+        }
+        if (ten & 0x20u) {
+            return MIKA_PHYSICAL_LAYER_10GBASE_LR;
+        }
+        if (one & 0x08u) {
+            return MIKA_PHYSICAL_LAYER_1000BASE_T;
+        }
+        return MIKA_PHYSICAL_LAYER_UNKNOWN;
+    }
+    default:
+        return MIKA_PHYSICAL_LAYER_UNKNOWN;
+    }
+}
+
+u32 mika_get_supported_physical_layer_zrn(mika_hw* hw) {
+    MIKA_DEBUG_FUNC();
+    const u32 autoc = mika_read_reg(hw, MIKA_AUTOC);
+    const u32 autoc2 = mika_read_reg(hw, MIKA_AUTOC2);
+    if (hw->phy.ops.identify != nullptr) {
+        (void)hw->phy.ops.identify(hw);
+    }
+    u32 layer = MIKA_PHYSICAL_LAYER_UNKNOWN;
+    if (hw->phy.type == phy_tn || hw->phy.type == phy_cu_unknown) {
+        u16 abilities = 0;
+        hw->phy.ops.read_reg(hw, 0xB, 1, &abilities);
+        if (abilities & 0x4u) {
+            layer |= MIKA_PHYSICAL_LAYER_10GBASE_T;
+        }
+        if (abilities & 0x20u) {
+            layer |= MIKA_PHYSICAL_LAYER_1000BASE_T;
+        }
+        if (abilities & 0x80u) {
+            layer |= MIKA_PHYSICAL_LAYER_100BASE_TX;
+        }
+        return layer;
+    }
+    switch (mika_link_mode_zrn(autoc)) {
+    case 0:
+    case 2:
+        if (autoc & MIKA_AUTOC_1G_PMA_KX) {
+            return MIKA_PHYSICAL_LAYER_1000BASE_KX | MIKA_PHYSICAL_LAYER_1000BASE_BX;
+        }
+        return mika_sfp_physical_layer_zrn(hw);
+    case 1:
+        switch (autoc & MIKA_AUTOC_10G_PMA_MASK) {
+        case MIKA_AUTOC_10G_CX4:
+            return MIKA_PHYSICAL_LAYER_10GBASE_CX4;
+        case MIKA_AUTOC_10G_KX4:
+            return MIKA_PHYSICAL_LAYER_10GBASE_KX4;
+        case 0:
+            return MIKA_PHYSICAL_LAYER_10GBASE_XAUI;
+        default:
+            return MIKA_PHYSICAL_LAYER_UNKNOWN;
+        }
+    case 3:
+        if ((autoc2 & MIKA_AUTOC2_10G_SERIAL_PMA_MASK) == 0) {
+            return MIKA_PHYSICAL_LAYER_10GBASE_KR;
+        }
+        return mika_sfp_physical_layer_zrn(hw);
+    case 4:
+    case 6:
+        if (autoc & MIKA_AUTOC_KX_SUPP_ZRN) {
+            layer |= MIKA_PHYSICAL_LAYER_1000BASE_KX;
+        }
+        if (autoc & MIKA_AUTOC_KX4_SUPP_ZRN) {
+            layer |= MIKA_PHYSICAL_LAYER_10GBASE_KX4;
+        }
+        if (autoc & MIKA_AUTOC_KR_SUPP) {
+            layer |= MIKA_PHYSICAL_LAYER_10GBASE_KR;
+        }
+        return layer;
+    default:
+        return MIKA_PHYSICAL_LAYER_UNKNOWN;
+    }
+}
+
+s32 mika_get_link_capabilities_zrn(mika_hw* hw, u32* speed, bool* autoneg) {
+    MIKA_DEBUG_FUNC();
+    if (hw->mac.restricted_device) {
+        *speed = MIKA_LINK_SPEED_1GB_FULL;
+        *autoneg = false;
+        return 0;
+    }
+    if (hw->phy.sfp_type == mika_sfp_type_1g_cu_core0 || hw->phy.sfp_type == mika_sfp_type_1g_cu_core1) {
+        *speed = MIKA_LINK_SPEED_1GB_FULL;
+        *autoneg = true;
+        return 0;
+    }
+    const u32 autoc = hw->mac.orig_link_settings_stored ? hw->mac.orig_autoc : mika_read_reg(hw, MIKA_AUTOC);
+    u32 negotiated = MIKA_LINK_SPEED_UNKNOWN;
+    if (autoc & (MIKA_AUTOC_KR_SUPP | MIKA_AUTOC_KX4_SUPP_ZRN)) {
+        negotiated |= MIKA_LINK_SPEED_10GB_FULL;
+    }
+    if (autoc & MIKA_AUTOC_KX_SUPP_ZRN) {
+        negotiated |= MIKA_LINK_SPEED_1GB_FULL;
+    }
+    switch (mika_link_mode_zrn(autoc)) {
+    case 0:
+        *speed = MIKA_LINK_SPEED_1GB_FULL;
+        *autoneg = false;
+        break;
+    case 1:
+    case 3:
+        *speed = MIKA_LINK_SPEED_10GB_FULL;
+        *autoneg = false;
+        break;
+    case 2:
+        *speed = MIKA_LINK_SPEED_1GB_FULL;
+        *autoneg = true;
+        break;
+    case 4:
+    case 6:
+        *speed = negotiated;
+        *autoneg = true;
+        break;
+    case 7:
+        *speed = MIKA_LINK_SPEED_100_FULL | negotiated;
+        *autoneg = true;
+        break;
+    default:  // 5: SGMII
+        *speed = MIKA_LINK_SPEED_1GB_FULL | MIKA_LINK_SPEED_100_FULL;
+        *autoneg = false;
+        break;
+    }
+    if (hw->phy.multispeed_fiber) {
+        *speed |= MIKA_LINK_SPEED_10GB_FULL | MIKA_LINK_SPEED_1GB_FULL;
+        *autoneg = true;
+    }
+    return 0;
+}
+
+// ---- Link set-up ----
+
+s32 mika_setup_mac_link_zrn(mika_hw* hw, u32 speed, bool autoneg, bool wait) {
+    MIKA_DEBUG_FUNC();
+    const u32 start = mika_read_reg(hw, MIKA_AUTOC);
+    const u32 autoc2 = mika_read_reg(hw, MIKA_AUTOC2);
+    u32 capabilities = MIKA_LINK_SPEED_UNKNOWN;
+    bool negotiates = false;
+    s32 status = mika_get_link_capabilities(hw, &capabilities, &negotiates);
+    if (status != 0) {
+        return status;
+    }
+    speed &= capabilities;
+    if (speed == MIKA_LINK_SPEED_UNKNOWN) {
+        return MIKA_ERR_LINK_SETUP;
+    }
+    const u32 reference = hw->mac.orig_link_settings_stored ? hw->mac.orig_autoc : start;
+    const bool sfi = (autoc2 & MIKA_AUTOC2_10G_SERIAL_PMA_MASK) == MIKA_AUTOC2_10G_SFI;
+    const u32 mode = mika_link_mode_zrn(start);
+    u32 autoc = start;
+    if (mika_negotiating_mode_zrn(mode)) {
+        autoc &= ~(MIKA_AUTOC_KR_SUPP | MIKA_AUTOC_KX_SUPP_ZRN | MIKA_AUTOC_KX4_SUPP_ZRN);
+        if (speed & MIKA_LINK_SPEED_10GB_FULL) {
+            if (reference & MIKA_AUTOC_KX4_SUPP_ZRN) {
+                autoc |= MIKA_AUTOC_KX4_SUPP_ZRN;
+            }
+            if ((reference & MIKA_AUTOC_KR_SUPP) && !hw->phy.kelvane_active) {
+                autoc |= MIKA_AUTOC_KR_SUPP;
+            }
+        }
+        if (speed & MIKA_LINK_SPEED_1GB_FULL) {
+            autoc |= MIKA_AUTOC_KX_SUPP_ZRN;
+        }
+    } else if ((mode == 0 || mode == 2) && !(start & MIKA_AUTOC_1G_PMA_KX)) {
+        // 1 Gb/s over SFI: only a move to 10 Gb/s serial changes it.
+        if (speed != MIKA_LINK_SPEED_10GB_FULL || !sfi) {
+            return 0;
+        }
+        autoc = mika_with_mode_zrn(start, 3);
+    } else {
+        if (mode != 3 || !sfi || (start & MIKA_AUTOC_1G_PMA_KX) || speed != MIKA_LINK_SPEED_1GB_FULL) {
+            return 0;
+        }
+        autoc = mika_with_mode_zrn(start, autoneg ? 2u : 0u);
+    }
+    if (autoc != start) {
+        mika_write_reg(hw, MIKA_AUTOC, autoc | MIKA_AUTOC_AN_RESTART);
+        if (wait && mika_negotiating_mode_zrn(mika_link_mode_zrn(autoc))) {
+            if (!mika_autoneg_completes_zrn(hw)) {
+                MIKA_DEBUG_OUT("%s: Autoneg did not complete.\n");
+                status = MIKA_ERR_AUTONEG_NOT_COMPLETE;
+            }
+        }
+        mika_msec_delay(50);
+    }
+    return status;
+}
+
+s32 mika_setup_mac_link_kelvane(mika_hw* hw, u32 speed, bool autoneg, bool wait) {
+    MIKA_DEBUG_FUNC();
+    const u32 start = mika_read_reg(hw, MIKA_AUTOC);
+    hw->phy.autoneg_advertised =
+        speed & (MIKA_LINK_SPEED_10GB_FULL | MIKA_LINK_SPEED_1GB_FULL | MIKA_LINK_SPEED_100_FULL);
+    hw->phy.kelvane_active = false;
+    s32 status = 0;
+    u32 link_speed = MIKA_LINK_SPEED_UNKNOWN;
+    bool up = false;
+    // Checks 100 ms apart: false when one of them failed.
+    auto watch = [&](u32 checks) {
+        for (u32 j = 0; j < checks && !up; j++) {
+            mika_msec_delay(100);
+            status = mika_check_link(hw, &link_speed, &up, false);
+            if (status != 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (u32 attempt = 0; attempt < 3 && !up; attempt++) {
+        status = mika_setup_mac_link_zrn(hw, speed, autoneg, wait);
+        if (status != 0 || !watch(5)) {
+            goto out;
+        }
+    }
+    if (up || !(start & MIKA_AUTOC_KR_SUPP) || !(start & (MIKA_AUTOC_KX4_SUPP_ZRN | MIKA_AUTOC_KX_SUPP_ZRN))) {
+        goto out;
+    }
+    // No link with KR: try once without it.
+    hw->phy.kelvane_active = true;
+    status = mika_setup_mac_link_zrn(hw, speed, autoneg, wait);
+    if (status != 0 || !watch(6) || up) {
+        goto out;
+    }
+    hw->phy.kelvane_active = false;
+    status = mika_setup_mac_link_zrn(hw, speed, autoneg, wait);
+out:
+    if (up && link_speed == MIKA_LINK_SPEED_1GB_FULL) {
+        MIKA_DEBUG_OUT("%s: Kelvane has downgraded the link speed from the maximum advertised\n");
+    }
+    return status;
+}
+
+s32 mika_setup_mac_link_multispeed_fiber(mika_hw* hw, u32 speed, bool autoneg, bool wait) {
+    MIKA_DEBUG_FUNC();
+    u32 esdp = mika_read_reg(hw, MIKA_ESDP);
+    u32 capabilities = MIKA_LINK_SPEED_UNKNOWN;
+    bool negotiates = false;
+    s32 status = mika_get_link_capabilities(hw, &capabilities, &negotiates);
+    if (status != 0) {
+        return status;
+    }
+    speed &= capabilities;
+    u32 highest = MIKA_LINK_SPEED_UNKNOWN;
+    u32 tried = 0;
+    u32 link_speed = MIKA_LINK_SPEED_UNKNOWN;
+    bool up = false;
+    if (speed & MIKA_LINK_SPEED_10GB_FULL) {
+        status = mika_check_link(hw, &link_speed, &up, false);
+        if (status != 0) {
+            return status;
+        }
+        if (up && link_speed == MIKA_LINK_SPEED_10GB_FULL) {
+            goto done;
+        }
+        esdp |= MIKA_ESDP_SDP5 | MIKA_ESDP_SDP5_DIR;
+        mika_write_reg(hw, MIKA_ESDP, esdp);
+        mika_write_flush(hw);
+        mika_msec_delay(40);
+        status = mika_setup_mac_link_zrn(hw, MIKA_LINK_SPEED_10GB_FULL, autoneg, wait);
+        if (status != 0) {
+            return status;
+        }
+        mika_flap_tx_laser(hw);
+        for (u32 i = 0; i < 5; i++) {
+            mika_msec_delay(100);
+            status = mika_check_link(hw, &link_speed, &up, false);
+            if (status != 0) {
+                return status;
+            }
+            if (up) {
+                goto done;
+            }
+        }
+        highest = MIKA_LINK_SPEED_10GB_FULL;
+        tried++;
+    }
+    if (speed & MIKA_LINK_SPEED_1GB_FULL) {
+        if (highest == MIKA_LINK_SPEED_UNKNOWN) {
+            highest = MIKA_LINK_SPEED_1GB_FULL;
+        }
+        status = mika_check_link(hw, &link_speed, &up, false);
+        if (status != 0) {
+            return status;
+        }
+        if (up && link_speed == MIKA_LINK_SPEED_1GB_FULL) {
+            goto done;
+        }
+        esdp &= ~MIKA_ESDP_SDP5;
+        esdp |= MIKA_ESDP_SDP5_DIR;
+        mika_write_reg(hw, MIKA_ESDP, esdp);
+        mika_write_flush(hw);
+        mika_msec_delay(40);
+        status = mika_setup_mac_link_zrn(hw, MIKA_LINK_SPEED_1GB_FULL, autoneg, wait);
+        if (status != 0) {
+            return status;
+        }
+        mika_flap_tx_laser(hw);
+        mika_msec_delay(100);
+        status = mika_check_link(hw, &link_speed, &up, false);
+        if (status != 0) {
+            return status;
+        }
+        if (up) {
+            goto done;
+        }
+        tried++;
+    }
+    // Neither speed came up: settle on the fastest one tried.
+    if (tried > 1) {
+        status = mika_setup_mac_link_multispeed_fiber(hw, highest, autoneg, wait);
+    }
+done:
+    hw->phy.autoneg_advertised = speed & (MIKA_LINK_SPEED_10GB_FULL | MIKA_LINK_SPEED_1GB_FULL);
+    return status;
+}
+
+// ---- Laser of dual-speed optics ----
+
+void mika_disable_tx_laser_multispeed_fiber(mika_hw* hw) {
+    MIKA_DEBUG_FUNC();
+    mika_write_reg(hw, MIKA_ESDP, mika_read_reg(hw, MIKA_ESDP) | MIKA_ESDP_SDP3);
+    mika_write_flush(hw);
+    mika_usec_delay(100);
+}
+
+void mika_enable_tx_laser_multispeed_fiber(mika_hw* hw) {
+    MIKA_DEBUG_FUNC();
+    mika_write_reg(hw, MIKA_ESDP, mika_read_reg(hw, MIKA_ESDP) & ~MIKA_ESDP_SDP3);
+    mika_write_flush(hw);
+    mika_msec_delay(100);
+}
+
+// Off and on again, once after a start, so that the partner sees the
+// laser anew and restarts its side.
+void mika_flap_tx_laser_multispeed_fiber(mika_hw* hw) {
+    MIKA_DEBUG_FUNC();
+    if (hw->mac.autotry_restart) {
+        mika_disable_tx_laser_multispeed_fiber(hw);
+        mika_enable_tx_laser_multispeed_fiber(hw);
+        hw->mac.autotry_restart = false;
+    }
+}
+
+// ---- Copper ----
+
+s32 mika_start_mac_link_zrn(mika_hw* hw, bool wait) {
+    MIKA_DEBUG_FUNC();
+    s32 status = 0;
+    const u32 autoc = mika_read_reg(hw, MIKA_AUTOC) | MIKA_AUTOC_AN_RESTART;
+    mika_write_reg(hw, MIKA_AUTOC, autoc);
+    if (wait && mika_negotiating_mode_zrn(mika_link_mode_zrn(autoc))) {
+        if (!mika_autoneg_completes_zrn(hw)) {
+            MIKA_DEBUG_OUT("%s: Autoneg did not complete.\n");
+            status = MIKA_ERR_AUTONEG_NOT_COMPLETE;
+        }
+    }
+    mika_msec_delay(50);
+    return status;
+}
+
+s32 mika_setup_copper_link_zrn(mika_hw* hw, u32 speed, bool autoneg, bool wait) {
+    MIKA_DEBUG_FUNC();
+    const s32 status = mika_setup_phy_link_speed(hw, speed, autoneg, wait);
+    (void)mika_start_mac_link_zrn(hw, wait);
+    return status;
+}
+
 // ---- PHY initialiser ----
 
 s32 mika_init_phy_ops_zrn(mika_hw* hw) {
     MIKA_DEBUG_FUNC();
     const s32 status = hw->phy.ops.identify != nullptr ? hw->phy.ops.identify(hw) : 0;
+    mika_init_mac_link_ops_zrn(hw);
     // A known module is set up by the SFP set-up, not reset as a PHY.
     if (hw->phy.sfp_type != mika_sfp_type_unknown) {
         hw->phy.ops.reset = nullptr;
+    }
+    if (mika_get_media_type(hw) == mika_media_type_copper) {
+        hw->mac.ops.setup_link = mika_setup_copper_link_zrn;
+        hw->mac.ops.get_link_capabilities = mika_get_copper_link_capabilities_generic;
     }
     switch (hw->phy.type) {
     case phy_tn:
@@ -110,6 +569,7 @@ s32 mika_setup_sfp_modules_zrn(mika_hw* hw) {
     if (hw->phy.sfp_type == mika_sfp_type_unknown) {
         return 0;
     }
+    mika_init_mac_link_ops_zrn(hw);
     hw->phy.ops.reset = nullptr;
     u16 list_offset = 0;
     u16 data_offset = 0;
@@ -350,6 +810,8 @@ s32 mika_init_ops_zrn(mika_hw* hw) {
     mac->enable_rx_dma = mika_enable_rx_dma_zrn;
     mac->get_media_type = mika_get_media_type_zrn;
     mac->get_device_caps = mika_get_device_caps_zrn;
+    mac->get_supported_physical_layer = mika_get_supported_physical_layer_zrn;
+    mac->get_link_capabilities = mika_get_link_capabilities_zrn;
     hw->phy.ops.identify = mika_identify_phy_zrn;
     hw->phy.ops.init = mika_init_phy_ops_zrn;
     // Shared operations the first generation does not have.
@@ -374,5 +836,6 @@ s32 mika_init_ops_zrn(mika_hw* hw) {
     hw->mac.max_msix_vectors = mika_get_pcie_msix_count_generic(hw);
     // Fixed 1 Gb/s operation and a slow reset.
     hw->mac.restricted_device = hw->device_id == 0xF0C4;
+    mika_init_mac_link_ops_zrn(hw);
     return status;
 }

@@ -73,6 +73,25 @@ constexpr u32 kTgI2cDataOut = 1u << 3;
 // module's EEPROM for the host and reports its SERDES link.
 constexpr u32 kTgPhyIdSfp = 0x03429050;
 
+// The link (fiber, backplane or copper through the PHY).
+constexpr u32 kTgLinks = 0x042A4;
+constexpr u32 kTgLinksUp = 1u << 30;
+constexpr u32 kTgLinksAnComplete = 1u << 31;
+constexpr u32 kTgEsdp = 0x00020;  // bit 3 laser off, bit 5 module rate (10 Gb/s), bit 13 rate driven
+constexpr u32 kTgHlreg0 = 0x04240;  // bit 15 MAC loopback
+constexpr u32 kTgPcs1gLsta = 0x0420C;
+constexpr u32 kTgPcs1gAnlp = 0x0421C;
+constexpr u32 kTgMmngc = 0x04324;
+// The third generation's NVM in flash: two banks of 0x800 words at flash
+// offset 0, the valid one with word 0 bits 7:6 = 01.
+constexpr u32 kTgEewr = 0x10018;
+constexpr u32 kTgNvmBankWords = 0x800;
+constexpr u32 kTgEecFlashUpdate = 1u << 23;
+constexpr u32 kTgEecSecondUpdate = 1u << 25;
+constexpr u32 kTgEecUpdateDone = 1u << 26;
+constexpr u32 kTgGssrNvmHardware = 0x10;
+constexpr u32 kTgGssrRegisterSemaphore = 1u << 31;
+
 // The port's PHY and module as host.json fits them (one word each).
 struct TengigPort {
 #define SIMHOST_KNOB_WORD(member, key, kind, value, meaning) u32 member;
@@ -127,6 +146,20 @@ struct TengigState {
     u32 anRestartLo, anRestartHi;  // the last link restart (0x042A0 bit 12)
     u32 anRestarted;
     u32 ioAddress;  // the I/O window's address register (port offset 0)
+    u32 trainLo, trainHi;  // link training started (power-on, restart, rate or laser change)
+    u32 Pad1;
+};
+
+// The third generation's NVM: the shadow the word registers act on, the
+// write register's busy time and the running flash update.
+struct TengigNvmShared {
+    u32 loaded;  // the shadow holds a bank
+    u32 bank;    // the bank it came from and an update writes
+    u32 eewrDoneLo, eewrDoneHi;
+    u32 updateDoneLo, updateDoneHi;
+    u32 updating;
+    u32 Pad0;
+    u16 shadow[kTgNvmBankWords];
 };
 
 // What the functions of one adapter share: the semaphores and what the
@@ -136,15 +169,17 @@ struct TengigAdapterState {
     u32 eepromValid;  // eeprom below was set up from a part
     u32 swsm;         // 0x10140 bits 0-1
     u32 swFwSync;     // 0x10160 software bits
-    u32 Pad0;
+    u32 registerSemaphore;  // zrp: 0x10160 bit 31
     GigabitEepromShared eeprom;
     // The flash the functions share: its part, and a whole-device erase.
     u32 flashValid;  // flash below was set up from a part
     u32 erasing;     // 0x1001C bit 30 until eraseDone
     u32 eraseDoneLo, eraseDoneHi;
     GigabitFlashShared flash;
+    TengigNvmShared nvm;
 };
-static_assert(sizeof(TengigAdapterState) == 32 + sizeof(GigabitEepromShared) + sizeof(GigabitFlashShared),
+static_assert(sizeof(TengigAdapterState) ==
+                  32 + sizeof(GigabitEepromShared) + sizeof(GigabitFlashShared) + sizeof(TengigNvmShared),
               "10-gigabit adapter state: one layout in both builds");
 // Where it starts behind the function's record: 8-byte aligned, whatever
 // knobs the record holds.

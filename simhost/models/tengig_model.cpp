@@ -15,9 +15,11 @@
 // 0x0A for port 1; words +1 to +3, low byte first) with the valid bit. The
 // swap decides the port: function f serves LAN port f ^ swap.
 #include "simhost/devmodel.h"
+#include "simhost/chips/chipbase.h"
 #include "simhost/models/tengig.h"
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
@@ -188,14 +190,14 @@ GigabitEeprom* EepromOf(ModelContext& m) {
 // function naming the same image file).
 TengigAdapterState& AdapterState(ModelContext& m) {
     u32 lead = m.device;
-    // Functions without an EEPROM (their NVM in the flash) share by the flash image.
-    const bool byEeprom = !m.setup.eeprom.empty();
-    const std::string& image = byEeprom ? m.setup.eeprom : m.setup.flash;
-    if (!image.empty()) {
+    // The third generation's NVM is the flash: its functions share the flash file.
+    const bool byFlash = m.setup.eeprom.empty() && !m.setup.flash.empty();
+    if (!m.setup.eeprom.empty() || byFlash) {
         const std::vector<DeviceSpec>& devices = m.machine.setup->devices;
         for (u32 j = 0; j < m.device && j < devices.size(); ++j) {
-            const std::string& other = byEeprom ? devices[j].eeprom : devices[j].flash;
-            if (other == image && m.machine.functions[j].model == &Global_TengigModel) {
+            const bool same = byFlash ? devices[j].eeprom.empty() && devices[j].flash == m.setup.flash
+                                      : devices[j].eeprom == m.setup.eeprom;
+            if (same && m.machine.functions[j].model == &Global_TengigModel) {
                 lead = j;
                 break;
             }
@@ -261,26 +263,43 @@ bool EepromLoads(ModelContext& m, GigabitEeprom* part) {
     return part != nullptr && m.State<TengigState>().faults.eepromInvalid == 0;
 }
 
-// What the hardware loads from the EEPROM at power-on and device reset.
+bool IsThirdGeneration(const ModelContext& m) {
+    return m.setup.device == 0x1512 || m.setup.device == 0xF0C2;
+}
+
+// What the hardware loads from the EEPROM (the third generation: from the
+// NVM's shadow) at power-on and device reset.
 void LoadFromEeprom(ModelContext& m, GigabitEeprom* part) {
     TengigState& state = m.State<TengigState>();
     state.lanPort = Function(m) & 1;
-    if (!EepromLoads(m, part)) {
-        return;
+    std::function<u16(u32)> word;
+    u32 words = 0;
+    if (IsThirdGeneration(m)) {
+        const models::TengigNvmShared& nvm = AdapterState(m).nvm;
+        if (!nvm.loaded || state.faults.eepromInvalid != 0) {
+            return;
+        }
+        words = models::kTgNvmBankWords;
+        word = [&nvm](u32 at) { return nvm.shadow[at % models::kTgNvmBankWords]; };
+    } else {
+        if (!EepromLoads(m, part)) {
+            return;
+        }
+        words = part->Geometry().words;
+        word = [part](u32 at) { return part->Word(at); };
     }
-    const u32 words = part->Geometry().words;
     u32 swap = 0;
-    const u16 control = part->Word(0x06);
+    const u16 control = word(0x06);
     if (Valid(control) && control + 5u < words) {
-        swap = (part->Word(control + 5u) >> 10) & 1;
+        swap = (word(control + 5u) >> 10) & 1;
     }
     state.regs[models::kTgFactps / 4] = swap ? models::kTgFactpsSwap : 0;
     state.lanPort = (Function(m) & 1) ^ swap;
-    const u16 section = part->Word(0x09 + state.lanPort);
+    const u16 section = word(0x09 + state.lanPort);
     if (Valid(section) && section + 3u < words) {
-        const u16 w1 = part->Word(section + 1u);
-        const u16 w2 = part->Word(section + 2u);
-        const u16 w3 = part->Word(section + 3u);
+        const u16 w1 = word(section + 1u);
+        const u16 w2 = word(section + 2u);
+        const u16 w3 = word(section + 3u);
         state.regs[models::kTgRal0 / 4] = static_cast<u32>(w1) | (static_cast<u32>(w2) << 16);
         state.regs[models::kTgRah0 / 4] = static_cast<u32>(w3) | models::kTgRahValid;
     }
@@ -503,6 +522,283 @@ void I2cWrite(TengigState& state, u32 value) {
     chips::I2cEepromDrive(&state.sfp, (value & models::kTgI2cClkOut) != 0, (value & models::kTgI2cDataOut) != 0);
 }
 
+u32 SizeCode(u32 words);
+
+// ---- The link ----
+//
+// With tengig_port's link_model the link status follows a link partner:
+// after power-on, a restart (0x042A0 bit 12), a rate or a laser change the
+// link trains for training_ms, then comes up at a speed both sides offer
+// in the link mode set; in the negotiating modes the best common kind wins
+// (KR, KX4, KX), and a KR the training_fails knob breaks gives no link.
+// Copper ports show their PHY's link; MAC loopback is up at 10 Gb/s.
+
+bool IsFirstGeneration(const ModelContext& m) {
+    switch (m.setup.device) {
+    case 0x10B6: case 0x1508: case 0x10C6: case 0x10C7: case 0x10C8: case 0x10DB:
+    case 0x10DD: case 0x10E1: case 0x10EC: case 0x10F1: case 0x10F4: case 0x150B:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void RestartTraining(ModelContext& m) {
+    TengigState& state = m.State<TengigState>();
+    Split(m.NowNs(), &state.trainLo, &state.trainHi);
+}
+
+constexpr int kTgNoLink = -1;
+constexpr int kTgSpeed10G = 0;
+constexpr int kTgSpeed1G = 1;
+constexpr int kTgSpeed100M = 2;
+
+// The speed the link is up at (kTgNoLink when down), and whether it was negotiated.
+int LinkSpeed(ModelContext& m, bool* negotiated) {
+    TengigState& state = m.State<TengigState>();
+    *negotiated = false;
+    const u16 device = m.setup.device;
+    const bool restricted = device == 0xF0C4 || device == 0xF0C2;
+    if (state.regs[models::kTgHlreg0 / 4] & 0x8000u) {
+        return kTgSpeed10G;
+    }
+    if (state.port.phyId != 0 && !IsSfpPhy(state)) {
+        if (!AutonegDone(m, state)) {
+            return kTgNoLink;
+        }
+        return restricted || !(Stored(state.phy, 7, 0x20) & 0x1000u) ? kTgSpeed1G : kTgSpeed10G;
+    }
+    const u32 esdp = state.regs[models::kTgEsdp / 4];
+    if (!state.port.partner || (esdp & 0x8u) ||
+        m.NowNs() < Join(state.trainLo, state.trainHi) + static_cast<u64>(state.port.trainingMs) * 1000000u) {
+        return kTgNoLink;
+    }
+    const u32 autoc = state.regs[models::kTgAutoc / 4];
+    const u32 speeds = state.port.partnerSpeeds;
+    const u32 kinds = state.port.partnerAn;
+    const bool kr = !IsFirstGeneration(m);
+    int speed = kTgNoLink;
+    switch ((autoc >> 13) & 0x7u) {
+    case 0:
+    case 2:
+        speed = (speeds & 0x2u) ? kTgSpeed1G : kTgNoLink;
+        break;
+    case 1:
+    case 3: {
+        const bool krSerial = kr && ((autoc >> 13) & 0x7u) == 3 && (state.regs[models::kTgAutoc2 / 4] & 0x30000u) == 0;
+        speed = (speeds & 0x1u) && !(krSerial && state.faults.krTrainingFails) ? kTgSpeed10G : kTgNoLink;
+        break;
+    }
+    case 5:
+        speed = (speeds & 0x2u) ? kTgSpeed1G : (speeds & 0x4u) ? kTgSpeed100M : kTgNoLink;
+        break;
+    default:
+        *negotiated = true;
+        if (kr && (autoc & 0x10000u) && (kinds & 0x1u)) {
+            speed = state.faults.krTrainingFails ? kTgNoLink : kTgSpeed10G;
+        } else if ((autoc & 0x80000000u) && (kinds & 0x2u)) {
+            speed = kTgSpeed10G;
+        } else if ((autoc & 0x40000000u) && (kinds & 0x4u)) {
+            speed = kTgSpeed1G;
+        }
+        break;
+    }
+    if (restricted && speed != kTgNoLink) {
+        speed = (speeds & 0x2u) ? kTgSpeed1G : kTgNoLink;
+    }
+    // Dual-speed optics: the module runs at the rate its line selects.
+    if (state.sfp.present && (esdp & 0x2000u) && speed != kTgNoLink && (speed == kTgSpeed10G) != ((esdp & 0x20u) != 0)) {
+        speed = kTgNoLink;
+    }
+    return speed;
+}
+
+u32 LinksValue(ModelContext& m) {
+    TengigState& state = m.State<TengigState>();
+    if (!state.port.linkModel) {
+        return state.regs[models::kTgLinks / 4];
+    }
+    bool negotiated = false;
+    const int speed = LinkSpeed(m, &negotiated);
+    if (speed == kTgNoLink) {
+        return 0;
+    }
+    u32 value = models::kTgLinksUp | (negotiated ? models::kTgLinksAnComplete : 0u);
+    if (IsFirstGeneration(m)) {
+        return value | (speed == kTgSpeed10G ? 0x20000000u : 0u);
+    }
+    return value | (speed == kTgSpeed10G ? 0x30000000u : speed == kTgSpeed1G ? 0x20000000u : 0x10000000u);
+}
+
+// The partner's pause abilities where the negotiation shows them.
+u32 LinkPartnerValue(ModelContext& m, u32 offset) {
+    TengigState& state = m.State<TengigState>();
+    const u32 stored = state.regs[offset / 4];
+    if (!state.port.linkModel) {
+        return stored;
+    }
+    bool negotiated = false;
+    const int speed = LinkSpeed(m, &negotiated);
+    const u32 pause = state.port.partnerPause;
+    const bool fiberNegotiated = speed == kTgSpeed1G && ((state.regs[models::kTgAutoc / 4] >> 13) & 0x7u) == 2;
+    switch (offset) {
+    case models::kTgPcs1gLsta:
+        return fiberNegotiated ? stored | 0x10000u : stored & ~0x10000u;
+    case models::kTgPcs1gAnlp:
+        return fiberNegotiated ? (stored & ~0x180u) | ((pause & 1u) << 7) | ((pause & 2u) << 7) : stored;
+    case models::kTgMmngc:
+        return speed != kTgNoLink && negotiated ? stored | 0x40u : stored & ~0x40u;
+    default:
+        return stored;
+    }
+}
+
+// ---- The third generation's NVM in flash ----
+//
+// No SPI part: the words live in the flash image, two banks of 0x800 words
+// at flash offset 0; the valid bank has word 0 bits 7:6 = 01 (the first
+// one when both are). Power-on loads it into the shadow that the word
+// registers act on; a flash update writes the shadow back into that bank.
+
+std::map<std::string, std::unique_ptr<chips::ChipImage>>& NvmFlashImages() {
+    static auto* images = new std::map<std::string, std::unique_ptr<chips::ChipImage>>();  // never destroyed
+    return *images;
+}
+
+chips::ChipImage* NvmFlashOf(ModelContext& m) {
+    if (m.setup.flash.empty() || m.setup.flashBytes < 2u * models::kTgNvmBankWords) {
+        return nullptr;
+    }
+    const std::string path = m.HostDir() + "/" + m.setup.flash;
+    std::unique_ptr<chips::ChipImage>& image = NvmFlashImages()[path];
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        image.reset();
+        return nullptr;
+    }
+    if (!image) {
+        image.reset(new chips::ChipImage());
+        if (!image->Open(path, m.setup.flashBytes, 0xFF)) {
+            image.reset();
+            return nullptr;
+        }
+    }
+    return image.get();
+}
+
+u16 FlashWord(const chips::ChipImage& flash, u32 byte) {
+    return static_cast<u16>(flash.Byte(byte) | (flash.Byte(byte + 1) << 8));
+}
+
+bool BankValid(const chips::ChipImage& flash, u32 bank) {
+    const u32 at = bank * models::kTgNvmBankWords * 2u;
+    return at + models::kTgNvmBankWords * 2u <= flash.Size() && ((FlashWord(flash, at) >> 6) & 0x3u) == 0x1u;
+}
+
+void NvmPowerOn(ModelContext& m) {
+    models::TengigNvmShared& nvm = AdapterState(m).nvm;
+    nvm = models::TengigNvmShared();
+    memset(nvm.shadow, 0xFF, sizeof(nvm.shadow));
+    chips::ChipImage* flash = NvmFlashOf(m);
+    if (flash == nullptr) {
+        return;
+    }
+    for (u32 bank = 0; bank < 2; ++bank) {
+        if (BankValid(*flash, bank)) {
+            nvm.loaded = 1;
+            nvm.bank = bank;
+            for (u32 i = 0; i < models::kTgNvmBankWords; ++i) {
+                nvm.shadow[i] = FlashWord(*flash, bank * models::kTgNvmBankWords * 2u + 2u * i);
+            }
+            return;
+        }
+    }
+}
+
+// A flash update whose time has come writes the shadow into its bank.
+void NvmCatchUp(ModelContext& m) {
+    models::TengigNvmShared& nvm = AdapterState(m).nvm;
+    if (!nvm.updating || m.State<TengigState>().faults.flashUpdateNeverCompletes ||
+        !Passed(m, nvm.updateDoneLo, nvm.updateDoneHi)) {
+        return;
+    }
+    nvm.updating = 0;
+    chips::ChipImage* flash = NvmFlashOf(m);
+    if (flash == nullptr) {
+        return;
+    }
+    const u32 at = nvm.bank * models::kTgNvmBankWords * 2u;
+    for (u32 i = 0; i < models::kTgNvmBankWords; ++i) {
+        flash->SetByte(at + 2u * i, static_cast<u8>(nvm.shadow[i]));
+        flash->SetByte(at + 2u * i + 1u, static_cast<u8>(nvm.shadow[i] >> 8));
+    }
+    m.Trace("nvm flash update bank=%u", nvm.bank);
+}
+
+u32 NvmEecValue(ModelContext& m) {
+    NvmCatchUp(m);
+    const models::TengigNvmShared& nvm = AdapterState(m).nvm;
+    const TengigState& state = m.State<TengigState>();
+    u32 eec = SizeCode(models::kTgNvmBankWords) << models::kTgEecSizeShift;
+    if (nvm.loaded && state.faults.eepromInvalid == 0) {
+        eec |= models::kTgEecPresent;
+    }
+    eec |= nvm.updating ? models::kTgEecFlashUpdate : models::kTgEecUpdateDone;
+    if (state.faults.flashSecondUpdate) {
+        eec |= models::kTgEecSecondUpdate;
+    }
+    return eec;
+}
+
+void NvmEecWrite(ModelContext& m, u32 value) {
+    NvmCatchUp(m);
+    models::TengigNvmShared& nvm = AdapterState(m).nvm;
+    if ((value & models::kTgEecFlashUpdate) && !nvm.updating) {
+        nvm.updating = 1;
+        Split(m.NowNs() + 2000000u, &nvm.updateDoneLo, &nvm.updateDoneHi);
+        m.Trace("nvm flash update start");
+    }
+}
+
+void NvmEerdWrite(ModelContext& m, u32 value) {
+    TengigState& state = m.State<TengigState>();
+    const models::TengigNvmShared& nvm = AdapterState(m).nvm;
+    u32& eerd = state.regs[models::kTgEerd / 4];
+    if (!(value & 1u)) {
+        eerd = value;
+        return;
+    }
+    const u32 word = (value >> 2) & 0x3FFF;
+    const u16 data = nvm.loaded ? nvm.shadow[word % models::kTgNvmBankWords] : 0xFFFF;
+    eerd = (static_cast<u32>(data) << 16) | (value & 0xFFFCu);
+    if (state.faults.eerdNeverCompletes == 0) {
+        eerd |= 2u;
+    }
+}
+
+u32 NvmEewrValue(ModelContext& m) {
+    const models::TengigNvmShared& nvm = AdapterState(m).nvm;
+    const TengigState& state = m.State<TengigState>();
+    const u32 value = state.regs[models::kTgEewr / 4] & ~0x3u;
+    if (state.faults.eewrNeverCompletes || !Passed(m, nvm.eewrDoneLo, nvm.eewrDoneHi)) {
+        return value;
+    }
+    return value | 0x2u;
+}
+
+void NvmEewrWrite(ModelContext& m, u32 value) {
+    TengigState& state = m.State<TengigState>();
+    models::TengigNvmShared& nvm = AdapterState(m).nvm;
+    state.regs[models::kTgEewr / 4] = value & ~0x3u;
+    if (!(value & 1u)) {
+        return;
+    }
+    const u32 word = ((value >> 2) & 0x3FFF) % models::kTgNvmBankWords;
+    nvm.shadow[word] = static_cast<u16>(value >> 16);
+    Split(m.NowNs() + 10000u, &nvm.eewrDoneLo, &nvm.eewrDoneHi);
+    m.Trace("nvm write word=0x%03X data=0x%04X", word, value >> 16);
+}
+
 // The PHY and the module as fitted, at power-on.
 void PortPowerOn(ModelContext& m) {
     TengigState& state = m.State<TengigState>();
@@ -534,6 +830,7 @@ void DeviceReset(ModelContext& m) {
     state.regs[models::kTgAutoc / 4] = state.port.autoc;
     state.regs[models::kTgAutoc2 / 4] = state.port.autoc2;
     state.regs[models::kTgGcr / 4] = state.port.gcr;
+    RestartTraining(m);
     LoadFromEeprom(m, EepromOf(m));
 }
 
@@ -553,6 +850,9 @@ void TengigPowerOn(ModelContext& m) {
     CallScope call(m);
     m.State<TengigState>().faults = FaultsOf(m.setup.tengigFaults);
     PortPowerOn(m);
+    if (IsThirdGeneration(m)) {
+        NvmPowerOn(m);
+    }
     DeviceReset(m);
 }
 
@@ -651,10 +951,21 @@ u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
     case models::kTgStatus:
         return StatusValue(m);
     case models::kTgEec: {
+        if (IsThirdGeneration(m)) {
+            return NvmEecValue(m);
+        }
         GigabitEeprom* part = EepromOf(m);
         SharedPart shared(m, part);
         return EecValue(m, part);
     }
+    case models::kTgEewr:
+        return IsThirdGeneration(m) ? NvmEewrValue(m) : state.regs[offset / 4];
+    case models::kTgLinks:
+        return LinksValue(m);
+    case models::kTgPcs1gLsta:
+    case models::kTgPcs1gAnlp:
+    case models::kTgMmngc:
+        return LinkPartnerValue(m, offset);
     case models::kTgSwsm: {
         TengigAdapterState& adapter = AdapterState(m);
         const u32 value = adapter.swsm | (state.faults.smbiHeld ? models::kTgSwsmSmbi : 0);
@@ -664,8 +975,19 @@ u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
         }
         return value;
     }
-    case models::kTgGssr:
-        return AdapterState(m).swFwSync | (state.faults.firmwareSyncBits & (models::kTgGssrSoftware << 5));
+    case models::kTgGssr: {
+        TengigAdapterState& adapter = AdapterState(m);
+        u32 value = adapter.swFwSync | (state.faults.firmwareSyncBits & (models::kTgGssrSoftware << 5));
+        if (IsThirdGeneration(m)) {
+            value |= state.faults.nvmHardwareHeld ? models::kTgGssrNvmHardware : 0u;
+            value |= adapter.registerSemaphore ? models::kTgGssrRegisterSemaphore : 0u;
+            // A read that finds the register semaphore clear takes it.
+            if (sideEffects) {
+                adapter.registerSemaphore = 1;
+            }
+        }
+        return value;
+    }
     case models::kTgMdioCommand:
         return sideEffects ? MdioCommandValue(m) : state.regs[offset / 4];
     case models::kTgI2cCtl:
@@ -676,6 +998,10 @@ u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
         if (state.anRestarted && state.sfp.present && state.faults.anStateStuck == 0 &&
             m.NowNs() >= Join(state.anRestartLo, state.anRestartHi) + 2000000u) {
             value |= 0x00010000u;
+        }
+        bool negotiated = false;
+        if (state.port.linkModel && LinkSpeed(m, &negotiated) != kTgNoLink && negotiated) {
+            value = (value & ~0xC00u) | ((state.port.partnerPause & 0x3u) << 10);
         }
         return value;
     }
@@ -771,6 +1097,14 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
     }
     const u32 offset = static_cast<u32>(at);
     TengigState& state = m.State<TengigState>();
+    if (IsEepromRegister(offset) && IsThirdGeneration(m)) {
+        if (offset == models::kTgEec) {
+            NvmEecWrite(m, value);
+        } else {
+            NvmEerdWrite(m, value);
+        }
+        return;
+    }
     if (IsEepromRegister(offset)) {
         GigabitEeprom* part = EepromOf(m);
         SharedPart shared(m, part);
@@ -801,6 +1135,21 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
         if (value & 0x1000u) {
             state.anRestarted = 1;
             Split(m.NowNs(), &state.anRestartLo, &state.anRestartHi);
+            RestartTraining(m);
+        }
+        return;
+    case models::kTgEsdp:
+        // A new rate or the laser switched: the link trains anew.
+        if ((state.regs[offset / 4] ^ value) & 0x28u) {
+            RestartTraining(m);
+        }
+        state.regs[offset / 4] = value;
+        return;
+    case models::kTgEewr:
+        if (IsThirdGeneration(m)) {
+            NvmEewrWrite(m, value);
+        } else {
+            state.regs[offset / 4] = value;
         }
         return;
     case models::kTgAnalogCtlBanked: {
@@ -851,6 +1200,9 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
     }
     case models::kTgGssr:
         AdapterState(m).swFwSync = value & models::kTgGssrSoftware;
+        if (!(value & models::kTgGssrRegisterSemaphore)) {
+            AdapterState(m).registerSemaphore = 0;
+        }
         return;
     case models::kTgMdioCommand:
         MdioWrite(m, value);

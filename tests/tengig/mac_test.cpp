@@ -456,8 +456,9 @@ TEST_F(TengigMac, StartOnTheThirdGeneration) {
     EXPECT_EQ(Reg(MIKA_VFTA(0)), 0u);
     EXPECT_EQ(Reg(MIKA_VLVF(2)), 0u);
     EXPECT_EQ(Reg(0x04000), 0u);
-    // Its resets come with the generation: the whole set-up stops there.
-    EXPECT_EQ(mika_init_hw(hw), MIKA_NOT_IMPLEMENTED);
+    // The whole set-up: the generation's reset, then the start.
+    EXPECT_EQ(mika_init_hw(hw), 0);
+    EXPECT_FALSE(hw->adapter_stopped);
 }
 
 TEST_F(TengigMac, FlowControlEnable) {

@@ -390,11 +390,19 @@ protected:
         return text;
     }
     u64 ClockUs() { return simhost::ClockNs() / 1000u; }
-    // The semaphores are free: 0x10140 bits 0-1 and the software bits of 0x10160.
+    // The semaphores are free: 0x10140 bits 0-1, the software bits of
+    // 0x10160 and its register semaphore bit 31 (third generation).
     void ExpectSemaphoresFree() {
         EXPECT_EQ(Reg(MIKA_SWSM) & 0x3u, 0u) << "0x10140";
-        EXPECT_EQ(Reg(MIKA_GSSR) & 0xFu, 0u) << "0x10160";
+        EXPECT_EQ(Resources() & 0x8000000Fu, 0u) << "0x10160";
         SetReg(MIKA_SWSM, 0);  // the read above took bit 0
+    }
+    // 0x10160 as a read finds it, the register semaphore that a read of
+    // the third generation takes let go again.
+    u32 Resources() {
+        const u32 value = Reg(MIKA_GSSR);
+        SetReg(MIKA_GSSR, value & 0xFu);
+        return value;
     }
 
     std::vector<u16> image_;
