@@ -1761,8 +1761,15 @@ ByteRun WordsRun(const std::vector<u16>& words) {
 // (0x10FB) has the flash window in BAR 0 from 0x20000 (a 1 MB part,
 // 0x110F4 size code 3 with bit 13 clear: 384 KB usable), the I/O BAR and
 // the MSI-X table on BAR 2, message control at word 0x72.
+//
+// The third generation (0x1512) has no SPI EEPROM: its NVM words are bank 0
+// (0x800 words, word 0 bits 7:6 = 01) at the start of a 1 MB flash with
+// 4 KB sectors (0x110F4 size code 4 with bit 13 set); its ports are copper, each with a
+// 10GBASE-T PHY at MDIO address 1 and a link partner, and its registers are
+// also reached through configuration dwords 38/39.
 HostSpec TengigHost(u16 deviceId) {
     const bool first = deviceId == 0x10C6;
+    const bool third = deviceId == 0x1512;
     HostSpec setup;
     setup.machine = "i686";
     setup.release = "2.6.32-5-686";
@@ -1772,12 +1779,18 @@ HostSpec TengigHost(u16 deviceId) {
     setup.firmware.smbios = true;
     setup.firmware.pir = true;
     setup.mcfgWindow = 0xE0000000ull;
-    const u16 subsystem = first ? 0xA05F : 0x7A13;
-    const u8 mac[6] = {0x00, 0x1B, 0x21, static_cast<u8>(first ? 0xC6 : 0xFB), 0x10, 0x00};
-    const std::vector<u16> words = TengigEepromWords(2048, deviceId, subsystem, first ? 1 : 0, 0x4003, mac);
+    const u16 subsystem = first ? 0xA05F : third ? 0x0001 : 0x7A13;
+    const u8 mac[6] = {0x00, 0x1B, 0x21, static_cast<u8>(first ? 0xC6 : third ? 0x12 : 0xFB), 0x10, 0x00};
+    std::vector<u16> words = TengigEepromWords(2048, deviceId, subsystem, first ? 1 : 0, third ? 0x4000 : 0x4003, mac);
     ByteRun rom;
     rom.address = 0;
     rom.bytes = flbtest::PxeRom(1, 3, 2, deviceId);
+    if (third) {
+        // The bank's signature in word 0, the checksum made again.
+        words[0] |= 0x0040;
+        words[0x3F] = static_cast<u16>(words[0x3F] - 0x0040);
+        rom = WordsRun(words);
+    }
     for (u32 function = 0; function < 2; function++) {
         DeviceSpec device;
         device.slot = "0000:01:00." + std::to_string(function);
@@ -1786,11 +1799,13 @@ HostSpec TengigHost(u16 deviceId) {
         device.subsystemVendor = 0x8086;
         device.subsystem = subsystem;
         device.revision = 0x01;
-        device.eeprom = "eeprom-01-00.bin";
-        device.eepromKind = "spi";
-        device.eepromWords = 2048;
-        device.eepromAddressBits = 16;
-        device.eepromBytes = {WordsRun(words)};
+        if (!third) {
+            device.eeprom = "eeprom-01-00.bin";
+            device.eepromKind = "spi";
+            device.eepromWords = 2048;
+            device.eepromAddressBits = 16;
+            device.eepromBytes = {WordsRun(words)};
+        }
         device.flash = "flash-01-00.bin";
         device.flashBytes = first ? 0x20000 : 0x100000;
         device.flashContent = {rom};
@@ -1826,8 +1841,17 @@ HostSpec TengigHost(u16 deviceId) {
                             {},
                             {}}};
             msix.tableBar = 2;
-            device.tengigFaults.flashControl = 0x0300;
-            device.tengigPort.sfpPresent = true;
+            if (third) {
+                // A part with 4 KB sectors, the zrp's erase unit.
+                device.flashChip = "0xC220";
+                device.tengigFaults.flashControl = 0x2400;
+                device.tengigPort.phyId = 0x00A19411;
+                device.tengigPort.phyAddress = 1;
+                device.configWindow = true;
+            } else {
+                device.tengigFaults.flashControl = 0x0300;
+                device.tengigPort.sfpPresent = true;
+            }
         }
         device.capabilities = {pm, msi, msix, pcie};
         // Link status: eight lanes at 5 GT/s.
@@ -1847,6 +1871,7 @@ const PresetRow Global_Presets[] = {
     {"doro", DoroHost},
     {"zrm", [] { return TengigHost(0x10C6); }},
     {"zrn", [] { return TengigHost(0x10FB); }},
+    {"zrp", [] { return TengigHost(0x1512); }},
 };
 
 }  // namespace

@@ -57,7 +57,10 @@ protected:
             d.device = device != 0 ? device : d.device;
             d.subsystem = subsystem != 0 ? subsystem : d.subsystem;
         }
-        std::vector<uint16_t> words = WordsOf(setup.devices[0].eepromBytes[0].bytes);
+        // The zrp's words are the bank at the start of its flash.
+        const bool inFlash = setup.devices[0].eeprom.empty();
+        std::vector<simhost::ByteRun>& runs = inFlash ? setup.devices[0].flashContent : setup.devices[0].eepromBytes;
+        std::vector<uint16_t> words = WordsOf(runs[0].bytes);
         for (const auto& c : changes) {
             words.at(c.first) = c.second;
         }
@@ -65,9 +68,18 @@ protected:
             words[0x3F] = SectionChecksum(words);
         }
         for (simhost::DeviceSpec& d : setup.devices) {
-            d.eepromBytes = {Run(words)};
+            (inFlash ? d.flashContent : d.eepromBytes) = {Run(words)};
         }
         MakeHost(setup);
+    }
+    // The zrp's valid bank: the first 0x800 words of the flash.
+    std::vector<uint16_t> BankWords() const {
+        const Bytes flash = FlashBytes();
+        std::vector<uint16_t> words;
+        for (size_t i = 0; i + 1 < 0x1000; i += 2) {
+            words.push_back(static_cast<uint16_t>(flash[i] | (flash[i + 1] << 8)));
+        }
+        return words;
     }
     static std::vector<uint16_t> WordsOf(const std::vector<uint8_t>& bytes) {
         std::vector<uint16_t> words;
@@ -327,6 +339,39 @@ TEST_F(TengigPortsTest, ComboRulesOnFlashEnableAndDisable) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const std::vector<uint16_t> words = EepromWords();
     EXPECT_EQ(words[words[0x07] + 1] & 0x0100, 0x0100);
+}
+
+// The zrp keeps its settings in the flash: a PXE option lands in the
+// bank with a valid checksum; an update and a restore of the flash leave
+// the bank (addresses, checksum, boot words) as it was.
+TEST_F(TengigPortsTest, ZrpSettingsLiveInTheFlashAndSurviveItsUpdate) {
+    MakePreset("zrp", {{0x33, 0x4003}});
+    auto run = RunWith({});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    ExpectRows(run, {"  1   001B21121000   10GbE   N/A ", "  2   001B21121001   10GbE   N/A "});
+    run = RunWith({"-NIC=1", "-MESSAGEDISABLE"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    std::vector<uint16_t> bank = BankWords();
+    EXPECT_EQ(bank[0x30], 0x0000);
+    EXPECT_EQ(bank[0x3F], SectionChecksum(bank));
+
+    ASSERT_EQ(RunWith({"-NIC=1", "-SAVEIMAGE", "-FILE=saved.img"}).exitCode, 0);
+    // A setting changed after the save is kept by the restore.
+    ASSERT_EQ(RunWith({"-NIC=2", "-SWT=3"}).exitCode, 0);
+    bank = BankWords();
+    const Bytes rom = PxeRom(1, 4, 7, 0x1512, 24);
+    PutFile("BOOTIMG.FLB",
+            Concat({ComboRulesRecord({}), FlbPlusRecord(kPxe, {1, 4, 7}, {0x1512}, rom, "pxe.lom")}));
+    run = RunWith({"-NIC=1", "-UPDATE=PXE", "-QUIET"});
+    EXPECT_EQ(BankWords(), bank) << run.output;
+    const Bytes flash = FlashBytes();
+    EXPECT_TRUE(std::equal(rom.begin() + 0x2000, rom.end(), flash.begin() + 0x2000)) << "the image beyond the bank" << run.output;
+    run = RunWith({"-NIC=1", "-RESTOREIMAGE", "-FILE=saved.img", "-QUIET"});
+    EXPECT_EQ(BankWords(), bank) << run.output;
+    run = RunWith({"-E"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "NIC= 1 MACAddress=001B21121000\nNIC= 2 MACAddress=001B21121001\n"))
+        << run.output;
 }
 
 }  // namespace
