@@ -375,3 +375,55 @@ TEST_F(TengigPortsTest, ZrpSettingsLiveInTheFlashAndSurviveItsUpdate) {
 }
 
 }  // namespace
+
+namespace {
+
+using oxatest::Contains;
+
+class TengigIscsiTest : public TengigPortsTest {
+protected:
+    // zrn with the iSCSI block of `length` bytes behind word 0x17 (word
+    // 0x100 of the 2,048-word EEPROM), both ports booting iSCSI.
+    void MakeIscsi(uint16_t length) {
+        std::vector<std::pair<uint32_t, uint16_t>> words = {{0x17, 0x100}, {0x33, 0x4013}, {0x30, 0x0001},
+                                                            {0x34, 0x0001}, {0x100, 0x5369}, {0x101, length}};
+        for (uint32_t i = 2; i < length / 2u; ++i) {
+            words.push_back({0x100 + i, 0});
+        }
+        MakePreset("zrn", words);
+    }
+    std::string BlockText(uint32_t byte, size_t size) {
+        const std::vector<uint16_t> words = EepromWords();
+        std::string text;
+        for (size_t i = 0; i < size; ++i) {
+            const uint32_t at = 0x200 + byte + static_cast<uint32_t>(i);
+            const char c = static_cast<char>(at & 1 ? words[at / 2] >> 8 : words[at / 2] & 0xFF);
+            if (c == 0) {
+                break;
+            }
+            text.push_back(c);
+        }
+        return text;
+    }
+};
+
+// The block's settings written inside it, in both forms the EEPROM now
+// holds; the section checksum holds after each write.
+TEST_F(TengigIscsiTest, SettingsLandInTheBlock) {
+    for (uint16_t length : {uint16_t(1504), uint16_t(2712)}) {
+        SCOPED_TRACE(length);
+        MakeIscsi(length);
+        auto run = RunWith({"-NIC=1", "-INITIATORNAME=iqn.2026-12.lab:host1"});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(BlockText(6, 256), "iqn.2026-12.lab:host1");
+        const std::vector<uint16_t> words = EepromWords();
+        EXPECT_EQ(words[0x3F], SectionChecksum(words));
+        run = RunWith({"-NIC=1"});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(Contains(run.output, "iqn.2026-12.lab:host1")) << run.output;
+        TearDown();
+        SetUp();
+    }
+}
+
+}  // namespace
