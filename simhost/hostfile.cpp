@@ -1756,6 +1756,228 @@ HostSpec ZqwlanHost() {
     return OlderGigabitHost({first, second, OlderGigabitPort("0000:06:00.0", 0x1098, "spi", 1024, 2, false)});
 }
 
+// ---- 10-gigabit presets ----
+
+// A two-port 10-gigabit adapter's EEPROM image of `words` words (erased
+// beyond what it names): the size word; the LAN section of word 0x06 at
+// 0x40 (19 words: LAN flags at +5, the first generation's flash size code
+// in bits 10:8 of +7, subsystem and subsystem vendor at +8/+9, a copy of
+// port 0's address at +17..+19); the device sections of words 0x07/0x08
+// (flash enabled, the device id at +2); the MAC sections of words
+// 0x09/0x0A (port 1's address one above port 0's); part number
+// 0x1234/0x5678; the world-wide-name block of word 0x27 and the SAN
+// address block of word 0x28; version 0x0001.0x0002; both ports' setup
+// words 0x30/0x34 (PXE, the Ctrl-S message shown); the preboot word 0x33;
+// the combo version word 0x36; Wake-on-LAN word 0x38 off; every other
+// pointer 0xFFFF; the checksum by the section rule (0xBABA over words
+// 0x00-0x3F and the sections of the valid pointers 0x03-0x0E).
+std::vector<u16> TengigEepromWords(u32 words, u16 deviceId, u16 subsystem, u16 flashCode, u16 preboot,
+                                   const u8 (&mac)[6]) {
+    std::vector<u16> w(words, 0xFFFF);
+    for (u32 i = 0; i < 0x40; ++i) {
+        w[i] = 0;
+    }
+    u32 code = 0;
+    while ((64u << code) < words) {
+        ++code;
+    }
+    w[0x00] = static_cast<u16>(code << 8);
+    for (u32 p = 0x03; p <= 0x0F; ++p) {
+        w[p] = 0xFFFF;
+    }
+    auto put = [&w](u32 at, const u8* address) {
+        for (u32 i = 0; i < 3; ++i) {
+            w[at + i] = static_cast<u16>(address[2 * i] | (address[2 * i + 1] << 8));
+        }
+    };
+    u8 mac1[6];
+    memcpy(mac1, mac, 6);
+    mac1[5] = static_cast<u8>(mac1[5] + 1);
+    w[0x06] = 0x40;
+    w[0x40] = 19;
+    for (u32 i = 1; i <= 19; ++i) {
+        w[0x40 + i] = 0;
+    }
+    w[0x40 + 7] = static_cast<u16>(flashCode << 8);
+    w[0x40 + 8] = subsystem;
+    w[0x40 + 9] = 0x8086;
+    put(0x40 + 17, mac);
+    for (u32 s = 0; s < 2; ++s) {
+        const u32 at = 0x58 + 4 * s;
+        w[0x07 + s] = static_cast<u16>(at);
+        w[at] = 2;
+        w[at + 1] = 0;
+        w[at + 2] = deviceId;
+    }
+    w[0x09] = 0x60;
+    w[0x60] = 3;
+    put(0x61, mac);
+    w[0x0A] = 0x64;
+    w[0x64] = 3;
+    put(0x65, mac1);
+    w[0x15] = 0x1234;
+    w[0x16] = 0x5678;
+    w[0x27] = 0x68;
+    w[0x68] = 0x0001;
+    for (u32 i = 1; i < 9; ++i) {
+        w[0x68 + i] = 0;
+    }
+    w[0x68 + 7] = 0x1000;
+    w[0x68 + 8] = 0x2000;
+    w[0x28] = 0x72;
+    u8 san0[6];
+    u8 san1[6];
+    memcpy(san0, mac, 6);
+    memcpy(san1, mac1, 6);
+    san0[3] = static_cast<u8>(san0[3] ^ 0x80);
+    san1[3] = static_cast<u8>(san1[3] ^ 0x80);
+    put(0x72, san0);
+    put(0x75, san1);
+    w[0x29] = 0x0001;
+    w[0x2A] = 0x0002;
+    w[0x30] = 0x0100;
+    w[0x34] = 0x0100;
+    w[0x33] = preboot;
+    w[0x36] = 0x0103;
+    w[0x38] = 0x0000;
+    auto valid = [](u16 v) { return v != 0 && v != 0xFFFF; };
+    u16 sum = 0;
+    for (u32 i = 0; i < 0x3F; ++i) {
+        sum = static_cast<u16>(sum + w[i]);
+    }
+    for (u32 p = 0x03; p <= 0x0E; ++p) {
+        if (!valid(w[p]) || !valid(w[w[p]])) {
+            continue;
+        }
+        for (u32 j = 1; j <= w[w[p]]; ++j) {
+            sum = static_cast<u16>(sum + w[w[p] + j]);
+        }
+    }
+    w[0x3F] = static_cast<u16>(0xBABA - sum);
+    return w;
+}
+
+ByteRun WordsRun(const std::vector<u16>& words) {
+    ByteRun run;
+    run.address = 0;
+    for (u16 v : words) {
+        run.bytes.push_back(static_cast<u8>(v));
+        run.bytes.push_back(static_cast<u8>(v >> 8));
+    }
+    return run;
+}
+
+// One two-port 10-gigabit adapter on bus 1 of an i686 machine with the
+// default host's firmware tables: both functions share a 2,048-word SPI
+// EEPROM with 16-bit addresses and the flash, which holds the PXE option
+// ROM (version 1.3.02) that word 0x33 records. Each function has power
+// management, MSI, MSI-X and a PCI Express capability (version 2, eight
+// lanes at 5 GT/s) at 0xA0. The first generation (0x10C6) has its flash
+// window on BAR 1 (128 KB, size code 1 in the LAN section), an I/O BAR
+// and the MSI-X table on BAR 3, message control at word 0x62; the second
+// (0x10FB) has the flash window in BAR 0 from 0x20000 (a 1 MB part,
+// 0x110F4 size code 3 with bit 13 clear: 384 KB usable), the I/O BAR and
+// the MSI-X table on BAR 2, message control at word 0x72.
+//
+// The third generation (0x1512) has no SPI EEPROM: its NVM words are bank 0
+// (0x800 words, word 0 bits 7:6 = 01) at the start of a 1 MB flash with
+// 4 KB sectors (0x110F4 size code 4 with bit 13 set); its ports are copper, each with a
+// 10GBASE-T PHY at MDIO address 1 and a link partner, and its registers are
+// also reached through configuration dwords 38/39.
+HostSpec TengigHost(u16 deviceId) {
+    const bool first = deviceId == 0x10C6;
+    const bool third = deviceId == 0x1512;
+    HostSpec setup;
+    setup.machine = "i686";
+    setup.release = "2.6.32-5-686";
+    setup.uid = 0;
+    setup.firmware.acpi = true;
+    setup.firmware.mcfgBase = 0xE0000000ull;
+    setup.firmware.smbios = true;
+    setup.firmware.pir = true;
+    setup.mcfgWindow = 0xE0000000ull;
+    const u16 subsystem = first ? 0xA05F : third ? 0x0001 : 0x7A13;
+    const u8 mac[6] = {0x00, 0x1B, 0x21, static_cast<u8>(first ? 0xC6 : third ? 0x12 : 0xFB), 0x10, 0x00};
+    std::vector<u16> words = TengigEepromWords(2048, deviceId, subsystem, first ? 1 : 0, third ? 0x4000 : 0x4003, mac);
+    ByteRun rom;
+    rom.address = 0;
+    rom.bytes = flbtest::PxeRom(1, 3, 2, deviceId);
+    if (third) {
+        // The bank's signature in word 0, the checksum made again.
+        words[0] |= 0x0040;
+        words[0x3F] = static_cast<u16>(words[0x3F] - 0x0040);
+        rom = WordsRun(words);
+    }
+    for (u32 function = 0; function < 2; function++) {
+        DeviceSpec device;
+        device.slot = "0000:01:00." + std::to_string(function);
+        device.vendor = 0x8086;
+        device.device = deviceId;
+        device.subsystemVendor = 0x8086;
+        device.subsystem = subsystem;
+        device.revision = 0x01;
+        if (!third) {
+            device.eeprom = "eeprom-01-00.bin";
+            device.eepromKind = "spi";
+            device.eepromWords = 2048;
+            device.eepromAddressBits = 16;
+            device.eepromBytes = {WordsRun(words)};
+        }
+        device.flash = "flash-01-00.bin";
+        device.flashBytes = first ? 0x20000 : 0x100000;
+        device.flashContent = {rom};
+        device.interface = "eth" + std::to_string(function);
+        device.interruptLine = static_cast<u8>(16 + function);
+        device.interruptPin = static_cast<u8>(1 + function);
+        device.command = 0x0006;
+        const u32 step = 0x400000u * function;
+        CapabilitySpec pm, msi, msix, pcie;
+        pm.kind = CapabilityKind::PowerManagement;
+        pm.offset = 0x40;
+        msi.kind = CapabilityKind::Msi;
+        msi.offset = 0x50;
+        msix.kind = CapabilityKind::MsiX;
+        msix.offset = first ? 0x60 : 0x70;
+        msix.tableSize = 64;
+        pcie.kind = CapabilityKind::PciExpress;
+        pcie.offset = 0xA0;
+        pcie.version = 2;
+        if (first) {
+            device.bars = {{{0xFE800000u - step, 0x20000},
+                            {0xFE700000u - step, 0x20000},
+                            {0x0000E001u + 0x20u * function, 32},
+                            {0xFE6F0000u - step, 0x4000},
+                            {},
+                            {}}};
+            msix.tableBar = 3;
+        } else {
+            device.bars = {{{0xFE800000u - step, 0x200000},
+                            {0x0000E001u + 0x20u * function, 32},
+                            {0xFE7F0000u - step, 0x4000},
+                            {},
+                            {},
+                            {}}};
+            msix.tableBar = 2;
+            if (third) {
+                // A part with 4 KB sectors, the zrp's erase unit.
+                device.flashChip = "0xC220";
+                device.tengigFaults.flashControl = 0x2400;
+                device.tengigPort.phyId = 0x00A19411;
+                device.tengigPort.phyAddress = 1;
+                device.configWindow = true;
+            } else {
+                device.tengigFaults.flashControl = 0x0300;
+                device.tengigPort.sfpPresent = true;
+            }
+        }
+        device.capabilities = {pm, msi, msix, pcie};
+        // Link status: eight lanes at 5 GT/s.
+        device.configBytes.push_back(ByteRun{0xB2, {0x82, 0x00}});
+        setup.devices.push_back(device);
+    }
+    return setup;
+}
+
 const PresetRow Global_Presets[] = {
     {"default", [] { return FlashedGigabitHost("i686", "2.6.32-5-686"); }},
     {"x86_64", [] { return FlashedGigabitHost("x86_64", "2.6.32-5-amd64"); }},
@@ -1768,6 +1990,9 @@ const PresetRow Global_Presets[] = {
     {"zqf", ZqfHost},
     {"zqb", ZqbHost},
     {"zqwlan", ZqwlanHost},
+    {"zrm", [] { return TengigHost(0x10C6); }},
+    {"zrn", [] { return TengigHost(0x10FB); }},
+    {"zrp", [] { return TengigHost(0x1512); }},
 };
 
 }  // namespace

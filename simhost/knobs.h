@@ -107,6 +107,15 @@ using Hex32 = uint32_t;
     X(securityNeverIdle, "security_never_idle", Flag, false, "0x08D04 bit 0 never sets (the security path never drains)") \
     X(sfpHoldsNack, "sfp_holds_nack", Flag, false,                                                                \
       "the module holds the I2C data line low through the no-acknowledge bit of its first read since power-on") \
+    X(flashWithholdGrant, "flash_withhold_grant", Flag, false,                                                    \
+      "0x1001C bit 4 (flash pins request) is never answered with the grant (bit 5): the flash reads as absent")   \
+    X(flashBusyStuck, "flash_busy_stuck", Flag, false, "after a whole-device erase (0x1001C bit 31) bit 30 (busy) never clears") \
+    X(flashWindowWritesIgnored, "flash_window_writes_ignored", Flag, false,                                      \
+      "byte writes into the flash window never program the part")                                                 \
+    X(flashEraseMs, "flash_erase_ms", Count, 0, "virtual milliseconds a whole-device erase keeps 0x1001C bit 30 set (0: 2000)") \
+    X(probeWritable, "probe_writable", Flag, false, "0x05010 keeps what is written to it (else it reads its fixed value and drops writes)") \
+    X(flashControl, "flash_control", Hex32, 0xFFFFFFFF,                                                           \
+      "0x110F4 (zrn, zrp): bits 0x2700 flash present, bits 10:8 size code, bit 13; 0xFFFFFFFF: the flash image's presence and size code with bit 13 set, 0 without a flash") \
     X(krTrainingFails, "kr_training_fails", Flag, false,                                                          \
       "KR training never succeeds: a negotiating backplane links only when KR (0x042A0 bit 16) is not advertised") \
     X(eewrNeverCompletes, "eewr_never_completes", Flag, false, "zrp: the word-write register 0x10018 never sets its done bit (1)") \

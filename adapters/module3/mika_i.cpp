@@ -148,6 +148,10 @@ static OXA_STATUS _OxaMikaFailInitialization(OXA_ADAPTER_HANDLE adapter, OXA_STA
     _OxaMikaUnmap(&adapter->FlashInfo.MappedAddress, adapter->FlashInfo.PhysicalAddress, adapter->FlashInfo.Size);
     _OxaFreeMemory(mika, __FILE__, __LINE__);
     adapter->ModulePrivate = NULL;
+    if (adapter->PciRegisterPath.EnableMask != 0) {
+        OxaFreeSpinLock(&adapter->RegisterLock);
+        memset(&adapter->PciRegisterPath, 0, sizeof(adapter->PciRegisterPath));
+    }
     return status;
 }
 
@@ -250,7 +254,10 @@ OXA_STATUS _OxaMikaInitializeAdapter(u32, u32, u32, u32, OXA_DEVICE* device, OXA
     }
     _OxaMikaSetupDefaultLinkSettings(adapter, &adapter->LinkSettings);
     memset(&adapter->FlashInfo, 0, sizeof(adapter->FlashInfo));
-    (void)_OxaMikaStoreFlashAddress(adapter, device);
+    if (_OxaMikaStoreFlashAddress(adapter, device) == OXA_SUCCESS && (flags & OXA_INIT_FLASH_ID)) {
+        _OxaMikaSetFlashDetectRegisters(adapter);
+        (void)_OxaMikaMapAndIdFlash(adapter);
+    }
 
     mika->TxQueueCount = mika_get_num_of_tx_queues(hw);
     mika->RxQueueCount = mika_get_num_of_rx_queues(hw);
@@ -331,7 +338,7 @@ OXA_STATUS _OxaMikaResetAdapter(OXA_ADAPTER_HANDLE adapter) {
             OxaDelayMicroseconds(1);
         }
         OxaDelayMilliseconds(50);
-        (void)mika_identify_phy(hw);
+        _OxaMikaDetectPhy(adapter);
     }
     hw->phy.reset_if_overtemp = true;
     (void)mika_reset_hw(hw);
@@ -398,7 +405,7 @@ OXA_STATUS _OxaMikaReleaseAdapter(OXA_ADAPTER_HANDLE adapter) {
     _OxaFreeMemory(mika, __FILE__, __LINE__);
     adapter->ModulePrivate = NULL;
     if (adapter->PciRegisterPath.EnableMask != 0) {
-        OxaReleaseSpinLock(&adapter->RegisterLock);
+        OxaFreeSpinLock(&adapter->RegisterLock);
         memset(&adapter->PciRegisterPath, 0, sizeof(adapter->PciRegisterPath));
     }
     return OXA_SUCCESS;
@@ -520,6 +527,21 @@ static OXA_STATUS _OxaMikaReadAdapterMacAddress(OXA_ADAPTER_HANDLE adapter, u8* 
 
 // ---- Operation table ----
 
+// Slot 6: mode 1 the I/O window, any other the memory window.
+static OXA_STATUS _OxaMikaSetIoMode(OXA_ADAPTER_HANDLE adapter, u32 mode, u32 flashMode) {
+    if (adapter == NULL) {
+        return OXA_STATUS_NOT_IMPLEMENTED();
+    }
+    if (mode == 1) {
+        adapter->Functions.ReadMacRegister32 = _OxaMikaReadMacRegisterIo32;
+        adapter->Functions.WriteMacRegister32 = _OxaMikaWriteMacRegisterIo32;
+    } else {
+        adapter->Functions.ReadMacRegister32 = _OxaMikaReadMacRegister32;
+        adapter->Functions.WriteMacRegister32 = _OxaMikaWriteMacRegister32;
+    }
+    return flashMode == 1 ? OXA_STATUS_NOT_IMPLEMENTED() : OXA_SUCCESS;
+}
+
 void _OxaMikaInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32 flags) {
     OXA_ADAPTER_FUNCTIONS& f = adapter->Functions;
     f.InitAdapterFunctions = _OxaMikaInitAdapterFunctions;
@@ -531,9 +553,16 @@ void _OxaMikaInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32 flags) {
     f.GetRegisterSetAddress = _OxaMikaGetRegisterSetAddress;
     f.GetRegisterSetIoAddress = _OxaMikaGetRegisterSetIoAddress;
     f.GetMsixMemorySize = _OxaMikaGetMsixMemorySize;
-    if ((flags & OXA_INIT_ACCESS_MODE_MASK) == 2u) {
+    f.SetIoMode = _OxaMikaSetIoMode;
+    const u32 mode = flags & OXA_INIT_ACCESS_MODE_MASK;
+    if (mode == 2u) {
         f.ReadMacRegister32 = _OxaMikaReadMacRegisterIo32;
         f.WriteMacRegister32 = _OxaMikaWriteMacRegisterIo32;
+    } else if (mode == 1u && adapter->MacType == OXA_MIKA_MAC_ZRP) {
+        OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "Access to the CSR via PCI I/O Configuration Space - enabled\n");
+        f.ReadMacRegister32 = _OxaGenericReadMacRegister32Pci;
+        f.WriteMacRegister32 = _OxaGenericWriteMacRegister32Pci;
+        f.IsPciCsrSupported = _OxaMikaIsPciCsrSupported;
     } else {
         f.ReadMacRegister32 = _OxaMikaReadMacRegister32;
         f.WriteMacRegister32 = _OxaMikaWriteMacRegister32;
@@ -548,4 +577,7 @@ void _OxaMikaInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32 flags) {
     f.IsRscCapable = _OxaMikaIsRscCapable;
     f.GetAdapterFamily = _OxaMikaGetAdapterFamily;
     f.GetDescriptorCacheSize = _OxaMikaGetDescriptorCacheSize;
+    _OxaMikaFillEepromFunctions(adapter);
+    _OxaMikaFillFlashFunctions(adapter);
+    _OxaMikaFillIdentifyFunctions(adapter);
 }

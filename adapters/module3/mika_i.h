@@ -59,6 +59,10 @@ struct _OXA_MIKA_ADAPTER_INTERFACE {
     OXA_MIKA_RX_QUEUE* RxQueues;
     u32 LoopbackMode;
     u64 Statistics[OXA_MIKA_STATISTICS_COUNT];
+    // Set once the EEPROM's kind and size are known (stored settings that
+    // work, or a trial that worked); kept apart from the core's EEPROM
+    // record, whose flags a settings copy sets before detection ran.
+    u8 EepromDetected;
 };
 typedef _OXA_MIKA_ADAPTER_INTERFACE OXA_MIKA_ADAPTER_INTERFACE;
 
@@ -95,3 +99,24 @@ OXA_STATUS _OxaMikaReadMacRegister32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32
 OXA_STATUS _OxaMikaWriteMacRegister32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value);
 OXA_STATUS _OxaMikaReadMacRegisterIo32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32* value);
 OXA_STATUS _OxaMikaWriteMacRegisterIo32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value);
+
+// ---- EEPROM layer ----
+
+void _OxaMikaFillEepromFunctions(OXA_ADAPTER_HANDLE adapter);
+void _OxaMikaFillEepromInfo(OXA_ADAPTER_HANDLE adapter);
+BOOLEAN _OxaMikaVerifyEepromChecksum(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaMikaManuallyDetectEeprom(OXA_ADAPTER_HANDLE adapter);
+u32 _OxaMikaGetLanPort(OXA_ADAPTER_HANDLE adapter);
+
+// ---- Flash layer ----
+
+void _OxaMikaFillFlashFunctions(OXA_ADAPTER_HANDLE adapter);
+void _OxaMikaSetFlashDetectRegisters(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaMikaMapAndIdFlash(OXA_ADAPTER_HANDLE adapter);
+
+// ---- Registers and identification ----
+
+void _OxaMikaFillIdentifyFunctions(OXA_ADAPTER_HANDLE adapter);
+void _OxaMikaDetectPhy(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaMikaConfigurePciCsr(OXA_ADAPTER_HANDLE adapter);
+BOOLEAN _OxaMikaIsPciCsrSupported(OXA_ADAPTER_HANDLE adapter);

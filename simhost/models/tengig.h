@@ -5,6 +5,7 @@
 
 #include "simhost/chips/i2ceeprom.h"
 #include "simhost/knobs.h"
+#include "simhost/devmodel.h"
 #include "simhost/models/gigabit.h"
 
 namespace simhost {
@@ -144,6 +145,7 @@ struct TengigState {
     u32 analogBank;
     u32 anRestartLo, anRestartHi;  // the last link restart (0x042A0 bit 12)
     u32 anRestarted;
+    u32 ioAddress;  // the I/O window's address register (port offset 0)
     u32 trainLo, trainHi;  // link training started (power-on, restart, rate or laser change)
     u32 Pad1;
 };
@@ -169,13 +171,49 @@ struct TengigAdapterState {
     u32 swFwSync;     // 0x10160 software bits
     u32 registerSemaphore;  // zrp: 0x10160 bit 31
     GigabitEepromShared eeprom;
+    // The flash the functions share: its part, and a whole-device erase.
+    u32 flashValid;  // flash below was set up from a part
+    u32 erasing;     // 0x1001C bit 30 until eraseDone
+    u32 eraseDoneLo, eraseDoneHi;
+    GigabitFlashShared flash;
     TengigNvmShared nvm;
 };
-static_assert(sizeof(TengigAdapterState) == 16 + sizeof(GigabitEepromShared) + sizeof(TengigNvmShared),
+static_assert(sizeof(TengigAdapterState) ==
+                  32 + sizeof(GigabitEepromShared) + sizeof(GigabitFlashShared) + sizeof(TengigNvmShared),
               "10-gigabit adapter state: one layout in both builds");
 // Where it starts behind the function's record: 8-byte aligned, whatever
 // knobs the record holds.
 constexpr u32 kTgAdapterStateOffset = (sizeof(TengigState) + 7u) & ~7u;
+
+// The flash (tengig_flash.cpp): 0x1001C's pins, grant and whole-device
+// erase, the opcode register 0x1013C, the flash control register 0x110F4,
+// and the flash window (BAR 1 on the first generation, BAR 0 from 0x20000
+// on the later ones) over the adapter's serial flash part.
+constexpr u32 kTgFla = 0x1001C;
+constexpr u32 kTgFlaClock = 1u << 0;
+constexpr u32 kTgFlaChipSelect = 1u << 1;  // set = deselected
+constexpr u32 kTgFlaDataOut = 1u << 2;     // to the part
+constexpr u32 kTgFlaDataIn = 1u << 3;      // from the part
+constexpr u32 kTgFlaRequest = 1u << 4;
+constexpr u32 kTgFlaGrant = 1u << 5;
+constexpr u32 kTgFlaBusy = 1u << 30;
+constexpr u32 kTgFlaErase = 1u << 31;
+constexpr u32 kTgFlop = 0x1013C;
+constexpr u32 kTgFlashControl = 0x110F4;
+constexpr u32 kTgFlashWindowOffset = 0x20000;
+constexpr u32 kTgEraseMsDefault = 2000;
+
+// The virtual clock and the trace of the model call in progress.
+u64 TengigCallClockNs();
+void TengigTraceFromPart(const std::string& line);
+bool TengigIsFirstGeneration(u16 deviceId);
+bool TengigIsFlashRegister(u32 offset);
+u32 TengigFlashRegisterRead(ModelContext& m, TengigAdapterState& adapter, u32 offset);
+void TengigFlashRegisterWrite(ModelContext& m, TengigAdapterState& adapter, u32 offset, u32 value);
+// The flash byte offset a window access names; false: not the flash window.
+bool TengigFlashWindow(ModelContext& m, u32 bar, u64 offset, u32* flashOffset);
+u32 TengigFlashWindowRead(ModelContext& m, TengigAdapterState& adapter, u32 offset, u32 width);
+void TengigFlashWindowWrite(ModelContext& m, TengigAdapterState& adapter, u32 offset, u32 width, u32 value);
 
 // Registers that count and clear when read: the statistics the driver
 // code's clearing reads, and nothing else of their ranges.

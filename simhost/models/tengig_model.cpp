@@ -109,6 +109,19 @@ void TraceFromPart(const std::string& line) {
     }
 }
 
+}  // namespace
+
+namespace models {
+u64 TengigCallClockNs() {
+    return CallClockNs();
+}
+void TengigTraceFromPart(const std::string& line) {
+    TraceFromPart(line);
+}
+}  // namespace models
+
+namespace {
+
 // An SPI part: 8 address bits up to 256 words, else 16, unless host.json
 // names the width.
 EepromGeometry GeometryOf(const DeviceSpec& setup) {
@@ -1009,9 +1022,12 @@ u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
     case models::kTgSecRxStat:
         return (state.regs[models::kTgSecRxCtrl / 4] & 0x2u) && state.faults.securityNeverIdle == 0 ? 0x1u : 0x0u;
     case kTgFixedRegister:
-        return kTgFixedValue;
+        return state.faults.probeWritable ? state.regs[offset / 4] : kTgFixedValue;
     default:
         break;
+    }
+    if (models::TengigIsFlashRegister(offset)) {
+        return models::TengigFlashRegisterRead(m, AdapterState(m), offset);
     }
     if (offset >= models::kTgRegisterBytes) {
         return 0xFFFFFFFFu;
@@ -1023,27 +1039,76 @@ u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
     return value;
 }
 
-u32 TengigRead(ModelContext& m, u32 bar, u64 offset, u32) {
-    if (bar != 0) {
+// A register read narrower than 32 bits: its lanes of the dword.
+u32 Lanes(u32 dword, u64 offset, u32 width) {
+    if (width >= 4) {
+        return dword;
+    }
+    const u32 value = dword >> (8 * (offset & 3u));
+    return width == 2 ? value & 0xFFFFu : value & 0xFFu;
+}
+
+// The I/O BAR: port offset 0 the register offset, offset 4 the data of
+// that register, in front of the same registers as BAR 0.
+bool IsIoBar(const ModelContext& m, u32 bar) {
+    return bar < 6 && (m.info.bars[bar] & 1u) != 0;
+}
+
+void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value);
+
+u32 TengigRead(ModelContext& m, u32 bar, u64 offset, u32 width) {
+    if (IsIoBar(m, bar)) {
+        TengigState& state = m.State<TengigState>();
+        if (offset == 0) {
+            return state.ioAddress;
+        }
+        if (offset == 4 && state.ioAddress < models::kTgRegisterBytes) {
+            return TengigRead(m, 0, state.ioAddress & ~3u, 4);
+        }
         return 0xFFFFFFFFu;
     }
     CallScope call(m);
-    return Access(m, static_cast<u32>(offset), true);
-}
-
-u32 TengigPeek(ModelContext& m, u32 bar, u64 offset, u32) {
+    u32 flashOffset = 0;
+    if (models::TengigFlashWindow(m, bar, offset, &flashOffset)) {
+        return models::TengigFlashWindowRead(m, AdapterState(m), flashOffset, width);
+    }
     if (bar != 0) {
         return 0xFFFFFFFFu;
     }
-    CallScope call(m);
-    return Access(m, static_cast<u32>(offset), false);
+    return Lanes(Access(m, static_cast<u32>(offset & ~3ull), true), offset, width);
 }
 
-void TengigWrite(ModelContext& m, u32 bar, u64 at, u32, u32 value) {
-    if (bar != 0 || at >= models::kTgRegisterBytes) {
+u32 TengigPeek(ModelContext& m, u32 bar, u64 offset, u32 width) {
+    CallScope call(m);
+    u32 flashOffset = 0;
+    if (models::TengigFlashWindow(m, bar, offset, &flashOffset)) {
+        return models::TengigFlashWindowRead(m, AdapterState(m), flashOffset, width);
+    }
+    if (bar != 0) {
+        return 0xFFFFFFFFu;
+    }
+    return Lanes(Access(m, static_cast<u32>(offset & ~3ull), false), offset, width);
+}
+
+void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
+    if (IsIoBar(m, bar)) {
+        TengigState& state = m.State<TengigState>();
+        if (at == 0) {
+            state.ioAddress = value;
+        } else if (at == 4 && state.ioAddress < models::kTgRegisterBytes) {
+            TengigWrite(m, 0, state.ioAddress & ~3u, 4, value);
+        }
         return;
     }
     CallScope call(m);
+    u32 flashOffset = 0;
+    if (models::TengigFlashWindow(m, bar, at, &flashOffset)) {
+        models::TengigFlashWindowWrite(m, AdapterState(m), flashOffset, width, value);
+        return;
+    }
+    if (bar != 0 || at >= models::kTgRegisterBytes || width != 4) {
+        return;
+    }
     const u32 offset = static_cast<u32>(at);
     TengigState& state = m.State<TengigState>();
     if (IsEepromRegister(offset) && IsThirdGeneration(m)) {
@@ -1128,8 +1193,12 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32, u32 value) {
         }
         return;
     }
-    case models::kTgStatus:
     case kTgFixedRegister:
+        if (state.faults.probeWritable) {
+            state.regs[offset / 4] = value;
+        }
+        return;
+    case models::kTgStatus:
         return;
     case models::kTgSwsm: {
         TengigAdapterState& adapter = AdapterState(m);
@@ -1160,6 +1229,10 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32, u32 value) {
         m.Trace("ledctl=0x%08X us=%llu", value, static_cast<unsigned long long>(m.NowNs() / 1000u));
         return;
     default:
+        if (models::TengigIsFlashRegister(offset)) {
+            models::TengigFlashRegisterWrite(m, AdapterState(m), offset, value);
+            return;
+        }
         state.regs[offset / 4] = value;
         return;
     }
@@ -1168,7 +1241,7 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32, u32 value) {
 }  // namespace
 
 const DeviceModel Global_TengigModel = {
-    "tengig", TengigStateSize, TengigPowerOn, TengigRead, TengigWrite, TengigPeek, 1u << 4, true,
+    "tengig", TengigStateSize, TengigPowerOn, TengigRead, TengigWrite, TengigPeek, (1u << 1) | (1u << 2) | (1u << 4), true,
 };
 
 }  // namespace simhost

@@ -360,7 +360,6 @@ TEST_F(HostFileTest, ToolUsageErrors) {
         {{"frobnicate"}, 2, "simhost: unknown command frobnicate"},
         {{"init"}, 2, "simhost: init needs a directory"},
         {{"init", "/tmp/x", "--preset"}, 2, "simhost: unexpected argument --preset"},
-        {{"init", "/tmp/x", "--preset", "sparc"}, 2, "simhost: unknown preset \"sparc\"; presets: default, x86_64, hotplug, iscsi, sena, pesk, doro, zqa, zqf, zqb, zqwlan"},
         {{"show"}, 2, "simhost: show needs a directory (or OXA_SIM_HOST)"},
         {{"show", "a", "b"}, 2, "simhost: show takes one directory"},
         {{"show", "/nonexistent"}, 1, "simhost: /nonexistent is not a simulated host (no usable state.bin)"},
@@ -374,9 +373,18 @@ TEST_F(HostFileTest, ToolUsageErrors) {
             EXPECT_NE(run.output.find("usage: simhost"), std::string::npos) << "a usage line";
         }
     }
+    // The preset list, and the unknown-preset message naming the same list.
     const RunResult presets = RunTool({"presets"});
     EXPECT_EQ(presets.exitCode, 0);
-    EXPECT_EQ(presets.output, "default\nx86_64\nhotplug\niscsi\nsena\npesk\ndoro\nzqa\nzqf\nzqb\nzqwlan\n");
+    EXPECT_EQ(presets.output.find("default\nx86_64\nhotplug\niscsi\nsena\npesk\ndoro\n"), 0u) << presets.output;
+    std::string names;
+    for (size_t at = 0, end; (end = presets.output.find('\n', at)) != std::string::npos; at = end + 1) {
+        names += (names.empty() ? "" : ", ") + presets.output.substr(at, end - at);
+    }
+    const RunResult unknown = RunTool({"init", "/tmp/x", "--preset", "sparc"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_EQ(unknown.output.substr(0, unknown.output.find('\n')), "simhost: unknown preset \"sparc\"; presets: " + names);
+    EXPECT_NE(unknown.output.find("usage: simhost"), std::string::npos) << "a usage line";
 }
 
 }  // namespace
