@@ -12,6 +12,7 @@
 #include "shared/lumo/lumo_phy.h"
 #include "shared/lumo/lumo_zqc.h"
 #include "shared/lumo/lumo_zqd.h"
+#include "shared/lumo/lumo_vrblan.h"
 #include "shared/lumo/lumo_zqj.h"
 
 // ---- Device identifiers ----
@@ -88,7 +89,7 @@ static const struct {
     {lumo_zqb_9, lumo_zqh_12, nullptr},         // zqb, zqh
     {lumo_zqj, lumo_zqv, lumo_init_function_pointers_zqj},  // zqj, zqk, zql, zqm, zqv
     {lumo_zqwlan, lumo_zqwlan, nullptr},        // zqwlan
-    {lumo_vrb1lan, lumo_qshblan, nullptr},      // integrated LAN
+    {lumo_vrb1lan, lumo_qshblan, lumo_init_function_pointers_vrblan},  // integrated LAN
     {lumo_zqn, lumo_zqx, nullptr},              // zqn, zqp, zqu, zqx
     {lumo_zqp_vf, lumo_zqp_vf, nullptr},        // virtual function
 };

@@ -144,6 +144,11 @@ constexpr u8 kGbHostIfReplyBadChecksum = 0x02;
 // (header: word count, target word, source word; its words add up to 0)
 // copies the source word into the target word.
 constexpr u32 kGbEecdPresent = 0x100;
+constexpr u32 kGbEecdValidBank = 0x00400000;  // integrated LAN types 19-20: bank 1 valid
+constexpr u32 kGbStatusLanInitDone = 0x200;
+constexpr u32 kGbStatusPhyResetAsserted = 0x400;
+constexpr u32 kGbStatusIntegratedBits = 0x80000600u;
+constexpr u32 kGbFwsmIntegratedDefault = 0x8040;  // firmware valid, PHY resets allowed
 constexpr u32 kGbSwsmFwRequest = 0x4;
 constexpr u32 kGbFwsmBusy = 0x1;
 constexpr u32 kGbHicrRunPatch = 0xC0;
@@ -431,6 +436,18 @@ struct GigabitConfig {
     // brings it up at its defaults.
     bool phyOnPins = false;
     bool signalDetectLow = false;
+    // ---- The integrated LAN (shared-code MAC types 19-23; 0: not one) ----
+    // BAR 1 is the controller hub's flash window over the platform flash
+    // (hubflash.h); the NVM is the valid bank of the region GFPREG names
+    // (byte 0x27 & 0xC0 = 0x80), whose words 0-2 the function latches into
+    // receive address 0 at power-up, global reset and NVM reload. Types 19
+    // and 20 show EECD bits 8 and 9 with bit 22 naming the valid bank.
+    // STATUS bit 9 (LAN init done, types 21-23) and bit 10 (PHY reset
+    // asserted) are set by a global reset and by every CTRL bit-31 PHY
+    // reset and cleared by writing them 0; bit 31 is writable. FWSM powers
+    // up with the host's value (bit 6: PHY resets allowed, bit 15:
+    // firmware valid).
+    u32 integratedLan = 0;
 };
 
 // ---- The DMA engines (gigabit_dma.cpp) ----
@@ -562,7 +579,7 @@ struct GigabitState {
     u32 mdioOut;     // the PHY's level on the data pin
     u32 mdioHeader;  // start, opcode, address, register
     u32 mdioValue;   // a read's register value
-    u32 Pad5;
+    u32 nvmBank;     // integrated LAN: the valid NVM bank as last latched (2: none)
 };
 // The record sits in the host's shared memory: one layout for 32-bit and
 // 64-bit processes (every u64 falls on an 8-byte boundary in both).
@@ -634,6 +651,12 @@ public:
     }
     u32 FlashWindowRead(u32 offset, u32 width);
     void FlashWindowWrite(u32 offset, u32 width, u32 value);
+    // The integrated LAN's platform flash image and the hub's GFPREG.
+    void AttachPlatformFlash(const u8* bytes, u32 size, u32 gfpreg) {
+        platformFlash_ = bytes;
+        platformFlashBytes_ = size;
+        gfpreg_ = gfpreg;
+    }
     // Host memory as the function masters it; none: the DMA engines stay idle.
     void AttachBus(const GigabitBus* bus) { bus_ = bus; }
 
@@ -693,7 +716,11 @@ private:
     u32* swFwSync_ = nullptr;
     u32 agent_ = 1;
     const GigabitBus* bus_ = nullptr;
+    const u8* platformFlash_ = nullptr;
+    u32 platformFlashBytes_ = 0;
+    u32 gfpreg_ = 0;
     GigabitEerdRequest& EerdRequest(bool start);
+    void LoadFromPlatformFlash();
 };
 
 // The controllers whose EEPROM word 0x12 the firmware locks (zqj, zqk).
@@ -702,6 +729,8 @@ bool IsSizeWordLockFamily(u16 deviceId);
 // Family defaults for a device identifier: grant, EECD straps, layout.
 
 GigabitConfig DefaultConfig(u16 deviceId, u32 function, const EepromGeometry& geometry);
+// The shared-code MAC type (19-23) of an integrated-LAN function, else 0.
+u32 IntegratedLanType(u16 deviceId);
 
 }  // namespace models
 }  // namespace simhost
