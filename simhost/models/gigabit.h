@@ -651,6 +651,9 @@ public:
     }
     u32 FlashWindowRead(u32 offset, u32 width);
     void FlashWindowWrite(u32 offset, u32 width, u32 value);
+    // Where the integrated LAN's PHY commands are traced: "mdic phy=A
+    // reg=R read|write 0xVVVV" (the page is the PHY's last page select).
+    void SetTraceSink(std::function<void(const std::string&)> sink) { trace_ = std::move(sink); }
     // The integrated LAN's platform flash image and the hub's GFPREG.
     void AttachPlatformFlash(const u8* bytes, u32 size, u32 gfpreg) {
         platformFlash_ = bytes;
@@ -716,6 +719,7 @@ private:
     u32* swFwSync_ = nullptr;
     u32 agent_ = 1;
     const GigabitBus* bus_ = nullptr;
+    std::function<void(const std::string&)> trace_;
     const u8* platformFlash_ = nullptr;
     u32 platformFlashBytes_ = 0;
     u32 gfpreg_ = 0;

@@ -295,6 +295,7 @@ public:
 
     void Attach(ModelContext& m, GigabitController& controller) {
         if (models::IntegratedLanType(m.setup.device) != 0) {
+            controller.SetTraceSink(TraceFromPart);
             chips::ChipImage* image = HubFlashImage(m);
             controller.AttachPlatformFlash(image != nullptr ? image->Data() : nullptr,
                                            image != nullptr ? image->Size() : 0,
