@@ -282,4 +282,46 @@ TEST_F(IntegratedLan, HubFlashSlotsReadAndEraseTheNvmRegion) {
     EXPECT_EQ(OxaEraseFlashRegion(handle_, 0, 0x100), OXA_STATUS_FLASH_ERASE());
 }
 
+// K1 goes off on a Qsh port after a reset and after a link reset: the
+// interconnect's register 7 loses bit 1, then CTRL is written with the
+// speed bits cleared and forced speed set, CTRL_EXT with bit 15.
+TEST_F(IntegratedLan, QshTurnsK1OffAfterResetAndLinkReset) {
+    Start(0x10EF);
+    ASSERT_EQ(Open(), 0u);
+    const auto pqd7 = [this]() {
+        EXPECT_EQ(OxaWriteMacRegister32(handle_, 0x34, 0x00270000u), 0u);
+        u32 value = 0;
+        EXPECT_EQ(OxaReadMacRegister32(handle_, 0x34, &value), 0u);
+        return value & 0xFFFF;
+    };
+    for (int step = 0; step < 2; step++) {
+        SCOPED_TRACE(step == 0 ? "reset" : "link reset");
+        ASSERT_EQ(OxaWriteMacRegister32(handle_, 0x34, 0x00070002u), 0u);  // K1 on
+        ASSERT_EQ(pqd7() & 0x2, 0x2u);
+        simhost::ClearTrace(host_);
+        if (step == 0) {
+            EXPECT_EQ(OxaResetAdapter(handle_), 0u);
+        } else {
+            OxaResetLink(handle_, NULL, NULL);
+        }
+        EXPECT_EQ(pqd7() & 0x2, 0u);
+        // CTRL with forced speed and no speed bits, then CTRL_EXT with bit 15.
+        const u64 window = handle_->RegisterWindow;
+        std::vector<std::pair<u32, u32>> writes;  // offset, value
+        for (const std::string& line : oxatest::TraceLines(host_, "ioctl 0x801/21 address=")) {
+            const size_t value = line.find("value=");
+            const u64 at = strtoull(line.c_str() + 23, NULL, 16);
+            if (value != std::string::npos && (at == window || at == window + 0x18)) {
+                writes.push_back({static_cast<u32>(at - window), static_cast<u32>(strtoul(line.c_str() + value + 6, NULL, 16))});
+            }
+        }
+        bool sequence = false;
+        for (size_t i = 0; i + 1 < writes.size(); i++) {
+            sequence = sequence || (writes[i].first == 0 && (writes[i].second & 0xB00) == 0x800 &&
+                                    writes[i + 1].first == 0x18 && (writes[i + 1].second & 0x8000) != 0);
+        }
+        EXPECT_TRUE(sequence);
+    }
+}
+
 }  // namespace
