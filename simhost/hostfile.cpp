@@ -1504,6 +1504,43 @@ HostSpec PeskHost() {
     return setup;
 }
 
+// An integrated-LAN machine: the port at 00:19.0 with the controller hub's
+// flash window on BAR 1 over a 64 KB platform flash holding the
+// descriptor and an 8 KB NVM region (sectors 1 and 2): bank 0 valid with a
+// checksummed image (station address 00:1B:21:00:00:19, word 0x19 bit 6,
+// the signature word 0x13, no alternate address, Wake-on-LAN off), bank 1
+// erased.
+HostSpec IntegratedLanHost(u16 deviceId) {
+    HostSpec setup;
+    setup.machine = "x86_64";
+    setup.release = "2.6.32-5-amd64";
+    std::vector<u16> words(0x40, 0xFFFF);
+    words[0] = 0x1B00;
+    words[1] = 0x0021;
+    words[2] = 0x1900;
+    words[0x0A] = 0x0000;
+    words[0x13] = 0x8000 | 0x0020;
+    words[0x19] = 0x0040;
+    words[0x1A] = 0x0000;
+    words[0x37] = 0xFFFF;
+    ByteRun bank = EepromRun(words);
+    bank.address = 0x1000;
+    ByteRun descriptor;
+    descriptor.address = 0;
+    descriptor.bytes = {0x5A, 0xA5, 0xF0, 0x0F};
+    DeviceSpec device;
+    device.slot = "0000:00:19.0";
+    device.device = deviceId;
+    device.subsystem = deviceId;
+    device.flash = "platform.bin";
+    device.flashBytes = 0x10000;
+    device.flashContent = {descriptor, bank};
+    device.interface = "eth0";
+    device.bars = {{{0xFEA00000u, 0x20000}, {0xFEA25000u, 0x1000}, {0x0000D001u, 32}, {}, {}, {}}};
+    setup.devices.push_back(device);
+    return setup;
+}
+
 struct PresetRow {
     const char* name;
     HostSpec (*make)();
@@ -1993,6 +2030,8 @@ const PresetRow Global_Presets[] = {
     {"zrm", [] { return TengigHost(0x10C6); }},
     {"zrn", [] { return TengigHost(0x10FB); }},
     {"zrp", [] { return TengigHost(0x1512); }},
+    {"vrb", [] { return IntegratedLanHost(0x1049); }},
+    {"qsh", [] { return IntegratedLanHost(0x1502); }},
 };
 
 }  // namespace

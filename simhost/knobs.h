@@ -79,7 +79,11 @@ using Hex32 = uint32_t;
       "hub flash write cycles end with the error bit once this many bytes were programmed (0: never)")          \
     X(hubEraseFails, "hub_erase_fails", Flag, false, "hub flash erase cycles end with the error bit")               \
     X(hubBusyUs, "hub_busy_us", Count, 0,                                                                          \
-      "another user of the platform flash holds the cycle-in-progress bit (HSFSTS bit 5) for this long after power-on")
+      "another user of the platform flash holds the cycle-in-progress bit (HSFSTS bit 5) for this long after power-on") \
+    X(fwsmPowerUp, "fwsm_power_up", Hex32, 0,                                                                      \
+      "integrated LAN: FWSM (0x5B54) after every reset (0: 0x8040, firmware valid and PHY resets allowed)")    \
+    X(hubBankBitsInvalid, "hub_bank_bits_invalid", Flag, false,                                                    \
+      "integrated LAN types 19-20: EECD bits 8 and 22 read 0, so the flash signatures decide the valid bank")
 
 // "tengig_faults" of a device: the 10-gigabit controller model. The knobs
 // survive the controller's resets and power-on.

@@ -444,7 +444,7 @@ static OXA_STATUS _OxaVaroIdentifyFlash(OXA_ADAPTER_HANDLE adapter) {
     if (OXA_VARO_IS_INTEGRATED_LAN(type) && !OXA_VARO_HW(adapter)->mac.fpga_part) {
         // The platform's flash behind the controller hub is reached through
         // the hub's own registers, not through this window.
-        return OXA_STATUS_FLASH_NOT_EXIST();
+        return _OxaVaroIdentifyHubFlash(adapter);
     }
     OxaMaskedDebugPrint(OXA_VARO_FLASH_DEBUG, "Flash Address: %08X'%08X\n", static_cast<u32>(info.PhysicalAddress >> 32),
                         static_cast<u32>(info.PhysicalAddress));

@@ -12,6 +12,7 @@
 #include "shared/lumo/lumo_copper.h"
 #include "shared/lumo/lumo_osdep.h"
 #include "shared/lumo/lumo_phy.h"
+#include "shared/lumo/lumo_vrblan.h"
 
 #include <cstring>
 
@@ -599,6 +600,10 @@ OXA_STATUS OxaVaroResetAdapter(OXA_ADAPTER_HANDLE adapter) {
     }
     if (type == OXA_VARO_MAC_ZQU && (_OxaVaroRead(adapter, OXA_VARO_CTRL_EXT) & 0x00800000u) != 0) {
         _OxaVaroWrite(adapter, 0x4208, (_OxaVaroRead(adapter, 0x4208) | 0x10000u) & ~0x40000u);
+    }
+    if (type == OXA_VARO_MAC_QSH) {
+        OxaMaskedDebugPrint(OXA_DEBUG_RESET, "ResetAdapter: Qsh disabling K1\n");
+        lumo_configure_k1_vrblan(OXA_VARO_HW(adapter), FALSE);
     }
     return result;
 }

@@ -433,6 +433,16 @@ u32 _OxaVaroGetAsfEepromSupport(OXA_ADAPTER_HANDLE adapter);
 // on first use; the line description and hooks of the bit-banged access.
 OXA_STATUS _OxaVaroDetectFlash(OXA_ADAPTER_HANDLE adapter, const OXA_DEVICE* device);
 OXA_STATUS _OxaVaroMapAndIdFlash(OXA_ADAPTER_HANDLE adapter);
+// The integrated LAN's flash behind the controller hub (varo_hubflash.cpp).
+OXA_STATUS _OxaVaroIdentifyHubFlash(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVrb1ReadFlash32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32* value);
+OXA_STATUS _OxaVrb1ReadFlash16(OXA_ADAPTER_HANDLE adapter, u32 offset, u16* value);
+OXA_STATUS _OxaVrb1ReadFlash8(OXA_ADAPTER_HANDLE adapter, u32 offset, u8* value);
+OXA_STATUS _OxaVrb1WriteFlash32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value);
+OXA_STATUS _OxaVrb1WriteFlash16(OXA_ADAPTER_HANDLE adapter, u32 offset, u16 value);
+OXA_STATUS _OxaVrb1WriteFlash8(OXA_ADAPTER_HANDLE adapter, u32 offset, u8 value);
+OXA_STATUS _OxaVrb1EraseFlashImage(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVrb1EraseFlashRegion(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 bytes);
 void _OxaVaroSerialFlashDetectRegisters(OXA_ADAPTER_HANDLE adapter);
 void _OxaVaroSerialFlashEnableBitInterface(OXA_ADAPTER_HANDLE adapter);
 void _OxaVaroSerialFlashDisableBitInterface(OXA_ADAPTER_HANDLE adapter);

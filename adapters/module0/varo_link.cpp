@@ -12,6 +12,7 @@
 #include "shared/lumo/lumo_api.h"
 #include "shared/lumo/lumo_link.h"
 #include "shared/lumo/lumo_phy.h"
+#include "shared/lumo/lumo_vrblan.h"
 
 #include <cstring>
 
@@ -357,6 +358,13 @@ OXA_STATUS OxaVaroGetLinkState(OXA_ADAPTER_HANDLE adapter, OXA_LINK_STATE* state
         if ((adapter->InitFlags & 0xFF000000u) != 0) {
             lumo_check_for_link(hw);
         }
+        if (OXA_VARO_TYPE(adapter) == OXA_VARO_MAC_QSH) {
+            OxaMaskedDebugPrint(OXA_DEBUG_GET_LINK, "Qsh disabling K1\n");
+            if (hw->phy.type == lumo_phy_pqb && hw->phy.ops.write_reg_locked != NULL) {
+                hw->phy.ops.write_reg_locked(hw, 0x6053, 0x100);
+            }
+            lumo_configure_k1_vrblan(hw, FALSE);
+        }
     }
     // The loopback mode the hardware shows (the caller's media word on
     // entry tells whether the PHY is worth asking).
@@ -452,6 +460,10 @@ OXA_STATUS OxaVaroResetLink(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTINGS* setti
         } else {
             OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "lumo_setup_link failed\n");
             result = OXA_STATUS_HARDWARE_FAILURE();
+        }
+        if (OXA_VARO_TYPE(adapter) == OXA_VARO_MAC_QSH) {
+            OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "Reset Link: Qsh disabling K1\n");
+            lumo_configure_k1_vrblan(hw, FALSE);
         }
         OxaDebugPrintPopMask();
     }

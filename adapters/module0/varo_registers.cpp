@@ -428,17 +428,16 @@ void _OxaVaroInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32 flags) {
     }
 
     // Flash erase by family. The integrated LAN's flash sits behind the
-    // controller hub, whose access is not part of this module yet: its
-    // slots stay empty.
+    // controller hub: its NVM region through the shared code's flash cycles.
     if (OXA_VARO_IS_INTEGRATED_LAN(type)) {
-        f->ReadFlash32 = NULL;
-        f->ReadFlash16 = NULL;
-        f->ReadFlash8 = NULL;
-        f->WriteFlash32 = NULL;
-        f->WriteFlash16 = NULL;
-        f->WriteFlash8 = NULL;
-        f->EraseFlashImage = NULL;
-        f->EraseFlashRegion = NULL;
+        f->ReadFlash32 = _OxaVrb1ReadFlash32;
+        f->ReadFlash16 = _OxaVrb1ReadFlash16;
+        f->ReadFlash8 = _OxaVrb1ReadFlash8;
+        f->WriteFlash32 = _OxaVrb1WriteFlash32;
+        f->WriteFlash16 = _OxaVrb1WriteFlash16;
+        f->WriteFlash8 = _OxaVrb1WriteFlash8;
+        f->EraseFlashImage = _OxaVrb1EraseFlashImage;
+        f->EraseFlashRegion = _OxaVrb1EraseFlashRegion;
     } else if (type >= 60) {
         f->EraseFlashImage = _OxaVaroRegisterSetEraseFlashImage;
         f->EraseFlashRegion = _OxaSerialEraseFlashRegion;

@@ -15,6 +15,7 @@
 #include "shared/lumo/lumo_zqb.h"
 #include "shared/lumo/lumo_zqc.h"
 #include "shared/lumo/lumo_zqd.h"
+#include "shared/lumo/lumo_vrblan.h"
 #include "shared/lumo/lumo_zqj.h"
 #include "shared/lumo/lumo_zqwlan.h"
 
@@ -92,7 +93,7 @@ static const struct {
     {lumo_zqb_9, lumo_zqh_12, lumo_init_function_pointers_zqb},  // zqb, zqh
     {lumo_zqj, lumo_zqv, lumo_init_function_pointers_zqj},  // zqj, zqk, zql, zqm, zqv
     {lumo_zqwlan, lumo_zqwlan, lumo_init_function_pointers_zqwlan},  // zqwlan
-    {lumo_vrb1lan, lumo_qshblan, nullptr},      // integrated LAN
+    {lumo_vrb1lan, lumo_qshblan, lumo_init_function_pointers_vrblan},  // integrated LAN
     {lumo_zqn, lumo_zqx, nullptr},              // zqn, zqp, zqu, zqx
     {lumo_zqp_vf, lumo_zqp_vf, lumo_init_function_pointers_vf},  // virtual function
 };

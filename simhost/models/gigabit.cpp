@@ -348,11 +348,43 @@ void GigabitController::Reset() {
     Reg(kGbHicr) = config_.hostInterface ? kGbHicrEnable : 0;
     state_->hostIfBusy = 0;
     state_->flashHandshake = 0;
+    if (config_.integratedLan != 0) {
+        Reg(kGbStatus) = kGbStatusPhyResetAsserted | (config_.integratedLan >= 21 ? kGbStatusLanInitDone : 0);
+        Reg(kGbFwsm) = state_->faults.fwsmPowerUp != 0 ? state_->faults.fwsmPowerUp : kGbFwsmIntegratedDefault;
+    }
     LoadFromNvm();
     ++state_->resets;
 }
 
+// The integrated LAN: the valid bank of the platform flash's NVM region
+// (none valid: bank 0's words, with receive address 0 not valid).
+void GigabitController::LoadFromPlatformFlash() {
+    const u32 first = gfpreg_ & 0x1FFF;
+    const u32 last = (gfpreg_ >> 16) & 0x1FFF;
+    const u32 bankBytes = last >= first ? (last - first + 1) * 2048 : 0;
+    const u32 base = first * 4096;
+    const auto byte = [&](u32 at) -> u8 {
+        return platformFlash_ != nullptr && at < platformFlashBytes_ ? platformFlash_[at] : 0xFF;
+    };
+    state_->nvmBank = 2;
+    for (u32 bank = 0; bank < 2 && bankBytes != 0; ++bank) {
+        if ((byte(base + bank * bankBytes + 0x27) & 0xC0) == 0x80) {
+            state_->nvmBank = bank;
+            break;
+        }
+    }
+    const u32 at = base + (state_->nvmBank == 1 ? bankBytes : 0);
+    Reg(kGbRa) = static_cast<u32>(byte(at)) | (static_cast<u32>(byte(at + 1)) << 8) |
+                 (static_cast<u32>(byte(at + 2)) << 16) | (static_cast<u32>(byte(at + 3)) << 24);
+    Reg(kGbRa + 4) = static_cast<u32>(byte(at + 4)) | (static_cast<u32>(byte(at + 5)) << 8) |
+                     (state_->nvmBank < 2 ? kGbRahValid : 0);
+}
+
 void GigabitController::LoadFromNvm() {
+    if (config_.integratedLan != 0) {
+        LoadFromPlatformFlash();
+        return;
+    }
     if (eeprom_ == nullptr) {
         return;
     }
@@ -436,6 +468,15 @@ u32 GigabitController::ReadEecd() {
     }
     if (config_.autoReadDone) {
         value |= kGbEecdAutoReadDone;
+    }
+    if (config_.integratedLan == 19 || config_.integratedLan == 20) {
+        value |= kGbEecdPresent | kGbEecdAutoReadDone;
+        if (state_->nvmBank == 1) {
+            value |= kGbEecdValidBank;
+        }
+        if (state_->faults.hubBankBitsInvalid) {
+            value &= ~(kGbEecdPresent | kGbEecdValidBank);
+        }
     }
     if (state_->faults.eepromInvalid) {
         value &= ~kGbEecdPresent;
@@ -541,6 +582,9 @@ u32 GigabitController::Read32(u32 offset) {
         if (state_->linkUp) {
             status |= kGbStatusLinkUp;
         }
+        if (config_.integratedLan != 0) {
+            status |= Reg(kGbStatus) & kGbStatusIntegratedBits;
+        }
         if (config_.fiberPartner != GigabitFiberPartner::Off && FiberLink()) {
             status |= kGbStatusLinkUp | kGbStatusFullDuplex | kGbStatusSpeed1000;
         }
@@ -640,6 +684,9 @@ void GigabitController::Write32(u32 offset, u32 value) {
         }
         if (value & kGbCtrlPhyReset) {
             Phy().PinReset();
+            if (config_.integratedLan != 0) {
+                Reg(kGbStatus) |= kGbStatusPhyResetAsserted | (config_.integratedLan >= 21 ? kGbStatusLanInitDone : 0);
+            }
         }
         // Leaving link reset restarts the partner's negotiation.
         if ((Reg(kGbCtrl) & kGbCtrlLinkReset) && !(value & kGbCtrlLinkReset)) {
@@ -652,6 +699,11 @@ void GigabitController::Write32(u32 offset, u32 value) {
         DriveFlashFromCtrlExt();
         return;
     case kGbStatus:
+        if (config_.integratedLan != 0) {
+            // Bits 9 and 10 are cleared by writing them 0; bit 31 is stored.
+            Reg(kGbStatus) = (Reg(kGbStatus) & value & (kGbStatusPhyResetAsserted | kGbStatusLanInitDone)) |
+                             (value & 0x80000000u);
+        }
         return;
     case kGbMdic:
         if (config_.phyOnPins) {
@@ -1007,6 +1059,21 @@ const PortFamily kPortFamilies[] = {
     {0x1524, 4, false, true}, {0xF0F8, 4, false, true}, {0xF0F9, 4, false, true},
 };
 
+// The integrated-LAN functions by shared-code MAC type (the FPGA
+// identifiers 0xF0FC-0xF0FE are not claimed).
+struct IntegratedLan {
+    u16 id;
+    u32 type;
+};
+const IntegratedLan kIntegratedLan[] = {
+    {0x1049, 19}, {0x104A, 19}, {0x104B, 19}, {0x104C, 19}, {0x104D, 19}, {0x10C4, 19}, {0x10C5, 19}, {0x1501, 19},
+    {0x10BD, 20}, {0x10BF, 20}, {0x10C0, 20}, {0x10C2, 20}, {0x10C3, 20}, {0x10CB, 20}, {0x10CC, 20}, {0x10CD, 20},
+    {0x10CE, 20}, {0x10E5, 20}, {0x10F5, 20}, {0x294C, 20},
+    {0x10DE, 21}, {0x10DF, 21}, {0x1525, 21},
+    {0x10EA, 22}, {0x10EB, 22}, {0x10EF, 22}, {0x10F0, 22}, {0x1506, 22}, {0x1519, 22},
+    {0x1502, 23}, {0x1503, 23},
+};
+
 // The newer controllers whose EEPROM needs no grant.
 const u16 kNoGrantIds[] = {0x108B, 0x108C, 0x109A, 0x10D3, 0x10F6, 0xF0F3, 0x150C};
 
@@ -1069,6 +1136,15 @@ bool IsMailboxPf(u16 deviceId) {
 
 }  // namespace
 
+u32 IntegratedLanType(u16 deviceId) {
+    for (const IntegratedLan& f : kIntegratedLan) {
+        if (f.id == deviceId) {
+            return f.type;
+        }
+    }
+    return 0;
+}
+
 GigabitConfig DefaultConfig(u16 deviceId, u32 function, const EepromGeometry& geometry) {
     GigabitConfig c;
     c.deviceId = deviceId;
@@ -1098,6 +1174,15 @@ GigabitConfig DefaultConfig(u16 deviceId, u32 function, const EepromGeometry& ge
                 c.eecdStraps = IsZqbFamily(deviceId) ? 0x400 : 0x200;
             }
             SetOldFamilyPorts(&c);
+            return c;
+        }
+    }
+    for (const IntegratedLan& f : kIntegratedLan) {
+        if (f.id == deviceId) {
+            c.integratedLan = f.type;
+            c.grantRequired = false;
+            c.dastrel = true;
+            c.phyId = f.type >= 22 ? kGbPhyIdPqb : kGbPhyIdPtg3;
             return c;
         }
     }

@@ -145,6 +145,11 @@ constexpr u8 kGbHostIfReplyBadChecksum = 0x02;
 // (header: word count, target word, source word; its words add up to 0)
 // copies the source word into the target word.
 constexpr u32 kGbEecdPresent = 0x100;
+constexpr u32 kGbEecdValidBank = 0x00400000;  // integrated LAN types 19-20: bank 1 valid
+constexpr u32 kGbStatusLanInitDone = 0x200;
+constexpr u32 kGbStatusPhyResetAsserted = 0x400;
+constexpr u32 kGbStatusIntegratedBits = 0x80000600u;
+constexpr u32 kGbFwsmIntegratedDefault = 0x8040;  // firmware valid, PHY resets allowed
 constexpr u32 kGbSwsmFwRequest = 0x4;
 constexpr u32 kGbFwsmBusy = 0x1;
 constexpr u32 kGbHicrRunPatch = 0xC0;
@@ -517,6 +522,18 @@ struct GigabitConfig {
     // The IEEE 1588 system time (gigabit_timesync.cpp): none, the
     // increment clock (zqm, zqp) or the nanosecond clock (zqu, zqx).
     GigabitTimesync timesync = GigabitTimesync::None;
+    // ---- The integrated LAN (shared-code MAC types 19-23; 0: not one) ----
+    // BAR 1 is the controller hub's flash window over the platform flash
+    // (hubflash.h); the NVM is the valid bank of the region GFPREG names
+    // (byte 0x27 & 0xC0 = 0x80), whose words 0-2 the function latches into
+    // receive address 0 at power-up, global reset and NVM reload. Types 19
+    // and 20 show EECD bits 8 and 9 with bit 22 naming the valid bank.
+    // STATUS bit 9 (LAN init done, types 21-23) and bit 10 (PHY reset
+    // asserted) are set by a global reset and by every CTRL bit-31 PHY
+    // reset and cleared by writing them 0; bit 31 is writable. FWSM powers
+    // up with the host's value (bit 6: PHY resets allowed, bit 15:
+    // firmware valid).
+    u32 integratedLan = 0;
 };
 
 // ---- The DMA engines (gigabit_dma.cpp) ----
@@ -648,7 +665,7 @@ struct GigabitState {
     u32 mdioOut;     // the PHY's level on the data pin
     u32 mdioHeader;  // start, opcode, address, register
     u32 mdioValue;   // a read's register value
-    u32 Pad5;
+    u32 nvmBank;     // integrated LAN: the valid NVM bank as last latched (2: none)
     // ---- The PF/VF mailbox (see GigabitMailbox) ----
     u32 mbxOwn;       // PF: bit n, the PF holds buffer n; VF: bit 0, the VF holds its buffer
     u32 mbxPeerOwns;  // ... the stand-in at the other end holds it
@@ -735,6 +752,15 @@ public:
     }
     u32 FlashWindowRead(u32 offset, u32 width);
     void FlashWindowWrite(u32 offset, u32 width, u32 value);
+    // Where the integrated LAN's PHY commands are traced: "mdic phy=A
+    // reg=R read|write 0xVVVV" (the page is the PHY's last page select).
+    void SetTraceSink(std::function<void(const std::string&)> sink) { trace_ = std::move(sink); }
+    // The integrated LAN's platform flash image and the hub's GFPREG.
+    void AttachPlatformFlash(const u8* bytes, u32 size, u32 gfpreg) {
+        platformFlash_ = bytes;
+        platformFlashBytes_ = size;
+        gfpreg_ = gfpreg;
+    }
     // Host memory as the function masters it; none: the DMA engines stay idle.
     void AttachBus(const GigabitBus* bus) { bus_ = bus; }
     // Test hooks of the mailbox's other end: a message from the peer in
@@ -812,7 +838,12 @@ private:
     u32* swFwSync_ = nullptr;
     u32 agent_ = 1;
     const GigabitBus* bus_ = nullptr;
+    std::function<void(const std::string&)> trace_;
+    const u8* platformFlash_ = nullptr;
+    u32 platformFlashBytes_ = 0;
+    u32 gfpreg_ = 0;
     GigabitEerdRequest& EerdRequest(bool start);
+    void LoadFromPlatformFlash();
 };
 
 // The controllers whose EEPROM word 0x12 the firmware locks (zqj, zqk).
@@ -821,6 +852,8 @@ bool IsSizeWordLockFamily(u16 deviceId);
 // Family defaults for a device identifier: grant, EECD straps, layout.
 
 GigabitConfig DefaultConfig(u16 deviceId, u32 function, const EepromGeometry& geometry);
+// The shared-code MAC type (19-23) of an integrated-LAN function, else 0.
+u32 IntegratedLanType(u16 deviceId);
 
 }  // namespace models
 }  // namespace simhost

@@ -17,6 +17,7 @@
 // adapter do.
 #include "simhost/devmodel.h"
 #include "simhost/models/gigabit.h"
+#include "simhost/models/hubflash.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -181,7 +182,8 @@ std::map<std::string, OpenFlash>& OpenFlashes() {
 }
 
 models::GigabitFlash* FlashOf(ModelContext& m) {
-    if (m.setup.flash.empty()) {
+    // The integrated LAN's flash file is the platform flash behind the hub.
+    if (m.setup.flash.empty() || models::IntegratedLanType(m.setup.device) != 0) {
         return nullptr;
     }
     const std::string path = m.HostDir() + "/" + m.setup.flash;
@@ -292,6 +294,13 @@ public:
     SharedParts& operator=(const SharedParts&) = delete;
 
     void Attach(ModelContext& m, GigabitController& controller) {
+        if (models::IntegratedLanType(m.setup.device) != 0) {
+            controller.SetTraceSink(TraceFromPart);
+            chips::ChipImage* image = HubFlashImage(m);
+            controller.AttachPlatformFlash(image != nullptr ? image->Data() : nullptr,
+                                           image != nullptr ? image->Size() : 0,
+                                           m.setup.gigabitFaults.hubNvmRegion);
+        }
         // Each program is an agent of its own (not while the host is made).
         if (m.machine.traced) {
             controller.SetAgent(static_cast<u32>(CurrentProcess().pid));
@@ -424,7 +433,18 @@ void MsixPowerOn(ModelContext& m) {
 }
 
 u32 GigabitStateSize(const DeviceSpec&, const FunctionInfo&) {
-    return sizeof(GigabitState) + sizeof(models::GigabitAdapterState) + kGbMsixWindow;
+    return sizeof(GigabitState) + sizeof(models::GigabitAdapterState) + kGbMsixWindow + sizeof(HubFlashState);
+}
+
+// The integrated LAN's BAR 1: the controller hub's flash window, its state
+// behind the MSI-X table.
+bool IsHubBar(const ModelContext& m, u32 bar) {
+    return bar == 1 && (m.info.bars[bar] & 1u) == 0 && models::IntegratedLanType(m.setup.device) != 0;
+}
+
+HubFlashState& HubState(ModelContext& m) {
+    return *reinterpret_cast<HubFlashState*>(m.state + sizeof(GigabitState) + sizeof(models::GigabitAdapterState) +
+                                             kGbMsixWindow);
 }
 
 bool IsIoBar(const ModelContext& m, u32 bar) {
@@ -447,6 +467,7 @@ u32 IoFlashByte(ModelContext& m, u64 offset) {
 void GigabitReset(ModelContext& m) {
     CallScope call(m);
     MsixPowerOn(m);
+    HubFlashPowerOn(m, HubState(m));
     GigabitState& state = m.State<GigabitState>();
     state.faults = FaultsOf(m.setup.gigabitFaults);
     // The PHY's knobs, kept through the controller's power-on like the faults.
@@ -456,8 +477,9 @@ void GigabitReset(ModelContext& m) {
     state.phy.knobs.loopbackPlug = m.setup.gigabitFaults.loopbackPlug ? 1 : 0;
     GigabitEeprom* eeprom = EepromOf(m);
     SharedParts parts(m, eeprom, nullptr);
-    GigabitController controller(ConfigOf(m), eeprom, CallClockNs, &state, true);
+    GigabitController controller(ConfigOf(m), eeprom, CallClockNs, &state, false);
     parts.Attach(m, controller);
+    controller.PowerOn();
 }
 
 u32 Shift(u64 offset) {
@@ -473,6 +495,9 @@ u32 WidthMask(u32 width) {
 u32 GigabitRead(ModelContext& m, u32 bar, u64 offset, u32 width) {
     if (IsMsixBar(m, bar)) {
         return MsixRead(m, offset, width);
+    }
+    if (IsHubBar(m, bar)) {
+        return HubFlashRead(m, HubState(m), offset, width);
     }
     CallScope call(m);
     GigabitEeprom* eeprom = EepromOf(m);
@@ -504,6 +529,9 @@ u32 IoStored(const GigabitController& controller, const GigabitState& state, u32
 u32 GigabitPeek(ModelContext& m, u32 bar, u64 offset, u32 width) {
     if (IsMsixBar(m, bar)) {
         return MsixRead(m, offset, width);
+    }
+    if (IsHubBar(m, bar)) {
+        return HubFlashRead(m, HubState(m), offset, width);
     }
     CallScope call(m);
     GigabitEeprom* eeprom = EepromOf(m);
@@ -544,6 +572,10 @@ private:
 void GigabitWrite(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
     if (IsMsixBar(m, bar)) {
         MsixWrite(m, offset, width, value);
+        return;
+    }
+    if (IsHubBar(m, bar)) {
+        HubFlashWrite(m, HubState(m), offset, width, value);
         return;
     }
     CallScope call(m);

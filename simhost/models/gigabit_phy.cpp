@@ -1,6 +1,8 @@
 // The copper PHY of the gigabit controllers: see gigabit_phy.h.
 #include "simhost/models/gigabit_phy.h"
 
+#include <cstdio>
+
 #include "simhost/models/gigabit.h"
 
 #include <cstring>
@@ -512,6 +514,13 @@ u32 GigabitController::ReadMdic() {
             result = (result & ~kGbMdicData) | data;
         } else {
             device.WriteAt(address, reg, static_cast<u16>(command & kGbMdicData));
+        }
+        if (config_.integratedLan != 0 && trace_) {
+            char line[80];
+            snprintf(line, sizeof(line), "mdic phy=%u reg=%u %s 0x%04x%s", address, reg,
+                     (command & kGbMdicOpRead) ? "read" : "write", result & kGbMdicData,
+                     (result & kGbMdicError) ? " error" : "");
+            trace_(line);
         }
         Reg(kGbMdic) = result | kGbMdicReady;
         phy.mdicBusy = 0;

@@ -16,6 +16,8 @@
 // over bytes not erased is no error), an erase cycle sets the aligned unit
 // at FADDR to 0xFF. A cycle runs at its go and is done by the next status
 // read. Every cycle is traced: "hubflash read|write|erase 0xADDRESS N".
+#include "simhost/models/hubflash.h"
+
 #include "simhost/chips/chipbase.h"
 #include "simhost/devmodel.h"
 
@@ -23,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 namespace simhost {
 
@@ -40,41 +43,48 @@ constexpr u16 kAccessError = 0x0004;
 constexpr u16 kInProgress = 0x0020;
 constexpr u16 kDescriptorValid = 0x4000;
 
-struct HubFlashState {
-    u32 hsfsts;  // bits 0-2 as the cycles left them
-    u32 hsfctl;
-    u32 faddr;
-    u32 fdata0;
-    u32 bytesWritten;  // programmed since power-on (knob hub_write_fail_after)
-    u32 Pad0;
-    u64 busyUntilNs;  // another user holds the cycle-in-progress bit
-};
-
 u32 StateSize(const DeviceSpec&, const FunctionInfo&) {
     return sizeof(HubFlashState);
 }
 
 // The image of this process for a host file: mapped shared, so every process
 // and a test reading the file see the same bytes.
-chips::ChipImage* Image(ModelContext& m) {
+}  // namespace
+
+chips::ChipImage* HubFlashImage(ModelContext& m) {
     if (m.setup.flash.empty()) {
         return nullptr;
     }
-    static std::map<std::string, std::unique_ptr<chips::ChipImage>> images;
+    struct Open {
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::unique_ptr<chips::ChipImage> image;
+    };
+    static auto* images = new std::map<std::string, Open>();  // never destroyed: static destructors may still call
     const std::string path = m.HostDir() + "/" + m.setup.flash;
-    std::unique_ptr<chips::ChipImage>& image = images[path];
-    if (!image || image->Size() != m.setup.flashBytes) {
-        image.reset(new chips::ChipImage);
-        if (!image->Open(path, m.setup.flashBytes, 0xFF)) {
-            image.reset();
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        return nullptr;
+    }
+    Open& open = (*images)[path];
+    // A host made again in the same place has a new file: map that one.
+    if (!open.image || open.image->Size() != m.setup.flashBytes || open.device != info.st_dev ||
+        open.inode != info.st_ino) {
+        open.image.reset(new chips::ChipImage);
+        open.device = info.st_dev;
+        open.inode = info.st_ino;
+        if (!open.image->Open(path, m.setup.flashBytes, 0xFF)) {
+            open.image.reset();
             return nullptr;
         }
     }
-    return image.get();
+    return open.image.get();
 }
 
+namespace {
+
 bool DescriptorValid(ModelContext& m) {
-    chips::ChipImage* image = Image(m);
+    chips::ChipImage* image = HubFlashImage(m);
     if (image == nullptr || image->Size() < 4) {
         return false;
     }
@@ -82,8 +92,7 @@ bool DescriptorValid(ModelContext& m) {
     return d[0] == 0x5A && d[1] == 0xA5 && d[2] == 0xF0 && d[3] == 0x0F;
 }
 
-u16 Hsfsts(ModelContext& m) {
-    const HubFlashState& s = m.State<HubFlashState>();
+u16 Hsfsts(ModelContext& m, const HubFlashState& s) {
     u16 value = static_cast<u16>(s.hsfsts & 0x7);
     value |= static_cast<u16>((m.setup.gigabitFaults.hubEraseUnit & 0x3) << 3);
     if (m.NowNs() < s.busyUntilNs) {
@@ -97,22 +106,29 @@ u16 Hsfsts(ModelContext& m) {
 
 void Reset(ModelContext& m) {
     memset(m.state, 0, m.stateSize);
-    HubFlashState& s = m.State<HubFlashState>();
+    HubFlashPowerOn(m, m.State<HubFlashState>());
+}
+
+}  // namespace
+
+void HubFlashPowerOn(ModelContext& m, HubFlashState& s) {
+    memset(&s, 0, sizeof(s));
     s.busyUntilNs = m.NowNs() + static_cast<u64>(m.setup.gigabitFaults.hubBusyUs) * 1000u;
 }
+
+namespace {
 
 u32 EraseUnit(u32 knob) {
     static const u32 kUnits[4] = {256, 4096, 8192, 65536};
     return kUnits[knob & 0x3];
 }
 
-void RunCycle(ModelContext& m) {
-    HubFlashState& s = m.State<HubFlashState>();
+void RunCycle(ModelContext& m, HubFlashState& s) {
     const GigabitFaultSpec& faults = m.setup.gigabitFaults;
     const u32 kind = (s.hsfctl >> 1) & 0x3;
     const u32 count = ((s.hsfctl >> 8) & 0x3) + 1;
     const u32 address = s.faddr & 0xFFFFFF;
-    chips::ChipImage* image = Image(m);
+    chips::ChipImage* image = HubFlashImage(m);
     static const char* const kNames[4] = {"read", "kind1", "write", "erase"};
     m.Trace("hubflash %s 0x%06x %u", kNames[kind], address, kind == 3 ? EraseUnit(faults.hubEraseUnit) : count);
     bool ok = image != nullptr && !faults.hubCycleError;
@@ -147,16 +163,21 @@ void RunCycle(ModelContext& m) {
     s.hsfsts = (s.hsfsts & ~0x7u) | (ok ? kDone : (kDone | kError));
 }
 
-u32 Read(ModelContext& m, u32 bar, u64 offset, u32 width) {
-    HubFlashState& s = m.State<HubFlashState>();
-    if (bar != 0) {
-        return 0xFFFFFFFFu;
+void WriteHsfctl(ModelContext& m, HubFlashState& s, u32 value) {
+    s.hsfctl = value & 0xFFFE;  // go clears itself
+    if ((value & 1) != 0) {
+        RunCycle(m, s);
     }
+}
+
+}  // namespace
+
+u32 HubFlashRead(ModelContext& m, HubFlashState& s, u64 offset, u32 width) {
     switch (offset) {
         case kGfpreg:
             return m.setup.gigabitFaults.hubNvmRegion;
         case kHsfsts:
-            return width == 2 ? Hsfsts(m) : (Hsfsts(m) | (s.hsfctl << 16));
+            return width == 2 ? Hsfsts(m, s) : (Hsfsts(m, s) | (s.hsfctl << 16));
         case kHsfctl:
             return s.hsfctl & 0xFFFF;
         case kFaddr:
@@ -168,28 +189,16 @@ u32 Read(ModelContext& m, u32 bar, u64 offset, u32 width) {
     }
 }
 
-void WriteHsfctl(ModelContext& m, u32 value) {
-    HubFlashState& s = m.State<HubFlashState>();
-    s.hsfctl = value & 0xFFFE;  // go clears itself
-    if ((value & 1) != 0) {
-        RunCycle(m);
-    }
-}
-
-void Write(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
-    HubFlashState& s = m.State<HubFlashState>();
-    if (bar != 0) {
-        return;
-    }
+void HubFlashWrite(ModelContext& m, HubFlashState& s, u64 offset, u32 width, u32 value) {
     switch (offset) {
         case kHsfsts:
             s.hsfsts &= ~(value & (kDone | kError | kAccessError));
             if (width == 4) {
-                WriteHsfctl(m, value >> 16);
+                WriteHsfctl(m, s, value >> 16);
             }
             break;
         case kHsfctl:
-            WriteHsfctl(m, value);
+            WriteHsfctl(m, s, value);
             break;
         case kFaddr:
             s.faddr = value & 0xFFFFFF;
@@ -199,6 +208,18 @@ void Write(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
             break;
         default:
             break;
+    }
+}
+
+namespace {
+
+u32 Read(ModelContext& m, u32 bar, u64 offset, u32 width) {
+    return bar == 0 ? HubFlashRead(m, m.State<HubFlashState>(), offset, width) : 0xFFFFFFFFu;
+}
+
+void Write(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
+    if (bar == 0) {
+        HubFlashWrite(m, m.State<HubFlashState>(), offset, width, value);
     }
 }
 

@@ -204,7 +204,7 @@ TEST_F(Module0Test, FillerPicksTheRegisterAndFlashPathsByTypeAndFlags) {
         {0x105E, 1, OxaVaroReadMacRegister32, false, true, _OxaSerialEraseFlashImage},  // mode 1 not on a zqj
         {0x105E, 2, OxaVaroReadMacRegisterIo32, false, true, _OxaSerialEraseFlashImage},
         {0x105E, 8, OxaVaroReadMacRegister32, false, false, _OxaSerialEraseFlashImage},  // flash through I/O
-        {0x1502, 1, _OxaGenericReadMacRegister32Pci, true, false, NULL},  // type 54: integrated flash
+        {0x1502, 1, _OxaGenericReadMacRegister32Pci, true, false, _OxaVrb1EraseFlashImage},  // type 54: the hub's flash
         {0x1509, 1, _OxaGenericReadMacRegister32Pci, true, true, _OxaVaroRegisterSetEraseFlashImage},  // type 64
         {0x1008, 0, OxaVaroReadMacRegister32, false, true, OxaGenericEraseFlashImage},  // type 6
         {0x100E, 0, OxaVaroReadMacRegister32, false, true, _OxaSerialEraseFlashImage},  // type 7

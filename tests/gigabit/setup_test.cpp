@@ -107,7 +107,7 @@ TEST_F(SetupTest, SetUpRefusesWhatItCannotServe) {
 
 TEST_F(SetupTest, DefaultsFillTheTablesAndTheParametersRunOnRequest) {
     // Every family without code of its own keeps the defaults.
-    for (u16 id : {0x104A, 0x10EA, 0x10C9}) {
+    for (u16 id : {0x10C9}) {
         lumo_hw hw = Record(id);
         ASSERT_EQ(lumo_setup_init_funcs(&hw, false), 0) << std::hex << id;
         EXPECT_EQ(hw.nvm.spi_write_delay_ms, 0u) << "no parameters without init_device";

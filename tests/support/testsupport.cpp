@@ -89,6 +89,29 @@ simhost::ByteRun WordRun(const std::vector<uint16_t>& words, uint64_t address) {
     return run;
 }
 
+uint32_t PlatformFlashWordOffset(uint32_t bank, uint32_t word, uint32_t gfpreg) {
+    const uint32_t first = gfpreg & 0x1FFF;
+    const uint32_t last = (gfpreg >> 16) & 0x1FFF;
+    const uint32_t bankBytes = (last - first + 1) * 4096 / 2;
+    return first * 4096 + bank * bankBytes + 2 * word;
+}
+
+std::vector<simhost::ByteRun> PlatformFlashRuns(std::vector<uint16_t> words, uint32_t bank, uint32_t gfpreg) {
+    if (words.size() < 0x40) {
+        words.resize(0x40, 0xFFFF);
+    }
+    words[0x13] = static_cast<uint16_t>((words[0x13] & 0x3FFF) | 0x8000);
+    uint16_t sum = 0;
+    for (uint32_t i = 0; i < 0x3F; i++) {
+        sum = static_cast<uint16_t>(sum + words[i]);
+    }
+    words[0x3F] = static_cast<uint16_t>(0xBABA - sum);
+    simhost::ByteRun descriptor;
+    descriptor.address = 0;
+    descriptor.bytes = {0x5A, 0xA5, 0xF0, 0x0F};
+    return {descriptor, WordRun(words, PlatformFlashWordOffset(bank, 0, gfpreg))};
+}
+
 std::vector<uint16_t> ReadWords(const std::string& path) {
     const std::string bytes = ReadFile(path);
     std::vector<uint16_t> words(bytes.size() / 2);

@@ -35,6 +35,15 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // description from byte address, and the words of an image file.
 simhost::ByteRun WordRun(const std::vector<uint16_t>& words, uint64_t address = 0);
 std::vector<uint16_t> ReadWords(const std::string& path);
+// The integrated LAN's platform flash: the descriptor signature 0x0FF0A55A
+// at bytes 0-3, and an NVM word image laid into bank `bank` (0 or 1) of the
+// region GFPREG `gfpreg` names, with word 0x13 signed valid (bits 15-14 =
+// 10b) and word 0x3F making words 0x00-0x3F sum to 0xBABA. Two runs for a
+// device's flash_content.
+std::vector<simhost::ByteRun> PlatformFlashRuns(std::vector<uint16_t> words, uint32_t bank,
+                                                uint32_t gfpreg = 0x00020001);
+// The offset in the platform flash of word `word` of bank `bank`.
+uint32_t PlatformFlashWordOffset(uint32_t bank, uint32_t word, uint32_t gfpreg = 0x00020001);
 inline bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }

@@ -1,0 +1,32 @@
+// The controller hub's flash window (hubflash_model.cpp) over the
+// platform's SPI flash image: a device of its own (model "hubflash"), or
+// BAR 1 of an integrated-LAN function of the gigabit model.
+#pragma once
+
+#include "access/src/oxatypes.h"
+
+namespace simhost {
+
+struct ModelContext;
+namespace chips {
+class ChipImage;
+}
+
+struct HubFlashState {
+    u32 hsfsts;  // bits 0-2 as the cycles left them
+    u32 hsfctl;
+    u32 faddr;
+    u32 fdata0;
+    u32 bytesWritten;  // programmed since power-on (knob hub_write_fail_after)
+    u32 Pad0;
+    u64 busyUntilNs;  // another user holds the cycle-in-progress bit
+};
+
+// The image of the device's `flash` file (`flash_bytes` long), shared by
+// every process and every function naming it; nullptr without one.
+chips::ChipImage* HubFlashImage(ModelContext& m);
+void HubFlashPowerOn(ModelContext& m, HubFlashState& s);
+u32 HubFlashRead(ModelContext& m, HubFlashState& s, u64 offset, u32 width);
+void HubFlashWrite(ModelContext& m, HubFlashState& s, u64 offset, u32 width, u32 value);
+
+}  // namespace simhost

@@ -1,0 +1,327 @@
+// The integrated LAN through module 0 on a simulated host: the platform
+// flash behind the controller hub holds the NVM in two banks. Ports open
+// with their family's tables, EEPROM words go through the shadow RAM and
+// the commit moves them to the other bank; the hub flash slots read and
+// erase the NVM region. The platform flash is checked byte for byte in the
+// host's file.
+#include "access/src/oxaadapter.h"
+#include "access/src/oxacodes.h"
+#include "access/src/oxadebug.h"
+#include "access/src/oxamain.h"
+#include "adapters/module0/varo_i.h"
+#include "shared/lumo/lumo_api.h"
+#include "shared/lumo/lumo_ich_nvm.h"
+#include "shared/lumo/lumo_phy.h"
+#include "shared/lumo/lumo_vrblan.h"
+#include "simhost/hostimpl.h"
+#include "tests/support/core.h"
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr u32 kFlashBytes = 0x20000;
+
+// An NVM image: the station address, word 0x19 bit 6 set, the alternate
+// address pointer empty, the signature's other bits.
+std::vector<u16> NvmWords() {
+    std::vector<u16> words(0x40, 0xFFFF);
+    words[0] = 0x1B00;
+    words[1] = 0x3C21;
+    words[2] = 0x0C54;
+    words[0x0A] = 0x0000;
+    words[0x13] = 0x0123;
+    words[0x19] = 0x0040;
+    words[0x37] = 0xFFFF;
+    for (u16 i = 0x20; i < 0x30; i++) {
+        words[i] = static_cast<u16>(0x2000 + i);
+    }
+    return words;
+}
+
+class IntegratedLan : public oxatest::CoreHostTest {
+protected:
+    void TearDown() override {
+        if (handle_ != NULL) {
+            OxaReleaseAdapter(handle_);
+            handle_ = NULL;
+        }
+        CoreHostTest::TearDown();
+    }
+
+    // One integrated-LAN port at 00:19.0, bank `bank` of its platform
+    // flash holding NvmWords() (-1: neither bank valid).
+    void Start(u16 deviceId, int bank = 0, const simhost::GigabitFaultSpec& faults = {}) {
+        simhost::HostSpec setup = oxatest::DriverHost();
+        simhost::DeviceSpec port;
+        port.slot = "0000:00:19.0";
+        port.device = deviceId;
+        port.bars[1] = {0, 0x1000};
+        port.flash = "platform.bin";
+        port.flashBytes = kFlashBytes;
+        port.gigabitFaults = faults;
+        region_ = faults.hubNvmRegion;
+        if (bank >= 0) {
+            port.flashContent = oxatest::PlatformFlashRuns(NvmWords(), static_cast<u32>(bank),
+                                                          faults.hubNvmRegion);
+        } else {
+            port.flashContent = {oxatest::PlatformFlashRuns(NvmWords(), 0, faults.hubNvmRegion)[0]};
+        }
+        setup.devices = {port};
+        oxatest::RemoveTree(HostFile("platform.bin"));  // a host made again gets its flash anew
+        MakeHost(setup);
+        ASSERT_EQ(oxatest::ReconnectCore(), 0u);
+    }
+    OXA_STATUS Open(u32 flags = 0xFF000000u) {
+        return OxaInitializeAdapter(OxaMakeLocationWord(0, 0, 0x19, 0), 0, 0, 0, NULL, &handle_, flags);
+    }
+    std::vector<u8> Flash() { return oxatest::ReadBytes(HostFile("platform.bin")); }
+    u16 FlashWord(const std::vector<u8>& flash, u32 bank, u32 word) {
+        const u32 at = oxatest::PlatformFlashWordOffset(bank, word, region_);
+        return static_cast<u16>(flash[at] | flash[at + 1] << 8);
+    }
+    u8 SignatureByte(const std::vector<u8>& flash, u32 bank) {
+        return flash[oxatest::PlatformFlashWordOffset(bank, 0x13, region_) + 1];
+    }
+    u16 Word(u32 offset) {
+        u16 value = 0;
+        EXPECT_EQ(OxaReadEeprom16(handle_, offset, &value), 0u) << offset;
+        return value;
+    }
+    lumo_hw* Hw() { return OXA_VARO_HW(handle_); }
+
+    OXA_ADAPTER_HANDLE handle_ = NULL;
+    u32 region_ = 0;
+};
+
+// Every integrated-LAN port opens with its family's tables under both
+// programs' flags, finds its PHY with the full set-up, and unmaps every
+// window it mapped.
+TEST_F(IntegratedLan, EveryTypeOpensWithItsFamilysTables) {
+    const struct {
+        u16 device;
+        u32 type;
+        u32 phyType;
+        u16 rarCount;
+    } cases[] = {
+        {0x1049, 50, lumo_phy_ptg_3, 6}, {0x10BD, 51, lumo_phy_ptg_3, 7}, {0x10DE, 52, lumo_phy_ptg_3, 7},
+        {0x10EF, 53, lumo_phy_pqb, 7},   {0x1502, 54, lumo_phy_pqb, 5},
+    };
+    for (const u32 flags : {0x68000000u, 0xFF000000u}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << std::hex << "device 0x" << c.device << " flags 0x" << flags);
+            Start(c.device);
+            ASSERT_EQ(Open(flags), 0u);
+            EXPECT_EQ(handle_->MacType, c.type);
+            lumo_hw* hw = Hw();
+            EXPECT_EQ(hw->mac.ops.reset_hw, lumo_reset_hw_vrblan);
+            EXPECT_EQ(hw->mac.rar_entry_count, c.rarCount);
+            EXPECT_EQ(hw->nvm.ops.read, lumo_read_nvm_vrblan);
+            EXPECT_EQ(hw->nvm.type, static_cast<u32>(lumo_nvm_flash_sw));
+            EXPECT_NE(hw->flash_address, 0u);
+            if (flags == 0xFF000000u) {
+                EXPECT_EQ(hw->phy.type, c.phyType);
+                EXPECT_NE(hw->phy.ops.read_reg, lumo_null_read_reg);
+            }
+            EXPECT_EQ(Word(0), 0x1B00);
+            ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
+            handle_ = NULL;
+            EXPECT_EQ(oxatest::TraceLines(host_, "ioctl 0x801/25 ").size(),
+                      oxatest::TraceLines(host_, "ioctl 0x801/26 ").size())
+                << "every window mapped is unmapped";
+        }
+    }
+}
+
+// Writes wait in the shadow RAM; the checksum update commits them to the
+// other bank, moves the signature, and a second commit brings bank 0 back.
+TEST_F(IntegratedLan, WritesWaitInTheShadowUntilTheCommitMovesThemToTheOtherBank) {
+    for (const u16 device : {0x1502, 0x10BD}) {  // signatures decide; EECD bit 22 decides
+        SCOPED_TRACE(testing::Message() << std::hex << "device 0x" << device);
+        Start(device);
+        ASSERT_EQ(Open(), 0u);
+        u32 words = 0;
+        ASSERT_EQ(OxaGetEepromSize(handle_, &words), 0u);
+        EXPECT_EQ(words, 2048u);
+        const std::vector<u8> before = Flash();
+
+        ASSERT_EQ(OxaWriteEeprom16(handle_, 0x21, 0xCAFE), 0u);
+        EXPECT_EQ(Word(0x21), 0xCAFE) << "a pending word reads back";
+        EXPECT_EQ(Word(0x22), 0x2022) << "the others from the flash";
+        EXPECT_EQ(Word(2047), 0xFFFF);
+        u16 value = 0;
+        EXPECT_NE(OxaReadEeprom16(handle_, 2048, &value), 0u);
+        EXPECT_EQ(Flash(), before) << "nothing reaches the flash before the commit";
+
+        ASSERT_EQ(OxaUpdateEepromChecksum(handle_), 0u);
+        std::vector<u8> after = Flash();
+        EXPECT_EQ(FlashWord(after, 1, 0x21), 0xCAFE);
+        EXPECT_EQ(FlashWord(after, 1, 0x22), 0x2022);
+        EXPECT_EQ(FlashWord(after, 1, 0x13) & 0xC000, 0x8000);
+        EXPECT_EQ(FlashWord(after, 1, 0x13) & 0x3FFF, 0x0123);
+        EXPECT_EQ(SignatureByte(after, 0), 0x00) << "the old bank is no longer valid";
+        u16 sum = 0;
+        for (u32 i = 0; i < 0x40; i++) {
+            sum = static_cast<u16>(sum + FlashWord(after, 1, i));
+        }
+        EXPECT_EQ(sum, 0xBABA);
+        EXPECT_EQ(Word(0x21), 0xCAFE);
+
+        ASSERT_EQ(OxaWriteEeprom16(handle_, 0x22, 0x1234), 0u);
+        ASSERT_EQ(OxaUpdateEepromChecksum(handle_), 0u);
+        after = Flash();
+        EXPECT_EQ(FlashWord(after, 0, 0x21), 0xCAFE);
+        EXPECT_EQ(FlashWord(after, 0, 0x22), 0x1234);
+        EXPECT_EQ(SignatureByte(after, 0) & 0xC0, 0x80);
+        EXPECT_EQ(SignatureByte(after, 1), 0x00);
+        ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
+        handle_ = NULL;
+    }
+}
+
+// The station address is latched from the valid bank: bank 1 on a port
+// whose bank 0 is erased, read through the EECD bit on a Vrb2 port.
+TEST_F(IntegratedLan, TheValidBankIsFoundByEecdOrBySignatures) {
+    const struct {
+        u16 device;
+        bool bankBitsInvalid;
+    } cases[] = {{0x10BD, false}, {0x10BD, true}, {0x10EF, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "device 0x" << c.device << " bits " << c.bankBitsInvalid);
+        simhost::GigabitFaultSpec faults;
+        faults.hubBankBitsInvalid = c.bankBitsInvalid;
+        Start(c.device, 1, faults);
+        ASSERT_EQ(Open(), 0u);
+        u32 bank = 9;
+        EXPECT_EQ(lumo_valid_nvm_bank_detect_vrblan(Hw(), &bank), 0);
+        EXPECT_EQ(bank, 1u);
+        EXPECT_EQ(Word(0x21), 0x2021);
+        u32 low = 0;
+        u32 high = 0;
+        EXPECT_EQ(OxaReadMacRegister32(handle_, 0x5400, &low), 0u);
+        EXPECT_EQ(OxaReadMacRegister32(handle_, 0x5404, &high), 0u);
+        EXPECT_EQ(low, 0x3C211B00u) << "the station address latched from bank 1";
+        EXPECT_EQ(high, 0x80000C54u);
+        ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
+        handle_ = NULL;
+    }
+}
+
+// Neither bank valid: reads come from bank 0 and the commit writes bank 1.
+TEST_F(IntegratedLan, WithoutAValidBankTheCommitWritesBankOne) {
+    Start(0x10EF, -1);
+    ASSERT_EQ(Open(0x68000000u), 0u);
+    EXPECT_EQ(Word(0x21), 0xFFFF);
+    ASSERT_EQ(OxaWriteEeprom16(handle_, 0x21, 0x0042), 0u);
+    EXPECT_EQ(lumo_update_nvm_checksum(Hw()), 0);
+    const std::vector<u8> after = Flash();
+    EXPECT_EQ(FlashWord(after, 1, 0x21), 0x0042);
+    EXPECT_EQ(SignatureByte(after, 1) & 0xC0, 0x80);
+}
+
+// A commit whose writes fail after its erase leaves the old bank valid,
+// the words pending, and the update reporting the failure.
+TEST_F(IntegratedLan, ACommitFailingAfterItsEraseKeepsTheOldBank) {
+    simhost::GigabitFaultSpec faults;
+    faults.hubWriteFailAfter = 10;
+    Start(0x1502, 0, faults);
+    ASSERT_EQ(Open(), 0u);
+    ASSERT_EQ(OxaWriteEeprom16(handle_, 0x21, 0xBEEF), 0u);
+    EXPECT_EQ(OxaUpdateEepromChecksum(handle_), OXA_STATUS_EEPROM_WRITE_FAILURE());
+    const std::vector<u8> after = Flash();
+    EXPECT_EQ(SignatureByte(after, 0) & 0xC0, 0x80);
+    EXPECT_EQ(FlashWord(after, 0, 0x21), 0x2021);
+    EXPECT_EQ(Word(0x21), 0xBEEF) << "still pending";
+}
+
+// The hub flash slots: the size from GFPREG, dwords as two words, the
+// region erase limited to the banks it overlaps and its failure reported.
+TEST_F(IntegratedLan, HubFlashSlotsReadAndEraseTheNvmRegion) {
+    simhost::GigabitFaultSpec faults;
+    faults.hubNvmRegion = 0x001F0010;  // sectors 0x10-0x1F: 64 KB, two 32 KB banks
+    Start(0x10EF, 0, faults);
+    ASSERT_EQ(Open(0x68000000u), 0u);
+    u32 size = 0;
+    EXPECT_EQ(OxaGetFlashSize(handle_, &size), 0u);
+    EXPECT_EQ(size, 65536u);
+    u16 chip = 0;
+    EXPECT_EQ(OxaGetFlashChipId(handle_, &chip), 0u);
+    EXPECT_EQ(chip, 0xA086);
+
+    u32 dword = 0;
+    ASSERT_EQ(OxaReadFlash32(handle_, 8, &dword), 0u);
+    EXPECT_EQ(dword, 0xFFFFu << 16 | 0xFFFF) << "words 4 and 5";
+    ASSERT_EQ(OxaReadFlash32(handle_, 0x40, &dword), 0u);
+    EXPECT_EQ(dword, 0x20212020u) << "the words at byte offsets 0x40 and 0x42";
+    EXPECT_EQ(OxaReadFlash32(handle_, 0xFFFE, &dword), OXA_STATUS_FLASH_WRITE_FAILED()) << "high half outside";
+    u8 byte = 0;
+    ASSERT_EQ(OxaReadFlash8(handle_, 0x41, &byte), 0u);
+    EXPECT_EQ(byte, 0x20);
+
+    // A range inside bank 1 leaves bank 0 alone.
+    EXPECT_EQ(SignatureByte(Flash(), 0) & 0xC0, 0x80);
+    ASSERT_EQ(OxaEraseFlashRegion(handle_, 0x8000, 0x1000), 0u);
+    std::vector<u8> after = Flash();
+    EXPECT_EQ(SignatureByte(after, 0) & 0xC0, 0x80);
+    EXPECT_EQ(OxaEraseFlashRegion(handle_, 0xF000, 0x2000), OXA_INVALID_PARAMETER) << "beyond the region";
+    ASSERT_EQ(OxaEraseFlashRegion(handle_, 0x7000, 0x2000), 0u);
+    after = Flash();
+    EXPECT_EQ(SignatureByte(after, 0), 0xFF) << "a range across both banks erases both";
+    EXPECT_EQ(oxatest::TraceLines(host_, "model 0000:00:19.0 hubflash erase").size(), 3u);
+    ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
+    handle_ = NULL;
+
+    faults.hubEraseFails = true;
+    Start(0x10EF, 0, faults);
+    ASSERT_EQ(Open(0x68000000u), 0u);
+    EXPECT_EQ(OxaEraseFlashImage(handle_), OXA_STATUS_FLASH_ERASE());
+    EXPECT_EQ(OxaEraseFlashRegion(handle_, 0, 0x100), OXA_STATUS_FLASH_ERASE());
+}
+
+// K1 goes off on a Qsh port after a reset and after a link reset: the
+// interconnect's register 7 loses bit 1, then CTRL is written with the
+// speed bits cleared and forced speed set, CTRL_EXT with bit 15.
+TEST_F(IntegratedLan, QshTurnsK1OffAfterResetAndLinkReset) {
+    Start(0x10EF);
+    ASSERT_EQ(Open(), 0u);
+    const auto pqd7 = [this]() {
+        EXPECT_EQ(OxaWriteMacRegister32(handle_, 0x34, 0x00270000u), 0u);
+        u32 value = 0;
+        EXPECT_EQ(OxaReadMacRegister32(handle_, 0x34, &value), 0u);
+        return value & 0xFFFF;
+    };
+    for (int step = 0; step < 2; step++) {
+        SCOPED_TRACE(step == 0 ? "reset" : "link reset");
+        ASSERT_EQ(OxaWriteMacRegister32(handle_, 0x34, 0x00070002u), 0u);  // K1 on
+        ASSERT_EQ(pqd7() & 0x2, 0x2u);
+        simhost::ClearTrace(host_);
+        if (step == 0) {
+            EXPECT_EQ(OxaResetAdapter(handle_), 0u);
+        } else {
+            OxaResetLink(handle_, NULL, NULL);
+        }
+        EXPECT_EQ(pqd7() & 0x2, 0u);
+        // CTRL with forced speed and no speed bits, then CTRL_EXT with bit 15.
+        const u64 window = handle_->RegisterWindow;
+        std::vector<std::pair<u32, u32>> writes;  // offset, value
+        for (const std::string& line : oxatest::TraceLines(host_, "ioctl 0x801/21 address=")) {
+            const size_t value = line.find("value=");
+            const u64 at = strtoull(line.c_str() + 23, NULL, 16);
+            if (value != std::string::npos && (at == window || at == window + 0x18)) {
+                writes.push_back({static_cast<u32>(at - window), static_cast<u32>(strtoul(line.c_str() + value + 6, NULL, 16))});
+            }
+        }
+        bool sequence = false;
+        for (size_t i = 0; i + 1 < writes.size(); i++) {
+            sequence = sequence || (writes[i].first == 0 && (writes[i].second & 0xB00) == 0x800 &&
+                                    writes[i + 1].first == 0x18 && (writes[i + 1].second & 0x8000) != 0);
+        }
+        EXPECT_TRUE(sequence);
+    }
+}
+
+}  // namespace
