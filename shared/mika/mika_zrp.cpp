@@ -191,23 +191,31 @@ static s32 mika_zrp_word(mika_hw* hw, u32 offset, u16* data) {
 }
 
 // The checksum with the status of the reads: the first failed read is
-// returned, the sum then covers only what was read before it.
+// returned. A failed read in words 0x00-0x3E ends that part of the sum,
+// one in a section ends the section; a pointer or length that cannot be
+// read ends the whole sum.
 static s32 mika_calc_eeprom_checksum_zrp_checked(mika_hw* hw, u16* checksum) {
     mika_init_eeprom_params_zrp(hw);
     const u32 words = hw->eeprom.word_size;
     u16 sum = 0;
     s32 failed = 0;
     u16 word = 0;
+    auto note = [&failed](s32 status) {
+        // The line names the calculation, not this helper.
+        OxaMaskedDebugPrint(OXA_DEBUG_SHARED_CODE, "%s: EEPROM read failed\n", "mika_calc_eeprom_checksum_zrp");
+        if (failed == 0) {
+            failed = status;
+        }
+    };
     for (u32 i = 0; i < MIKA_EEPROM_CHECKSUM; i++) {
         const s32 status = mika_zrp_word(hw, i, &word);
         if (status != 0) {
-            MIKA_DEBUG_OUT("%s: EEPROM read failed\n");
-            failed = status;
+            note(status);
             break;
         }
         sum = static_cast<u16>(sum + word);
     }
-    for (u32 p = 0x03; p <= 0x0E && failed == 0; p++) {
+    for (u32 p = 0x03; p <= 0x0E; p++) {
         // The two sections the flash keeps for itself are not summed.
         if (p == 0x04 || p == 0x05) {
             continue;
@@ -215,8 +223,7 @@ static s32 mika_calc_eeprom_checksum_zrp_checked(mika_hw* hw, u16* checksum) {
         u16 pointer = 0;
         s32 status = mika_zrp_word(hw, p, &pointer);
         if (status != 0) {
-            MIKA_DEBUG_OUT("%s: EEPROM read failed\n");
-            failed = status;
+            note(status);
             break;
         }
         if (!MIKA_EEPROM_WORD_VALID(pointer) || pointer >= words) {
@@ -225,8 +232,7 @@ static s32 mika_calc_eeprom_checksum_zrp_checked(mika_hw* hw, u16* checksum) {
         u16 length = 0;
         status = mika_zrp_word(hw, pointer, &length);
         if (status != 0) {
-            MIKA_DEBUG_OUT("%s: EEPROM read failed\n");
-            failed = status;
+            note(status);
             break;
         }
         if (!MIKA_EEPROM_WORD_VALID(length) || static_cast<u32>(pointer) + length >= words) {
@@ -235,10 +241,7 @@ static s32 mika_calc_eeprom_checksum_zrp_checked(mika_hw* hw, u16* checksum) {
         for (u32 j = static_cast<u32>(pointer) + 1; j <= static_cast<u32>(pointer) + length; j++) {
             status = mika_zrp_word(hw, j, &word);
             if (status != 0) {
-                MIKA_DEBUG_OUT("%s: EEPROM read failed\n");
-                if (failed == 0) {
-                    failed = status;
-                }
+                note(status);
                 break;
             }
             sum = static_cast<u16>(sum + word);
