@@ -67,7 +67,8 @@ using Hex32 = uint32_t;
       "hub flash write cycles end with the error bit once this many bytes were programmed (0: never)")          \
     X(hubEraseFails, "hub_erase_fails", Flag, false, "hub flash erase cycles end with the error bit")               \
     X(hubBusyUs, "hub_busy_us", Count, 0,                                                                          \
-      "another user of the platform flash holds the cycle-in-progress bit (HSFSTS bit 5) for this long after power-on")
+      "another user of the platform flash holds the cycle-in-progress bit (HSFSTS bit 5) for this long after power-on") \
+    X(ipsecBusyStuck, "ipsec_busy_stuck", Flag, false, "the receive SA control's busy bit (0xB408 bit 31) reads set for good")
 
 // "tengig_faults" of a device: the 10-gigabit controller model. The knobs
 // survive the controller's resets and power-on.

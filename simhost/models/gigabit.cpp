@@ -596,6 +596,8 @@ u32 GigabitController::Read32(u32 offset) {
         return Reg(kGbFwsm);
     case kGbManc:
         return Reg(kGbManc) | (state_->faults.firmwareBlocksPhyReset ? kGbMancBlockPhyReset : 0);
+    case kGbIpsecRxSaControl:
+        return Reg(offset) | (state_->faults.ipsecBusyStuck ? kGbIpsecBusy : 0);
     default:
         break;
     }

@@ -41,11 +41,14 @@ const char* const kSlot = "0000:03:00.0";
 
 class Module0Offload : public oxatest::CoreHostTest {
 protected:
-    void Start(u16 deviceId) {
+    void Start(u16 deviceId, const std::function<void(simhost::DeviceSpec&)>& edit = {}) {
         simhost::HostSpec setup = oxatest::DriverHost();
         simhost::DeviceSpec port;
         port.slot = kSlot;
         port.device = deviceId;
+        if (edit) {
+            edit(port);
+        }
         setup.devices = {port};
         MakeHost(setup);
         ASSERT_EQ(oxatest::ReconnectCore(), 0u);
@@ -646,6 +649,20 @@ TEST_F(Module0Offload, SecurityAssociationsAndLinkSecurityProgramming) {
     EXPECT_TRUE(_OxaVaroIsKrysealCapable(handle));
     AsType(handle, OXA_VARO_MAC_ZQN);
     EXPECT_FALSE(_OxaVaroIsKrysealCapable(handle));
+}
+
+// Every wait on the receive SA control's busy bit is bounded.
+TEST_F(Module0Offload, AStuckSaEngineTimesOut) {
+    Start(0x105E, [](simhost::DeviceSpec& port) { port.gigabitFaults.ipsecBusyStuck = true; });
+    OXA_ADAPTER_HANDLE handle = Running(FALSE);
+    AsType(handle, OXA_VARO_MAC_ZQP);
+    ASSERT_EQ(_OxaSetupIpSecDefaults(handle), 0u);
+    const u64 before = simhost::ClockNs();
+    EXPECT_EQ(_OxaVaroSetupIpSecOffload(handle, 0, 1), kTimeout);
+    const u64 waited = simhost::ClockNs() - before;
+    EXPECT_GE(waited, 900000000ull);
+    EXPECT_LE(waited, 2000000000ull);
+    EXPECT_EQ(Model(0xB408) & 0x40000000u, 0u) << "nothing added while busy";
 }
 
 // ---- Timesync ----
