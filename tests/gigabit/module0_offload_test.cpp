@@ -958,7 +958,8 @@ TEST_F(Module0Sriov, EnableAgainMoreTooManyAndDisableTwice) {
     OXA_DEVICE record;
     memset(&record, 0x11, sizeof(record));
     EXPECT_EQ(OxaGetDeviceInformation(vf.Word[0], vf.Word[1], vf.Word[2], vf.Word[3], &record), 0xC86A4002u);
-    EXPECT_EQ(record.DeviceId, 0u);
+    const u32 deviceId = record.DeviceId;
+    EXPECT_EQ(deviceId, 0u);
     // Marked by module 3, it is not module 0's.
     OXA_DEVICE_LOCATION other = list[3];
     other.ModuleNumber = 3;
@@ -991,13 +992,21 @@ TEST_F(Module0Sriov, AVirtualFunctionOfAZqpIsDescribedFromItsParent) {
     OXA_DEVICE record;
     memset(&record, 0, sizeof(record));
     ASSERT_EQ(OxaGetDeviceInformation(w.Word[0], w.Word[1], w.Word[2], w.Word[3], &record), 0u);
-    EXPECT_EQ(record.DeviceId, 0x10CAu);
-    EXPECT_EQ(record.VendorId, 0x8086u);
-    EXPECT_EQ(record.BaseClass, 2u);
-    EXPECT_EQ(record.ResourceCount, 2u);
-    EXPECT_EQ(record.Resources[0].Type, 2u);
-    EXPECT_EQ(record.Resources[0].Base, 0xF0000000ull + 0xC000);
-    EXPECT_EQ(record.Resources[1].Base, 0xF1000000ull + 0x18000);
+    // The record is packed: its fields are copied out before comparing.
+    const u32 deviceId = record.DeviceId;
+    const u32 vendorId = record.VendorId;
+    const u32 baseClass = record.BaseClass;
+    const u32 resources = record.ResourceCount;
+    const u32 type = record.Resources[0].Type;
+    const u64 registers = record.Resources[0].Base;
+    const u64 msix = record.Resources[1].Base;
+    EXPECT_EQ(deviceId, 0x10CAu);
+    EXPECT_EQ(vendorId, 0x8086u);
+    EXPECT_EQ(baseClass, 2u);
+    EXPECT_EQ(resources, 2u);
+    EXPECT_EQ(type, 2u);
+    EXPECT_EQ(registers, 0xF0000000ull + 0xC000);
+    EXPECT_EQ(msix, 0xF1000000ull + 0x18000);
     EXPECT_EQ(memcmp(&record.Location, &location, sizeof(location)), 0);
     // Opening one is not built yet.
     OXA_ADAPTER_HANDLE handle = NULL;
