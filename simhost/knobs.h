@@ -83,7 +83,8 @@ using Hex32 = uint32_t;
     X(fwsmPowerUp, "fwsm_power_up", Hex32, 0,                                                                      \
       "integrated LAN: FWSM (0x5B54) after every reset (0: 0x8040, firmware valid and PHY resets allowed)")    \
     X(hubBankBitsInvalid, "hub_bank_bits_invalid", Flag, false,                                                    \
-      "integrated LAN types 19-20: EECD bits 8 and 22 read 0, so the flash signatures decide the valid bank")
+      "integrated LAN types 19-20: EECD bits 8 and 22 read 0, so the flash signatures decide the valid bank")         \
+    X(ipsecBusyStuck, "ipsec_busy_stuck", Flag, false, "the receive SA control's busy bit (0xB408 bit 31) reads set for good")
 
 // "tengig_faults" of a device: the 10-gigabit controller model. The knobs
 // survive the controller's resets and power-on.

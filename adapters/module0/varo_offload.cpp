@@ -277,14 +277,19 @@ OXA_STATUS _OxaVaroUpdatePacketContextInfo(OXA_ADAPTER_HANDLE adapter, OXA_PACKE
     // The fields that change from frame to frame of one test (the header
     // flags, and the payload length where the advanced layout carries it
     // in the data descriptor) do not make the context a new one.
-    OXA_PACKET_CONTEXT copy = adapter->PacketContext;
-    copy.HeaderFlags = context->HeaderFlags;
-    copy.Changed = context->Changed;
-    if (OXA_VARO_TYPE(adapter) >= 60) {
-        copy.PayloadLength = context->PayloadLength;
-    }
-    adapter->PacketContext = *context;
-    if (memcmp(&copy, context, sizeof(copy)) != 0) {
+    // Field by field: the record's padding bytes are nobody's.
+    const OXA_PACKET_CONTEXT& old = adapter->PacketContext;
+    const OXA_PACKET_CONTEXT& c = *context;
+    const BOOLEAN payloadCounts = OXA_VARO_TYPE(adapter) < 60;
+    const BOOLEAN differs = old.MacHeaderLength != c.MacHeaderLength || old.IpHeaderLength != c.IpHeaderLength ||
+                            old.IsIpv4 != c.IsIpv4 || old.L4HeaderLength != c.L4HeaderLength ||
+                            old.L4Type != c.L4Type || old.IsSnap != c.IsSnap ||
+                            old.TcpChecksumOffset != c.TcpChecksumOffset || old.L4HeaderOffset != c.L4HeaderOffset ||
+                            old.MaximumSegmentSize != c.MaximumSegmentSize ||
+                            (payloadCounts && old.PayloadLength != c.PayloadLength) ||
+                            old.ContextWord != c.ContextWord || old.TrailerLength != c.TrailerLength;
+    adapter->PacketContext = c;
+    if (differs) {
         adapter->PacketContext.Changed = 1;
     }
     return OXA_SUCCESS;

@@ -653,6 +653,8 @@ u32 GigabitController::Read32(u32 offset) {
                (state_->faults.firmwareSmbus ? kGbMancSmbus : 0);
     case kGbEemngctl:
         return state_->faults.withholdCfgDone ? (Reg(kGbEemngctl) & ~config_.cfgDone) : Reg(kGbEemngctl);
+    case kGbIpsecRxSaControl:
+        return Reg(offset) | (state_->faults.ipsecBusyStuck ? kGbIpsecBusy : 0);
     default:
         break;
     }

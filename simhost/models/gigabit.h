@@ -97,6 +97,10 @@ constexpr u32 kGbFwsm = 0x5B54;        // firmware-owned: bit 0 busy while it wo
 constexpr u32 kGbHostIf = 0x8800;     // host-interface RAM, up to 0x8EFF
 constexpr u32 kGbHostIfCookie = 0x8EF0;
 constexpr u32 kGbHicr = 0x8F00;
+// The receive SA control of the IPsec engine: plain storage but for its
+// busy bit 31, which the ipsec_busy_stuck knob holds set.
+constexpr u32 kGbIpsecRxSaControl = 0xB408;
+constexpr u32 kGbIpsecBusy = 0x80000000;
 constexpr u32 kGbRegisterWindow = 0x20000;  // 128 KB
 // The oldest controller keeps the address, multicast and VLAN tables here.
 constexpr u32 kGbLegacyRa = 0x0040;

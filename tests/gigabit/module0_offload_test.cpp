@@ -41,11 +41,14 @@ const char* const kSlot = "0000:03:00.0";
 
 class Module0Offload : public oxatest::CoreHostTest {
 protected:
-    void Start(u16 deviceId) {
+    void Start(u16 deviceId, const std::function<void(simhost::DeviceSpec&)>& edit = {}) {
         simhost::HostSpec setup = oxatest::DriverHost();
         simhost::DeviceSpec port;
         port.slot = kSlot;
         port.device = deviceId;
+        if (edit) {
+            edit(port);
+        }
         setup.devices = {port};
         MakeHost(setup);
         ASSERT_EQ(oxatest::ReconnectCore(), 0u);
@@ -648,6 +651,20 @@ TEST_F(Module0Offload, SecurityAssociationsAndLinkSecurityProgramming) {
     EXPECT_FALSE(_OxaVaroIsKrysealCapable(handle));
 }
 
+// Every wait on the receive SA control's busy bit is bounded.
+TEST_F(Module0Offload, AStuckSaEngineTimesOut) {
+    Start(0x105E, [](simhost::DeviceSpec& port) { port.gigabitFaults.ipsecBusyStuck = true; });
+    OXA_ADAPTER_HANDLE handle = Running(FALSE);
+    AsType(handle, OXA_VARO_MAC_ZQP);
+    ASSERT_EQ(_OxaSetupIpSecDefaults(handle), 0u);
+    const u64 before = simhost::ClockNs();
+    EXPECT_EQ(_OxaVaroSetupIpSecOffload(handle, 0, 1), kTimeout);
+    const u64 waited = simhost::ClockNs() - before;
+    EXPECT_GE(waited, 900000000ull);
+    EXPECT_LE(waited, 2000000000ull);
+    EXPECT_EQ(Model(0xB408) & 0x40000000u, 0u) << "nothing added while busy";
+}
+
 // ---- Timesync ----
 
 TEST_F(Module0Offload, TimesyncClockStampsAndAdjustments) {
@@ -941,7 +958,8 @@ TEST_F(Module0Sriov, EnableAgainMoreTooManyAndDisableTwice) {
     OXA_DEVICE record;
     memset(&record, 0x11, sizeof(record));
     EXPECT_EQ(OxaGetDeviceInformation(vf.Word[0], vf.Word[1], vf.Word[2], vf.Word[3], &record), 0xC86A4002u);
-    EXPECT_EQ(record.DeviceId, 0u);
+    const u32 deviceId = record.DeviceId;
+    EXPECT_EQ(deviceId, 0u);
     // Marked by module 3, it is not module 0's.
     OXA_DEVICE_LOCATION other = list[3];
     other.ModuleNumber = 3;
@@ -974,13 +992,21 @@ TEST_F(Module0Sriov, AVirtualFunctionOfAZqpIsDescribedFromItsParent) {
     OXA_DEVICE record;
     memset(&record, 0, sizeof(record));
     ASSERT_EQ(OxaGetDeviceInformation(w.Word[0], w.Word[1], w.Word[2], w.Word[3], &record), 0u);
-    EXPECT_EQ(record.DeviceId, 0x10CAu);
-    EXPECT_EQ(record.VendorId, 0x8086u);
-    EXPECT_EQ(record.BaseClass, 2u);
-    EXPECT_EQ(record.ResourceCount, 2u);
-    EXPECT_EQ(record.Resources[0].Type, 2u);
-    EXPECT_EQ(record.Resources[0].Base, 0xF0000000ull + 0xC000);
-    EXPECT_EQ(record.Resources[1].Base, 0xF1000000ull + 0x18000);
+    // The record is packed: its fields are copied out before comparing.
+    const u32 deviceId = record.DeviceId;
+    const u32 vendorId = record.VendorId;
+    const u32 baseClass = record.BaseClass;
+    const u32 resources = record.ResourceCount;
+    const u32 type = record.Resources[0].Type;
+    const u64 registers = record.Resources[0].Base;
+    const u64 msix = record.Resources[1].Base;
+    EXPECT_EQ(deviceId, 0x10CAu);
+    EXPECT_EQ(vendorId, 0x8086u);
+    EXPECT_EQ(baseClass, 2u);
+    EXPECT_EQ(resources, 2u);
+    EXPECT_EQ(type, 2u);
+    EXPECT_EQ(registers, 0xF0000000ull + 0xC000);
+    EXPECT_EQ(msix, 0xF1000000ull + 0x18000);
     EXPECT_EQ(memcmp(&record.Location, &location, sizeof(location)), 0);
     // Opening one is not built yet.
     OXA_ADAPTER_HANDLE handle = NULL;
