@@ -20,6 +20,7 @@ struct PortSetup {
     bool ioBar = false;
     bool configWindow = false;
     bool mdioStuck = false;
+    bool probeWritable = false;
 };
 
 class Module3Ports : public oxatest::CoreHostTest {
@@ -63,6 +64,7 @@ protected:
         d.tengigFaults.flashWithholdGrant = p.withholdGrant;
         d.tengigFaults.flashBusyStuck = p.eraseStuck;
         d.tengigFaults.mdioNeverCompletes = p.mdioStuck;
+        d.tengigFaults.probeWritable = p.probeWritable;
         setup.devices = {d};
         MakeHost(setup);
         ASSERT_EQ(oxatest::ReconnectCore(), 0u);
@@ -330,6 +332,19 @@ TEST_F(Module3Ports, MsixTableThroughItsWindow) {
     value = 7;
     EXPECT_EQ(OxaReadMsixMemory32(handle, 5, &value), 0u);
     EXPECT_EQ(value, 7u);
+}
+
+// A 0x05010 that keeps the complement written to it makes the module
+// bypass the inter-driver semaphore; the register gets its value back.
+TEST_F(Module3Ports, WritableProbeRegisterBypassesTheSemaphore) {
+    PortSetup port;
+    port.probeWritable = true;
+    Start(port);
+    SetReg(0x05010, 0x00A5005Au);
+    OXA_ADAPTER_HANDLE handle = OpenPort();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_TRUE(OXA_MIKA_HW(handle)->mac.swsm_bypass);
+    EXPECT_EQ(Reg(0x05010), 0x00A5005Au);
 }
 
 }  // namespace
