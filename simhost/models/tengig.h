@@ -12,6 +12,7 @@ namespace simhost {
 namespace models {
 
 constexpr u32 kTgRegisterBytes = 0x20000;
+constexpr u32 kTgMsixBytes = 0x4000;  // the BAR the MSI-X capability names
 
 constexpr u32 kTgCtrl = 0x00000;
 constexpr u32 kTgCtrlMasterDisable = 1u << 2;
@@ -146,6 +147,7 @@ struct TengigState {
     u32 anRestartLo, anRestartHi;  // the last link restart (0x042A0 bit 12)
     u32 anRestarted;
     u32 ioAddress;  // the I/O window's address register (port offset 0)
+    u32 msix[kTgMsixBytes / 4];  // the MSI-X table's BAR, plain storage
     u32 trainLo, trainHi;  // link training started (power-on, restart, rate or laser change)
     u32 Pad1;
 };

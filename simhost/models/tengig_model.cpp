@@ -1056,7 +1056,23 @@ bool IsIoBar(const ModelContext& m, u32 bar) {
 
 void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value);
 
+// The MSI-X table's dword an access names; false: not the table's BAR (a
+// table in BAR 0 is not modelled apart from the registers).
+bool MsixDword(const ModelContext& m, u32 bar, u64 offset, u32* dword) {
+    for (const CapabilitySpec& cap : m.setup.capabilities) {
+        if (cap.kind == CapabilityKind::MsiX && cap.tableBar == bar && bar != 0 && offset < models::kTgMsixBytes) {
+            *dword = static_cast<u32>(offset / 4);
+            return true;
+        }
+    }
+    return false;
+}
+
 u32 TengigRead(ModelContext& m, u32 bar, u64 offset, u32 width) {
+    u32 dword = 0;
+    if (MsixDword(m, bar, offset, &dword)) {
+        return Lanes(m.State<TengigState>().msix[dword], offset, width);
+    }
     if (IsIoBar(m, bar)) {
         TengigState& state = m.State<TengigState>();
         if (offset == 0) {
@@ -1079,6 +1095,10 @@ u32 TengigRead(ModelContext& m, u32 bar, u64 offset, u32 width) {
 }
 
 u32 TengigPeek(ModelContext& m, u32 bar, u64 offset, u32 width) {
+    u32 dword = 0;
+    if (MsixDword(m, bar, offset, &dword)) {
+        return Lanes(m.State<TengigState>().msix[dword], offset, width);
+    }
     CallScope call(m);
     u32 flashOffset = 0;
     if (models::TengigFlashWindow(m, bar, offset, &flashOffset)) {
@@ -1091,6 +1111,13 @@ u32 TengigPeek(ModelContext& m, u32 bar, u64 offset, u32 width) {
 }
 
 void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
+    u32 dword = 0;
+    if (MsixDword(m, bar, at, &dword)) {
+        if (width == 4) {
+            m.State<TengigState>().msix[dword] = value;
+        }
+        return;
+    }
     if (IsIoBar(m, bar)) {
         TengigState& state = m.State<TengigState>();
         if (at == 0) {

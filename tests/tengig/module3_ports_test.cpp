@@ -20,6 +20,7 @@ struct PortSetup {
     bool ioBar = false;
     bool configWindow = false;
     bool mdioStuck = false;
+    bool probeWritable = false;
 };
 
 class Module3Ports : public oxatest::CoreHostTest {
@@ -63,6 +64,7 @@ protected:
         d.tengigFaults.flashWithholdGrant = p.withholdGrant;
         d.tengigFaults.flashBusyStuck = p.eraseStuck;
         d.tengigFaults.mdioNeverCompletes = p.mdioStuck;
+        d.tengigFaults.probeWritable = p.probeWritable;
         setup.devices = {d};
         MakeHost(setup);
         ASSERT_EQ(oxatest::ReconnectCore(), 0u);
@@ -301,6 +303,48 @@ TEST_F(Module3Ports, ToggleUsesTheDevicesLed) {
         EXPECT_TRUE(OXA_MIKA_HW(handle)->adapter_stopped) << "restored";
         Again();
     }
+}
+
+// The MSI-X table on its own BAR (the zrn preset's BAR 2): a dword
+// written through the window is the table's; without the window nothing
+// is read or written and the result is 0.
+TEST_F(Module3Ports, MsixTableThroughItsWindow) {
+    simhost::HostSpec setup = oxatest::DriverHost();
+    setup.devices = oxatest::PresetHost("zrn").devices;
+    MakeHost(setup);
+    ASSERT_EQ(oxatest::ReconnectCore(), 0u);
+    OXA_ADAPTER_HANDLE handle = NULL;
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, 0), 0, 0, 0, NULL, &handle, 0x08000000), 0u);
+    ASSERT_NE(handle->MsixWindow, 0u);
+    ASSERT_EQ(OxaWriteMsixMemory32(handle, 5, 0x00C0FFEEu), 0u);
+    u32 value = 0;
+    ASSERT_EQ(OxaReadMsixMemory32(handle, 5, &value), 0u);
+    EXPECT_EQ(value, 0x00C0FFEEu);
+    u32 table = 0;
+    EXPECT_TRUE(simhost::ReadRegister(host_, "0000:01:00.0", 2, 20, 4, &table));
+    EXPECT_EQ(table, 0x00C0FFEEu);
+    Again();
+
+    Start({0x10FB});
+    handle = OpenPort();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->MsixWindow, 0u);
+    value = 7;
+    EXPECT_EQ(OxaReadMsixMemory32(handle, 5, &value), 0u);
+    EXPECT_EQ(value, 7u);
+}
+
+// A 0x05010 that keeps the complement written to it makes the module
+// bypass the inter-driver semaphore; the register gets its value back.
+TEST_F(Module3Ports, WritableProbeRegisterBypassesTheSemaphore) {
+    PortSetup port;
+    port.probeWritable = true;
+    Start(port);
+    SetReg(0x05010, 0x00A5005Au);
+    OXA_ADAPTER_HANDLE handle = OpenPort();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_TRUE(OXA_MIKA_HW(handle)->mac.swsm_bypass);
+    EXPECT_EQ(Reg(0x05010), 0x00A5005Au);
 }
 
 }  // namespace
