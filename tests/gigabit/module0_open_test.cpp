@@ -764,7 +764,7 @@ TEST_F(Module0Open, EnergyEfficientEthernetSlotsByGeneration) {
         OXA_STATUS force;
     } cases[] = {
         {0x1509, kNotImplemented, kNotImplemented},  // zqu: no EEE slots
-        {0x1521, kNotImplemented, 0},                 // zqx: slots, the PHY's switch not in this build
+        {0x1521, 0, 0},                               // zqx: slots and the switch
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.device);

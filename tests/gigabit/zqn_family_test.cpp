@@ -97,4 +97,59 @@ TEST_F(ZqnFamily, EveryTypeOpensWithItsFamilysTables) {
     }
 }
 
+// EEE on a zqx port: with the internal PHY the switch sets or clears
+// IPCNFG bits 2-3 and EEER bits 16-18; on another link mode it changes
+// nothing and answers 0.
+TEST_F(ZqnFamily, EeeSwitchOfZqxFollowsTheLinkMode) {
+    Start(0x1521);
+    ASSERT_EQ(Open(0, 0x68000000u), 0u);
+    const auto reg = [this](u32 offset) {
+        u32 value = 0;
+        EXPECT_EQ(OxaReadMacRegister32(handle_, offset, &value), 0u);
+        return value;
+    };
+    ASSERT_EQ(OxaDisableEeeSupport(handle_), 0u);
+    EXPECT_EQ(reg(0x0E38) & 0xC, 0u);
+    EXPECT_EQ(reg(0x0E30) & 0x70000, 0u);
+    ASSERT_EQ(OxaEnableEeeSupport(handle_), 0u);
+    EXPECT_EQ(reg(0x0E38) & 0xC, 0xCu);
+    EXPECT_EQ(reg(0x0E30) & 0x70000, 0x70000u);
+
+    const u32 ctrlExt = reg(0x0018);
+    ASSERT_EQ(OxaWriteMacRegister32(handle_, 0x0018, ctrlExt | 0x00800000u), 0u);  // SGMII
+    ASSERT_EQ(OxaDisableEeeSupport(handle_), 0u);
+    EXPECT_EQ(reg(0x0E38) & 0xC, 0xCu);
+    EXPECT_EQ(reg(0x0E30) & 0x70000, 0x70000u);
+}
+
+// A type-64 port opened with register access through configuration space
+// and the full set-up: the family's tables survive the generic fillers, so
+// its EEPROM words are read from the part.
+TEST_F(ZqnFamily, ConfigurationSpaceOpenOfTypeSixtyFourReadsItsEeprom) {
+    Start(0x1509);
+    simhost::HostSpec setup = oxatest::DriverHost();
+    std::vector<u16> words(0x40, 0);
+    words[0] = 0x1B00;
+    words[1] = 0x0021;
+    words[2] = 0x0100;
+    simhost::DeviceSpec port;
+    port.slot = "0000:03:00.0";
+    port.device = 0x1509;
+    port.configWindow = true;
+    port.eeprom = "eeprom.bin";
+    port.eepromWords = 1024;
+    port.eepromKind = "spi";
+    port.eepromBytes = {oxatest::WordRun(words)};
+    port.bars[3] = {0, 0x4000};
+    setup.devices = {port};
+    OxaDebugPrintCloseFile();
+    MakeHost(setup);
+    ASSERT_EQ(oxatest::ReconnectCore(), 0u);
+    ASSERT_EQ(Open(0, 0xFF000001u), 0u);
+    EXPECT_EQ(Hw()->nvm.ops.read, lumo_read_nvm_eerd);
+    u16 word = 0;
+    EXPECT_EQ(OxaReadEeprom16(handle_, 1, &word), 0u);
+    EXPECT_EQ(word, 0x0021);
+}
+
 }  // namespace
