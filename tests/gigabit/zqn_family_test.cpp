@@ -9,6 +9,8 @@
 #include "adapters/module0/varo_i.h"
 #include "shared/lumo/lumo_api.h"
 #include "shared/lumo/lumo_nvm.h"
+#include "shared/lumo/lumo_osdep.h"
+#include "shared/lumo/lumo_regs.h"
 #include "shared/lumo/lumo_phy.h"
 #include "shared/lumo/lumo_zqn.h"
 #include "simhost/hostimpl.h"
@@ -150,6 +152,77 @@ TEST_F(ZqnFamily, ConfigurationSpaceOpenOfTypeSixtyFourReadsItsEeprom) {
     u16 word = 0;
     EXPECT_EQ(OxaReadEeprom16(handle_, 1, &word), 0u);
     EXPECT_EQ(word, 0x0021);
+}
+
+// The MAC parameters by link mode, and the PCS link state.
+TEST_F(ZqnFamily, LinkModeAndPcsState) {
+    Start(0x10A7);
+    ASSERT_EQ(Open(0, 0x68000000u), 0u);
+    lumo_hw* hw = Hw();
+    const u32 ctrlExt = lumo_read_reg(hw, LUMO_CTRL_EXT) & ~0x00C00000u;
+    const struct {
+        u32 mode;
+        u32 media;
+        bool sgmii;
+    } modes[] = {{0x0, lumo_media_type_copper, false},
+                 {0x00400000u, lumo_media_type_internal_serdes, false},
+                 {0x00800000u, lumo_media_type_copper, true},
+                 {0x00C00000u, lumo_media_type_internal_serdes, false}};
+    for (const auto& c : modes) {
+        SCOPED_TRACE(c.mode);
+        lumo_write_reg(hw, LUMO_CTRL_EXT, ctrlExt | c.mode);
+        ASSERT_EQ(lumo_init_mac_params_zqn(hw), 0);
+        EXPECT_EQ(hw->phy.media_type, c.media);
+        EXPECT_EQ(lumo_sgmii_active_zqn(hw), c.sgmii);
+    }
+    const struct {
+        u32 lstat;
+        u16 speed;
+        u16 duplex;
+        bool link;
+    } states[] = {{0x1D, 1000, 2, true}, {0x13, 100, 1, true}, {0x11, 10, 1, true}, {0x05, 0, 0, false}};
+    for (const auto& c : states) {
+        SCOPED_TRACE(c.lstat);
+        lumo_write_reg(hw, 0x420C, c.lstat);
+        u16 speed = 9;
+        u16 duplex = 9;
+        ASSERT_EQ(lumo_get_pcs_speed_and_duplex_zqn(hw, &speed, &duplex), 0);
+        EXPECT_EQ(speed, c.speed);
+        EXPECT_EQ(duplex, c.duplex);
+        EXPECT_EQ(hw->mac.serdes_has_link != 0, c.link);
+    }
+    EXPECT_EQ(lumo_rxpbs_adjust_zqu(10), 140);
+    EXPECT_EQ(lumo_rxpbs_adjust_zqu(11), 0);
+}
+
+// SW_FW_SYNC: the NVM bit taken and given back around a word read; a bit
+// the firmware holds is retried 200 times 5 ms apart, then -13; port 2 of
+// a four-port zqu takes 0x20; an I2C register above 255 is refused.
+TEST_F(ZqnFamily, ResourceSemaphoreAndPhyAccessChecks) {
+    simhost::GigabitFaultSpec faults;
+    Start(0x1509, 4, faults);
+    ASSERT_EQ(Open(2, 0x68000000u), 0u);
+    lumo_hw* hw = Hw();
+    ASSERT_EQ(lumo_acquire_phy_zqn(hw), 0);
+    EXPECT_EQ(lumo_read_reg(hw, LUMO_SW_FW_SYNC) & 0xFFFF, 0x20u);
+    lumo_release_phy_zqn(hw);
+    EXPECT_EQ(lumo_read_reg(hw, LUMO_SW_FW_SYNC) & 0xFFFF, 0u);
+
+    u16 value = 0;
+    EXPECT_EQ(lumo_read_phy_reg_sgmii_zqn(hw, 256, &value), LUMO_ERR_PARAM);
+    EXPECT_NE(DebugLog().find("lumo_read_phy_reg_sgmii_zqn: PHY Address 256 is out of range\n"), std::string::npos);
+    EXPECT_EQ(lumo_write_phy_reg_sgmii_zqn(hw, 300, 1), LUMO_ERR_PARAM);
+    EXPECT_NE(DebugLog().find("lumo_write_phy_reg_sgmii_zqn: PHY Address 300 is out of range\n"), std::string::npos);
+    ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
+    handle_ = NULL;
+
+    faults.firmwareSyncBits = 0x00010000;  // the firmware holds the NVM
+    Start(0x10A7, 1, faults);
+    ASSERT_EQ(Open(0, 0x68000000u), 0u);
+    const u64 before = State().clockNs;
+    EXPECT_EQ(lumo_acquire_swfw_sync_zqn(Hw(), 0x1), LUMO_ERR_SW_FW_SYNC);
+    EXPECT_GE(State().clockNs - before, 200ull * 5 * 1000000);
+    EXPECT_NE(DebugLog().find("Driver can't access resource, SW_FW_SYNC timeout.\n"), std::string::npos);
 }
 
 }  // namespace
