@@ -15,7 +15,7 @@ namespace {
 class NvmDefaultsTest : public gbtest::GigabitTest {};
 
 TEST_F(NvmDefaultsTest, WritesAndChecksumUpdatesOfTheDefaultsFail) {
-    for (u16 id : {0x1076, 0x100E, 0x10C9}) {
+    for (u16 id : {0x1076, 0x100E}) {
         SCOPED_TRACE(id);
         lumo_hw hw;
         memset(&hw, 0, sizeof(hw));

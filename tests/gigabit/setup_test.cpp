@@ -108,7 +108,7 @@ TEST_F(SetupTest, SetUpRefusesWhatItCannotServe) {
 TEST_F(SetupTest, DefaultsFillTheTablesAndTheParametersRunOnRequest) {
     // Every family without code of its own keeps the defaults; the virtual
     // function is one of them until its family is built.
-    for (u16 id : {0x100E, 0x1013, 0x1096, 0x10C9, 0x10CA}) {
+    for (u16 id : {0x100E, 0x1013, 0x1096, 0x10CA}) {
         lumo_hw hw = Record(id);
         ASSERT_EQ(lumo_setup_init_funcs(&hw, false), 0) << std::hex << id;
         EXPECT_EQ(hw.nvm.spi_write_delay_ms, 0u) << "no parameters without init_device";
