@@ -11,6 +11,7 @@
 #include "adapters/module0/varo_i.h"
 #include "shared/lumo/lumo_api.h"
 #include "shared/lumo/lumo_ich_nvm.h"
+#include "shared/lumo/lumo_osdep.h"
 #include "shared/lumo/lumo_phy.h"
 #include "shared/lumo/lumo_vrblan.h"
 #include "simhost/hostimpl.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -321,6 +323,113 @@ TEST_F(IntegratedLan, QshTurnsK1OffAfterResetAndLinkReset) {
                                     writes[i + 1].first == 0x18 && (writes[i + 1].second & 0x8000) != 0);
         }
         EXPECT_TRUE(sequence);
+    }
+}
+
+// The MAC and PHY operations as register and PHY effects on an open Qsh2
+// or Vrb port: the LED modes from the NVM code and the invert rule while
+// link is down, D3 LPLU refused for unusual advertisements, the address
+// CRC, a reset without the PHY while firmware blocks it.
+TEST_F(IntegratedLan, MacAndPhyOperationsOnAnOpenPort) {
+    Start(0x1502);
+    ASSERT_EQ(Open(), 0u);
+    lumo_hw* hw = Hw();
+
+    // NVM LED code 5 in nibble 1: field 1 (bits 5-9) of both modes is 2.
+    hw->nvm.ops.valid_led_default = [](lumo_hw*, u16* data) -> s32 {
+        *data = 0x0050;
+        return 0;
+    };
+    ASSERT_EQ(lumo_id_led_init_qshlan(hw), 0);
+    EXPECT_EQ((hw->mac.ledctl_mode1 >> 5) & 0x1F, 2u);
+    EXPECT_EQ((hw->mac.ledctl_mode2 >> 5) & 0x1F, 2u);
+    // Link down: every mode-2 field gets its invert bit flipped.
+    hw->mac.ledctl_mode2 = 0x0042;  // field 0 mode 2, field 1 mode 2
+    simhost::ClearTrace(host_);
+    ASSERT_EQ(lumo_led_on_qshlan(hw), 0);
+    const std::vector<std::string> led = oxatest::TraceLines(host_, "model 0000:00:19.0 mdic phy=1 reg=30 write");
+    ASSERT_FALSE(led.empty());
+    EXPECT_NE(led.back().find("0x014a"), std::string::npos) << led.back();
+
+    // D3 LPLU only for the usual advertisements.
+    hw->phy.autoneg_advertised = 0x07;
+    const u32 before = lumo_read_reg(hw, 0x0F10);
+    EXPECT_EQ(lumo_set_d3_lplu_state_vrblan(hw, true), 0);
+    EXPECT_EQ(lumo_read_reg(hw, 0x0F10), before);
+    hw->phy.autoneg_advertised = 0x2F;
+    EXPECT_EQ(lumo_set_d3_lplu_state_vrblan(hw, true), 0);
+    EXPECT_EQ(lumo_read_reg(hw, 0x0F10) & 0x4, 0x4u);
+
+    const u8 zeros[6] = {0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(lumo_calc_rx_da_crc(zeros), 0xB1C2A1A3u) << "the CRC-32 of six zero bytes";
+    const u8 address[6] = {0x00, 0x1B, 0x21, 0x00, 0x00, 0x19};
+    EXPECT_NE(lumo_calc_rx_da_crc(address), lumo_calc_rx_da_crc(zeros));
+    ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
+    handle_ = NULL;
+
+    // Firmware blocks PHY resets (FWSM bit 6 clear): the reset is the MAC's only.
+    simhost::GigabitFaultSpec faults;
+    faults.fwsmPowerUp = 0x8000;
+    Start(0x10EF, 0, faults);
+    ASSERT_EQ(Open(), 0u);
+    EXPECT_EQ(lumo_check_reset_block_vrblan(Hw()), LUMO_PHY_RESET_BLOCKED);
+    simhost::ClearTrace(host_);
+    EXPECT_EQ(lumo_reset_hw_vrblan(Hw()), 0);
+    bool phyReset = false;
+    bool globalReset = false;
+    for (const std::string& line : oxatest::TraceLines(host_, "ioctl 0x801/21 address=")) {
+        const u64 at = strtoull(line.c_str() + 23, NULL, 16);
+        const size_t value = line.find("value=");
+        if (at == handle_->RegisterWindow && value != std::string::npos) {
+            const u32 ctrl = static_cast<u32>(strtoul(line.c_str() + value + 6, NULL, 16));
+            phyReset = phyReset || (ctrl & 0x80000000u) != 0;
+            globalReset = globalReset || (ctrl & 0x04000000u) != 0;
+        }
+    }
+    EXPECT_TRUE(globalReset);
+    EXPECT_FALSE(phyReset);
+    ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
+    handle_ = NULL;
+
+    // The software flag never obtained: the global reset goes out all the
+    // same and, with no PHY reset after it, the reset answers -3.
+    faults.firmwareHoldsMdio = true;
+    Start(0x10EF, 0, faults);
+    ASSERT_EQ(Open(), 0u);
+    simhost::ClearTrace(host_);
+    EXPECT_EQ(lumo_reset_hw_vrblan(Hw()), LUMO_ERR_CONFIG);
+    globalReset = false;
+    for (const std::string& line : oxatest::TraceLines(host_, "ioctl 0x801/21 address=")) {
+        const u64 at = strtoul(line.c_str() + 23, NULL, 16);
+        const size_t value = line.find("value=");
+        globalReset = globalReset || (at == handle_->RegisterWindow && value != std::string::npos &&
+                                      (strtoul(line.c_str() + value + 6, NULL, 16) & 0x04000000u) != 0);
+    }
+    EXPECT_TRUE(globalReset);
+}
+
+// The receive-address counts and the FPGA flag by device.
+TEST_F(IntegratedLan, MacParametersByDevice) {
+    const struct {
+        u16 device;
+        u16 rar;
+        bool fpga;
+    } cases[] = {{0x1049, 6, false}, {0x10BD, 7, false}, {0x10DE, 7, false}, {0xF0FC, 7, true},
+                 {0xF0FD, 7, true}, {0xF0FE, 7, false}, {0x10EF, 7, false}, {0x1502, 5, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        lumo_hw hw;
+        memset(&hw, 0, sizeof(hw));
+        hw.device_id = c.device;
+        ASSERT_EQ(lumo_set_mac_type(&hw), 0);
+        lumo_init_function_pointers_vrblan(&hw);
+        EXPECT_EQ(hw.nvm.ops.init_nvm_params, lumo_init_nvm_params_vrblan);
+        // The parameters without registers: types 19-22 read none.
+        if (hw.mac.type != lumo_qshblan) {
+            ASSERT_EQ(lumo_init_mac_params_vrblan(&hw), 0);
+            EXPECT_EQ(hw.mac.rar_entry_count, c.rar);
+            EXPECT_EQ(hw.mac.fpga_part != 0, c.fpga);
+        }
     }
 }
 
