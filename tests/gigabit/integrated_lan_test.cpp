@@ -30,14 +30,14 @@ constexpr u32 kFlashBytes = 0x20000;
 
 // An NVM image: the station address, word 0x19 bit 6 set, the alternate
 // address pointer empty, the signature's other bits.
-std::vector<u16> NvmWords() {
+std::vector<u16> NvmWords(u16 word19 = 0x0040) {
     std::vector<u16> words(0x40, 0xFFFF);
     words[0] = 0x1B00;
     words[1] = 0x3C21;
     words[2] = 0x0C54;
     words[0x0A] = 0x0000;
     words[0x13] = 0x0123;
-    words[0x19] = 0x0040;
+    words[0x19] = word19;
     words[0x37] = 0xFFFF;
     for (u16 i = 0x20; i < 0x30; i++) {
         words[i] = static_cast<u16>(0x2000 + i);
@@ -57,7 +57,7 @@ protected:
 
     // One integrated-LAN port at 00:19.0, bank `bank` of its platform
     // flash holding NvmWords() (-1: neither bank valid).
-    void Start(u16 deviceId, int bank = 0, const simhost::GigabitFaultSpec& faults = {}) {
+    void Start(u16 deviceId, int bank = 0, const simhost::GigabitFaultSpec& faults = {}, u16 word19 = 0x0040) {
         simhost::HostSpec setup = oxatest::DriverHost();
         simhost::DeviceSpec port;
         port.slot = "0000:00:19.0";
@@ -68,7 +68,7 @@ protected:
         port.gigabitFaults = faults;
         region_ = faults.hubNvmRegion;
         if (bank >= 0) {
-            port.flashContent = oxatest::PlatformFlashRuns(NvmWords(), static_cast<u32>(bank),
+            port.flashContent = oxatest::PlatformFlashRuns(NvmWords(word19), static_cast<u32>(bank),
                                                           faults.hubNvmRegion);
         } else {
             port.flashContent = {oxatest::PlatformFlashRuns(NvmWords(), 0, faults.hubNvmRegion)[0]};
@@ -431,6 +431,18 @@ TEST_F(IntegratedLan, MacParametersByDevice) {
             EXPECT_EQ(hw.mac.fpga_part != 0, c.fpga);
         }
     }
+}
+
+// An NVM without word 0x19 bit 6: the size query of the full open sets it
+// and commits the image to the other bank.
+TEST_F(IntegratedLan, TheFirstSizeQuerySetsWord19Bit6AndCommits) {
+    Start(0x10EF, 0, {}, 0x0000);
+    ASSERT_EQ(Open(), 0u);
+    const std::vector<u8> after = Flash();
+    EXPECT_EQ(FlashWord(after, 1, 0x19) & 0x0040, 0x0040);
+    EXPECT_EQ(SignatureByte(after, 1) & 0xC0, 0x80);
+    EXPECT_EQ(SignatureByte(after, 0), 0x00);
+    EXPECT_EQ(Word(0x19) & 0x0040, 0x0040);
 }
 
 }  // namespace
