@@ -445,4 +445,40 @@ TEST_F(IntegratedLan, TheFirstSizeQuerySetsWord19Bit6AndCommits) {
     EXPECT_EQ(Word(0x19) & 0x0040, 0x0040);
 }
 
+// The extended configuration replayed into the PHY: a page-select pair
+// (register 0x1F) makes the page of the next pair, register 5 is written
+// at (page | 5) through the locked PHY write; an empty configuration
+// writes nothing.
+std::vector<std::pair<u32, u16>> Global_LockedWrites;
+
+TEST_F(IntegratedLan, ExtendedConfigurationReplayUsesThePageSelectPair) {
+    Start(0x10EF);
+    ASSERT_EQ(Open(), 0u);
+    lumo_hw* hw = Hw();
+    // Words 0x100-0x103: page 769 (769 << 5), then 0x1234 for register 5.
+    ASSERT_EQ(OxaWriteEeprom16(handle_, 0x100, 769 << 5), 0u);
+    ASSERT_EQ(OxaWriteEeprom16(handle_, 0x101, 0x1F), 0u);
+    ASSERT_EQ(OxaWriteEeprom16(handle_, 0x102, 0x1234), 0u);
+    ASSERT_EQ(OxaWriteEeprom16(handle_, 0x103, 5), 0u);
+    lumo_write_reg(hw, 0x0028, 0x08000000u);         // FEXTNVM: software configuration
+    lumo_write_reg(hw, 0x0F00, (0x80u << 16) | 0x8);  // pointer 0x80 (words 0x100 on), OEM bit set
+    hw->phy.ops.write_reg_locked = [](lumo_hw*, u32 offset, u16 data) -> s32 {
+        Global_LockedWrites.push_back({offset, data});
+        return 0;
+    };
+    for (const u32 count : {0u, 2u}) {
+        SCOPED_TRACE(count);
+        Global_LockedWrites.clear();
+        lumo_write_reg(hw, 0x0F08, count << 16);
+        EXPECT_EQ(lumo_sw_lcd_config_vrblan(hw), 0);
+        if (count == 0) {
+            EXPECT_TRUE(Global_LockedWrites.empty());
+        } else {
+            ASSERT_EQ(Global_LockedWrites.size(), 1u);
+            EXPECT_EQ(Global_LockedWrites[0].first, (769u << 5) | 5u);
+            EXPECT_EQ(Global_LockedWrites[0].second, 0x1234);
+        }
+    }
+}
+
 }  // namespace
