@@ -1504,6 +1504,29 @@ HostSpec PeskHost() {
     return setup;
 }
 
+// A two-port zqn adapter (8086:10A7) as the two-port host has it, with the
+// MSI-X window on BAR 3 and the PXE option-ROM image flashed.
+HostSpec ZqnHost() {
+    HostSpec setup = TwoPortGigabitHost("x86_64", "2.6.32-5-amd64");
+    std::vector<u16> words = FactoryEepromWords();
+    words[0x0D] = 0x10A7;
+    words[0x11] = 0x10A7;
+    words[0x33] = 0x4003;
+    const flbtest::Bytes rom = flbtest::PxeRom(1, 3, 2, 0x10A7);
+    for (u32 function = 0; function < 2; function++) {
+        DeviceSpec& device = setup.devices[function];
+        device.device = 0x10A7;
+        device.subsystem = 0x0000;
+        device.eepromBytes = {EepromRun(words)};
+        ByteRun flashed;
+        flashed.address = 0;
+        flashed.bytes = rom;
+        device.flashContent = {flashed};
+        device.bars[3] = {0xFEB00000u - 0x40000u * function, 0x4000};
+    }
+    return setup;
+}
+
 // An integrated-LAN machine: the port at 00:19.0 with the controller hub's
 // flash window on BAR 1 over a 64 KB platform flash holding the
 // descriptor and an 8 KB NVM region (sectors 1 and 2): bank 0 valid with a
@@ -2032,6 +2055,7 @@ const PresetRow Global_Presets[] = {
     {"zrp", [] { return TengigHost(0x1512); }},
     {"vrb", [] { return IntegratedLanHost(0x1049); }},
     {"qsh", [] { return IntegratedLanHost(0x1502); }},
+    {"zqn", ZqnHost},
 };
 
 }  // namespace

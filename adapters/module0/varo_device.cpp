@@ -11,6 +11,7 @@
 #include "access/src/oxaos.h"
 #include "access/src/hwbus_i.h"
 #include "shared/lumo/lumo_api.h"
+#include "shared/lumo/lumo_zqn.h"
 #include "shared/lumo/lumo_manage.h"
 
 #include <cstring>
@@ -460,7 +461,9 @@ static OXA_STATUS _OxaVaroSwitchEee(OXA_ADAPTER_HANDLE adapter, BOOLEAN on) {
         return OXA_STATUS_INVALID_HANDLE();
     }
     OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, on ? "Enabling EEE support\n" : "Disabling EEE support\n");
-    return OXA_STATUS_NOT_IMPLEMENTED();
+    lumo_hw* hw = OXA_VARO_HW(adapter);
+    hw->dev_spec.zqn.eee_disable = !on;
+    return lumo_set_eee_zqx(hw) == LUMO_SUCCESS ? OXA_SUCCESS : OXA_STATUS_NOT_IMPLEMENTED();
 }
 
 OXA_STATUS _OxaVaroEnableEeeSupport(OXA_ADAPTER_HANDLE adapter) {

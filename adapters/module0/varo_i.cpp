@@ -13,6 +13,7 @@
 #include "shared/lumo/lumo_osdep.h"
 #include "shared/lumo/lumo_phy.h"
 #include "shared/lumo/lumo_vrblan.h"
+#include "shared/lumo/lumo_zqn.h"
 
 #include <cstring>
 
@@ -300,6 +301,10 @@ OXA_STATUS _OxaVaroInitializeSharedCode(OXA_ADAPTER_HANDLE adapter, u32 flags) {
                 lumo_init_phy_ops_generic(hw);
                 lumo_init_nvm_ops_generic(hw);
                 lumo_init_mbx_ops_generic(hw);
+                // The fillers put the do-nothing defaults into slot 0 of every
+                // table: the family's entry installs its parameter functions
+                // again, so that the calls below set its tables up.
+                lumo_init_function_pointers_zqn(hw);
                 lumo_init_mac_params(hw);
                 lumo_init_nvm_params(hw);
                 lumo_init_phy_params(hw);

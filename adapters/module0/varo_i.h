@@ -202,7 +202,7 @@ OXA_STATUS OxaVaroReadAdapterMacAddress(OXA_ADAPTER_HANDLE adapter, u8* mac);
 
 // ---- Link and PHY (varo_link.cpp) ----
 void _OxaVaroMapSharedToLinkSettings(const lumo_hw* hw, OXA_LINK_SETTINGS* settings);
-void _OxaVaroDetectPhy(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroDetectPhy(OXA_ADAPTER_HANDLE adapter);
 void _OxaVaroPhyInitScripts(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS OxaVaroGetPhyId(OXA_ADAPTER_HANDLE adapter, u32* id);
 i32 OxaVaroGetPhyAddress(OXA_ADAPTER_HANDLE adapter);

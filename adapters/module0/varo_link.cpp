@@ -31,11 +31,12 @@
 
 // ---- PHY identification and access ----
 
-void _OxaVaroDetectPhy(OXA_ADAPTER_HANDLE adapter) {
+OXA_STATUS _OxaVaroDetectPhy(OXA_ADAPTER_HANDLE adapter) {
     lumo_hw* hw = OXA_VARO_HW(adapter);
     if (hw->phy.id == 0 || hw->phy.type == 0) {
         lumo_init_phy_params(hw);
     }
+    return OXA_SUCCESS;
 }
 
 OXA_STATUS OxaVaroGetPhyId(OXA_ADAPTER_HANDLE adapter, u32* id) {

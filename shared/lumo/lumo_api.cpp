@@ -18,6 +18,7 @@
 #include "shared/lumo/lumo_vrblan.h"
 #include "shared/lumo/lumo_zqj.h"
 #include "shared/lumo/lumo_zqwlan.h"
+#include "shared/lumo/lumo_zqn.h"
 
 // ---- Device identifiers ----
 
@@ -94,7 +95,7 @@ static const struct {
     {lumo_zqj, lumo_zqv, lumo_init_function_pointers_zqj},  // zqj, zqk, zql, zqm, zqv
     {lumo_zqwlan, lumo_zqwlan, lumo_init_function_pointers_zqwlan},  // zqwlan
     {lumo_vrb1lan, lumo_qshblan, lumo_init_function_pointers_vrblan},  // integrated LAN
-    {lumo_zqn, lumo_zqx, nullptr},              // zqn, zqp, zqu, zqx
+    {lumo_zqn, lumo_zqx, lumo_init_function_pointers_zqn},  // zqn, zqp, zqu, zqx
     {lumo_zqp_vf, lumo_zqp_vf, lumo_init_function_pointers_vf},  // virtual function
 };
 

@@ -411,6 +411,13 @@ struct lumo_dev_spec_vrblan {
     bool nvm_k1_enabled;
 };
 
+// zqn family (MAC types 24 to 27). The SGMII flag is the first byte: the
+// adapter module reads it there.
+struct lumo_dev_spec_zqn {
+    bool sgmii_active;  // link mode 10b: an external PHY behind SGMII
+    bool eee_disable;   // zqx: EEE switched off
+};
+
 union lumo_dev_spec {
     lumo_dev_spec_vf vf;
     lumo_dev_spec_zqd zqd;
@@ -418,6 +425,7 @@ union lumo_dev_spec {
     lumo_dev_spec_zqwlan zqwlan;
     lumo_dev_spec_zqj zqj;
     lumo_dev_spec_vrblan vrblan;
+    lumo_dev_spec_zqn zqn;
 };
 
 #define LUMO_MNG_COOKIE_SIZE 16

@@ -1212,6 +1212,10 @@ GigabitConfig DefaultConfig(u16 deviceId, u32 function, const EepromGeometry& ge
         if (f.id == deviceId) {
             c.cfgDone = kGbEemngctlCfgDone0 << (f.cfgDoneBits > 1 ? function % f.cfgDoneBits : 0);
             c.queueEnables = f.cfgDoneBits == 4;
+            // The zqn family's internal PHYs: m88 on zqn and zqp, the zqu PHY on zqu and zqx.
+            if (f.cfgDoneBits == 4) {
+                c.phyId = f.sections ? kGbPhyIdZqu : kGbPhyIdM88;
+            }
             c.portSwap = f.swap;
             c.portSections = f.sections;
         }

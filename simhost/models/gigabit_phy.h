@@ -59,6 +59,7 @@ constexpr u32 kGbPhyIdM88 = 0x01410CC2;   // revision 2
 constexpr u32 kGbPhyIdPqa = 0x01410CB1;
 constexpr u32 kGbPhyIdPtg3 = 0x02A80390;  // the Vrb ports' PHY
 constexpr u32 kGbPhyIdPqb = 0x004DD040;   // the Qsh ports' PHY
+constexpr u32 kGbPhyIdZqu = 0x015403A0;   // the zqu and zqx ports' internal PHY
 constexpr u32 kGbPhyIdZqe = 0x01410C30;
 constexpr u32 kGbPhyIdZqd = 0x01410C50;
 constexpr u32 kGbPhyIdM88Zqa = 0x01410C20;  // the zqa/zqf/zqg copper ports' m88

@@ -11,6 +11,7 @@
 #include "adapters/module0/varo_i.h"
 #include "shared/lumo/lumo_api.h"
 #include "shared/lumo/lumo_ich_nvm.h"
+#include "shared/lumo/lumo_osdep.h"
 #include "shared/lumo/lumo_phy.h"
 #include "shared/lumo/lumo_vrblan.h"
 #include "simhost/hostimpl.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,14 +30,14 @@ constexpr u32 kFlashBytes = 0x20000;
 
 // An NVM image: the station address, word 0x19 bit 6 set, the alternate
 // address pointer empty, the signature's other bits.
-std::vector<u16> NvmWords() {
+std::vector<u16> NvmWords(u16 word19 = 0x0040) {
     std::vector<u16> words(0x40, 0xFFFF);
     words[0] = 0x1B00;
     words[1] = 0x3C21;
     words[2] = 0x0C54;
     words[0x0A] = 0x0000;
     words[0x13] = 0x0123;
-    words[0x19] = 0x0040;
+    words[0x19] = word19;
     words[0x37] = 0xFFFF;
     for (u16 i = 0x20; i < 0x30; i++) {
         words[i] = static_cast<u16>(0x2000 + i);
@@ -55,7 +57,7 @@ protected:
 
     // One integrated-LAN port at 00:19.0, bank `bank` of its platform
     // flash holding NvmWords() (-1: neither bank valid).
-    void Start(u16 deviceId, int bank = 0, const simhost::GigabitFaultSpec& faults = {}) {
+    void Start(u16 deviceId, int bank = 0, const simhost::GigabitFaultSpec& faults = {}, u16 word19 = 0x0040) {
         simhost::HostSpec setup = oxatest::DriverHost();
         simhost::DeviceSpec port;
         port.slot = "0000:00:19.0";
@@ -66,7 +68,7 @@ protected:
         port.gigabitFaults = faults;
         region_ = faults.hubNvmRegion;
         if (bank >= 0) {
-            port.flashContent = oxatest::PlatformFlashRuns(NvmWords(), static_cast<u32>(bank),
+            port.flashContent = oxatest::PlatformFlashRuns(NvmWords(word19), static_cast<u32>(bank),
                                                           faults.hubNvmRegion);
         } else {
             port.flashContent = {oxatest::PlatformFlashRuns(NvmWords(), 0, faults.hubNvmRegion)[0]};
@@ -321,6 +323,161 @@ TEST_F(IntegratedLan, QshTurnsK1OffAfterResetAndLinkReset) {
                                     writes[i + 1].first == 0x18 && (writes[i + 1].second & 0x8000) != 0);
         }
         EXPECT_TRUE(sequence);
+    }
+}
+
+// The MAC and PHY operations as register and PHY effects on an open Qsh2
+// or Vrb port: the LED modes from the NVM code and the invert rule while
+// link is down, D3 LPLU refused for unusual advertisements, the address
+// CRC, a reset without the PHY while firmware blocks it.
+TEST_F(IntegratedLan, MacAndPhyOperationsOnAnOpenPort) {
+    Start(0x1502);
+    ASSERT_EQ(Open(), 0u);
+    lumo_hw* hw = Hw();
+
+    // NVM LED code 5 in nibble 1: field 1 (bits 5-9) of both modes is 2.
+    hw->nvm.ops.valid_led_default = [](lumo_hw*, u16* data) -> s32 {
+        *data = 0x0050;
+        return 0;
+    };
+    ASSERT_EQ(lumo_id_led_init_qshlan(hw), 0);
+    EXPECT_EQ((hw->mac.ledctl_mode1 >> 5) & 0x1F, 2u);
+    EXPECT_EQ((hw->mac.ledctl_mode2 >> 5) & 0x1F, 2u);
+    // Link down: every mode-2 field gets its invert bit flipped.
+    hw->mac.ledctl_mode2 = 0x0042;  // field 0 mode 2, field 1 mode 2
+    simhost::ClearTrace(host_);
+    ASSERT_EQ(lumo_led_on_qshlan(hw), 0);
+    const std::vector<std::string> led = oxatest::TraceLines(host_, "model 0000:00:19.0 mdic phy=1 reg=30 write");
+    ASSERT_FALSE(led.empty());
+    EXPECT_NE(led.back().find("0x014a"), std::string::npos) << led.back();
+
+    // D3 LPLU only for the usual advertisements.
+    hw->phy.autoneg_advertised = 0x07;
+    const u32 before = lumo_read_reg(hw, 0x0F10);
+    EXPECT_EQ(lumo_set_d3_lplu_state_vrblan(hw, true), 0);
+    EXPECT_EQ(lumo_read_reg(hw, 0x0F10), before);
+    hw->phy.autoneg_advertised = 0x2F;
+    EXPECT_EQ(lumo_set_d3_lplu_state_vrblan(hw, true), 0);
+    EXPECT_EQ(lumo_read_reg(hw, 0x0F10) & 0x4, 0x4u);
+
+    const u8 zeros[6] = {0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(lumo_calc_rx_da_crc(zeros), 0xB1C2A1A3u) << "the CRC-32 of six zero bytes";
+    const u8 address[6] = {0x00, 0x1B, 0x21, 0x00, 0x00, 0x19};
+    EXPECT_NE(lumo_calc_rx_da_crc(address), lumo_calc_rx_da_crc(zeros));
+    ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
+    handle_ = NULL;
+
+    // Firmware blocks PHY resets (FWSM bit 6 clear): the reset is the MAC's only.
+    simhost::GigabitFaultSpec faults;
+    faults.fwsmPowerUp = 0x8000;
+    Start(0x10EF, 0, faults);
+    ASSERT_EQ(Open(), 0u);
+    EXPECT_EQ(lumo_check_reset_block_vrblan(Hw()), LUMO_PHY_RESET_BLOCKED);
+    simhost::ClearTrace(host_);
+    EXPECT_EQ(lumo_reset_hw_vrblan(Hw()), 0);
+    bool phyReset = false;
+    bool globalReset = false;
+    for (const std::string& line : oxatest::TraceLines(host_, "ioctl 0x801/21 address=")) {
+        const u64 at = strtoull(line.c_str() + 23, NULL, 16);
+        const size_t value = line.find("value=");
+        if (at == handle_->RegisterWindow && value != std::string::npos) {
+            const u32 ctrl = static_cast<u32>(strtoul(line.c_str() + value + 6, NULL, 16));
+            phyReset = phyReset || (ctrl & 0x80000000u) != 0;
+            globalReset = globalReset || (ctrl & 0x04000000u) != 0;
+        }
+    }
+    EXPECT_TRUE(globalReset);
+    EXPECT_FALSE(phyReset);
+    ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
+    handle_ = NULL;
+
+    // The software flag never obtained: the global reset goes out all the
+    // same and, with no PHY reset after it, the reset answers -3.
+    faults.firmwareHoldsMdio = true;
+    Start(0x10EF, 0, faults);
+    ASSERT_EQ(Open(), 0u);
+    simhost::ClearTrace(host_);
+    EXPECT_EQ(lumo_reset_hw_vrblan(Hw()), LUMO_ERR_CONFIG);
+    globalReset = false;
+    for (const std::string& line : oxatest::TraceLines(host_, "ioctl 0x801/21 address=")) {
+        const u64 at = strtoul(line.c_str() + 23, NULL, 16);
+        const size_t value = line.find("value=");
+        globalReset = globalReset || (at == handle_->RegisterWindow && value != std::string::npos &&
+                                      (strtoul(line.c_str() + value + 6, NULL, 16) & 0x04000000u) != 0);
+    }
+    EXPECT_TRUE(globalReset);
+}
+
+// The receive-address counts and the FPGA flag by device.
+TEST_F(IntegratedLan, MacParametersByDevice) {
+    const struct {
+        u16 device;
+        u16 rar;
+        bool fpga;
+    } cases[] = {{0x1049, 6, false}, {0x10BD, 7, false}, {0x10DE, 7, false}, {0xF0FC, 7, true},
+                 {0xF0FD, 7, true}, {0xF0FE, 7, false}, {0x10EF, 7, false}, {0x1502, 5, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        lumo_hw hw;
+        memset(&hw, 0, sizeof(hw));
+        hw.device_id = c.device;
+        ASSERT_EQ(lumo_set_mac_type(&hw), 0);
+        lumo_init_function_pointers_vrblan(&hw);
+        EXPECT_EQ(hw.nvm.ops.init_nvm_params, lumo_init_nvm_params_vrblan);
+        // The parameters without registers: types 19-22 read none.
+        if (hw.mac.type != lumo_qshblan) {
+            ASSERT_EQ(lumo_init_mac_params_vrblan(&hw), 0);
+            EXPECT_EQ(hw.mac.rar_entry_count, c.rar);
+            EXPECT_EQ(hw.mac.fpga_part != 0, c.fpga);
+        }
+    }
+}
+
+// An NVM without word 0x19 bit 6: the size query of the full open sets it
+// and commits the image to the other bank.
+TEST_F(IntegratedLan, TheFirstSizeQuerySetsWord19Bit6AndCommits) {
+    Start(0x10EF, 0, {}, 0x0000);
+    ASSERT_EQ(Open(), 0u);
+    const std::vector<u8> after = Flash();
+    EXPECT_EQ(FlashWord(after, 1, 0x19) & 0x0040, 0x0040);
+    EXPECT_EQ(SignatureByte(after, 1) & 0xC0, 0x80);
+    EXPECT_EQ(SignatureByte(after, 0), 0x00);
+    EXPECT_EQ(Word(0x19) & 0x0040, 0x0040);
+}
+
+// The extended configuration replayed into the PHY: a page-select pair
+// (register 0x1F) makes the page of the next pair, register 5 is written
+// at (page | 5) through the locked PHY write; an empty configuration
+// writes nothing.
+std::vector<std::pair<u32, u16>> Global_LockedWrites;
+
+TEST_F(IntegratedLan, ExtendedConfigurationReplayUsesThePageSelectPair) {
+    Start(0x10EF);
+    ASSERT_EQ(Open(), 0u);
+    lumo_hw* hw = Hw();
+    // Words 0x100-0x103: page 769 (769 << 5), then 0x1234 for register 5.
+    ASSERT_EQ(OxaWriteEeprom16(handle_, 0x100, 769 << 5), 0u);
+    ASSERT_EQ(OxaWriteEeprom16(handle_, 0x101, 0x1F), 0u);
+    ASSERT_EQ(OxaWriteEeprom16(handle_, 0x102, 0x1234), 0u);
+    ASSERT_EQ(OxaWriteEeprom16(handle_, 0x103, 5), 0u);
+    lumo_write_reg(hw, 0x0028, 0x08000000u);         // FEXTNVM: software configuration
+    lumo_write_reg(hw, 0x0F00, (0x80u << 16) | 0x8);  // pointer 0x80 (words 0x100 on), OEM bit set
+    hw->phy.ops.write_reg_locked = [](lumo_hw*, u32 offset, u16 data) -> s32 {
+        Global_LockedWrites.push_back({offset, data});
+        return 0;
+    };
+    for (const u32 count : {0u, 2u}) {
+        SCOPED_TRACE(count);
+        Global_LockedWrites.clear();
+        lumo_write_reg(hw, 0x0F08, count << 16);
+        EXPECT_EQ(lumo_sw_lcd_config_vrblan(hw), 0);
+        if (count == 0) {
+            EXPECT_TRUE(Global_LockedWrites.empty());
+        } else {
+            ASSERT_EQ(Global_LockedWrites.size(), 1u);
+            EXPECT_EQ(Global_LockedWrites[0].first, (769u << 5) | 5u);
+            EXPECT_EQ(Global_LockedWrites[0].second, 0x1234);
+        }
     }
 }
 

@@ -223,7 +223,14 @@ TEST_F(Module0Open, UnsupportedDeviceIsNotOpenedByTheModule) {
 }
 
 TEST_F(Module0Open, WindowAndConfigurationSpaceReachTheSameRegisters) {
-    Start(0x1509, true);  // a zqu port with the configuration-space register window
+    // A zqu port with the configuration-space register window, its registers
+    // plain storage (so that the status register can read 0).
+    simhost::DeviceSpec port;
+    port.slot = "0000:03:00.0";
+    port.device = 0x1509;
+    port.configWindow = true;
+    port.model = "plain";
+    Start(std::vector<simhost::DeviceSpec>{port});
     OXA_ADAPTER_HANDLE handle = NULL;
     ASSERT_EQ(Open(0x68000000, &handle), 0u);
     EXPECT_EQ(handle->MacType, 64u);
@@ -757,7 +764,7 @@ TEST_F(Module0Open, EnergyEfficientEthernetSlotsByGeneration) {
         OXA_STATUS force;
     } cases[] = {
         {0x1509, kNotImplemented, kNotImplemented},  // zqu: no EEE slots
-        {0x1521, kNotImplemented, 0},                 // zqx: slots, the PHY's switch not in this build
+        {0x1521, 0, 0},                               // zqx: slots and the switch
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.device);

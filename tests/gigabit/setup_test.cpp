@@ -106,10 +106,15 @@ TEST_F(SetupTest, SetUpRefusesWhatItCannotServe) {
 }
 
 TEST_F(SetupTest, DefaultsFillTheTablesAndTheParametersRunOnRequest) {
-    // Every family without code of its own keeps the defaults.
-    for (u16 id : {0x10C9}) {
+    // Every family now fills its own slots; what they all start from is
+    // the generic set, filled here without a family.
+    for (u16 id : {0x10D3}) {
         lumo_hw hw = Record(id);
-        ASSERT_EQ(lumo_setup_init_funcs(&hw, false), 0) << std::hex << id;
+        ASSERT_EQ(lumo_set_mac_type(&hw), 0);
+        lumo_init_mac_ops_generic(&hw);
+        lumo_init_phy_ops_generic(&hw);
+        lumo_init_nvm_ops_generic(&hw);
+        lumo_init_mbx_ops_generic(&hw);
         EXPECT_EQ(hw.nvm.spi_write_delay_ms, 0u) << "no parameters without init_device";
         EXPECT_EQ(hw.mac.ops.rar_set, lumo_rar_set_generic);
         EXPECT_EQ(hw.mac.ops.read_mac_addr, lumo_read_mac_addr_generic);
@@ -124,9 +129,11 @@ TEST_F(SetupTest, DefaultsFillTheTablesAndTheParametersRunOnRequest) {
         EXPECT_EQ(hw.mbx.ops.read_posted, lumo_read_posted_mbx);
         EXPECT_EQ(hw.mbx.ops.check_for_ack, lumo_null_mbx_check_for_flag);
 
-        lumo_hw full = Record(id);
-        ASSERT_EQ(lumo_setup_init_funcs(&full, true), 0) << std::hex << id;
-        EXPECT_EQ(full.nvm.spi_write_delay_ms, 10u);
+        EXPECT_EQ(lumo_init_mac_params(&hw), 0);
+        EXPECT_EQ(lumo_init_nvm_params(&hw), 0);
+        EXPECT_EQ(lumo_init_phy_params(&hw), 0);
+        EXPECT_EQ(lumo_init_mbx_params(&hw), 0);
+        EXPECT_EQ(hw.nvm.spi_write_delay_ms, 10u);
     }
 }
 

@@ -142,14 +142,13 @@ TEST_F(DeviceOptionsTest, WakeOnLanOfARepeatedController) {
 }
 
 // After enabling Wake-on-LAN on zqp the wake-up control register (0x5800)
-// gets 9; other controllers' registers are left alone. A zqp port has no
-// EEPROM code yet: its word write fails, and so nothing follows it.
+// gets 9; other controllers' registers are left alone.
 TEST_F(DeviceOptionsTest, WakeUpControlOfZqp) {
     const struct {
         uint16_t device;
         bool written;
         const char* result;
-    } cases[] = {{0x10C9, false, "EEPROM write failed"}, {0x105E, false, "Success"}};
+    } cases[] = {{0x10C9, true, "Success"}, {0x105E, false, "Success"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
         Make(Zqj({{0x24, 0x0000}}, 1, c.device));

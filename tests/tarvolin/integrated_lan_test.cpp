@@ -118,4 +118,39 @@ TEST_F(IntegratedLanTarvolin, BlinkDrivesThePhyLedRegister) {
     EXPECT_TRUE(paged) << "page 768 selected at address 1 before the LED register";
 }
 
+// The zqn preset: the port list with the flashed PXE image, Wake-on-LAN
+// in word 0x24 bit 10 of port 1 (0x14 of port 2 stays), and an image saved
+// and restored byte for byte.
+TEST_F(IntegratedLanTarvolin, ZqnPortListWakeOnLanAndImageRoundTrip) {
+    Make("zqn");
+    const auto list = Run({"-E"});
+    EXPECT_EQ(list.exitCode, 0) << list.output;
+    EXPECT_TRUE(Contains(list.output, "NIC= 1 MACAddress=001122334456\nNIC= 2 MACAddress=001122334457\n"))
+        << list.output;
+    EXPECT_TRUE(Contains(Run({}).output, "001122334456   Gigabit NO  PXE,"));
+
+    EXPECT_EQ(Run({"-NIC=1", "-WOLE"}).exitCode, 0);
+    std::vector<uint16_t> words = oxatest::ReadWords(HostFile("eeprom-01-00.bin"));
+    EXPECT_EQ(words[0x24] & 0x0400, 0x0400);
+    EXPECT_EQ(words[0x14] & 0x0400, 0);
+    uint16_t sum = 0;
+    for (uint32_t i = 0; i < 0x40; i++) {
+        sum = static_cast<uint16_t>(sum + words[i]);
+    }
+    EXPECT_EQ(sum, 0xBABA);
+    EXPECT_EQ(Run({"-NIC=1", "-WOLD"}).exitCode, 0);
+    words = oxatest::ReadWords(HostFile("eeprom-01-00.bin"));
+    EXPECT_EQ(words[0x24] & 0x0400, 0);
+
+    const std::string image = HostFile("zqn.img");
+    const std::vector<uint8_t> flash = oxatest::ReadBytes(HostFile("flash-01-00.bin"));
+    ASSERT_EQ(Run({"-NIC=1", "-SAVEIMAGE", "-FILE=" + image}).exitCode, 0);
+    const std::vector<uint8_t> saved = oxatest::ReadBytes(image);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved, std::vector<uint8_t>(flash.begin(), flash.begin() + saved.size()));
+    const auto restore = Run({"-NIC=1", "-RESTOREIMAGE", "-FILE=" + image, "-QUIET"});
+    EXPECT_EQ(restore.exitCode, 0) << restore.output;
+    EXPECT_EQ(oxatest::ReadBytes(HostFile("flash-01-00.bin")), flash);
+}
+
 }  // namespace
