@@ -60,6 +60,18 @@ lumo_hw Record(u16 deviceId) {
     return hw;
 }
 
+// A record with the generic tables every family starts from, filled
+// without a family (every family now fills its own slots over them).
+lumo_hw GenericRecord(u16 deviceId) {
+    lumo_hw hw = Record(deviceId);
+    EXPECT_EQ(lumo_set_mac_type(&hw), 0);
+    lumo_init_mac_ops_generic(&hw);
+    lumo_init_phy_ops_generic(&hw);
+    lumo_init_nvm_ops_generic(&hw);
+    lumo_init_mbx_ops_generic(&hw);
+    return hw;
+}
+
 TEST(MacType, EveryIdentifierGivesItsController) {
     std::set<u16> known;
     for (const auto& c : kControllers) {
@@ -109,12 +121,7 @@ TEST_F(SetupTest, DefaultsFillTheTablesAndTheParametersRunOnRequest) {
     // Every family now fills its own slots; what they all start from is
     // the generic set, filled here without a family.
     for (u16 id : {0x10D3}) {
-        lumo_hw hw = Record(id);
-        ASSERT_EQ(lumo_set_mac_type(&hw), 0);
-        lumo_init_mac_ops_generic(&hw);
-        lumo_init_phy_ops_generic(&hw);
-        lumo_init_nvm_ops_generic(&hw);
-        lumo_init_mbx_ops_generic(&hw);
+        lumo_hw hw = GenericRecord(id);
         EXPECT_EQ(hw.nvm.spi_write_delay_ms, 0u) << "no parameters without init_device";
         EXPECT_EQ(hw.mac.ops.rar_set, lumo_rar_set_generic);
         EXPECT_EQ(hw.mac.ops.read_mac_addr, lumo_read_mac_addr_generic);
@@ -138,8 +145,7 @@ TEST_F(SetupTest, DefaultsFillTheTablesAndTheParametersRunOnRequest) {
 }
 
 TEST_F(SetupTest, ParameterFunctionsReportAnEmptySlotAndFailures) {
-    lumo_hw hw = Record(0x10C9);
-    ASSERT_EQ(lumo_setup_init_funcs(&hw, false), 0);
+    lumo_hw hw = GenericRecord(0x10D3);
     hw.nvm.ops.init_nvm_params = nullptr;
     EXPECT_EQ(lumo_init_nvm_params(&hw), -3);
     EXPECT_EQ(hw.nvm.spi_write_delay_ms, 0u);
@@ -150,8 +156,7 @@ TEST_F(SetupTest, ParameterFunctionsReportAnEmptySlotAndFailures) {
     EXPECT_NE(log.find("lumo_init_phy_params: PHY Initialization Error\n"), std::string::npos);
 
     // The set-up stops at the first failing table.
-    lumo_hw failing = Record(0x10C9);
-    ASSERT_EQ(lumo_setup_init_funcs(&failing, false), 0);
+    lumo_hw failing = GenericRecord(0x10D3);
     failing.nvm.ops.init_nvm_params = [](lumo_hw*) -> s32 { return -1; };
     static int phyRuns = 0;
     phyRuns = 0;

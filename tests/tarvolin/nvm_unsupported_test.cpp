@@ -1,6 +1,6 @@
-// A port whose controller family has no EEPROM code of its own: its word
-// writes reach nothing, so an option that writes EEPROM words must fail
-// there, never report success over an unchanged part.
+// A port whose EEPROM word writes reach nothing (the part drops them): an
+// option that writes EEPROM words must fail there, never report success
+// over an unchanged part.
 #include "tests/tarvolin/zqj_host.h"
 
 namespace {
@@ -11,8 +11,10 @@ using tarvtest::ZqjTest;
 
 class NvmUnsupportedTest : public ZqjTest {};
 
-TEST_F(NvmUnsupportedTest, WakeOnLanWriteOnAFamilyWithoutEepromCodeFails) {
-    Make(Zqj({{0x24, 0x0000}}, 1, 0x10C9));
+TEST_F(NvmUnsupportedTest, WakeOnLanWriteThatReachesNothingFails) {
+    simhost::HostSpec host = tarvtest::ZqjHost(Zqj({{0x24, 0x0000}}));
+    host.devices[0].eepromUnwritableFrom = 0;
+    MakeHost(host);
     const auto before = Words();
     const auto run = Run({"-NIC=1", "-WOLE"});
     EXPECT_NE(run.exitCode, 0) << run.output;
