@@ -108,8 +108,7 @@ const u16 lumo_ptg_2_cable_length_table[113] = {
     83, 89, 95, 100, 105, 109, 113, 116, 119, 122, 124, 104, 109, 114, 118, 121, 124,
 };
 
-// Read-modify-write of one PHY register through the table.
-static s32 lumo_phy_update(lumo_hw* hw, u32 reg, u16 clear, u16 set) {
+s32 lumo_phy_update(lumo_hw* hw, u32 reg, u16 clear, u16 set) {
     u16 data = 0;
     s32 ret_val = lumo_read_phy_reg(hw, reg, &data);
     if (ret_val != LUMO_SUCCESS) {

@@ -7,6 +7,10 @@
 
 #include "shared/lumo/lumo_hw.h"
 
+// Read-modify-write of one PHY register through the table: bits `clear`
+// off, then bits `set` on.
+s32 lumo_phy_update(lumo_hw* hw, u32 reg, u16 clear, u16 set);
+
 s32 lumo_setup_copper_link_generic(lumo_hw* hw);
 s32 lumo_copper_link_autoneg(lumo_hw* hw);
 s32 lumo_phy_setup_autoneg(lumo_hw* hw);

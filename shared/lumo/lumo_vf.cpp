@@ -15,48 +15,46 @@
 
 // ---- Parameter set-up ----
 
+// The mailbox's fields for either end; posted operations wait for a time-out
+// their user sets (the VF's reset).
+static void lumo_init_mbx_fields(lumo_hw* hw, u32 usec_delay) {
+    lumo_mbx_info* mbx = &hw->mbx;
+    mbx->timeout = 0;
+    mbx->usec_delay = usec_delay;
+    mbx->size = LUMO_VF_MBX_SIZE;
+    mbx->msgs_tx = 0;
+    mbx->msgs_rx = 0;
+    mbx->reqs = 0;
+    mbx->acks = 0;
+    mbx->rsts = 0;
+    mbx->ops.read_posted = lumo_read_posted_mbx;
+    mbx->ops.write_posted = lumo_write_posted_mbx;
+}
+
 s32 lumo_init_mbx_params_pf(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
     if (hw->mac.type != lumo_zqp && hw->mac.type != lumo_zqx) {
         return LUMO_SUCCESS;
     }
-    lumo_mbx_info* mbx = &hw->mbx;
-    mbx->timeout = 0;
-    mbx->usec_delay = 0;
-    mbx->size = LUMO_VF_MBX_SIZE;
-    mbx->msgs_tx = 0;
-    mbx->msgs_rx = 0;
-    mbx->reqs = 0;
-    mbx->acks = 0;
-    mbx->rsts = 0;
-    mbx->ops.read = lumo_read_mbx_pf;
-    mbx->ops.write = lumo_write_mbx_pf;
-    mbx->ops.read_posted = lumo_read_posted_mbx;
-    mbx->ops.write_posted = lumo_write_posted_mbx;
-    mbx->ops.check_for_msg = lumo_check_for_msg_pf;
-    mbx->ops.check_for_ack = lumo_check_for_ack_pf;
-    mbx->ops.check_for_rst = lumo_check_for_rst_pf;
+    lumo_init_mbx_fields(hw, 0);
+    lumo_mbx_operations* ops = &hw->mbx.ops;
+    ops->read = lumo_read_mbx_pf;
+    ops->write = lumo_write_mbx_pf;
+    ops->check_for_msg = lumo_check_for_msg_pf;
+    ops->check_for_ack = lumo_check_for_ack_pf;
+    ops->check_for_rst = lumo_check_for_rst_pf;
     return LUMO_SUCCESS;
 }
 
 s32 lumo_init_mbx_params_vf(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
-    lumo_mbx_info* mbx = &hw->mbx;
-    mbx->timeout = 0;
-    mbx->usec_delay = VF_POSTED_DELAY_US;
-    mbx->size = LUMO_VF_MBX_SIZE;
-    mbx->msgs_tx = 0;
-    mbx->msgs_rx = 0;
-    mbx->reqs = 0;
-    mbx->acks = 0;
-    mbx->rsts = 0;
-    mbx->ops.read = lumo_read_mbx_vf;
-    mbx->ops.write = lumo_write_mbx_vf;
-    mbx->ops.read_posted = lumo_read_posted_mbx;
-    mbx->ops.write_posted = lumo_write_posted_mbx;
-    mbx->ops.check_for_msg = lumo_check_for_msg_vf;
-    mbx->ops.check_for_ack = lumo_check_for_ack_vf;
-    mbx->ops.check_for_rst = lumo_check_for_rst_vf;
+    lumo_init_mbx_fields(hw, VF_POSTED_DELAY_US);
+    lumo_mbx_operations* ops = &hw->mbx.ops;
+    ops->read = lumo_read_mbx_vf;
+    ops->write = lumo_write_mbx_vf;
+    ops->check_for_msg = lumo_check_for_msg_vf;
+    ops->check_for_ack = lumo_check_for_ack_vf;
+    ops->check_for_rst = lumo_check_for_rst_vf;
     return LUMO_SUCCESS;
 }
 

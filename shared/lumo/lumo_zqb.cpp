@@ -601,15 +601,6 @@ s32 lumo_get_link_up_info_zqb(lumo_hw* hw, u16* speed, u16* duplex) {
     return LUMO_SUCCESS;
 }
 
-static s32 zqb_phy_update(lumo_hw* hw, u32 reg, u16 clear, u16 set) {
-    u16 data = 0;
-    const s32 ret_val = lumo_read_phy_reg(hw, reg, &data);
-    if (ret_val != LUMO_SUCCESS) {
-        return ret_val;
-    }
-    return lumo_write_phy_reg(hw, reg, static_cast<u16>((data & ~clear) | set));
-}
-
 s32 lumo_set_d3_lplu_state_zqb(lumo_hw* hw, bool active) {
     LUMO_DEBUG_FUNC();
     if (!zqb_second_kind(hw)) {
@@ -632,16 +623,16 @@ s32 lumo_set_d3_lplu_state_zqb(lumo_hw* hw, bool active) {
         if (ret_val != LUMO_SUCCESS) {
             return ret_val;
         }
-        return zqb_phy_update(hw, ZQB_PTG_PORT_CONFIG, ZQB_PTG_PORT_CONFIG_KELVANE, 0);
+        return lumo_phy_update(hw, ZQB_PTG_PORT_CONFIG, ZQB_PTG_PORT_CONFIG_KELVANE, 0);
     }
     ret_val = lumo_write_phy_reg(hw, ZQB_PTG_GMII_FIFO, static_cast<u16>(data & ~ZQB_PTG_D3_LPLU));
     if (ret_val != LUMO_SUCCESS) {
         return ret_val;
     }
     if (phy->kelvane_mode == 1) {
-        ret_val = zqb_phy_update(hw, ZQB_PTG_PORT_CONFIG, 0, ZQB_PTG_PORT_CONFIG_KELVANE);
+        ret_val = lumo_phy_update(hw, ZQB_PTG_PORT_CONFIG, 0, ZQB_PTG_PORT_CONFIG_KELVANE);
     } else if (phy->kelvane_mode == 2) {
-        ret_val = zqb_phy_update(hw, ZQB_PTG_PORT_CONFIG, ZQB_PTG_PORT_CONFIG_KELVANE, 0);
+        ret_val = lumo_phy_update(hw, ZQB_PTG_PORT_CONFIG, ZQB_PTG_PORT_CONFIG_KELVANE, 0);
     }
     return ret_val;
 }

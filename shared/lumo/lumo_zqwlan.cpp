@@ -339,15 +339,6 @@ static s32 zqwlan_pqd_update(lumo_hw* hw, u32 offset, u16 set) {
     return lumo_write_pqd_reg_zqwlan(hw, offset, static_cast<u16>(data | set));
 }
 
-static s32 zqwlan_phy_update(lumo_hw* hw, u32 offset, u16 clear, u16 set) {
-    u16 data = 0;
-    const s32 ret_val = lumo_read_phy_reg(hw, offset, &data);
-    if (ret_val != LUMO_SUCCESS) {
-        return ret_val;
-    }
-    return lumo_write_phy_reg(hw, offset, static_cast<u16>((data & ~clear) | set));
-}
-
 // ---- Configuration done, reset, initialisation ----
 
 s32 lumo_get_cfg_done_zqwlan(lumo_hw* hw) {
@@ -450,7 +441,7 @@ s32 lumo_init_hw_zqwlan(lumo_hw* hw) {
 
 static s32 zqwlan_copper_link_setup_pqe(lumo_hw* hw) {
     lumo_phy_info* phy = &hw->phy;
-    s32 ret_val = zqwlan_phy_update(hw, ZQWLAN_PQE_MAC_CTRL, 0, 0x0017);
+    s32 ret_val = lumo_phy_update(hw, ZQWLAN_PQE_MAC_CTRL, 0, 0x0017);
     if (ret_val != LUMO_SUCCESS) {
         return ret_val;
     }
@@ -508,7 +499,7 @@ s32 lumo_setup_copper_link_zqwlan(lumo_hw* hw) {
         ret_val = zqwlan_pqd_update(hw, ZQWLAN_PQD_MODE, 0x2000);
     }
     if (ret_val == LUMO_SUCCESS) {
-        ret_val = zqwlan_phy_update(hw, ZQWLAN_PQE_REG26, ZQWLAN_PQE_REG26_BIT13, 0);
+        ret_val = lumo_phy_update(hw, ZQWLAN_PQE_REG26, ZQWLAN_PQE_REG26_BIT13, 0);
     }
     if (ret_val != LUMO_SUCCESS) {
         return ret_val;
@@ -523,13 +514,13 @@ s32 lumo_setup_copper_link_zqwlan(lumo_hw* hw) {
     if (!lumo_check_mng_mode(hw)) {
         ret_val = lumo_write_phy_reg(hw, ZQWLAN_PQE_1834, static_cast<u16>(data | 0x0001));
         if (ret_val == LUMO_SUCCESS) {
-            ret_val = zqwlan_phy_update(hw, ZQWLAN_PQE_KMRN_1830, ZQWLAN_PQE_1830_BIT11, 0);
+            ret_val = lumo_phy_update(hw, ZQWLAN_PQE_KMRN_1830, ZQWLAN_PQE_1830_BIT11, 0);
         }
         if (ret_val != LUMO_SUCCESS) {
             return ret_val;
         }
     }
-    ret_val = zqwlan_phy_update(hw, ZQWLAN_PQE_1852, 0, 0x0010);
+    ret_val = lumo_phy_update(hw, ZQWLAN_PQE_1852, 0, 0x0010);
     if (ret_val != LUMO_SUCCESS) {
         return ret_val;
     }

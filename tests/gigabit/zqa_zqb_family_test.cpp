@@ -340,6 +340,19 @@ TEST_F(OldFamilyPort, ZqbEepromKindAndSize) {
         EXPECT_EQ(hw->nvm.address_bits, c.addressBits) << c.words << " " << c.override_;
         EXPECT_EQ(hw->nvm.word_size, c.wordSize);
     }
+    // An 8-address-bit SPI part of 256 words: the words from 0x80 carry the
+    // ninth address bit in the opcode, on reads and on page writes.
+    lumo_hw* small = Port(0x1076, EepromKind::Spi, 256, [](std::vector<u16>& w) { w[0x12] = 1u << 10; });
+    EXPECT_EQ(small->nvm.address_bits, 8u);
+    EXPECT_EQ(small->nvm.word_size, 256u);
+    std::vector<u16> page = {0x0101, 0x0202, 0x0303, 0x0404, 0x0505, 0x0606};
+    ASSERT_EQ(lumo_write_nvm(small, 0x7D, 6, page.data()), 0);
+    EXPECT_EQ(Words(0x7D, 6), page);
+    EXPECT_EQ(Eeprom().Word(0x03), 0x0000u) << "nothing wrapped to the low half";
+    std::vector<u16> back(6, 0);
+    ASSERT_EQ(lumo_read_nvm(small, 0x7D, 6, back.data()), 0);
+    EXPECT_EQ(back, page);
+
     // A 256-word part read at its top words.
     lumo_hw* hw = Port(0x1019, EepromKind::Microwire, 256, [](std::vector<u16>& w) { w[0xFE] = 0x1357; });
     ASSERT_EQ(lumo_read_nvm(hw, 0xFE, 1, &word), 0);
