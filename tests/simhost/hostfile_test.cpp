@@ -359,7 +359,7 @@ TEST_F(HostFileTest, ToolUsageErrors) {
         {{"frobnicate"}, 2, "simhost: unknown command frobnicate"},
         {{"init"}, 2, "simhost: init needs a directory"},
         {{"init", "/tmp/x", "--preset"}, 2, "simhost: unexpected argument --preset"},
-        {{"init", "/tmp/x", "--preset", "sparc"}, 2, "simhost: unknown preset \"sparc\"; presets: default, x86_64, hotplug, iscsi, sena, pesk, doro"},
+        {{"init", "/tmp/x", "--preset", "sparc"}, 2, "simhost: unknown preset \"sparc\"; presets: default, x86_64, hotplug, iscsi, sena, pesk, doro, zqc, zqd, zqe"},
         {{"show"}, 2, "simhost: show needs a directory (or OXA_SIM_HOST)"},
         {{"show", "a", "b"}, 2, "simhost: show takes one directory"},
         {{"show", "/nonexistent"}, 1, "simhost: /nonexistent is not a simulated host (no usable state.bin)"},
@@ -375,7 +375,7 @@ TEST_F(HostFileTest, ToolUsageErrors) {
     }
     const RunResult presets = RunTool({"presets"});
     EXPECT_EQ(presets.exitCode, 0);
-    EXPECT_EQ(presets.output, "default\nx86_64\nhotplug\niscsi\nsena\npesk\ndoro\n");
+    EXPECT_EQ(presets.output, "default\nx86_64\nhotplug\niscsi\nsena\npesk\ndoro\nzqc\nzqd\nzqe\n");
 }
 
 }  // namespace
