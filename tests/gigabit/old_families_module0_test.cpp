@@ -192,10 +192,12 @@ TEST_F(OldFamiliesModule0, ParallelFlashInTheWindow) {
     ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
 }
 
-// A word written as Tarvolin writes it, then the checksum: words
-// 0x00-0x3F add up to 0xBABA again on the zqc's Microwire part.
+// A word written as Tarvolin writes it and read back, then the checksum:
+// words 0x00-0x3F add up to 0xBABA again on every family's Microwire part
+// (each access ends with chip select dropped, or the part would take no
+// further command).
 TEST_F(OldFamiliesModule0, ChecksumFollowsAWrittenWord) {
-    for (u16 device : {0x1000}) {
+    for (u16 device : {0x1000, 0x1001, 0x1004, 0x1008, 0x1009}) {
         SCOPED_TRACE(device);
         Start(device);
         OXA_ADAPTER_HANDLE handle = NULL;

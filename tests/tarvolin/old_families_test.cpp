@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,81 @@ TEST_F(OldFamiliesTarvolin, PxeSettingKeepsTheChecksum) {
     }
     EXPECT_NE(after[0x30], before[0x30]);
     EXPECT_EQ(Sum(after), 0xBABA);
+}
+
+// The EEPROM settings these families take: each changes its own word and
+// the checksum only, and words 0x00-0x3F still add up to 0xBABA.
+TEST_F(OldFamiliesTarvolin, SettingsChangeTheirWordsAndTheChecksum) {
+    const struct {
+        const char* preset;
+        std::vector<std::string> args;
+        const char* message;
+        uint32_t word;
+        uint16_t value;
+    } cases[] = {
+        {"zqd", {"-NIC=1", "-FLASHDISABLE"}, "Disabling boot ROM on port 1...Success", 0x0F, 0x3100},
+        {"zqd", {"-NIC=1", "-MSD"}, "Disabling Control-S Setup message for NIC 1...done", 0x30, 0x0000},
+        {"zqe", {"-NIC=1", "-WOLE"}, "Enabling Wake On LAN for port 1...Success", 0x0F, 0xB004},
+        {"zqe", {"-NIC=1", "-MSD"}, "Disabling Control-S Setup message for NIC 1...done", 0x30, 0x0000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.preset) + " " + c.args[1]);
+        MakePreset(c.preset);
+        const std::vector<uint16_t> before = Words();
+        const std::vector<uint16_t> other = Words("eeprom-02-00.bin");
+        const auto run = Run(c.args);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(Contains(run.output, c.message)) << run.output;
+        const std::vector<uint16_t> after = Words();
+        ASSERT_EQ(after.size(), 64u);
+        for (uint32_t i = 0; i < after.size(); i++) {
+            if (i != c.word && i != 0x3F) {
+                EXPECT_EQ(after[i], before[i]) << i;
+            }
+        }
+        EXPECT_EQ(after[c.word], c.value);
+        EXPECT_EQ(Sum(after), 0xBABA);
+        EXPECT_EQ(Words("eeprom-02-00.bin"), other) << "the other port's part";
+        TearDown();
+        SetUp();
+    }
+}
+
+// The zqe keeps no disable bit: the flash state is the ROM signature, and
+// disabling the boot ROM rewrites the parallel flash with the signature
+// cleared and the image otherwise as it was; enabling puts it back.
+TEST_F(OldFamiliesTarvolin, ZqeFlashStateIsTheSignature) {
+    MakePreset("zqe");
+    const std::string before = oxatest::ReadFile(HostFile("flash-01-00.bin"));
+    ASSERT_EQ(before.substr(0, 2), std::string("\x55\xAA", 2));
+    auto run = Run({"-NIC=1", "-FLASHDISABLE"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "  1   001122334456   Gigabit NO  FLASH Disabled\n")) << run.output;
+    std::string after = oxatest::ReadFile(HostFile("flash-01-00.bin"));
+    EXPECT_EQ(after.substr(0, 2), std::string("\0\0", 2));
+    EXPECT_EQ(after.substr(2), before.substr(2));
+    run = Run({"-NIC=1", "-FLASHENABLE"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(oxatest::ReadFile(HostFile("flash-01-00.bin")), before);
+}
+
+// -BLINK on the zqe copper port: the LED pin changes every 500 ms for the
+// blink time, off first, and LEDCTL is written back as it was.
+TEST_F(OldFamiliesTarvolin, BlinkTogglesTheLedPin) {
+    MakePreset("zqe");
+    const auto run = Run({"-NIC=1", "-BLINK"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<std::string> pins = Trace("model 0000:01:00.0 swdpin0=");
+    ASSERT_EQ(pins.size(), 20u);
+    const uint64_t first = strtoull(pins[0].c_str() + pins[0].find(" us=") + 4, nullptr, 10);
+    for (size_t k = 0; k < pins.size(); k++) {
+        const uint64_t us = strtoull(pins[k].c_str() + pins[k].find(" us=") + 4, nullptr, 10);
+        EXPECT_EQ(us - first, 500000u * k) << pins[k];
+        EXPECT_TRUE(Contains(pins[k], k % 2 == 0 ? "swdpin0=1 " : "swdpin0=0 ")) << pins[k];
+    }
+    const std::vector<std::string> ledctl = Trace("model 0000:01:00.0 ledctl=");
+    ASSERT_FALSE(ledctl.empty());
+    EXPECT_TRUE(Contains(ledctl.back(), "ledctl=0x07060302 ")) << ledctl.back();
 }
 
 }  // namespace
