@@ -143,10 +143,50 @@ TEST_F(OldFamiliesTarvolin, ZqeFlashStateIsTheSignature) {
     EXPECT_TRUE(Contains(run.output, "  1   001122334456   Gigabit NO  FLASH Disabled\n")) << run.output;
     std::string after = oxatest::ReadFile(HostFile("flash-01-00.bin"));
     EXPECT_EQ(after.substr(0, 2), std::string("\0\0", 2));
-    EXPECT_EQ(after.substr(2), before.substr(2));
+    EXPECT_TRUE(after.substr(2) == before.substr(2));
     run = Run({"-NIC=1", "-FLASHENABLE"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(oxatest::ReadFile(HostFile("flash-01-00.bin")), before);
+    EXPECT_TRUE(oxatest::ReadFile(HostFile("flash-01-00.bin")) == before);
+}
+
+// A flash image saved and written back reads back equal on the parallel
+// flash of the zqd and zqe ports; the zqc's flash is not one Tarvolin
+// writes.
+TEST_F(OldFamiliesTarvolin, FlashImageSavedAndRestored) {
+    for (const char* preset : {"zqd", "zqe"}) {
+        SCOPED_TRACE(preset);
+        MakePreset(preset);
+        oxatest::TempDir work("oldfam");
+        const std::string image = work.Path() + "/port1.img";
+        auto run = Run({"-NIC=1", "-SAVEIMAGE", "-FILE=" + image});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(Contains(run.output, "Saving flash firmware image on port 1 to file " + image + "...saved"))
+            << run.output;
+        const std::string saved = oxatest::ReadFile(image);
+        ASSERT_EQ(saved.size(), 65536u);
+        EXPECT_TRUE(saved == oxatest::ReadFile(HostFile("flash-01-00.bin")));
+        // The flash erased but for the ROM signature (the zqe's flash
+        // state), then the saved image written back.
+        oxatest::WriteFile(HostFile("flash-01-00.bin"), "\x55\xAA" + std::string(saved.size() - 2, '\xFF'));
+        oxatest::ProgramRun restore;
+        restore.program = oxatest::TarvolinName();
+        restore.args = {"-NIC=1", "-RESTOREIMAGE", "-FILE=" + image};
+        restore.host = host_;
+        restore.input = "N\nY\n";
+        restore.workDir = work.Path();
+        run = oxatest::Run(restore);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(Contains(run.output, "Flash update successful")) << run.output;
+        EXPECT_TRUE(oxatest::ReadFile(HostFile("flash-01-00.bin")) == saved);
+        TearDown();
+        SetUp();
+    }
+    MakePreset("zqc");
+    oxatest::TempDir work("oldfam");
+    const std::string image = work.Path() + "/port1.img";
+    Run({"-NIC=1", "-SAVEIMAGE", "-FILE=" + image});
+    const auto run = Run({"-NIC=1", "-RESTOREIMAGE", "-FILE=" + image});
+    EXPECT_TRUE(Contains(run.output, "Flash is unsupported on port 1")) << run.output;
 }
 
 // -BLINK on the zqe copper port: the LED pin changes every 500 ms for the
