@@ -1,7 +1,7 @@
 // Tarvolin on the presets of the oldest gigabit families: one zqc fiber
 // port, and a copper and a fiber port of the zqd and of the zqe, each with
 // its own 64-word Microwire EEPROM and 64 KB parallel flash holding PXE.
-#include "tests/support/testsupport.h"
+#include "tests/tarvolin/zqj_host.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +29,6 @@ protected:
         return oxatest::ReadWords(host_ + "/" + file);
     }
 };
-
-uint16_t Sum(const std::vector<uint16_t>& words) {
-    uint16_t sum = 0;
-    for (uint32_t i = 0; i < 0x40 && i < words.size(); i++) {
-        sum = static_cast<uint16_t>(sum + words[i]);
-    }
-    return sum;
-}
 
 // The port table: every port with its station address, the zqd and zqe
 // ports with the PXE image in their flash (the zqd by word 0x0F, the zqe by
@@ -90,7 +82,7 @@ TEST_F(OldFamiliesTarvolin, PxeSettingKeepsTheChecksum) {
         }
     }
     EXPECT_NE(after[0x30], before[0x30]);
-    EXPECT_EQ(Sum(after), 0xBABA);
+    EXPECT_EQ(tarvtest::ChecksumSum(after), 0xBABA);
 }
 
 // The EEPROM settings these families take: each changes its own word and
@@ -124,7 +116,7 @@ TEST_F(OldFamiliesTarvolin, SettingsChangeTheirWordsAndTheChecksum) {
             }
         }
         EXPECT_EQ(after[c.word], c.value);
-        EXPECT_EQ(Sum(after), 0xBABA);
+        EXPECT_EQ(tarvtest::ChecksumSum(after), 0xBABA);
         EXPECT_EQ(Words("eeprom-02-00.bin"), other) << "the other port's part";
         TearDown();
         SetUp();
