@@ -2038,6 +2038,64 @@ HostSpec TengigHost(u16 deviceId) {
     return setup;
 }
 
+// A port of the oldest gigabit families on bus `bus`: its own 64-word
+// Microwire EEPROM (`eeprom-BB-00.bin`) and 64 KB parallel flash
+// (`flash-BB-00.bin`) with the default BAR layout. The EEPROM holds the
+// station address 00-11-22-33-44-<last> in words 0-2, the identifiers in
+// words 0x0B-0x0E, word 0x0F 0x3000 (full flow control, flash size code 0
+// for 64 KB, the flash enabled, the software pins inputs: on the zqd the
+// PHY's reset pin stays an input), the setup words 0x30 and 0x34 (PXE), the
+// preboot word 0x33 saying that PXE is flashed and its checksum; the flash
+// holds the PXE option-ROM image (1.3.02), so that it starts with the ROM
+// signature.
+DeviceSpec OldGigabitPort(u32 bus, u16 deviceId, u8 last) {
+    char name[32];
+    DeviceSpec device;
+    snprintf(name, sizeof(name), "0000:%02X:00.0", bus);
+    device.slot = name;
+    device.vendor = 0x8086;
+    device.device = deviceId;
+    device.subsystemVendor = 0x8086;
+    device.subsystem = 0x1000;
+    device.revision = 0x02;
+    snprintf(name, sizeof(name), "eeprom-%02X-00.bin", bus);
+    device.eeprom = name;
+    device.eepromKind = "microwire";
+    device.eepromWords = 64;
+    std::vector<u16> words = FactoryEepromWords();
+    words[2] = static_cast<u16>(last << 8 | 0x44);
+    words[0x0B] = 0x1000;
+    words[0x0D] = deviceId;
+    words[0x0F] = 0x3000;
+    words[0x11] = 0;
+    words[0x12] = 0;
+    words[0x33] = 0x4003;
+    device.eepromBytes = {EepromRun(words)};
+    snprintf(name, sizeof(name), "flash-%02X-00.bin", bus);
+    device.flash = name;
+    device.flashBytes = 0x10000;
+    ByteRun flashed;
+    flashed.bytes = flbtest::PxeRom(1, 3, 2, deviceId);
+    device.flashContent = {flashed};
+    device.interface = "eth" + std::to_string(bus - 1);
+    device.interruptLine = static_cast<u8>(15 + bus);
+    return device;
+}
+
+// The oldest families' hosts: one port at 0000:01:00.0 and, given a
+// second device, one at 0000:02:00.0.
+HostSpec OldGigabitHost(u16 first, u16 second) {
+    HostSpec setup;
+    setup.machine = "i686";
+    setup.release = "2.6.32-5-686";
+    setup.uid = 0;
+    setup.devices.push_back(OldGigabitPort(1, first, 0x56));
+    if (second != 0) {
+        setup.devices.push_back(OldGigabitPort(2, second, 0x58));
+    }
+    return setup;
+}
+
 const PresetRow Global_Presets[] = {
     {"default", [] { return FlashedGigabitHost("i686", "2.6.32-5-686"); }},
     {"x86_64", [] { return FlashedGigabitHost("x86_64", "2.6.32-5-amd64"); }},
@@ -2046,6 +2104,9 @@ const PresetRow Global_Presets[] = {
     {"sena", SenaHost},
     {"pesk", PeskHost},
     {"doro", DoroHost},
+    {"zqc", [] { return OldGigabitHost(0x1000, 0); }},
+    {"zqd", [] { return OldGigabitHost(0x1004, 0x1001); }},
+    {"zqe", [] { return OldGigabitHost(0x1008, 0x1009); }},
     {"zqa", ZqaHost},
     {"zqf", ZqfHost},
     {"zqb", ZqbHost},

@@ -60,7 +60,9 @@
 #define OXA_VARO_NVM_FLASH_SIZE_WORD 0x0Fu
 #define OXA_VARO_NVM_FLASH_SIZE_WORD_BIT5 0x20u
 
-#define OXA_VARO_IDENTIFY_WINDOW 0x5555u
+// The identification window reaches the parallel command address 0x5555
+// itself: flash accesses are refused at and beyond the mapped length.
+#define OXA_VARO_IDENTIFY_WINDOW 0x5556u
 #define OXA_VARO_FLASH_IO_BASE 0x80000u
 #define OXA_VARO_PROTECTED_FLASH_SIZE 0x80000u  // 512 KB
 #define OXA_VARO_TRIAL_FLASH_SIZE 0x100000u     // 1 MB

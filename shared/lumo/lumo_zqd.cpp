@@ -130,6 +130,11 @@ s32 lumo_init_nvm_params_zqd(lumo_hw* hw) {
     nvm->opcode_bits = 3;
     nvm->ops.read = lumo_read_nvm_microwire;
     nvm->ops.write = lumo_write_nvm_microwire;
+    // An access ends with chip select dropped, as on the zqc: a Microwire
+    // part takes no new command until chip select falls, so a word read
+    // after a write (its write-disable left the part selected) would read
+    // as all ones and the write report a failure.
+    nvm->ops.release = lumo_stop_nvm;
     nvm->ops.update = lumo_update_nvm_checksum_generic;
     nvm->ops.validate = lumo_validate_nvm_checksum_generic;
     nvm->ops.valid_led_default = lumo_valid_led_default_generic;

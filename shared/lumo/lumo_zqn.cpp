@@ -12,6 +12,7 @@
 #include "shared/lumo/lumo_osdep.h"
 #include "shared/lumo/lumo_phy.h"
 #include "shared/lumo/lumo_regs.h"
+#include "shared/lumo/lumo_vf.h"
 #include "shared/lumo/lumo_zqj.h"
 
 #define ZQN_SCTL 0x00024
@@ -77,7 +78,7 @@ void lumo_init_function_pointers_zqn(lumo_hw* hw) {
     hw->mac.ops.init_mac_params = lumo_init_mac_params_zqn;
     hw->nvm.ops.init_nvm_params = lumo_init_nvm_params_zqn;
     hw->phy.ops.init_phy_params = lumo_init_phy_params_zqn;
-    // The mailbox keeps the generic default until the PF/VF mailbox is built.
+    hw->mbx.ops.init_mbx_params = lumo_init_mbx_params_pf;
 }
 
 // ---- MAC parameters ----

@@ -112,14 +112,21 @@ models::GigabitEeprom* EepromOf(ModelContext& m) {
     return open->eeprom.get();
 }
 
-chips::ParallelFlash* FlashOf(ModelContext& m) {
+// The JEDEC parts a board carries when the setup names none, by size.
+static u16 JedecPartOfSize(u32 bytes) {
+    return bytes <= 65536 ? 0xBFD4 : bytes <= 131072 ? 0xBFD5 : bytes <= 262144 ? 0xBFD6 : 0xBFD7;
+}
+
+chips::ParallelFlash* FlashOf(ModelContext& m, bool bySize) {
     OpenPart* open = PartOf(m, m.setup.flash, m.setup.flashBytes, m.setup.flashChip);
     if (open == nullptr) {
         return nullptr;
     }
     if (!open->flash) {
         chips::ParallelFlashConfig config;
-        const u16 id = static_cast<u16>(strtoul(m.setup.flashChip.c_str(), nullptr, 16));
+        const u16 id = bySize && m.setup.flashChip.empty()
+                           ? JedecPartOfSize(m.setup.flashBytes)
+                           : static_cast<u16>(strtoul(m.setup.flashChip.c_str(), nullptr, 16));
         if (!chips::ParallelFlashConfigForChip(id, &config)) {
             OpenParts().erase(m.HostDir() + "/" + m.setup.flash);
             return nullptr;

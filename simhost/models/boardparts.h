@@ -25,8 +25,9 @@ private:
 // The setup's Microwire EEPROM part (its "eeprom" file, eeprom_words words,
 // 6 address bits for 64 words, else 8) and parallel flash part ("flash",
 // "flash_chip"); nullptr when the setup has none or the file is missing.
+// With bySize, a setup naming no chip gets a JEDEC part of the image's size.
 models::GigabitEeprom* EepromOf(ModelContext& m);
-chips::ParallelFlash* FlashOf(ModelContext& m);
+chips::ParallelFlash* FlashOf(ModelContext& m, bool bySize = false);
 
 // For one access: the EEPROM part's state from the model's record into the
 // process's part, and back when the access is over.

@@ -16,9 +16,11 @@
 // after it: two programs on one host drive one part, as two agents on one
 // adapter do.
 #include "simhost/devmodel.h"
+#include "simhost/models/boardparts.h"
 #include "simhost/models/gigabit.h"
 #include "simhost/models/hubflash.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -317,6 +319,62 @@ private:
     models::GigabitAdapterState* flashAdapter_ = nullptr;
 };
 
+// The oldest families (shared-code types 1-3 and 5-8) carry a parallel
+// flash: their flash window and the I/O window's flash range reach its
+// byte bus, and FLA is no flash interface there.
+const u16 kParallelFlashIds[] = {
+    0x1000, 0x1001, 0x1004, 0x1008, 0x1009, 0x100C, 0x100D, 0x100F, 0x1011, 0x1026, 0x1027,
+    0x1028, 0x1010, 0x1012, 0x101D, 0x1079, 0x107A, 0x107B, 0x108A, 0x1099, 0x109B, 0x10B5,
+};
+
+bool HasParallelFlash(const ModelContext& m) {
+    for (u16 id : kParallelFlashIds) {
+        if (id == m.setup.device) {
+            return true;
+        }
+    }
+    return false;
+}
+
+models::GigabitFlash* SerialFlashOf(ModelContext& m) {
+    return HasParallelFlash(m) ? nullptr : FlashOf(m);
+}
+
+// The parallel part's bytes, one bus cycle each. Writes reach the part
+// only while EECD's flash-write field says enabled; a peek reads the
+// array without the part's read side effects.
+u32 ParallelRead(ModelContext& m, u32 offset, u32 width, bool peek) {
+    boardparts::CallScope call(m);
+    chips::ParallelFlash* flash = boardparts::FlashOf(m, true);
+    if (flash == nullptr) {
+        return 0xFFFFFFFFu >> (32 - 8 * std::min<u32>(width, 4));
+    }
+    u32 value = 0;
+    for (u32 i = 0; i < width && i < 4; ++i) {
+        const u32 at = (offset + i) % flash->Config().size;
+        const u8 byte = peek ? (flash->Image().IsOpen() ? flash->Image().Byte(at) : 0xFF) : flash->Read(at);
+        value |= static_cast<u32>(byte) << (8 * i);
+    }
+    return value;
+}
+
+void ParallelWrite(ModelContext& m, u32 offset, u32 width, u32 value) {
+    boardparts::CallScope call(m);
+    chips::ParallelFlash* flash = boardparts::FlashOf(m, true);
+    const GigabitState& state = m.State<GigabitState>();
+    if (flash == nullptr || state.faults.flashWindowWritesIgnored ||
+        (state.eecd & models::kGbEecdFlashWriteMask) != models::kGbEecdFlashWriteEnabled) {
+        if (m.machine.traced) {
+            m.Trace("flash write offset=0x%05X value=0x%02X dropped: %s", offset, value & 0xFF,
+                    flash == nullptr ? "no part" : "write not enabled");
+        }
+        return;
+    }
+    for (u32 i = 0; i < width && i < 4; ++i) {
+        flash->Write((offset + i) % flash->Config().size, static_cast<u8>(value >> (8 * i)));
+    }
+}
+
 // The flash window is BAR 1 on the controllers that have one.
 bool IsFlashBar(const ModelContext& m, u32 bar) {
     return bar == 1 && (m.info.bars[bar] & 1u) == 0;
@@ -501,7 +559,10 @@ u32 GigabitRead(ModelContext& m, u32 bar, u64 offset, u32 width) {
     }
     CallScope call(m);
     GigabitEeprom* eeprom = EepromOf(m);
-    SharedParts parts(m, eeprom, FlashOf(m));
+    if (HasParallelFlash(m) && (IsFlashBar(m, bar) || IsIoFlashData(m, bar, offset))) {
+        return ParallelRead(m, IsFlashBar(m, bar) ? static_cast<u32>(offset) : IoFlashByte(m, offset), width, false);
+    }
+    SharedParts parts(m, eeprom, SerialFlashOf(m));
     GigabitController controller(ConfigOf(m), eeprom, CallClockNs, &m.State<GigabitState>(), false);
     parts.Attach(m, controller);
     if (IsFlashBar(m, bar)) {
@@ -535,7 +596,10 @@ u32 GigabitPeek(ModelContext& m, u32 bar, u64 offset, u32 width) {
     }
     CallScope call(m);
     GigabitEeprom* eeprom = EepromOf(m);
-    SharedParts parts(m, eeprom, FlashOf(m));
+    if (HasParallelFlash(m) && (IsFlashBar(m, bar) || IsIoFlashData(m, bar, offset))) {
+        return ParallelRead(m, IsFlashBar(m, bar) ? static_cast<u32>(offset) : IoFlashByte(m, offset), width, true);
+    }
+    SharedParts parts(m, eeprom, SerialFlashOf(m));
     GigabitController controller(ConfigOf(m), eeprom, CallClockNs, &m.State<GigabitState>(), false);
     parts.Attach(m, controller);
     if (IsFlashBar(m, bar)) {
@@ -579,8 +643,12 @@ void GigabitWrite(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
         return;
     }
     CallScope call(m);
+    if (HasParallelFlash(m) && (IsFlashBar(m, bar) || IsIoFlashData(m, bar, offset))) {
+        ParallelWrite(m, IsFlashBar(m, bar) ? static_cast<u32>(offset) : IoFlashByte(m, offset), width, value);
+        return;
+    }
     GigabitEeprom* eeprom = EepromOf(m);
-    SharedParts parts(m, eeprom, FlashOf(m));
+    SharedParts parts(m, eeprom, SerialFlashOf(m));
     GigabitController controller(ConfigOf(m), eeprom, CallClockNs, &m.State<GigabitState>(), false);
     parts.Attach(m, controller);
     BusScope bus(m, controller);

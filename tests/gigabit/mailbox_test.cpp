@@ -28,7 +28,9 @@ protected:
     lumo_hw* Pf() {
         MakeAdapter(0x10C9, simhost::models::DefaultGeometry(gbtest::EepromKind::Spi, 64));
         lumo_hw* hw = Hw();
-        EXPECT_EQ(lumo_init_mbx_params_pf(hw), 0);
+        // The zqn family's own table sets the PF's mailbox up.
+        EXPECT_EQ(hw->mbx.ops.init_mbx_params, lumo_init_mbx_params_pf);
+        EXPECT_EQ(lumo_init_mbx_params(hw), 0);
         return hw;
     }
     u32 Buffer(u32 word, u32 vf = 0, bool pf = false) {

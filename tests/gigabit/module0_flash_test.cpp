@@ -167,10 +167,10 @@ TEST_F(Module0Flash, IdentifiesTheChipItsSizeAndTheUsableSizeOnFirstQuery) {
         EXPECT_EQ(OxaGetFlashAddress(adapter_, &mapped, &physical), 0u);
         EXPECT_NE(mapped, 0u);
         EXPECT_EQ(physical, 0xFD000000u);
-        // Two mappings: the identification's 0x5555 bytes, then the usable size.
+        // Two mappings: the identification's 0x5556 bytes, then the usable size.
         const std::vector<std::string> maps = oxatest::TraceLines(host_, "ioctl 0x801/25 ");
         ASSERT_EQ(maps.size(), 3u);
-        EXPECT_NE(maps[1].find("length=21845"), std::string::npos) << maps[1];
+        EXPECT_NE(maps[1].find("length=21846"), std::string::npos) << maps[1];
         EXPECT_NE(maps[2].find("length=" + std::to_string(c.size)), std::string::npos) << maps[2];
         TearDown();
         adapter_ = NULL;
@@ -457,7 +457,7 @@ TEST_F(Module0Flash, NewestGenerationsNeedTheirThirdWindowForTheFlash) {
     u16 chipId = 0;
     EXPECT_EQ(OxaGetFlashChipId(adapter_, &chipId), kFlashNotExist);
     // (The MSI-X window falls back to the flash BAR; nothing maps it for identification.)
-    EXPECT_EQ(TraceCount("ioctl 0x801/25 physical=0xfd000000 length=21845"), 0u);
+    EXPECT_EQ(TraceCount("ioctl 0x801/25 physical=0xfd000000 length=21846"), 0u);
 }
 
 // The zqa has no FLA: its lines are bits of CTRL_EXT and CTRL.

@@ -154,6 +154,69 @@ TEST_F(OldFamiliesModule0, PhyKeysPlaceThePhy) {
     ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
 }
 
+// The parallel flash behind the flash window: identified by its JEDEC
+// software identifier, erased and written back through the window, and
+// reached through the I/O window's flash range as well.
+TEST_F(OldFamiliesModule0, ParallelFlashInTheWindow) {
+    simhost::DeviceSpec keys;
+    keys.flash = "port.flash";
+    keys.flashBytes = 0x10000;
+    simhost::ByteRun rom;
+    rom.bytes = {0x55, 0xAA, 0x20, 0x30};
+    keys.flashContent = {rom};
+    Start(0x1004, keys);
+    OXA_ADAPTER_HANDLE handle = NULL;
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, 0x68000000u), 0u);
+    u16 chip = 0;
+    EXPECT_EQ(OxaGetFlashChipId(handle, &chip), 0u);
+    EXPECT_EQ(chip, 0xBFD4u);
+    u32 size = 0;
+    ASSERT_EQ(OxaGetFlashSize(handle, &size), 0u);
+    EXPECT_EQ(size, 0x10000u);
+    u8 byte = 0;
+    ASSERT_EQ(OxaReadFlash8(handle, 1, &byte), 0u);
+    EXPECT_EQ(byte, 0xAAu);
+    std::vector<u8> image(size);
+    for (u32 i = 0; i < size; ++i) {
+        image[i] = static_cast<u8>(i * 7 + 3);
+    }
+    ASSERT_EQ(OxaEraseFlashImage(handle), 0u);
+    ASSERT_EQ(OxaReadFlash8(handle, 0, &byte), 0u);
+    EXPECT_EQ(byte, 0xFFu) << "erased";
+    ASSERT_EQ(OxaWriteFlashImage(handle, image.data(), size, NULL), 0u);
+    const std::string file = oxatest::ReadFile(host_ + "/port.flash");
+    ASSERT_EQ(file.size(), size);
+    EXPECT_EQ(memcmp(file.data(), image.data(), size), 0);
+    ASSERT_EQ(OxaVaroReadFlashIo8(handle, 0x1235, &byte), 0u);
+    EXPECT_EQ(byte, image[0x1235]);
+    ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+}
+
+// A word written as Tarvolin writes it and read back, then the checksum:
+// words 0x00-0x3F add up to 0xBABA again on every family's Microwire part
+// (each access ends with chip select dropped, or the part would take no
+// further command).
+TEST_F(OldFamiliesModule0, ChecksumFollowsAWrittenWord) {
+    for (u16 device : {0x1000, 0x1001, 0x1004, 0x1008, 0x1009}) {
+        SCOPED_TRACE(device);
+        Start(device);
+        OXA_ADAPTER_HANDLE handle = NULL;
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, 0x68000000u), 0u);
+        EXPECT_EQ(OxaWriteEeprom16(handle, 0x30, 0x0140), 0u);
+        EXPECT_EQ(OxaUpdateEepromChecksum(handle), 0u);
+        const std::vector<u16> words = oxatest::ReadWords(host_ + "/port.eeprom");
+        u16 sum = 0;
+        for (u32 i = 0; i < 0x40; ++i) {
+            sum = static_cast<u16>(sum + words[i]);
+        }
+        EXPECT_EQ(words[0x30], 0x0140u);
+        EXPECT_EQ(sum, 0xBABAu);
+        ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+        TearDown();
+        SetUp();
+    }
+}
+
 // The oldest boards blink their LED pin in software: one change of the pin
 // per interval, off first.
 TEST_F(OldFamiliesModule0, BlinkTogglesTheLedPin) {
