@@ -5,8 +5,10 @@
 // the host's trace.
 #include "simhost/flbbuilder.h"
 #include "tests/qel/qel_host.h"
+#include "tests/support/tengigwords.h"
 #include "tests/tarvolin/zqj_host.h"
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <sys/stat.h>
@@ -444,6 +446,112 @@ TEST_F(QelUpdateTest, MacFilterNamingNoAdapter) {
               ExecutionReport(ExecutionDevice(0, "1.0.0", "14.0.1", 0) + ExecutionDevice(1, "1.0.0", "14.0.1", 0), 0));
     ExpectValid(Work("qelx.xml"), "qelx");
     EXPECT_EQ(Eeprom()[0x2F], 0x0000);
+}
+
+// The EEPROM-update device, a two-port 8086:10F8 adapter with subsystem
+// 8086:000C on the zrn preset, whose flash already holds the configured
+// PXE image: no tarvolin32 run, the first port's EEPROM rewritten from the
+// text image with the preserve list's words kept, the section checksum
+// made over the result, the VPD written behind it; the second port is a
+// shared device. A second pass finds the image's identifier and leaves the
+// adapter alone.
+TEST_F(QelUpdateTest, EepromImageOfTheTengigUpdateDevice) {
+    simhost::HostSpec setup = oxatest::PresetHost("zrn");
+    const Bytes& bytes = setup.devices[0].eepromBytes[0].bytes;
+    std::vector<uint16_t> live;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        live.push_back(static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8)));
+    }
+    live[0x40 + 8] = 0x000C;
+    live[0x58 + 2] = 0x10F8;
+    live[0x5C + 2] = 0x10F8;
+    live[0x3F] = oxatest::SectionChecksum(live);
+    for (simhost::DeviceSpec& d : setup.devices) {
+        d.device = 0x10F8;
+        d.subsystem = 0x000C;
+        d.eepromBytes[0].bytes.clear();
+        for (uint16_t w : live) {
+            d.eepromBytes[0].bytes.push_back(static_cast<uint8_t>(w));
+            d.eepromBytes[0].bytes.push_back(static_cast<uint8_t>(w >> 8));
+        }
+    }
+    // The default preset's images are kept by the host directory: the
+    // adapter's come afresh.
+    std::remove(HostFile("eeprom-01-00.bin").c_str());
+    std::remove(HostFile("flash-01-00.bin").c_str());
+    MakeHost(setup);
+    // The image: the live words with new version words, a new word in the
+    // LAN section, the identifier at 0x7E, and the MAC address and setup
+    // word of the first port changed, which the preserve list keeps.
+    std::vector<uint16_t> image(live.begin(), live.begin() + 0x80);
+    image[0x29] = 0x0003;
+    image[0x2A] = 0x0004;
+    image[0x40 + 12] = 0x0055;
+    image[0x7E] = 0x0000;
+    image[0x7F] = 0x1235;
+    image[0x61] = 0xAAAA;
+    image[0x30] = 0x0000;
+    image[0x3F] = 0x0000;
+    std::string text = "; 10-gigabit image\n";
+    for (size_t i = 0; i < image.size(); i += 8) {
+        char line[64];
+        snprintf(line, sizeof(line), "%04X %04X %04X %04X %04X %04X %04X %04X\n", image[i], image[i + 1],
+                 image[i + 2], image[i + 3], image[i + 4], image[i + 5], image[i + 6], image[i + 7]);
+        text += line;
+    }
+    oxatest::WriteFile(Work("image.eep"), text);
+    Config(
+        "CURRENT FAMILY: 14.0.1\nCONFIG VERSION: 2.3\nBEGIN DEVICE\nDEVICENAME: Kavex mezzanine\nVENDOR: 8086\n"
+        "DEVICE: 10F8\nSUBVENDOR: 8086\nSUBDEVICE: 000C\nPXE: 1.3.2\nVPDOFFSET: 200\nIMAGE: boot.flb\n"
+        "EEP: image.eep\nEEPID: 1235\nEEPIDOFFSET: 7E\nEND\n");
+
+    const oxatest::RunResult r = Qel({"-u", "-l"});
+    EXPECT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_TRUE(ToolRuns(r).empty());
+    const std::string log = oxatest::ReadFile(Work("qel.log"));
+    EXPECT_TRUE(Contains(log, "No firmware update needed.\n")) << log;
+    for (const char* wrote : {"Wrote 3 to EEPROM offset 29\n", "Wrote 4 to EEPROM offset 2a\n",
+                              "Wrote 55 to EEPROM offset 4c\n", "Wrote 1235 to EEPROM offset 7f\n"}) {
+        EXPECT_TRUE(Contains(log, wrote)) << wrote << log;
+    }
+    EXPECT_FALSE(Contains(log, "EEPROM offset 61\n")) << log;
+    EXPECT_FALSE(Contains(log, "EEPROM offset 30\n")) << log;
+    EXPECT_TRUE(Contains(log, "Shared device, no update performed\n")) << log;
+
+    const std::vector<uint16_t> words = Eeprom();
+    EXPECT_EQ(words[0x29], 0x0003);
+    EXPECT_EQ(words[0x2A], 0x0004);
+    EXPECT_EQ(words[0x40 + 12], 0x0055);
+    EXPECT_EQ(words[0x7E], 0x0000);
+    EXPECT_EQ(words[0x7F], 0x1235);
+    EXPECT_EQ(words[0x61], live[0x61]);
+    EXPECT_EQ(words[0x30], live[0x30]);
+    EXPECT_EQ(words[0x2F], kVpdStart);
+    EXPECT_EQ(words[0x3F], oxatest::SectionChecksum(words));
+    Bytes region;
+    for (uint16_t i = 0; i < 128; i++) {
+        region.push_back(static_cast<uint8_t>(words[kVpdStart + i]));
+        region.push_back(static_cast<uint8_t>(words[kVpdStart + i] >> 8));
+    }
+    std::string ident;
+    bool sumOk = false;
+    auto keys = VpdKeywords(region, &ident, &sumOk);
+    EXPECT_FALSE(ident.empty());
+    EXPECT_EQ(keys["MN"], "1028");
+    EXPECT_EQ(keys["V0"], std::string("14.0.1") + std::string(10, '\0'));
+    EXPECT_TRUE(sumOk);
+    const std::string report = Report("qelx.xml");
+    EXPECT_TRUE(Contains(report, "deviceID=\"10F8\" subVendorID=\"8086\" subDeviceID=\"000C\"")) << report;
+    EXPECT_TRUE(Contains(report, "<Message id=\"0\">Update Succeeded.</Message>")) << report;
+    EXPECT_FALSE(Contains(report, "Update Failed")) << report;
+    EXPECT_TRUE(Contains(report, "<RebootRequired>1</RebootRequired>")) << report;
+    ExpectValid(Work("qelx.xml"), "qelx");
+
+    const oxatest::RunResult again = Qel({"-u", "-l"});
+    EXPECT_EQ(again.exitCode, 0) << again.errors;
+    EXPECT_TRUE(ToolRuns(again).empty());
+    EXPECT_TRUE(Contains(oxatest::ReadFile(Work("qel.log")), "Device matched config, no update required.\n"));
+    EXPECT_EQ(Eeprom(), words);
 }
 
 }  // namespace
