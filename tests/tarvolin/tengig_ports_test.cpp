@@ -3,6 +3,7 @@
 // and the EEPROM settings, judged by the output, the exit code, the
 // EEPROM words (with the section checksum computed here on its own) and
 // the flash bytes.
+#include "tests/support/tengigwords.h"
 #include "tests/tarvolin/flb_host.h"
 
 #include <cstring>
@@ -19,24 +20,7 @@ const char* const kHeader =
     "\nPort Network Address Series  WOL Flash Firmware                    Version\n"
     "==== =============== ======= === ================================= =======\n";
 
-// 0xBABA less the 16-bit sum of words 0x00-0x3E and of the sections of the
-// valid pointers 0x03-0x0E whose length is valid.
-uint16_t SectionChecksum(const std::vector<uint16_t>& w) {
-    auto valid = [](uint16_t v) { return v != 0 && v != 0xFFFF; };
-    uint32_t sum = 0;
-    for (uint32_t i = 0; i < 0x3F; ++i) {
-        sum += w.at(i);
-    }
-    for (uint32_t p = 3; p <= 0x0E; ++p) {
-        if (!valid(w.at(p)) || !valid(w.at(w[p]))) {
-            continue;
-        }
-        for (uint32_t j = 1; j <= w[w[p]]; ++j) {
-            sum += w.at(w[p] + j);
-        }
-    }
-    return static_cast<uint16_t>(0xBABA - sum);
-}
+using oxatest::SectionChecksum;
 
 class TengigPortsTest : public FlbTest {
 protected:
@@ -378,6 +362,25 @@ TEST_F(TengigPortsTest, ZrpSettingsLiveInTheFlashAndSurviveItsUpdate) {
 
 namespace {
 
+// The FCoE options on zrn: function 1's boot target in its part of the
+// block behind word 0x17 (0x2A0 words in), the prefixes behind word 0x27.
+TEST_F(TengigPortsTest, FcoeTargetAndPrefixes) {
+    MakePreset("zrn", {{0x17, 0x100}, {0x33, 0x4020}, {0x100, 0x5369}, {0x101, 1504}});
+    const std::vector<uint16_t> before = EepromWords();
+    auto run = RunWith({"-NIC=2", "-TARGET=1", "-FCOELUN=5"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    run = RunWith({"-NIC=1", "-WWNNPREFIX=12:34"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    run = RunWith({"-NIC=1", "-WWPNPREFIX=2000"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<uint16_t> words = EepromWords();
+    EXPECT_EQ(words[0x100 + 0x2A0 + 4 + 4], 5);
+    EXPECT_EQ(words[0x100 + 370 + 4 + 4], before[0x100 + 370 + 4 + 4]) << "function 0's target untouched";
+    EXPECT_EQ(words[0x68 + 7], 0x3412);
+    EXPECT_EQ(words[0x68 + 8], 0x0020);
+    EXPECT_EQ(words[0x3F], SectionChecksum(words));
+}
+
 using oxatest::Contains;
 
 class TengigIscsiTest : public TengigPortsTest {
@@ -424,6 +427,29 @@ TEST_F(TengigIscsiTest, SettingsLandInTheBlock) {
         TearDown();
         SetUp();
     }
+}
+
+// An -I script writes inside the block, and a snapshot of the port's
+// settings puts them back word for word after a change.
+TEST_F(TengigIscsiTest, ScriptAndSnapshotRoundTrip) {
+    MakeIscsi(1504);
+    const std::string script = HostFile("script.txt");
+    oxatest::WriteFile(script, "initiatorname=iqn.2026-12.lab:script\n");
+    auto run = RunWith({"-NIC=1", "-I=" + script});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(BlockText(6, 256), "iqn.2026-12.lab:script");
+    const std::vector<uint16_t> configured = EepromWords();
+    EXPECT_EQ(configured[0x3F], SectionChecksum(configured));
+
+    const std::string file = HostFile("snap.bin");
+    run = RunWith({"-NIC=1", "-SAVECONFIG", "-FILE=" + file});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "\nSuccessfully saved")) << run.output;
+    EXPECT_EQ(RunWith({"-NIC=1", "-INITIATORNAME=iqn.2026-12.lab:other"}).exitCode, 0);
+    EXPECT_EQ(BlockText(6, 256), "iqn.2026-12.lab:other");
+    run = RunWith({"-NIC=1", "-RESTORECONFIG", "-FILE=" + file});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(EepromWords(), configured);
 }
 
 }  // namespace
