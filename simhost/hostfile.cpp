@@ -354,6 +354,11 @@ const FieldRow Global_DeviceFields[] = {
     SIM_FIELD(DeviceSpec, "ledctl", Hex32, ledctl, false, "`\"0x07060302\"`",
               "the gigabit controller's LEDCTL (0x0E00) after power-on and every reset: one byte per LED, its "
               "mode in bits 3:0"),
+    SIM_FIELD(DeviceSpec, "bus", Text, bus, false, "`\"pci\"`",
+              "the bus of a PCI or PCI-X gigabit controller, in STATUS bits 11-15: `\"pci\"`, `\"pci66\"`, "
+              "`\"pcix66\"`, `\"pcix100\"` or `\"pcix133\"`"),
+    SIM_FIELD(DeviceSpec, "bus_64bit", Flag, bus64bit, false, "false",
+              "that bus is 64 bits wide (STATUS bit 12)"),
     SIM_FIELD(DeviceSpec, "phy_id", Hex32, phyId, false, "`\"0x0\"`",
               "the gigabit port's PHY identifier (register 2 << 16 | register 3), answering in that PHY's "
               "register layout; 0: the device's own (none on the fiber ports)"),
@@ -1188,6 +1193,10 @@ bool CheckSpec(const HostSpec& setup, std::string* error) {
              d.eepromKind == "microwire")) {
             return fail(at + "the 10-gigabit controller's EEPROM is an SPI part of a power of two from 64 to 32768 words");
         }
+        if (!d.bus.empty() && d.bus != "pci" && d.bus != "pci66" && d.bus != "pcix66" && d.bus != "pcix100" &&
+            d.bus != "pcix133") {
+            return fail(at + "bus \"" + d.bus + "\" is \"pci\", \"pci66\", \"pcix66\", \"pcix100\" or \"pcix133\"");
+        }
         if (!d.eepromKind.empty() && d.eepromKind != "spi" && d.eepromKind != "microwire") {
             return fail(at + "eeprom_kind \"" + d.eepromKind + "\" is \"spi\" or \"microwire\"");
         }
@@ -1783,12 +1792,15 @@ HostSpec ZqaHost() {
     return OlderGigabitHost({OlderGigabitPort("0000:02:01.0", 0x100E, "microwire", 64, 0, true)});
 }
 
-// zqf/zqg: a two-port 0x1079 sharing its EEPROM, and a 0x1027 fiber port.
+// zqf/zqg: a two-port 0x1079 sharing its EEPROM and its one 64 KB parallel
+// flash, and a 0x1027 fiber port.
 HostSpec ZqfHost() {
-    DeviceSpec first = OlderGigabitPort("0000:02:01.0", 0x1079, "microwire", 64, 0, false);
+    DeviceSpec first = OlderGigabitPort("0000:02:01.0", 0x1079, "microwire", 64, 0, true);
     DeviceSpec second = OlderGigabitPort("0000:02:01.1", 0x1079, "microwire", 64, 1, false);
     second.eeprom = first.eeprom;
     second.eepromBytes = first.eepromBytes;
+    second.flash = first.flash;
+    second.flashContent = first.flashContent;
     return OlderGigabitHost({first, second, OlderGigabitPort("0000:02:02.0", 0x1027, "microwire", 64, 2, false)});
 }
 

@@ -253,6 +253,11 @@ struct DeviceSpec {
     std::vector<ByteRun> sfpBytes;
     // The gigabit controller's LEDCTL after power-on and every reset.
     uint32_t ledctl = 0x07060302;
+    // The bus the PCI and PCI-X gigabit controllers sit on, as STATUS bits
+    // 11-15 report it: "pci", "pci66", "pcix66", "pcix100" or "pcix133"
+    // ("" is "pci"), 64 bits wide with bus64bit.
+    std::string bus;
+    bool bus64bit = false;
     // The gigabit port's PHY behind MDIC (or the CTRL pins): its identifier
     // (0: the device's own) and MDIO address (-1: the device's own, 1); the
     // I2C address (0-7) of a PHY behind I2CCMD (-1: none answers there); the

@@ -395,11 +395,28 @@ void TraceLedPin(ModelContext& m, u32 before, u32 after) {
     }
 }
 
+// STATUS bits 11-15 for the bus the device key names: 66 MHz PCI (11),
+// 64 bits wide (12), PCI-X (13) and its clock (14-15).
+u32 BusStatus(const DeviceSpec& setup) {
+    u32 status = setup.bus64bit ? 0x00001000u : 0;
+    if (setup.bus == "pci66") {
+        status |= 0x00000800u;
+    } else if (setup.bus == "pcix66") {
+        status |= 0x00002000u;
+    } else if (setup.bus == "pcix100") {
+        status |= 0x00006000u;
+    } else if (setup.bus == "pcix133") {
+        status |= 0x0000A000u;
+    }
+    return status;
+}
+
 GigabitConfig ConfigOf(ModelContext& m) {
     const u32 function = (m.info.devfn >> 5) & 0x7;
     GigabitConfig config = models::DefaultConfig(m.setup.device, function, GeometryOf(m.setup));
     config.flashBehindMac = m.setup.nvmInFlash;
     config.ledctlDefault = m.setup.ledctl;
+    config.statusStraps |= BusStatus(m.setup);
     if (m.setup.flashHostAccess) {
         config.eecdStraps |= models::kGbEecdFlashHostAccess;
     }

@@ -391,6 +391,9 @@ u16 GigabitPhy::Read(u32 reg) {
         return static_cast<u16>(s_.regs[kExpansion] | (s_.knobs.parallelDetectFault ? 0x0010 : 0));
     case kSpecificStatus:
         return PkfFamily() ? s_.regs[reg] : SpecificStatus();
+    case kGigabitStatus:
+        // The low byte counts the idle errors since the last read.
+        return PtgFamily() ? static_cast<u16>((s_.regs[reg] & 0xFF00) | s_.knobs.idleErrors) : s_.regs[reg];
     default:
         return s_.regs[reg];
     }

@@ -86,7 +86,7 @@ struct GigabitPhyKnobs {
     u8 cableIndex;      // cable-length class of the m88 family (register 17 bits 7-9)
     u8 loopbackPlug;    // a plug in the port: the PHY is its own partner
     u8 parallelDetectFault;  // register 6 bit 4: the partner was found by parallel detection, wrongly
-    u8 Pad0;
+    u8 idleErrors;      // Ptg family: idle errors counted between two reads of register 10 (its low byte)
 };
 
 // The PHY's live state: fixed-width fields, for the host's shared memory.

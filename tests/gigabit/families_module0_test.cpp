@@ -19,8 +19,10 @@ namespace {
 
 class FamiliesModule0 : public oxatest::CoreHostTest {
 protected:
-    void Start(u16 deviceId, const char* kind, u32 words) {
+    void Start(u16 deviceId, const char* kind, u32 words, const std::string& bus = "", bool bus64bit = false) {
         simhost::DeviceSpec port;
+        port.bus = bus;
+        port.bus64bit = bus64bit;
         port.slot = "0000:03:00.0";
         port.device = deviceId;
         port.eepromWords = words;
@@ -102,6 +104,29 @@ TEST_F(FamiliesModule0, OpenIdentifyLinkAddressAndRelease) {
         EXPECT_EQ(value & 0x3u, 0u) << "SWSM";
         ASSERT_EQ(OxaReadMacRegister32(handle, 0x0010, &value), 0u);
         EXPECT_EQ(value & 0x40u, 0u) << "EECD request";
+        ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+        TearDown();
+        SetUp();
+    }
+}
+
+// The host's bus keys reach STATUS bits 11-15 of a PCI-X controller, and
+// stay there across the release's reset.
+TEST_F(FamiliesModule0, BusKeysGiveTheStatusBits) {
+    const struct {
+        const char* bus;
+        bool wide;
+        u32 status;
+    } cases[] = {{"", false, 0},          {"pci66", false, 0x0800}, {"pci", true, 0x1000},
+                 {"pcix66", true, 0x3000}, {"pcix100", false, 0x6000}, {"pcix133", true, 0xB000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bus);
+        Start(0x1079, "microwire", 64, c.bus, c.wide);
+        OXA_ADAPTER_HANDLE handle = NULL;
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000u), 0u);
+        u32 value = 0;
+        ASSERT_EQ(OxaReadMacRegister32(handle, 0x0008, &value), 0u);
+        EXPECT_EQ(value & 0xF800u, c.status);
         ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
         TearDown();
         SetUp();

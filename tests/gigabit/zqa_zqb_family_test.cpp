@@ -292,6 +292,31 @@ TEST_F(OldFamilyPort, LinkDownRestoresDspAndFfe) {
     EXPECT_EQ(Controller().State().phy.mdicCommands, commands);
 }
 
+// At gigabit on a short cable the idle errors of register 10 decide the
+// FFE: a quiet line leaves it enabled, more than five errors switch it.
+TEST_F(OldFamilyPort, IdleErrorsOnAShortCableSwitchTheFfe) {
+    const struct {
+        u8 perRead;
+        u32 ffe;
+        u16 ffeRegister;
+    } cases[] = {{0, LUMO_FFE_CONFIG_ENABLED, 0x1234}, {3, LUMO_FFE_CONFIG_ACTIVE, 0x0069}};
+    for (const auto& c : cases) {
+        lumo_hw* hw = Port(0x1076, EepromKind::Spi, 256);
+        ASSERT_EQ(lumo_reset_hw(hw), 0);
+        ASSERT_EQ(lumo_init_hw(hw), 0);
+        lumo_msec_delay(1500);
+        for (u32 reg : {0x1172u, 0x1272u, 0x1472u, 0x1872u}) {
+            ASSERT_EQ(lumo_write_phy_reg(hw, reg, static_cast<u16>(20 << 7)), 0);
+        }
+        ASSERT_EQ(lumo_write_phy_reg(hw, 0x1F35, 0x1234), 0);
+        Controller().State().phy.knobs.idleErrors = c.perRead;
+        hw->dev_spec.zqb.ffe_config = LUMO_FFE_CONFIG_ENABLED;
+        ASSERT_EQ(lumo_config_dsp_after_link_change_zqb(hw, true), 0) << +c.perRead;
+        EXPECT_EQ(hw->dev_spec.zqb.ffe_config, c.ffe) << +c.perRead;
+        EXPECT_EQ(Phy(hw, 0x1F35), c.ffeRegister) << +c.perRead;
+    }
+}
+
 TEST_F(OldFamilyPort, ResetsPerType) {
     struct {
         u16 id;

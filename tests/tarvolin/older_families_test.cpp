@@ -45,13 +45,14 @@ protected:
 
 const struct {
     const char* preset;
+    const char* slot;  // port 1
     std::vector<const char*> addresses;
     bool flash;  // port 1 has a flash with PXE
 } kPresets[] = {
-    {"zqa", {"001122334456"}, true},
-    {"zqf", {"001122334456", "001122334457", "001122334456"}, false},
-    {"zqb", {"001122334456", "001122334456"}, true},
-    {"zqwlan", {"001122334456", "001122334457", "001122334456"}, false},
+    {"zqa", "0000:02:01.0", {"001122334456"}, true},
+    {"zqf", "0000:02:01.0", {"001122334456", "001122334457", "001122334456"}, true},
+    {"zqb", "0000:02:01.0", {"001122334456", "001122334456"}, true},
+    {"zqwlan", "0000:05:00.0", {"001122334456", "001122334457", "001122334456"}, false},
 };
 
 TEST_F(OlderFamiliesTarvolin, PortsWakeOnLanListingAndBlink) {
@@ -96,6 +97,10 @@ TEST_F(OlderFamiliesTarvolin, PortsWakeOnLanListingAndBlink) {
         run = Tarvolin({"-NIC=1", "-BLINK"});
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_TRUE(Contains(run.output, "The LED on port 1 is now blinking")) << run.output;
+        // LEDCTL is left as the port had it.
+        const std::vector<std::string> ledctl = Trace("model " + std::string(p.slot) + " ledctl=");
+        ASSERT_FALSE(ledctl.empty());
+        EXPECT_TRUE(Contains(ledctl.back(), "ledctl=0x07060302 ")) << ledctl.back();
         TearDown();
         SetUp();
     }
