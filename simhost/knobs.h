@@ -79,7 +79,10 @@ using Hex32 = uint32_t;
       "hub flash write cycles end with the error bit once this many bytes were programmed (0: never)")          \
     X(hubEraseFails, "hub_erase_fails", Flag, false, "hub flash erase cycles end with the error bit")               \
     X(hubBusyUs, "hub_busy_us", Count, 0,                                                                          \
-      "another user of the platform flash holds the cycle-in-progress bit (HSFSTS bit 5) for this long after power-on") \
+      "another user of the platform flash holds the cycle-in-progress bit (HSFSTS bit 5, SSFSTS bit 0) for this long after power-on") \
+    X(hubDescriptorInvalid, "hub_descriptor_invalid", Flag, false,                                                \
+      "the hub flash's HSFSTS bit 14 (descriptor valid) reads clear whatever the flash holds")                   \
+    X(hubSsError, "hub_ss_error", Flag, false, "every hub flash software-sequencing cycle ends with the error bit (SSFSTS bit 3)") \
     X(fwsmPowerUp, "fwsm_power_up", Hex32, 0,                                                                      \
       "integrated LAN: FWSM (0x5B54) after every reset (0: 0x8040, firmware valid and PHY resets allowed)")    \
     X(hubBankBitsInvalid, "hub_bank_bits_invalid", Flag, false,                                                    \

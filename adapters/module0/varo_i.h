@@ -443,6 +443,27 @@ OXA_STATUS _OxaVrb1WriteFlash16(OXA_ADAPTER_HANDLE adapter, u32 offset, u16 valu
 OXA_STATUS _OxaVrb1WriteFlash8(OXA_ADAPTER_HANDLE adapter, u32 offset, u8 value);
 OXA_STATUS _OxaVrb1EraseFlashImage(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS _OxaVrb1EraseFlashRegion(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 bytes);
+// The hub window's software sequencing (varo_hubflash_ss.cpp): one SPI
+// cycle at a time from the opcode menu; flash addresses are absolute.
+OXA_STATUS OxaVrbFlashControlSSWriteOpcodeTypes(OXA_ADAPTER_HANDLE adapter, u16 types);
+OXA_STATUS OxaVrbFlashControlSSWriteOpcodeMenu(OXA_ADAPTER_HANDLE adapter, u32 low, u32 high);
+OXA_STATUS OxaVrbFlashControlSSWriteCtrl(OXA_ADAPTER_HANDLE adapter, u32 control);
+OXA_STATUS OxaVrbFlashControlSSReadCtrl(OXA_ADAPTER_HANDLE adapter, u32* control);
+OXA_STATUS OxaVrbFlashControlSSWriteStatus(OXA_ADAPTER_HANDLE adapter, u8 status);
+OXA_STATUS OxaVrbFlashControlSSReadStatus(OXA_ADAPTER_HANDLE adapter, u8* status);
+OXA_STATUS OxaVrbFlashControlSSInitCycle(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS OxaVrbFlashControlSSCycle(OXA_ADAPTER_HANDLE adapter, u32 polls);
+OXA_STATUS _OxaVrbFlashControlGetFlashId(OXA_ADAPTER_HANDLE adapter, u16* identifier);
+OXA_STATUS OxaVrbFlashControlInitSwSeq(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS OxaVrbFlashControlSSReadData(OXA_ADAPTER_HANDLE adapter, u32 address, u8* value);
+OXA_STATUS OxaVrbFlashControlSSWriteData(OXA_ADAPTER_HANDLE adapter, u32 address, u8 value);
+OXA_STATUS OxaVrbFlashControlWriteDisable(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS OxaVrbFlashSSTWriteEnable(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS OxaVrbFlashControlWriteEnable(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS OxaVrbFlashControlSSEraseRegion(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 bytes);
+OXA_STATUS OxaVrbFlashControlSSEraseFlash(OXA_ADAPTER_HANDLE adapter);
+void OxaVrbSetSoftwareSequencing(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS OxaVrbDetectFlashComponents(OXA_ADAPTER_HANDLE adapter);
 void _OxaVaroSerialFlashDetectRegisters(OXA_ADAPTER_HANDLE adapter);
 void _OxaVaroSerialFlashEnableBitInterface(OXA_ADAPTER_HANDLE adapter);
 void _OxaVaroSerialFlashDisableBitInterface(OXA_ADAPTER_HANDLE adapter);

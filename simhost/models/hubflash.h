@@ -4,6 +4,7 @@
 #pragma once
 
 #include "access/src/oxatypes.h"
+#include "simhost/chips/spiflash.h"
 
 namespace simhost {
 
@@ -20,6 +21,15 @@ struct HubFlashState {
     u32 bytesWritten;  // programmed since power-on (knob hub_write_fail_after)
     u32 Pad0;
     u64 busyUntilNs;  // another user holds the cycle-in-progress bit
+    // Software sequencing: SSFSTS bits 2-3, SSFCTL (bits 31-8 of the
+    // dword at 0x90), the prefix opcodes, the opcode types and the menu.
+    u32 ssfsts;
+    u32 ssfctl;
+    u16 preop;
+    u16 optype;
+    u32 partValid;  // part holds the flash chip's own state
+    u32 opmenu[2];
+    chips::SpiFlashPartState part;
 };
 
 // The image of the device's `flash` file (`flash_bytes` long), shared by

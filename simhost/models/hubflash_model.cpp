@@ -6,11 +6,26 @@
 //   0x04 HSFSTS  16-bit: bit 0 cycle done, 1 cycle error, 2 access error
 //                (the three cleared by writing 1), 3-4 erase unit (knob),
 //                5 cycle in progress (another user, knob hub_busy_us),
-//                14 descriptor valid (signature 0x0FF0A55A at bytes 0-3)
+//                14 descriptor valid (signature 0x0FF0A55A at bytes 0-3,
+//                knob hub_descriptor_invalid)
 //   0x06 HSFCTL  16-bit: bit 0 go, bits 1-2 kind (0 read, 2 write, 3 erase),
 //                bits 8-9 byte count - 1
 //   0x08 FADDR   linear flash address (24 bits)
 //   0x10 FDATA0  data of the cycle, first byte in bits 0-7
+//
+//   0x90 SSFSTS  8-bit: bit 0 cycle in progress (the chip busy, or another
+//                user), 2 cycle done, 3 cycle error (2-3 cleared by writing 1)
+//   0x91 SSFCTL  bits 31-8 of the dword at 0x90: bit 1 go, 2 atomic (prefix
+//                opcode first), 3 prefix 0 or 1, 6-4 menu entry, 13-8 data
+//                bytes - 1, 14 data cycle
+//   0x94 PREOP, 0x96 OPTYPE (two bits an entry: bit 1 address, bit 0 write),
+//   0x98/0x9C OPMENU: the software-sequencing cycle's opcodes
+//
+// A software-sequenced cycle puts its bytes on the SPI wire of the flash
+// chip (the serial-flash part model of the host's flash_chip): the prefix
+// opcode when atomic, then the menu opcode, the 24-bit FADDR when OPTYPE
+// says so, and up to four data bytes out of or into FDATA0. It is done once
+// the chip is no longer busy. Traced: "hubflash ss 0xOPCODE 0xADDRESS N".
 //
 // The flash is NOR: a write cycle ANDs its bytes into the image (programming
 // over bytes not erased is no error), an erase cycle sets the aligned unit
@@ -19,7 +34,9 @@
 #include "simhost/models/hubflash.h"
 
 #include "simhost/chips/chipbase.h"
+#include "simhost/chips/spiflash.h"
 #include "simhost/devmodel.h"
+#include "simhost/models/gigabit.h"
 
 #include <cstring>
 #include <map>
@@ -36,6 +53,14 @@ constexpr u32 kHsfsts = 0x04;
 constexpr u32 kHsfctl = 0x06;
 constexpr u32 kFaddr = 0x08;
 constexpr u32 kFdata0 = 0x10;
+constexpr u32 kSsfsts = 0x90;
+constexpr u32 kPreop = 0x94;
+constexpr u32 kOptype = 0x96;
+constexpr u32 kOpmenu = 0x98;
+
+constexpr u32 kSsInProgress = 0x01;
+constexpr u32 kSsDone = 0x04;
+constexpr u32 kSsError = 0x08;
 
 constexpr u16 kDone = 0x0001;
 constexpr u16 kError = 0x0002;
@@ -85,7 +110,7 @@ namespace {
 
 bool DescriptorValid(ModelContext& m) {
     chips::ChipImage* image = HubFlashImage(m);
-    if (image == nullptr || image->Size() < 4) {
+    if (image == nullptr || image->Size() < 4 || m.setup.gigabitFaults.hubDescriptorInvalid) {
         return false;
     }
     const u8* d = image->Data();
@@ -170,9 +195,176 @@ void WriteHsfctl(ModelContext& m, HubFlashState& s, u32 value) {
     }
 }
 
+// ---- software sequencing ----
+
+ModelContext* Global_HubCall = nullptr;
+
+u64 HubClockNs() {
+    return Global_HubCall != nullptr ? Global_HubCall->NowNs() : 0;
+}
+
+class HubCallScope {
+public:
+    explicit HubCallScope(ModelContext& m) : previous_(Global_HubCall) { Global_HubCall = &m; }
+    ~HubCallScope() { Global_HubCall = previous_; }
+    HubCallScope(const HubCallScope&) = delete;
+    HubCallScope& operator=(const HubCallScope&) = delete;
+
+private:
+    ModelContext* previous_;
+};
+
+struct OpenPart {
+    dev_t device = 0;
+    ino_t inode = 0;
+    u32 bytes = 0;
+    std::string chip;
+    std::unique_ptr<chips::SpiFlash> part;
+};
+
+// The flash chip on the platform's SPI bus, over the same image file; its
+// own state (latches, status, busy time) is loaded from the window's state.
+chips::SpiFlash* PartOf(ModelContext& m, HubFlashState& s) {
+    if (m.setup.flash.empty()) {
+        return nullptr;
+    }
+    static auto* parts = new std::map<std::string, OpenPart>();  // never destroyed: static destructors may still call
+    const std::string path = m.HostDir() + "/" + m.setup.flash;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        return nullptr;
+    }
+    OpenPart& open = (*parts)[path];
+    if (!open.part || open.device != info.st_dev || open.inode != info.st_ino || open.bytes != m.setup.flashBytes ||
+        open.chip != m.setup.flashChip) {
+        open.part.reset();
+        chips::SpiFlashConfig config;
+        if (!models::GigabitFlashConfig(m.setup.flashChip, m.setup.flashBytes, &config)) {
+            return nullptr;
+        }
+        // Times of a small part, so that the polls stay few.
+        for (chips::SpiEraseOp& op : config.erase) {
+            op.timeUs = op.unit == 0 ? 400 : 40;
+        }
+        config.pageProgramUs = 8;
+        config.byteProgramUs = 1;
+        config.statusWriteUs = 10;
+        std::unique_ptr<chips::SpiFlash> part(new chips::SpiFlash(config, HubClockNs));
+        if (!part->OpenImage(path)) {
+            return nullptr;
+        }
+        open.device = info.st_dev;
+        open.inode = info.st_ino;
+        open.bytes = m.setup.flashBytes;
+        open.chip = m.setup.flashChip;
+        open.part = std::move(part);
+        s.partValid = 0;
+    }
+    if (s.partValid == 0) {
+        chips::SpiFlash fresh(open.part->Config(), chips::TimeSource());
+        fresh.SaveState(&s.part);
+        s.partValid = 1;
+    }
+    open.part->LoadState(s.part);
+    return open.part.get();
+}
+
+// One transaction on the chip's pins: bytes out, answer bytes in.
+class Wire {
+public:
+    explicit Wire(chips::SpiFlash& part) : part_(part) { part_.Drive(false, false, false); }
+    ~Wire() {
+        part_.Drive(false, false, false);
+        part_.Drive(true, false, false);
+    }
+    Wire(const Wire&) = delete;
+    Wire& operator=(const Wire&) = delete;
+    u8 Exchange(u8 out) {
+        u8 in = 0;
+        for (int bit = 7; bit >= 0; --bit) {
+            const bool level = ((out >> bit) & 1) != 0;
+            part_.Drive(false, false, level);
+            in = static_cast<u8>(in << 1 | (part_.DataOut() ? 1 : 0));
+            part_.Drive(false, true, level);
+        }
+        return in;
+    }
+
+private:
+    chips::SpiFlash& part_;
+};
+
+void RunSsCycle(ModelContext& m, HubFlashState& s) {
+    const u32 control = s.ssfctl;
+    const u32 entry = (control >> 4) & 7;
+    const u8 opcode = static_cast<u8>(s.opmenu[entry / 4] >> (8 * (entry % 4)));
+    const u32 type = (s.optype >> (2 * entry)) & 3;
+    const u32 count = ((control >> 8) & 0x3F) + 1;
+    const bool data = (control & 0x4000) != 0;
+    const u32 address = s.faddr & 0xFFFFFF;
+    m.Trace("hubflash ss 0x%02x 0x%06x %u", opcode, address, data ? count : 0);
+    chips::SpiFlash* part = PartOf(m, s);
+    if (part == nullptr || m.setup.gigabitFaults.hubSsError || (data && count > 4)) {
+        s.ssfsts |= kSsDone | kSsError;
+        return;
+    }
+    if ((control & 0x4) != 0) {
+        const u8 prefix = static_cast<u8>(s.preop >> ((control & 0x8) != 0 ? 8 : 0));
+        Wire wire(*part);
+        wire.Exchange(prefix);
+    }
+    {
+        Wire wire(*part);
+        wire.Exchange(opcode);
+        if ((type & 2) != 0) {
+            wire.Exchange(static_cast<u8>(address >> 16));
+            wire.Exchange(static_cast<u8>(address >> 8));
+            wire.Exchange(static_cast<u8>(address));
+        }
+        if (data && (type & 1) != 0) {
+            for (u32 i = 0; i < count; i++) {
+                wire.Exchange(static_cast<u8>(s.fdata0 >> (8 * i)));
+            }
+        } else if (data) {
+            u32 value = 0;
+            for (u32 i = 0; i < count; i++) {
+                value |= static_cast<u32>(wire.Exchange(0)) << (8 * i);
+            }
+            s.fdata0 = value;
+        }
+    }
+    part->SaveState(&s.part);
+    s.ssfsts |= kSsDone;
+}
+
+// The done bit shows once the chip has finished what the cycle started.
+u32 Ssfsts(ModelContext& m, HubFlashState& s) {
+    bool busy = m.NowNs() < s.busyUntilNs;
+    if (s.partValid != 0) {
+        chips::SpiFlash* part = PartOf(m, s);
+        busy = busy || (part != nullptr && part->Busy());
+    }
+    u32 value = s.ssfsts & (kSsDone | kSsError);
+    if (busy) {
+        value = (value & ~kSsDone) | kSsInProgress;
+    }
+    return value;
+}
+
+void WriteSs(ModelContext& m, HubFlashState& s, u32 width, u32 value) {
+    s.ssfsts &= ~(value & (kSsDone | kSsError));
+    if (width == 4) {
+        s.ssfctl = (value >> 8) & 0xFFFFFD;  // go clears itself
+        if ((value & 0x200) != 0) {
+            RunSsCycle(m, s);
+        }
+    }
+}
+
 }  // namespace
 
 u32 HubFlashRead(ModelContext& m, HubFlashState& s, u64 offset, u32 width) {
+    HubCallScope scope(m);
     switch (offset) {
         case kGfpreg:
             return m.setup.gigabitFaults.hubNvmRegion;
@@ -184,12 +376,23 @@ u32 HubFlashRead(ModelContext& m, HubFlashState& s, u64 offset, u32 width) {
             return s.faddr & 0xFFFFFF;
         case kFdata0:
             return s.fdata0;
+        case kSsfsts:
+            return width == 1 ? Ssfsts(m, s) : (Ssfsts(m, s) | s.ssfctl << 8);
+        case kPreop:
+            return width == 2 ? s.preop : (s.preop | static_cast<u32>(s.optype) << 16);
+        case kOptype:
+            return s.optype;
+        case kOpmenu:
+            return s.opmenu[0];
+        case kOpmenu + 4:
+            return s.opmenu[1];
         default:
             return 0;
     }
 }
 
 void HubFlashWrite(ModelContext& m, HubFlashState& s, u64 offset, u32 width, u32 value) {
+    HubCallScope scope(m);
     switch (offset) {
         case kHsfsts:
             s.hsfsts &= ~(value & (kDone | kError | kAccessError));
@@ -205,6 +408,24 @@ void HubFlashWrite(ModelContext& m, HubFlashState& s, u64 offset, u32 width, u32
             break;
         case kFdata0:
             s.fdata0 = value;
+            break;
+        case kSsfsts:
+            WriteSs(m, s, width, value);
+            break;
+        case kPreop:
+            s.preop = static_cast<u16>(value);
+            if (width == 4) {
+                s.optype = static_cast<u16>(value >> 16);
+            }
+            break;
+        case kOptype:
+            s.optype = static_cast<u16>(value);
+            break;
+        case kOpmenu:
+            s.opmenu[0] = value;
+            break;
+        case kOpmenu + 4:
+            s.opmenu[1] = value;
             break;
         default:
             break;

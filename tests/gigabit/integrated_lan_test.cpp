@@ -65,6 +65,7 @@ protected:
         port.bars[1] = {0, 0x1000};
         port.flash = "platform.bin";
         port.flashBytes = kFlashBytes;
+        port.flashChip = chip_;
         port.gigabitFaults = faults;
         region_ = faults.hubNvmRegion;
         if (bank >= 0) {
@@ -98,6 +99,7 @@ protected:
 
     OXA_ADAPTER_HANDLE handle_ = NULL;
     u32 region_ = 0;
+    std::string chip_;  // the platform flash chip (empty: by size)
 };
 
 // Every integrated-LAN port opens with its family's tables under both
@@ -282,6 +284,82 @@ TEST_F(IntegratedLan, HubFlashSlotsReadAndEraseTheNvmRegion) {
     ASSERT_EQ(Open(0x68000000u), 0u);
     EXPECT_EQ(OxaEraseFlashImage(handle_), OXA_STATUS_FLASH_ERASE());
     EXPECT_EQ(OxaEraseFlashRegion(handle_, 0, 0x100), OXA_STATUS_FLASH_ERASE());
+}
+
+// The hub window's software sequencing against the platform flash chip:
+// identification by the first opcode that answers a known identifier, the
+// menu and prefix opcodes from the chip's row, then with the descriptor
+// bit clear the byte, enable and erase slots drive single SPI cycles.
+TEST_F(IntegratedLan, SoftwareSequencingIdentifiesProgramsAndErasesThePlatformChip) {
+    simhost::GigabitFaultSpec faults;
+    faults.hubDescriptorInvalid = true;
+    chip_ = "0xBF49";  // 128 KB, answers 0x90; protected at power-up
+    Start(0x10EF, 0, faults);
+    ASSERT_EQ(Open(0x68000000u), 0u);
+    u32 size = 0;
+    ASSERT_EQ(OxaGetFlashSize(handle_, &size), 0u);  // maps the window
+    const OXA_UPTR window = Hw()->flash_address;
+    ASSERT_EQ(OxaVrbFlashControlInitSwSeq(handle_), 0u);
+    EXPECT_EQ(handle_->FlashInfo.ChipId, 0xBF49);
+    EXPECT_EQ(_OxaLumoReadVrb1Reg(handle_, window, 0x98), 0x04030201u);
+    EXPECT_EQ(_OxaLumoReadVrb1Reg(handle_, window, 0x9C), 0x52209005u) << "erase opcodes of the row";
+    EXPECT_EQ(_OxaLumoReadVrb1Reg16(handle_, window, 0x94), 0x5006);
+    EXPECT_EQ(_OxaLumoReadVrb1Reg16(handle_, window, 0x96), 0xFA6F);
+
+    ASSERT_EQ(OxaVrbDetectFlashComponents(handle_), 0u) << "the descriptor read through the byte slot";
+    EXPECT_EQ(handle_->FlashInfo.Size, 0u + (512u * 1024u << 7)) << "byte 4 erased: section at 0xFF0, code 7";
+    EXPECT_EQ(handle_->Functions.ReadFlash8, OxaVrbFlashControlSSReadData);
+
+    u8 byte = 0;
+    const u32 word21 = oxatest::PlatformFlashWordOffset(0, 0x21, region_);
+    ASSERT_EQ(OxaReadFlash8(handle_, word21, &byte), 0u);
+    EXPECT_EQ(byte, 0x21) << "absolute addresses";
+    ASSERT_EQ(OxaFlashWriteEnable(handle_), 0u);
+    // Byte 4 then points at the component section at 0x30, whose size code 1 is 1 MB.
+    ASSERT_EQ(OxaWriteFlash8(handle_, 4, 0x03), 0u);
+    ASSERT_EQ(OxaWriteFlash8(handle_, 0x30, 0x01), 0u);
+    std::vector<u8> flash = Flash();
+    EXPECT_EQ(flash[4], 0x03);
+    EXPECT_EQ(flash[0x30], 0x01);
+    ASSERT_EQ(OxaVrbDetectFlashComponents(handle_), 0u);
+    EXPECT_EQ(handle_->FlashInfo.Size, 1024u * 1024u);
+
+    ASSERT_EQ(OxaEraseFlashRegion(handle_, 0x2000, 0x1001), 0u);
+    flash = Flash();
+    EXPECT_EQ(flash[word21], 0x21) << "below the range";
+    EXPECT_EQ(flash[0x2000], 0xFF);
+    EXPECT_EQ(oxatest::TraceLines(host_, "model 0000:00:19.0 hubflash ss 0x20").size(), 2u) << "two 4 KB steps";
+    EXPECT_EQ(OxaVrbFlashControlSSEraseRegion(handle_, 0x2000, 0), OXA_STATUS_INVALID_HANDLE()) << "empty range";
+    ASSERT_EQ(OxaEraseFlashImage(handle_), 0u);
+    flash = Flash();
+    EXPECT_EQ(flash[0], 0xFF);
+    EXPECT_EQ(flash[word21], 0xFF);
+    EXPECT_EQ(oxatest::TraceLines(host_, "model 0000:00:19.0 hubflash ss 0x52").size(), 32u)
+        << "the size copy the component section gave, 1 MB, in 32 KB sectors";
+    EXPECT_EQ(OxaVrbDetectFlashComponents(handle_), OXA_STATUS_FLASH_IMAGE_BAD()) << "signature gone";
+    ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
+    handle_ = NULL;
+
+    // Two equal identifier bytes name a chip of the 0xEF maker; the error
+    // bit fails a cycle as a hardware failure.
+    chip_ = "0xEF11";
+    Start(0x10EF, 0, faults);
+    ASSERT_EQ(Open(0x68000000u), 0u);
+    ASSERT_EQ(OxaGetFlashSize(handle_, &size), 0u);
+    ASSERT_EQ(OxaVrbFlashControlSSWriteOpcodeMenu(handle_, 0x04030201u, 0x0000AB05u), 0u);
+    ASSERT_EQ(OxaVrbFlashControlSSWriteOpcodeTypes(handle_, 0xFA6F), 0u);
+    u16 id = 0;
+    ASSERT_EQ(_OxaVrbFlashControlGetFlashId(handle_, &id), 0u);
+    EXPECT_EQ(id, 0xEF11) << "0x11 0x11";
+    ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
+    handle_ = NULL;
+
+    faults.hubSsError = true;
+    Start(0x10EF, 0, faults);
+    ASSERT_EQ(Open(0x68000000u), 0u);
+    ASSERT_EQ(OxaGetFlashSize(handle_, &size), 0u);
+    EXPECT_EQ(_OxaVrbFlashControlGetFlashId(handle_, &id), OXA_STATUS_HARDWARE_FAILURE());
+    EXPECT_EQ(OxaVrbFlashControlInitSwSeq(handle_), OXA_STATUS_FLASH_IMAGE_BAD());
 }
 
 // K1 goes off on a Qsh port after a reset and after a link reset: the
