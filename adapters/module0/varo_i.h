@@ -320,6 +320,7 @@ BOOLEAN _OxaVaroSetIntegratedM88PhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 spee
 BOOLEAN _OxaVaroSetDrelvoPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed);
 BOOLEAN _OxaVaroSetMorskPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed);
 BOOLEAN _OxaVaroSetAsmorPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed);
+BOOLEAN _OxaVaroSetJeretLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed);
 BOOLEAN _OxaVaroSetLsiPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed);
 BOOLEAN _OxaVaroSetAthPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed);
 BOOLEAN _OxaVaroSetPkfPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed);
