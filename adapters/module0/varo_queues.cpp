@@ -589,11 +589,11 @@ OXA_STATUS _OxaVaroSetupRxDefaultsOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue)
         // One entry past the counted ones takes every frame for the
         // workaround; every entry up to it is made valid.
         const u32 n = OxaGetNumberOfRarEntries(adapter);
-        const u32 ral = n < 16 ? 0x5400u + 8u * n : 0x54E0u + 8u * (n - 16);
+        const u32 ral = _OxaVaroRarLow(n);
         _OxaVaroWrite(adapter, ral, 0xFFFFFFFFu);
         _OxaVaroWrite(adapter, ral + 4, 0x0000FFFFu);
         for (u32 entry = 0; entry <= n; entry++) {
-            const u32 rah = (entry < 16 ? 0x5400u + 8u * entry : 0x54E0u + 8u * (entry - 16)) + 4;
+            const u32 rah = _OxaVaroRarLow(entry) + 4;
             _OxaVaroWrite(adapter, rah, _OxaVaroRead(adapter, rah) | 0x80000000u);
         }
         lumo_pqc_jumbo_workaround_vrblan(hw, true);
