@@ -38,7 +38,7 @@
 
 
 // The register pair of a receive-address entry.
-static u32 _OxaVaroRarLow(u32 index) {
+u32 _OxaVaroRarLow(u32 index) {
     return index < 16 ? OXA_VARO_RAL0 + 8 * index : OXA_VARO_RAL_HIGH_ENTRIES + 8 * (index - 16);
 }
 

@@ -320,6 +320,7 @@ BOOLEAN _OxaVaroSetIntegratedM88PhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 spee
 BOOLEAN _OxaVaroSetDrelvoPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed);
 BOOLEAN _OxaVaroSetMorskPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed);
 BOOLEAN _OxaVaroSetAsmorPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed);
+BOOLEAN _OxaVaroSetJeretLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed);
 BOOLEAN _OxaVaroSetLsiPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed);
 BOOLEAN _OxaVaroSetAthPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed);
 BOOLEAN _OxaVaroSetPkfPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed);
@@ -537,6 +538,8 @@ OXA_STATUS _OxaVaroSetupMacSecDefaults(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS _OxaVaroSetupMacSecOffload(OXA_ADAPTER_HANDLE adapter, u8 defaults, u8 enable);
 
 // ---- Receive filters, pools, RSS and tuple filters (varo_filters.cpp) ----
+// The low register of receive-address entry index (entries from 16 in the second block).
+u32 _OxaVaroRarLow(u32 index);
 u32 _OxaVaroGetFilterCount(OXA_ADAPTER_HANDLE adapter, u32 kind);
 OXA_STATUS _OxaVaroSetRarEntry(OXA_ADAPTER_HANDLE adapter, const u8* address, u32 index);
 OXA_STATUS _OxaVaroGetRarEntry(OXA_ADAPTER_HANDLE adapter, u32 index, u8* address, u64* pool, u8* valid);

@@ -384,7 +384,20 @@ OXA_STATUS OxaVaroGetLinkState(OXA_ADAPTER_HANDLE adapter, OXA_LINK_STATE* state
         if (up || (state->LoopbackMode != OXA_LOOPBACK_NONE && state->LoopbackMode != 0xFFFF)) {
             u16 speed = 0;
             u16 duplex = 0;
+            // The interconnect's lock-loss workaround would reset the PHY
+            // out of its loopback while the speed is read.
+            const BOOLEAN looped = state->LoopbackMode != OXA_LOOPBACK_NONE && state->LoopbackMode != 0xFFFF;
+            const BOOLEAN lockLoss = OXA_VARO_TYPE(adapter) == OXA_VARO_MAC_VRB1 && looped &&
+                                     lumo_get_pqd_lock_loss_workaround_vrblan(hw);
+            if (OXA_VARO_TYPE(adapter) == OXA_VARO_MAC_VRB1 && looped) {
+                OxaMaskedDebugPrint(OXA_DEBUG_GET_LINK, "Disable pqd lock loss for loopback mode %d\n",
+                                    state->LoopbackMode);
+                lumo_set_pqd_lock_loss_workaround_vrblan(hw, false);
+            }
             lumo_get_speed_and_duplex(hw, &speed, &duplex);
+            if (lockLoss) {
+                lumo_set_pqd_lock_loss_workaround_vrblan(hw, true);
+            }
             speedDuplex = _OxaVaroSpeedDuplexBits(speed, duplex);
         }
         break;

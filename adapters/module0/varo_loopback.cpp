@@ -12,6 +12,7 @@
 #include "access/src/oxaos.h"
 #include "shared/lumo/lumo_api.h"
 #include "shared/lumo/lumo_phy.h"
+#include "shared/lumo/lumo_vrblan.h"
 
 #include <cstring>
 
@@ -380,6 +381,32 @@ BOOLEAN _OxaVaroSetNonIntegratedPhyLoopback(OXA_ADAPTER_HANDLE adapter) {
     return PhyRead(adapter, 0) == 0x4100 && PhyRead(adapter, 20) == 0x0070 && PhyRead(adapter, 29) == 0x001A;
 }
 
+BOOLEAN _OxaVaroSetJeretLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed) {
+    lumo_hw* hw = OXA_VARO_HW(adapter);
+    BOOLEAN result = FALSE;
+    if (hw->phy.type == lumo_phy_ptg_3 || hw->phy.type == lumo_phy_pqa) {
+        OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "Enabling Jeret Dastrel phy loopback mode.\n");
+        lumo_write_pqd_reg(hw, 0x1F, speed == 10 ? 0x2190 : speed == 100 ? 0x2390 : 0x2590);
+        u16 value = 0;
+        lumo_read_pqd_reg(hw, 2, &value);
+        lumo_write_pqd_reg(hw, 2, static_cast<u16>(value & ~0x2u));
+        value = 0;
+        lumo_read_pqd_reg(hw, 3, &value);
+        lumo_write_pqd_reg(hw, 3, static_cast<u16>(value & ~0x1000u));
+        if (speed < 1000) {
+            PhyOr(adapter, 16, 0x4000);
+        }
+        result = _OxaVaroSetAsmorPhyLoopback(adapter, speed);
+    } else if (hw->phy.type == lumo_phy_pkf) {
+        result = _OxaVaroSetPkfPhyLoopback(adapter, speed);
+    }
+    if (result) {
+        const u32 ext = _OxaVaroRead(adapter, OXA_VARO_CTRL_EXT);
+        _OxaVaroWrite(adapter, OXA_VARO_CTRL_EXT, (ext & ~0x00080000u) | 0x00008000u);
+    }
+    return result;
+}
+
 // ---- The four modes ----
 
 BOOLEAN _OxaVaroSetMacLoopback(OXA_ADAPTER_HANDLE adapter) {
@@ -387,8 +414,19 @@ BOOLEAN _OxaVaroSetMacLoopback(OXA_ADAPTER_HANDLE adapter) {
     lumo_hw* hw = OXA_VARO_HW(adapter);
     const u32 type = OXA_VARO_TYPE(adapter);
     const BOOLEAN integrated = OXA_VARO_IS_INTEGRATED_LAN(type);
-    // The interconnect script of the integrated LAN (and the receive
-    // workaround of its last part) come with that family's shared code.
+    if (type == OXA_VARO_MAC_QSHB) {
+        lumo_pqc_jumbo_workaround_vrblan(hw, false);
+    }
+    if (integrated) {
+        // The interconnect loops the frames back between MAC and PHY.
+        OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "Starting Dastrel loopback script.\n");
+        lumo_write_pqd_reg(hw, 2, 0x05CC);
+        lumo_write_pqd_reg(hw, 3, 0x1000);
+        lumo_write_pqd_reg(hw, 0x1F, 0x2110);
+        lumo_write_pqd_reg(hw, 0x1F, hw->mac.fpga_part ? 0x2190 : 0x2590);
+        OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "Ending Dastrel loopback script.\n");
+        OxaDelayMilliseconds(500);
+    }
     u32 ctrl = _OxaVaroRead(adapter, OXA_VARO_CTRL);
     if (IsCopper(adapter)) {
         u16 status = 0;
@@ -467,10 +505,8 @@ BOOLEAN _OxaVaroSetPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed) {
             result = _OxaVaroSetLsiPhyLoopback(adapter, speed);
         } else if (phy == lumo_phy_pqb) {
             result = _OxaVaroSetAthPhyLoopback(adapter, speed);
-        } else if (phy == lumo_phy_pkf) {
-            // The interconnect part of the Jeret script comes with the
-            // integrated LAN's shared code; its 10/100 PHY path is the Pkf script.
-            result = _OxaVaroSetPkfPhyLoopback(adapter, speed);
+        } else {
+            result = _OxaVaroSetJeretLoopback(adapter, speed);
         }
     } else if (type == OXA_VARO_MAC_ZQN || type == OXA_VARO_MAC_ZQP) {
         OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "Enabling Kestle/Sunmere/Fenwold/Asmor loopback mode.\n");
@@ -756,9 +792,12 @@ OXA_STATUS _OxaVaroGetLoopbackMode(OXA_ADAPTER_HANDLE adapter, u32* mode, u32 hi
     const u32 stored = OXA_VARO_INTERFACE(adapter)->LoopbackMode;
     const u32 type = OXA_VARO_TYPE(adapter);
     if (OXA_VARO_IS_INTEGRATED_LAN(type)) {
-        // The interconnect's loopback bits are read through the integrated
-        // LAN's shared code; until it is there the stored mode answers.
-        *mode = stored;
+        lumo_hw* hw = OXA_VARO_HW(adapter);
+        u16 control = 0;
+        if (hw->phy.type != lumo_phy_pkf && lumo_read_pqd_reg(hw, 3, &control) == 0) {
+            const u16 bits = control & 0x3000u;
+            *mode = bits == 0x2000u ? OXA_LOOPBACK_PHY : bits != 0 ? OXA_LOOPBACK_MAC : OXA_LOOPBACK_NONE;
+        }
     } else {
         const u32 rctl = _OxaVaroRead(adapter, OXA_VARO_RCTL) & OXA_VARO_RCTL_LOOPBACK;
         if (rctl == 0x40u) {

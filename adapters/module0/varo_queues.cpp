@@ -9,6 +9,7 @@
 #include "access/src/hwbus_i.h"
 #include "access/src/oxadebug.h"
 #include "access/src/oxaos.h"
+#include "shared/lumo/lumo_vrblan.h"
 
 #include <cstring>
 
@@ -579,8 +580,24 @@ OXA_STATUS _OxaVaroSetupRxDefaultsOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue)
         _OxaVaroWrite(adapter, reg, srrctl);
         OxaMaskedDebugPrint(OXA_DEBUG_RESET | OXA_DEBUG_DIAGNOSTIC, "Wrote 0x%08x to the SRRCTL%d\n", srrctl, queue);
     }
-    // The receive workaround of the last integrated-LAN part comes with its
-    // shared code.
+    if (type == OXA_VARO_MAC_QSHB) {
+        lumo_hw* hw = OXA_VARO_HW(adapter);
+        if (adapter->LinkSettings.LoopbackMode == OXA_LOOPBACK_MAC) {
+            lumo_pqc_jumbo_workaround_vrblan(hw, false);
+            return OXA_SUCCESS;
+        }
+        // One entry past the counted ones takes every frame for the
+        // workaround; every entry up to it is made valid.
+        const u32 n = OxaGetNumberOfRarEntries(adapter);
+        const u32 ral = _OxaVaroRarLow(n);
+        _OxaVaroWrite(adapter, ral, 0xFFFFFFFFu);
+        _OxaVaroWrite(adapter, ral + 4, 0x0000FFFFu);
+        for (u32 entry = 0; entry <= n; entry++) {
+            const u32 rah = _OxaVaroRarLow(entry) + 4;
+            _OxaVaroWrite(adapter, rah, _OxaVaroRead(adapter, rah) | 0x80000000u);
+        }
+        lumo_pqc_jumbo_workaround_vrblan(hw, true);
+    }
     return OXA_SUCCESS;
 }
 

@@ -23,6 +23,8 @@ constexpr u32 kRctlSizeExtension = 0x02000000;
 constexpr u32 kQueueEnable = 0x02000000;
 constexpr u32 kTarcEnable = 0x400;
 constexpr u16 kPhyLoopback = 0x4000;
+// Dastrel register 3 bits 12-13: the interconnect's loopback.
+constexpr u16 kDastrelLoopbackMask = 0x3000;
 constexpr u32 kGbSerdesControl = 0x0024;
 constexpr u32 kSerdesLoopback = 0x10;
 
@@ -232,6 +234,9 @@ bool GigabitController::LoopsBack() {
     }
     if (config_.phyId != 0 && (state_->phy.regs[0] & kPhyLoopback) != 0) {
         return true;
+    }
+    if (config_.dastrel && (state_->dastrel[3] & kDastrelLoopbackMask) != 0) {
+        return true;  // the MAC-PHY interconnect loops (MAC or PHY side)
     }
     if (config_.phyId == 0 && (Reg(kGbSerdesControl) & kSerdesLoopback) != 0) {
         return true;  // the transceiver loops

@@ -11,6 +11,8 @@
 #include "access/src/oxamain.h"
 #include "access/src/oxaos.h"
 #include "access/src/pci_i.h"
+#include "shared/lumo/lumo_api.h"
+#include "shared/lumo/lumo_vrblan.h"
 #include "simhost/hostimpl.h"
 #include "tests/support/core.h"
 #include "tests/support/testsupport.h"
@@ -650,6 +652,95 @@ TEST_F(Module0Rings, ResetReprogramsTheRings) {
     const std::vector<u8> second = Frame(handle, 70, 2);
     ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, second.data(), 70, 500, NULL), 0u);
     EXPECT_EQ(Received(handle), second) << "the frame before the reset is gone with the ring's contents";
+}
+
+}  // namespace
+
+namespace {
+
+u16 Dastrel(OXA_ADAPTER_HANDLE handle, u32 reg) {
+    u16 value = 0;
+    EXPECT_EQ(lumo_read_pqd_reg(OXA_VARO_HW(handle), reg, &value), 0) << reg;
+    return value;
+}
+
+// The integrated LAN loops frames in its MAC-PHY interconnect: the Dastrel
+// script of MAC loopback, frames back byte for byte with the receive
+// control's loopback bits clear, the mode read back from the interconnect;
+// on the type-54 part the receive set-up's jumbo workaround entry.
+TEST_F(Module0Rings, IntegratedLanLoopsBackInItsInterconnect) {
+    const struct {
+        const char* preset;
+        u32 type;
+    } cases[] = {{"vrb", 50}, {"qsh", 54}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preset);
+        MakeHost(oxatest::HostBuilder(c.preset).Driver().Setup());
+        ASSERT_EQ(oxatest::ReconnectCore(), 0u);
+        OXA_ADAPTER_HANDLE handle = NULL;
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 0, 0x19, 0), 0, 0, 0, NULL, &handle, 0xFF000000), 0u);
+        ASSERT_EQ(OXA_VARO_TYPE(handle), c.type);
+        ASSERT_EQ(OxaStartAdapter(handle), 0u);
+        ASSERT_EQ(OxaSetTransmitUnit(handle, 1), 0u);
+        ASSERT_EQ(OxaSetReceiveUnit(handle, 1), 0u);
+        if (c.type == 54) {
+            const u32 n = OxaGetNumberOfRarEntries(handle);
+            ASSERT_LT(n, 16u);
+            EXPECT_EQ(Reg(handle, 0x5400 + 8 * n), 0xFFFFFFFFu) << "the jumbo workaround's entry";
+            EXPECT_EQ(Reg(handle, 0x5404 + 8 * n), 0x8000FFFFu);
+        }
+        simhost::ClearTrace(host_);
+        Loopback(handle, 1);  // no cable: the link is down, the loop works all the same
+        EXPECT_EQ(Dastrel(handle, 2), 0x05CCu);
+        EXPECT_EQ(Dastrel(handle, 3), 0x1000u);
+        EXPECT_EQ(Dastrel(handle, 0x1F), 0x2590u);
+        EXPECT_EQ(Reg(handle, 0x0100) & 0xC0u, 0u) << "the interconnect loops, not the MAC";
+        EXPECT_EQ(Reg(handle, 0x0000) & 0x1A41u, 0x1A41u);
+        EXPECT_EQ(LinkState(handle).LoopbackMode, 1u);
+        if (c.type == 50) {
+            EXPECT_TRUE(lumo_get_pqd_lock_loss_workaround_vrblan(OXA_VARO_HW(handle)))
+                << "the lock-loss workaround is back on after the looped speed read";
+        }
+        const u32 sizes[] = {64, 1024};
+        const u32 queues = OxaGetTxQueueCount(handle);
+        ASSERT_GE(queues, 1u);
+        u32 n = 0;
+        for (u32 size : sizes) {
+            for (u32 queue = 0; queue < queues; ++queue, ++n) {
+                SCOPED_TRACE(testing::Message() << "size " << size << " queue " << queue);
+                const std::vector<u8> frame = Frame(handle, size, static_cast<u8>(n));
+                ASSERT_EQ(OxaSetCurrentTxQueue(handle, queue), 0u);
+                ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, queue, frame.data(), size, 500, NULL), 0u);
+                u32 flags = 0;
+                EXPECT_EQ(Received(handle, &flags), frame);
+                EXPECT_EQ(flags, 1u);
+            }
+        }
+        const std::vector<std::string> sent = Sent();
+        ASSERT_EQ(sent.size(), n);
+        EXPECT_NE(sent.back().find("to=loopback"), std::string::npos) << sent.back();
+        if (c.type == 50) {
+            // PHY loopback through the Jeret script: the interconnect's MAC
+            // loop bit cleared, the PHY looping at 1000 Mb/s.
+            ASSERT_EQ(Loopback(handle, 2), 0u);
+            EXPECT_EQ(Dastrel(handle, 0x1F), 0x2590u);
+            EXPECT_EQ(Dastrel(handle, 3) & 0x3000u, 0u);
+            EXPECT_EQ(Dastrel(handle, 2) & 0x2u, 0u);
+            const u32 ext = Reg(handle, 0x0018);
+            EXPECT_EQ(ext & 0x00088000u, 0x00008000u) << "extended control: bit 15 set, bit 19 clear";
+            u16 control = 0;
+            ASSERT_EQ(OxaReadPhyRegister16(handle, 0, &control), 0u);
+            EXPECT_EQ(control & 0x4140u, 0x4140u);
+            const OXA_LINK_STATE state = LinkState(handle);
+            EXPECT_EQ(state.LoopbackMode, 2u);
+            EXPECT_EQ(state.LinkSpeedDuplex, 0x20u);
+            const std::vector<u8> frame = Frame(handle, 512, 0x33);
+            ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 512, 500, NULL), 0u);
+            EXPECT_EQ(Received(handle), frame);
+        }
+        ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+        EXPECT_TRUE(State().dmaBlocks.empty());
+    }
 }
 
 }  // namespace
