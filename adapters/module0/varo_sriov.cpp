@@ -215,6 +215,46 @@ OXA_STATUS _OxaVaroRcvPhysicalFunctionMail(OXA_ADAPTER_HANDLE adapter, void* mai
     return OXA_STATUS_TIMEOUT();
 }
 
+// ---- The VF's side of the mailbox (mailbox number 0; the record's VF
+// index is not read) ----
+
+OXA_STATUS _OxaVaroSendVirtualFunctionMail(OXA_ADAPTER_HANDLE adapter, void* mail) {
+    if (mail == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    _OXA_VARO_VF_MAIL* m = static_cast<_OXA_VARO_VF_MAIL*>(mail);
+    lumo_hw* hw = OXA_VARO_HW(adapter);
+    if (lumo_write_mbx(hw, m->Words, m->Length, 0) != LUMO_SUCCESS) {
+        return OXA_STATUS_TIMEOUT();
+    }
+    for (u32 i = 0; i < 500; i++) {
+        if (lumo_check_for_ack(hw, 0) == LUMO_SUCCESS) {
+            return OXA_SUCCESS;
+        }
+        OxaDelayMilliseconds(5);
+    }
+    return OXA_STATUS_TIMEOUT();
+}
+
+OXA_STATUS _OxaVaroRcvVirtualFunctionMail(OXA_ADAPTER_HANDLE adapter, void* mail) {
+    if (mail == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    _OXA_VARO_VF_MAIL* m = static_cast<_OXA_VARO_VF_MAIL*>(mail);
+    lumo_hw* hw = OXA_VARO_HW(adapter);
+    for (u32 i = 0; i < 501; i++) {
+        if (lumo_check_for_msg(hw, 0) == LUMO_SUCCESS) {
+            // A failed read would leave stale words taken for a message.
+            if (lumo_read_mbx(hw, m->Words, m->Length, 0) != LUMO_SUCCESS) {
+                return OXA_STATUS_TIMEOUT();
+            }
+            return OXA_SUCCESS;
+        }
+        OxaDelayMilliseconds(1);
+    }
+    return OXA_STATUS_TIMEOUT();
+}
+
 // ---- A virtual function's location ----
 
 BOOLEAN _OxaVaroVirtIsVirtualDevice(const OXA_DEVICE_LOCATION* location) {
