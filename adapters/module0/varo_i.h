@@ -607,6 +607,12 @@ u32 _OxaVaroGetNumOfSupportedVfs(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS _OxaVaroScanForEnabledVirtualDevices(OXA_ADAPTER_HANDLE adapter, OXA_DEVICE_LOCATION* locations,
                                                 u32* count);
 OXA_STATUS _OxaVaroEnableVirtualDevices(OXA_ADAPTER_HANDLE adapter, u32 count, u8 enable);
+// PF mail (slots 174, 175) on the record {u16 VF index, u16 length, u32 words[length]}.
+OXA_STATUS _OxaVaroSendPhysicalFunctionMail(OXA_ADAPTER_HANDLE adapter, void* mail);
+OXA_STATUS _OxaVaroRcvPhysicalFunctionMail(OXA_ADAPTER_HANDLE adapter, void* mail);
+// A VF's mail to and from its PF (the VF table's slots 174, 175).
+OXA_STATUS _OxaVaroSendVirtualFunctionMail(OXA_ADAPTER_HANDLE adapter, void* mail);
+OXA_STATUS _OxaVaroRcvVirtualFunctionMail(OXA_ADAPTER_HANDLE adapter, void* mail);
 BOOLEAN _OxaVaroVirtIsVirtualDevice(const OXA_DEVICE_LOCATION* location);
 // ((byte 1 & 0x7F) - 16) / 2: the VF index for the zqp's first-VF offset
 // 128 and stride 2.

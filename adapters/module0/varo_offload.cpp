@@ -658,6 +658,8 @@ void _OxaVaroFillOffloadFunctions(OXA_ADAPTER_HANDLE adapter) {
         f->GetNoOfVfsSupported = _OxaVaroGetNumOfSupportedVfs;
         f->EnableVirtualDevices = _OxaVaroEnableVirtualDevices;
         f->ScanForEnabledVirtualDevices = _OxaVaroScanForEnabledVirtualDevices;
+        f->SendVirtualMail = _OxaVaroSendPhysicalFunctionMail;
+        f->ReceiveVirtualMail = _OxaVaroRcvPhysicalFunctionMail;
     }
     if (type >= 60 || type == OXA_VARO_MAC_VRB3) {
         f->SetHwMacAddressPacketClassification = _OxaVaroSetHwMacAddressPacketClassification;

@@ -12,6 +12,7 @@
 #include "access/src/oxadebug.h"
 #include "access/src/oxaos.h"
 #include "access/src/pciexp_i.h"
+#include "shared/lumo/lumo_api.h"
 
 #include <cstring>
 
@@ -31,6 +32,7 @@
 #define OXA_VARO_VF_DEVICE_ID 0x10CAu
 #define OXA_VARO_VF_WINDOW_MIN 0x4000u
 #define OXA_VARO_VT_CONTROL 0x5B00u
+#define OXA_VARO_VF_MAIL_CAUSE 0x0C80u
 
 static _OXA_LOCATION_WORDS _OxaVaroWords(OXA_ADAPTER_HANDLE adapter) {
     return OxaLocationWords(&adapter->Location);
@@ -173,6 +175,84 @@ OXA_STATUS _OxaVaroEnableVirtualDevices(OXA_ADAPTER_HANDLE adapter, u32 count, u
     }
     _OxaFreeMemory(space, __FILE__, __LINE__);
     return status;
+}
+
+// ---- The PF's side of the mailbox ----
+
+// The mail record: {u16 VF index, u16 length in 32-bit words, u32 words[length]}.
+struct _OXA_VARO_VF_MAIL {
+    u16 VfIndex;
+    u16 Length;
+    u32 Words[1];
+};
+
+OXA_STATUS _OxaVaroSendPhysicalFunctionMail(OXA_ADAPTER_HANDLE adapter, void* mail) {
+    if (mail == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    _OXA_VARO_VF_MAIL* m = static_cast<_OXA_VARO_VF_MAIL*>(mail);
+    if (lumo_write_mbx(OXA_VARO_HW(adapter), m->Words, m->Length, m->VfIndex) != LUMO_SUCCESS) {
+        return OXA_STATUS_TIMEOUT();
+    }
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS _OxaVaroRcvPhysicalFunctionMail(OXA_ADAPTER_HANDLE adapter, void* mail) {
+    if (mail == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    _OXA_VARO_VF_MAIL* m = static_cast<_OXA_VARO_VF_MAIL*>(mail);
+    const u32 bit = 1u << (m->VfIndex & 31u);
+    for (u32 i = 0; i < 1000; i++) {
+        if ((_OxaVaroRead(adapter, OXA_VARO_VF_MAIL_CAUSE) & bit) != 0) {
+            if (lumo_read_mbx(OXA_VARO_HW(adapter), m->Words, m->Length, m->VfIndex) != LUMO_SUCCESS) {
+                return OXA_STATUS_TIMEOUT();
+            }
+            return OXA_SUCCESS;
+        }
+        OxaDelayMilliseconds(1);
+    }
+    return OXA_STATUS_TIMEOUT();
+}
+
+// ---- The VF's side of the mailbox (mailbox number 0; the record's VF
+// index is not read) ----
+
+OXA_STATUS _OxaVaroSendVirtualFunctionMail(OXA_ADAPTER_HANDLE adapter, void* mail) {
+    if (mail == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    _OXA_VARO_VF_MAIL* m = static_cast<_OXA_VARO_VF_MAIL*>(mail);
+    lumo_hw* hw = OXA_VARO_HW(adapter);
+    if (lumo_write_mbx(hw, m->Words, m->Length, 0) != LUMO_SUCCESS) {
+        return OXA_STATUS_TIMEOUT();
+    }
+    for (u32 i = 0; i < 500; i++) {
+        if (lumo_check_for_ack(hw, 0) == LUMO_SUCCESS) {
+            return OXA_SUCCESS;
+        }
+        OxaDelayMilliseconds(5);
+    }
+    return OXA_STATUS_TIMEOUT();
+}
+
+OXA_STATUS _OxaVaroRcvVirtualFunctionMail(OXA_ADAPTER_HANDLE adapter, void* mail) {
+    if (mail == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    _OXA_VARO_VF_MAIL* m = static_cast<_OXA_VARO_VF_MAIL*>(mail);
+    lumo_hw* hw = OXA_VARO_HW(adapter);
+    for (u32 i = 0; i < 501; i++) {
+        if (lumo_check_for_msg(hw, 0) == LUMO_SUCCESS) {
+            // A failed read would leave stale words taken for a message.
+            if (lumo_read_mbx(hw, m->Words, m->Length, 0) != LUMO_SUCCESS) {
+                return OXA_STATUS_TIMEOUT();
+            }
+            return OXA_SUCCESS;
+        }
+        OxaDelayMilliseconds(1);
+    }
+    return OXA_STATUS_TIMEOUT();
 }
 
 // ---- A virtual function's location ----

@@ -4,6 +4,8 @@
 // requests, the multicast list, posted time-outs, the link check, and the
 // PF side's lock, messages, acknowledges and reset events with their
 // counters.
+#include "adapters/module0/varo_i.h"
+#include "access/src/oxaadapter.h"
 #include "shared/lumo/lumo_mbx.h"
 #include "shared/lumo/lumo_vf.h"
 #include "tests/gigabit/gigabit_host.h"
@@ -211,6 +213,44 @@ TEST_F(MailboxTest, PfSideLockMessagesAndResetEvents) {
     other.mbx.size = 0;
     EXPECT_EQ(lumo_init_mbx_params_pf(&other), 0);
     EXPECT_EQ(other.mbx.size, 0u);
+}
+
+// Module 0's VF mail on the VF's mailbox: its private block begins with
+// the shared code's record, so the port's record stands in for it.
+TEST_F(MailboxTest, VfMailRoundTripsAndTimesOut) {
+    lumo_hw* hw = Vf();
+    _OXA_ADAPTER_STRUCTURE adapter;
+    memset(&adapter, 0, sizeof(adapter));
+    adapter.ModulePrivate = hw;
+    struct {
+        u16 VfIndex;
+        u16 Length;
+        u32 Words[4];
+    } mail = {0, 1, {LUMO_VF_RESET, 0, 0, 0}};
+    const OXA_STATUS kTimeout = 0xC86A0004u;
+    // The reset request: acknowledged, then answered with the address.
+    ASSERT_EQ(_OxaVaroSendVirtualFunctionMail(&adapter, &mail), 0u);
+    mail.Length = 3;
+    ASSERT_EQ(_OxaVaroRcvVirtualFunctionMail(&adapter, &mail), 0u);
+    EXPECT_EQ(mail.Words[0], LUMO_VF_RESET | LUMO_VT_MSGTYPE_ACK);
+    EXPECT_EQ(mail.Words[1] & 0xFFu, simhost::models::kGbVfStationAddress[0]);
+    // Nothing more waiting: "Timeout Error" after about half a second.
+    const u64 before = simhost::ClockNs();
+    EXPECT_EQ(_OxaVaroRcvVirtualFunctionMail(&adapter, &mail), kTimeout);
+    const u64 waited = simhost::ClockNs() - before;
+    EXPECT_GE(waited, 500000000ull);
+    EXPECT_LT(waited, 800000000ull);
+    // A message whose buffer the PF still holds: not taken, not reported.
+    Controller().PlacePeerMessage(0, {0x0BADF00Du});
+    Controller().State().mbxPeerOwns = 1;
+    mail.Words[0] = 0;
+    EXPECT_EQ(_OxaVaroRcvVirtualFunctionMail(&adapter, &mail), kTimeout);
+    EXPECT_EQ(mail.Words[0], 0u);
+    // A silent PF never acknowledges: "Timeout Error".
+    Controller().State().mbxPeerOwns = 0;
+    Controller().Faults().mailboxPeerSilent = 1;
+    mail.Length = 1;
+    EXPECT_EQ(_OxaVaroSendVirtualFunctionMail(&adapter, &mail), kTimeout);
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 // results, the receive filters and RSS, the security engines' set-up and
 // timesync on the controller model's clock.
 //
-// Controllers whose family code is not in the shared code yet (zqp, zqu)
-// cannot be opened; their register paths are run on an open zqj port
-// re-typed with AsType (the module's MAC type and its operation table),
-// against the model's plain register storage.
+// Most register paths of the later generations (zqp, zqu) are run on an
+// open zqj port re-typed with AsType (the module's MAC type and its
+// operation table), against the model's plain register storage; the PF
+// mail opens the zqp itself, whose model has the VF mailboxes.
 #include "adapters/module0/varo_i.h"
 
 #include "access/src/device_i.h"
@@ -1012,6 +1012,52 @@ TEST_F(Module0Sriov, AVirtualFunctionOfAZqpIsDescribedFromItsParent) {
     OXA_ADAPTER_HANDLE handle = NULL;
     EXPECT_EQ(OxaInitializeAdapterModule0(w.Word[0], w.Word[1], w.Word[2], w.Word[3], &record, &handle, 0),
               kNotImplemented);
+}
+
+// The PF's mail to and from its VFs, against the zqp model's mailbox with
+// its VF stand-in (which acknowledges what the PF sends and sends nothing).
+TEST_F(Module0Sriov, PfMailGoesToTheVfBufferAndAReceiveTimesOut) {
+    StartHost();
+    const char* const zqpSlot = "0000:04:00.0";
+    OXA_ADAPTER_HANDLE handle = NULL;
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 4, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000), 0u);
+    struct {
+        u16 VfIndex;
+        u16 Length;
+        u32 Words[4];
+    } mail = {1, 3, {0x11111111u, 0x22222222u, 0x33333333u, 0}};
+    ASSERT_EQ(OxaSendVirtualMail(handle, &mail), 0u);
+    auto pfRegister = [&](u32 offset) {
+        u32 value = 0;
+        EXPECT_TRUE(simhost::ReadRegister(host_, zqpSlot, 0, offset, 4, &value));
+        return value;
+    };
+    for (u32 i = 0; i < 3; ++i) {
+        EXPECT_EQ(pfRegister(0x0800 + 64 + 4 * i), mail.Words[i]) << i;
+    }
+    EXPECT_EQ(pfRegister(0x0800 + 4 * 0), 0u) << "VF 0's buffer is not touched";
+    EXPECT_NE(pfRegister(0x0C80) & (0x10000u << 1), 0u) << "the VF acknowledged";
+    // More words than a buffer holds: refused by the shared code.
+    struct {
+        u16 VfIndex;
+        u16 Length;
+        u32 Words[17];
+    } big = {1, 17, {}};
+    EXPECT_EQ(OxaSendVirtualMail(handle, &big), kTimeout);
+
+    // Nothing from VF 3: "Timeout Error" after about a second.
+    simhost::HostState before;
+    ASSERT_TRUE(simhost::ReadState(host_, &before));
+    mail.VfIndex = 3;
+    memset(mail.Words, 0xAB, sizeof(mail.Words));
+    EXPECT_EQ(OxaReceiveVirtualMail(handle, &mail), kTimeout);
+    simhost::HostState after;
+    ASSERT_TRUE(simhost::ReadState(host_, &after));
+    const u64 waited = after.clockNs - before.clockNs;
+    EXPECT_GE(waited, 1000000000ull);
+    EXPECT_LT(waited, 1500000000ull);
+    EXPECT_EQ(mail.Words[0], 0xABABABABu) << "no words taken";
+    EXPECT_EQ(OxaReleaseAdapter(handle), 0u);
 }
 
 }  // namespace
