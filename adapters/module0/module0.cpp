@@ -25,10 +25,8 @@ OXA_STATUS OxaInitializeAdapterModule0(u32 location0, u32 location1, u32 locatio
     if (!OxaIsSupportedDeviceModule0(&location)) {
         return OXA_STATUS_MODULE_UNSUPPORTED();
     }
-    // The family's virtual functions are opened by code of their own,
-    // which is not in this build.
     if (_OxaVaroVirtIsVirtualDevice(&location)) {
-        return OXA_STATUS_NOT_IMPLEMENTED();
+        return _OxaVaroVirtInitializeAdapter(location0, location1, location2, location3, device, handle, flags);
     }
     return OxaVaroInitializeAdapter(location0, location1, location2, location3, device, handle, flags);
 }

@@ -619,3 +619,45 @@ BOOLEAN _OxaVaroVirtIsVirtualDevice(const OXA_DEVICE_LOCATION* location);
 u32 _OxaVaroGetVfNumber(const OXA_DEVICE_LOCATION* location);
 OXA_STATUS _OxaVaroGetVirtualDeviceInformation(u32 location0, u32 location1, u32 location2, u32 location3,
                                                OXA_DEVICE* record);
+
+// ---- The virtual-function adapter (varo_virt.cpp) ----
+// A VF location opened as an adapter of MAC type 63 with a handle on its
+// parent PF; the VF table fills only the slots a VF has.
+OXA_STATUS _OxaVaroVirtInitializeAdapter(u32 location0, u32 location1, u32 location2, u32 location3,
+                                         OXA_DEVICE* device, OXA_ADAPTER_HANDLE* handle, u32 flags);
+void _OxaVaroVirtInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter);
+BOOLEAN _OxaVaroVirtIsSupportedVendorDevice(const PCI_DEVICE* header);
+BOOLEAN _OxaVaroVirtDoesRegisterExist(u32 offset);
+OXA_STATUS _OxaVaroVirtReadMacRegister32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32* value);
+OXA_STATUS _OxaVaroVirtWriteMacRegister32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value);
+OXA_STATUS _OxaVaroVirtGetMemoryAddress(OXA_ADAPTER_HANDLE adapter, const OXA_DEVICE* device);
+OXA_STATUS _OxaVaroVirtGetMsixAddress(OXA_ADAPTER_HANDLE adapter, const OXA_DEVICE* device);
+u32 _OxaVaroVirtGetMsixMemorySize(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroVirtInitializeSharedCode(OXA_ADAPTER_HANDLE adapter);
+void _OxaVaroVirtDetermineQueueCounts(OXA_ADAPTER_HANDLE adapter);
+u32 _OxaVaroVirtCalculateMaxPacketSize(OXA_ADAPTER_HANDLE adapter);
+BOOLEAN _OxaVaroVirtInitHardware(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroVirtSetupTxRxResources(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroVirtStartAdapter(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroVirtStopAdapter(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroVirtResetAdapter(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroVirtReleaseAdapter(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroVirtSetupRxDefaultsOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue);
+OXA_STATUS _OxaVaroVirtSetTxDescriptorType(OXA_ADAPTER_HANDLE adapter, u32 type);
+OXA_STATUS _OxaVaroVirtSetRxDescriptorType(OXA_ADAPTER_HANDLE adapter, u32 type);
+OXA_STATUS _OxaVaroVirtSetTransmitUnit(OXA_ADAPTER_HANDLE adapter, u8 enable);
+OXA_STATUS _OxaVaroVirtSetReceiveUnit(OXA_ADAPTER_HANDLE adapter, u8 enable);
+OXA_STATUS _OxaVaroVirtSetInterrupts(OXA_ADAPTER_HANDLE adapter, u8 enable);
+BOOLEAN _OxaVaroVirtIsQueueEnabled(OXA_ADAPTER_HANDLE adapter, u32 queue, u8 transmit);
+OXA_STATUS _OxaVaroVirtGetLinkState(OXA_ADAPTER_HANDLE adapter, OXA_LINK_STATE* state);
+OXA_STATUS _OxaVaroVirtGetLinkCapabilities(OXA_ADAPTER_HANDLE adapter, u32* capabilities);
+OXA_MEDIA_TYPE _OxaVaroVirtGetMediaType(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroVirtResetLink(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTINGS* settings, OXA_LINK_STATE* state);
+BOOLEAN _OxaVaroVirtHasLinkChanged(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaVaroVirtReadAdapterMacAddress(OXA_ADAPTER_HANDLE adapter, u8* mac);
+// The VF's configuration dword through the parent's 0x5B88/0x5B8C window.
+OXA_STATUS _OxaVaroVirtReadPciConfig32(OXA_ADAPTER_HANDLE adapter, u32 dword, u32* value);
+OXA_STATUS _OxaVaroVirtWritePciConfig32(OXA_ADAPTER_HANDLE adapter, u32 dword, u32 value);
+OXA_STATUS _OxaVaroVirtInitializeOffloadCapabilities(OXA_ADAPTER_HANDLE adapter);
+u32 _OxaVaroVirtGetAdapterMsiXInterruptMask(OXA_ADAPTER_HANDLE adapter);
+i32 _OxaVaroVirtGetAdapterFamily(OXA_ADAPTER_HANDLE adapter);

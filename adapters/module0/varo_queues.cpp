@@ -547,6 +547,9 @@ static u32 _OxaVaroRctlSizeCode(u32 size) {
 }
 
 OXA_STATUS _OxaVaroSetupRxDefaultsOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue) {
+    if (adapter->VirtualFunction) {
+        return _OxaVaroVirtSetupRxDefaultsOnQueue(adapter, queue);
+    }
     const u32 size = _OxaVaroBufferSize();
     const u32 type = OXA_VARO_TYPE(adapter);
     u32 rctl = _OxaVaroRead(adapter, OXA_VARO_RCTL) | 0x04000020u;

@@ -33,6 +33,7 @@ namespace {
 
 const OXA_STATUS kUnsupported = 0xC86A2026u;
 const OXA_STATUS kNotImplemented = 0xC86A0003u;
+const OXA_STATUS kInitFailed = 0xC86A2002u;
 const OXA_STATUS kNotEnabled = 0xC86A0005u;
 const OXA_STATUS kNoTimestamp = 0xC86A2030u;
 const OXA_STATUS kTimeout = 0xC86A0004u;
@@ -863,7 +864,7 @@ protected:
         zqp.slot = "0000:04:00.0";
         zqp.device = 0x10C9;
         zqp.extendedCapabilities = {iov};
-        zqp.configBytes = {{0x184, {0x00, 0x00, 0x00, 0xF0}}, {0x190, {0x00, 0x00, 0x00, 0xF1}}};
+        zqp.configBytes = {{0x184, {0x00, 0x00, 0x00, 0xD0}}, {0x190, {0x00, 0x00, 0x00, 0xD1}}};
         setup.devices = {port, zqp};
         MakeHost(setup);
         ASSERT_EQ(oxatest::ReconnectCore(), 0u);
@@ -1005,13 +1006,14 @@ TEST_F(Module0Sriov, AVirtualFunctionOfAZqpIsDescribedFromItsParent) {
     EXPECT_EQ(baseClass, 2u);
     EXPECT_EQ(resources, 2u);
     EXPECT_EQ(type, 2u);
-    EXPECT_EQ(registers, 0xF0000000ull + 0xC000);
-    EXPECT_EQ(msix, 0xF1000000ull + 0x18000);
+    EXPECT_EQ(registers, 0xD0000000ull + 0xC000);
+    EXPECT_EQ(msix, 0xD1000000ull + 0x18000);
     EXPECT_EQ(memcmp(&record.Location, &location, sizeof(location)), 0);
-    // Opening one is not built yet.
+    // Nothing decodes the VF's address (the bases were set by hand, VF
+    // enable is clear): without a register window it cannot be opened.
     OXA_ADAPTER_HANDLE handle = NULL;
-    EXPECT_EQ(OxaInitializeAdapterModule0(w.Word[0], w.Word[1], w.Word[2], w.Word[3], &record, &handle, 0),
-              kNotImplemented);
+    EXPECT_EQ(OxaInitializeAdapter(w.Word[0], w.Word[1], w.Word[2], w.Word[3], NULL, &handle, 0), kInitFailed);
+    EXPECT_EQ(handle, nullptr);
 }
 
 // The PF's mail to and from its VFs, against the zqp model's mailbox with
