@@ -190,14 +190,18 @@ ModelContext ContextOf(Machine& m, u32 device) {
 
 // The access a model takes: its widths, its alignment, inside the window.
 bool Takes(const DeviceModel& model, const FunctionInfo& info, u32 bar, u64 offset, u32 width) {
-    return bar < 6 && (width == 1 || width == 2 || width == 4) && (model.accessWidths & (1u << width)) != 0 &&
-           (!model.alignedOnly || offset % width == 0) && offset + width <= info.barSize[bar];
+    const u64 size = bar < 6                                                                      ? info.barSize[bar]
+                     : IsVfBar(bar) && model.vfPowerOn != nullptr && VfOfBar(bar) < info.vfRecords ? kVfWindowSize
+                                                                                                   : 0;
+    return (width == 1 || width == 2 || width == 4) && (model.accessWidths & (1u << width)) != 0 &&
+           (!model.alignedOnly || offset % width == 0) && offset + width <= size;
 }
 
 }  // namespace
 
 const DeviceModel Global_PlainStorageModel = {
     "plain", PlainStateSize, PlainReset, PlainRead, PlainWrite, nullptr, (1u << 1) | (1u << 2) | (1u << 4), true,
+    nullptr,
 };
 
 const DeviceModel* FindDeviceModel(const DeviceSpec& setup) {
@@ -233,6 +237,12 @@ std::array<BarSpec, 6> ModelBars(const DeviceSpec& setup) {
     }
     if (kept && FindDeviceModel(setup) == &Global_DoroModel) {
         return DoroDefaultBars(setup);
+    }
+    if (kept && FindDeviceModel(setup) == &Global_GigabitModel && setup.device == 0x10CA) {
+        // The zqp's virtual function on its own: its 16 KB register window.
+        std::array<BarSpec, 6> bars = {};
+        bars[0].size = 0x4000;
+        return bars;
     }
     return setup.bars;
 }
@@ -320,12 +330,19 @@ void ResetDeviceModel(Machine& m, u32 device) {
     c.info.model->reset(c);
 }
 
+void ResetVirtualFunction(Machine& m, u32 device, u32 vf) {
+    ModelContext c = ContextOf(m, device);
+    if (c.info.model->vfPowerOn != nullptr && vf < c.info.vfRecords) {
+        c.info.model->vfPowerOn(c, vf);
+    }
+}
+
 u32 DeviceRead(Machine& m, u32 device, u32 bar, u64 offset, u32 width, bool peek) {
     const DeviceModel& model = *m.functions[device].model;
     if (!Takes(model, m.functions[device], bar, offset, width)) {
         if (m.traced) {
-            Trace("mmio %s bar%u+0x%llx width=%u not taken by the %s model", SlotText(m.functions[device].word).c_str(),
-                  bar, static_cast<unsigned long long>(offset), width, model.name);
+            Trace("mmio %s %s+0x%llx width=%u not taken by the %s model", SlotText(m.functions[device].word).c_str(),
+                  BarText(bar).c_str(), static_cast<unsigned long long>(offset), width, model.name);
         }
         return AllOnes(width);
     }
@@ -338,8 +355,8 @@ void DeviceWrite(Machine& m, u32 device, u32 bar, u64 offset, u32 width, u32 val
     const DeviceModel& model = *m.functions[device].model;
     if (!Takes(model, m.functions[device], bar, offset, width)) {
         if (m.traced) {
-            Trace("mmio %s bar%u+0x%llx width=%u not taken by the %s model", SlotText(m.functions[device].word).c_str(),
-                  bar, static_cast<unsigned long long>(offset), width, model.name);
+            Trace("mmio %s %s+0x%llx width=%u not taken by the %s model", SlotText(m.functions[device].word).c_str(),
+                  BarText(bar).c_str(), static_cast<unsigned long long>(offset), width, model.name);
         }
         return;
     }

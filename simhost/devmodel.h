@@ -43,6 +43,12 @@ struct DeviceModel {
     u32 (*peek)(ModelContext& m, u32 bar, u64 offset, u32 width);
     u32 accessWidths;  // bit set per width it takes: 1 << 1, 1 << 2, 1 << 4
     bool alignedOnly;  // the offset must be a multiple of the width
+    // A model of a PF with virtual functions (an SR-IOV capability): VF vf
+    // comes into being (VF enable set, or NumVFs raised) with its registers
+    // at their defaults. Its windows reach read, write and peek as bars
+    // kVfBar + 2 * vf and kVfBar + 2 * vf + 1 (hostimpl.h). nullptr: the
+    // model has none, and VF windows read all ones.
+    void (*vfPowerOn)(ModelContext& m, u32 vf);
 };
 
 // What a model sees of its function and of the host, for one call.
@@ -94,6 +100,8 @@ extern const DeviceModel Global_PlainStorageModel;
 // The gigabit controller (models/gigabit_model.cpp): BAR 0 its registers,
 // the I/O BAR its address/data window.
 extern const DeviceModel Global_GigabitModel;
+// Traffic VF vf of a gigabit PF counts in a statistics register.
+bool GigabitCountVfTraffic(Machine& m, u32 device, u32 vf, u32 offset, u32 events);
 // The 10/100 controller (models/sena_model.cpp): BAR 0 and the I/O BAR its
 // 32-byte CSR window, BAR 2 its parallel flash.
 extern const DeviceModel Global_SenaModel;
@@ -125,6 +133,8 @@ std::vector<std::string> DeviceModelNames();
 
 // Power-on reset of a function's model.
 void ResetDeviceModel(Machine& m, u32 device);
+// VF vf of a function comes into being (its model's vfPowerOn).
+void ResetVirtualFunction(Machine& m, u32 device, u32 vf);
 // Register access of a present, decoding function (the caller decoded it).
 u32 DeviceRead(Machine& m, u32 device, u32 bar, u64 offset, u32 width, bool peek = false);
 void DeviceWrite(Machine& m, u32 device, u32 bar, u64 offset, u32 width, u32 value);

@@ -1182,6 +1182,16 @@ bool WritePhysicalMemory(const std::string& dir, uint64_t address, const std::ve
     return true;
 }
 
+namespace {
+
+// A BAR the function implements, or the window of one of its VFs.
+bool HasWindow(const Machine& m, u32 device, u32 bar) {
+    const FunctionInfo& f = m.functions[device];
+    return bar < 6 ? f.barSize[bar] != 0 : IsVfBar(bar) && VfOfBar(bar) < f.vfRecords;
+}
+
+}  // namespace
+
 bool ReadRegister(const std::string& dir, const std::string& slot, uint32_t bar, uint32_t offset, uint32_t width,
                   uint32_t* value) {
     AttachTo(dir);
@@ -1191,7 +1201,7 @@ bool ReadRegister(const std::string& dir, const std::string& slot, uint32_t bar,
     for (u32 i = 0; i < m.setup->devices.size(); i++) {
         device = m.setup->devices[i].slot == slot ? i : device;
     }
-    if (device == kNoDevice || bar >= 6 || m.functions[device].barSize[bar] == 0) {
+    if (device == kNoDevice || !HasWindow(m, device, bar)) {
         return false;
     }
     *value = DeviceRead(m, device, bar, offset, width, true);
@@ -1207,11 +1217,24 @@ bool WriteRegister(const std::string& dir, const std::string& slot, uint32_t bar
     for (u32 i = 0; i < m.setup->devices.size(); i++) {
         device = m.setup->devices[i].slot == slot ? i : device;
     }
-    if (device == kNoDevice || bar >= 6 || m.functions[device].barSize[bar] == 0) {
+    if (device == kNoDevice || !HasWindow(m, device, bar)) {
         return false;
     }
     DeviceWrite(m, device, bar, offset, width, value);
     return true;
+}
+
+bool CountVfTraffic(const std::string& dir, const std::string& slot, uint32_t vf, uint32_t offset, uint32_t events) {
+    AttachTo(dir);
+    HostLock lock;
+    Machine& m = lock.Proc().machine;
+    for (u32 i = 0; i < m.setup->devices.size(); i++) {
+        if (m.setup->devices[i].slot == slot && m.functions[i].model == &Global_GigabitModel &&
+            vf < m.functions[i].vfRecords) {
+            return GigabitCountVfTraffic(m, i, vf, offset, events);
+        }
+    }
+    return false;
 }
 
 int RaiseInterrupt(const std::string& dir, const std::string& slot) {
@@ -1324,6 +1347,13 @@ void DescribeFunction(Machine& m, const SimStateRecord& s, u32 i, std::ostringst
             out << line;
         }
         out << "\n";
+    }
+    const VfWindows vfs = EnabledVfs(m, i);
+    for (u32 vf = 0; vf < vfs.count; vf++) {
+        snprintf(line, sizeof(line), "    vf%u registers 0x%llX, msix 0x%llX, 16 KB each\n", vf,
+                 static_cast<unsigned long long>(vfs.registers + vf * vfs.stride),
+                 static_cast<unsigned long long>(vfs.msix + 2 * vf * vfs.stride));
+        out << line;
     }
     if (!Powered(m, i)) {
         out << "    absent: a slot above it is powered off\n";

@@ -270,6 +270,30 @@ static_assert(sizeof(SimLockFile) == 32 + kMaxTraceLine + 8 + 4 * kMaxFoldLines 
 
 constexpr u32 kNoBar = 6;
 
+// The windows of a physical function's virtual functions, decoded while its
+// SR-IOV capability has VF enable (control bit 0) and VF memory space (bit
+// 3) set: NumVFs of them (at most the capability's total VFs and
+// kMaxVfsPerFunction). VF n's 16 KB register window starts at VF base 0 +
+// n * S and its 16 KB MSI-X window at VF base 3 + 2 * n * S, S = max(system
+// page size * 4 KB, 16 KB). A model sees them as bar kVfBar + 2n (the
+// registers) and kVfBar + 2n + 1 (the MSI-X table) of the PF.
+constexpr u32 kVfBar = 8;
+static_assert(kVfBar == 8, "VfBar in simhost.h");
+constexpr u64 kVfWindowSize = 0x4000;
+constexpr u32 kMaxVfsPerFunction = 64;
+constexpr u32 kSriovId = 0x10;
+inline bool IsVfBar(u32 bar) {
+    return bar >= kVfBar && bar < kVfBar + 2 * kMaxVfsPerFunction;
+}
+inline u32 VfOfBar(u32 bar) {
+    return (bar - kVfBar) / 2;
+}
+inline bool IsVfMsixBar(u32 bar) {
+    return IsVfBar(bar) && (bar - kVfBar) % 2 == 1;
+}
+// "bar0", "vf3", "vf3-msix": a window in trace lines.
+std::string BarText(u32 bar);
+
 struct DeviceModel;
 
 // Where a function's capabilities go: the standard list (with the PCI
@@ -301,6 +325,8 @@ struct FunctionInfo {
     u8 subordinateBus = 0;
     std::vector<u32> bridgesAbove;  // bridges with a hot-plug slot over its bus
     const DeviceModel* model = nullptr;
+    u32 sriovCap = 0;      // offset of the SR-IOV capability, 0 for none
+    u32 vfRecords = 0;     // VFs the function can have: total VFs, at most kMaxVfsPerFunction
 };
 
 // The machine a piece of the simulation works on: the setup, the shared
@@ -483,6 +509,15 @@ u64 LiveBarBase(Machine& m, u32 device, u32 bar);
 // power and the command register). False when none does.
 bool DecodeMemory(Machine& m, u64 physical, u64 length, u32* device, u32* bar, u64* offset, bool decoding = true);
 bool DecodePort(Machine& m, u32 port, u32 width, u32* device, u32* bar, u64* offset);
+// The virtual functions a function has enabled now (0 when its SR-IOV
+// capability does not enable them) and where their windows start.
+struct VfWindows {
+    u32 count = 0;
+    u64 registers = 0;  // VF 0's register window (VF base 0)
+    u64 msix = 0;       // VF 0's MSI-X window (VF base 3)
+    u64 stride = 0;     // S
+};
+VfWindows EnabledVfs(Machine& m, u32 device);
 // The memory-mapped configuration window: location word and byte offset.
 bool DecodeMcfg(const Machine& m, u64 physical, u64 length, u32* word, u32* offset);
 

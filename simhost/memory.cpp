@@ -391,7 +391,7 @@ u32 MapPhysical(Machine& m, u64 physical, u64 length, OXA_UPTR* mapped, std::str
                DecodeMcfg(m, physical, 1, &word, &offset)) {
         *what = "config";
     } else if (DecodeMemory(m, physical, length, &device, &bar, &at, false)) {
-        *what = "registers " + SlotText(m.functions[device].word) + " bar" + std::to_string(bar);
+        *what = "registers " + SlotText(m.functions[device].word) + " " + BarText(bar);
     } else {
         *what = "nothing there";
         return 1;
@@ -600,7 +600,7 @@ bool DevMemRead(OXA_UPTR address, u32 width, u32* value, std::string* what) {
         }
         break;
     case KernelTarget::Registers:
-        *what = SlotText(m.functions[t.device].word) + " bar" + std::to_string(t.bar) + "+" + Hex(t.offset);
+        *what = SlotText(m.functions[t.device].word) + " " + BarText(t.bar) + "+" + Hex(t.offset);
         *value = DeviceRead(m, t.device, t.bar, t.offset, width);
         break;
     default:
@@ -632,7 +632,7 @@ bool DevMemWrite(OXA_UPTR address, u32 width, u32 value, std::string* what) {
         }
         break;
     case KernelTarget::Registers:
-        *what = SlotText(m.functions[t.device].word) + " bar" + std::to_string(t.bar) + "+" + Hex(t.offset);
+        *what = SlotText(m.functions[t.device].word) + " " + BarText(t.bar) + "+" + Hex(t.offset);
         DeviceWrite(m, t.device, t.bar, t.offset, width, value);
         break;
     default:

@@ -315,6 +315,94 @@ u64 WindowOffset(Machine& m, u32 device) {
     return Get32(ConfigSlot(m, device).live, 4 * kWindowAddressDword) & ~kWindowEnable;
 }
 
+// The VF window of n windows of 16 KB, step apart from base, that holds
+// [physical, physical + length): its VF and the offset into it.
+bool InVfWindow(u64 base, u64 step, u32 count, u64 physical, u64 length, u32* vf, u64* offset) {
+    if (base == 0 || count == 0 || physical < base) {
+        return false;
+    }
+    const u64 n = (physical - base) / step;
+    const u64 within = physical - base - n * step;
+    if (n >= count || within + length > kVfWindowSize) {
+        return false;
+    }
+    *vf = static_cast<u32>(n);
+    *offset = within;
+    return true;
+}
+
+// What else answers at a VF window: a BAR of any function, another VF
+// window, the configuration window, passive memory. Empty for nothing.
+std::string VfWindowClash(Machine& m, u32 device, u64 base, u32 vf, bool msix) {
+    for (u32 i = 0; i < m.functions.size(); i++) {
+        const FunctionInfo& f = m.functions[i];
+        for (u32 b = 0; b < 6; b++) {
+            if (f.barSize[b] == 0 || (f.bars[b] & 1) != 0) {
+                continue;
+            }
+            const u64 at = LiveBarBase(m, i, b);
+            if (at != 0 && base < at + f.barSize[b] && at < base + kVfWindowSize) {
+                return SlotText(f.word) + " bar" + std::to_string(b);
+            }
+        }
+    }
+    for (u32 i = 0; i < m.functions.size(); i++) {
+        const VfWindows w = EnabledVfs(m, i);
+        for (u32 n = 0; n < w.count; n++) {
+            for (u32 kind = 0; kind < 2; kind++) {
+                const u64 at = kind == 0 ? w.registers + n * w.stride : w.msix + 2 * n * w.stride;
+                if ((i == device && n == vf && (kind == 1) == msix) || at == 0) {
+                    continue;
+                }
+                if (base < at + kVfWindowSize && at < base + kVfWindowSize) {
+                    return SlotText(m.functions[i].word) + " vf" + std::to_string(n) + (kind == 1 ? "-msix" : "");
+                }
+            }
+        }
+    }
+    if (m.setup->mcfgWindow != 0 && base < m.setup->mcfgWindow + kMcfgWindowSize && m.setup->mcfgWindow < base + kVfWindowSize) {
+        return "the configuration window";
+    }
+    if (PhysicalBytes(m, base, 1) != nullptr || PhysicalBytes(m, base + kVfWindowSize - 1, 1) != nullptr) {
+        return "memory";
+    }
+    return "";
+}
+
+// After a write to the SR-IOV capability: VFs that came into being start
+// from their power-on state; the change is traced, and so is a VF window
+// that another window or memory hides (the other one answers there).
+void VfsWritten(Machine& m, u32 device, const VfWindows& before) {
+    const VfWindows after = EnabledVfs(m, device);
+    const bool moved = after.registers != before.registers || after.msix != before.msix || after.stride != before.stride;
+    if (after.count == before.count && (!moved || after.count == 0)) {
+        return;
+    }
+    const DeviceModel& model = *m.functions[device].model;
+    for (u32 vf = before.count; vf < after.count; vf++) {
+        if (model.vfPowerOn != nullptr) {
+            ResetVirtualFunction(m, device, vf);
+        }
+    }
+    if (!m.traced) {
+        return;
+    }
+    const std::string slot = SlotText(m.functions[device].word);
+    Trace("sriov %s vfs=%u registers=0x%llx msix=0x%llx stride=0x%llx", slot.c_str(), after.count,
+          static_cast<unsigned long long>(after.registers), static_cast<unsigned long long>(after.msix),
+          static_cast<unsigned long long>(after.stride));
+    for (u32 vf = 0; vf < after.count; vf++) {
+        for (u32 kind = 0; kind < 2; kind++) {
+            const u64 base = kind == 0 ? after.registers + vf * after.stride : after.msix + 2 * vf * after.stride;
+            const std::string clash = base == 0 ? "" : VfWindowClash(m, device, base, vf, kind == 1);
+            if (!clash.empty()) {
+                Trace("sriov %s vf%u %s window at 0x%llx overlaps %s", slot.c_str(), vf, kind == 0 ? "registers" : "msix",
+                      static_cast<unsigned long long>(base), clash.c_str());
+            }
+        }
+    }
+}
+
 }  // namespace
 
 bool IsBridgeClass(u32 classCode) {
@@ -467,6 +555,13 @@ std::vector<FunctionInfo> BuildFunctions(const HostSpec& setup) {
         }
         std::string ignored;
         LayOutCapabilities(d, &f.caps, &ignored);
+        for (size_t e = 0; e < d.extendedCapabilities.size() && e < f.caps.extendedOffsets.size(); e++) {
+            const ExtendedCapabilitySpec& x = d.extendedCapabilities[e];
+            if (x.id == kSriovId && x.length >= 0x40 && f.sriovCap == 0) {
+                f.sriovCap = f.caps.extendedOffsets[e];
+                f.vfRecords = std::min(x.totalVfs & 0xFFFFu, kMaxVfsPerFunction);
+            }
+        }
         for (size_t c = 0; c < f.caps.capabilities.size(); c++) {
             if (f.caps.capabilities[c].kind == CapabilityKind::PciExpress && f.pcieCap == 0) {
                 f.pcieCap = f.caps.offsets[c];
@@ -586,6 +681,8 @@ void ConfigWrite(Machine& m, u32 device, u32 dword, u8 enables, u32 value) {
     const u32 control = info.pcieCap + kSlotControl;
     const u16 controlBefore = info.hotPlugSlot && info.pcieCap != 0 ? Get16(slot.live, control) : 0;
     bool controlWritten = false;
+    const bool sriov = info.sriovCap != 0 && 4 * dword >= info.sriovCap && 4 * dword < info.sriovCap + 0x40;
+    const VfWindows vfsBefore = sriov ? EnabledVfs(m, device) : VfWindows();
     for (u32 i = 0; i < 4; i++) {
         if ((enables & (1u << i)) == 0) {
             continue;
@@ -600,6 +697,9 @@ void ConfigWrite(Machine& m, u32 device, u32 dword, u8 enables, u32 value) {
     }
     if (controlWritten && info.hotPlugSlot && info.pcieCap != 0) {
         SlotControlWritten(m, device, controlBefore);
+    }
+    if (sriov) {
+        VfsWritten(m, device, vfsBefore);
     }
 }
 
@@ -639,7 +739,48 @@ bool DecodeMemory(Machine& m, u64 physical, u64 length, u32* device, u32* bar, u
             }
         }
     }
+    // The windows of enabled virtual functions, behind every BAR.
+    for (u32 i = 0; i < m.functions.size(); i++) {
+        if (m.functions[i].sriovCap == 0 || (decoding && !Powered(m, i))) {
+            continue;
+        }
+        const VfWindows w = EnabledVfs(m, i);
+        u32 vf = 0;
+        u64 within = 0;
+        const bool registers = InVfWindow(w.registers, w.stride, w.count, physical, length, &vf, &within);
+        if (registers || InVfWindow(w.msix, 2 * w.stride, w.count, physical, length, &vf, &within)) {
+            *device = i;
+            *bar = kVfBar + 2 * vf + (registers ? 0 : 1);
+            *offset = within;
+            return true;
+        }
+    }
     return false;
+}
+
+VfWindows EnabledVfs(Machine& m, u32 device) {
+    VfWindows w;
+    const FunctionInfo& f = m.functions[device];
+    if (f.sriovCap == 0) {
+        return w;
+    }
+    const u8* live = ConfigSlot(m, device).live;
+    const u32 at = f.sriovCap;
+    if ((Get32(live, at + 0x08) & 0x9u) != 0x9u) {
+        return w;  // VF enable and VF memory space both needed
+    }
+    w.count = std::min(Get32(live, at + 0x10) & 0xFFFFu, f.vfRecords);
+    w.stride = std::max(static_cast<u64>(Get32(live, at + 0x20)) * 4096u, kVfWindowSize);
+    w.registers = Get32(live, at + 0x24) & ~0xFu;
+    w.msix = Get32(live, at + 0x30) & ~0xFu;
+    return w;
+}
+
+std::string BarText(u32 bar) {
+    if (IsVfBar(bar)) {
+        return "vf" + std::to_string(VfOfBar(bar)) + (IsVfMsixBar(bar) ? "-msix" : "");
+    }
+    return "bar" + std::to_string(bar);
 }
 
 bool DecodePort(Machine& m, u32 port, u32 width, u32* device, u32* bar, u64* offset) {

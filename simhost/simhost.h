@@ -258,6 +258,9 @@ struct DeviceSpec {
     // ("" is "pci"), 64 bits wide with bus64bit.
     std::string bus;
     bool bus64bit = false;
+    // A gigabit PF with SR-IOV: the model plays the PF's driver on the
+    // mailbox of each enabled VF (answers its requests).
+    bool pfDriverStandIn = false;
     // The gigabit port's PHY behind MDIC (or the CTRL pins): its identifier
     // (0: the device's own) and MDIO address (-1: the device's own, 1); the
     // I2C address (0-7) of a PHY behind I2CCMD (-1: none answers there); the
@@ -444,6 +447,16 @@ bool ReadRegister(const std::string& dir, const std::string& slot, uint32_t bar,
                   uint32_t* value);
 bool WriteRegister(const std::string& dir, const std::string& slot, uint32_t bar, uint32_t offset, uint32_t width,
                    uint32_t value);
+// The windows of VF vf of a PF with an SR-IOV capability, as the bar of
+// ReadRegister and WriteRegister: VfBar(vf) its registers, VfBar(vf) + 1
+// its MSI-X table (whether the VF is enabled now or not).
+inline uint32_t VfBar(uint32_t vf) {
+    return 8 + 2 * vf;
+}
+// Traffic VF vf of a gigabit PF counts in its free-running statistics
+// register at offset (0x0F10, 0x0F14, 0x0F18, 0x0F34, 0x0F3C): events are
+// added, modulo 2^32. False for another register or VF.
+bool CountVfTraffic(const std::string& dir, const std::string& slot, uint32_t vf, uint32_t offset, uint32_t events);
 // The function raises its interrupt: the flag byte of every kernel context
 // registered for it becomes 1. Returns how many were flagged, -1 for an
 // unknown slot.

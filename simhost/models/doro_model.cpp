@@ -527,6 +527,7 @@ void DoroWrite(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
 
 const DeviceModel Global_DoroModel = {
     "doro", DoroStateSize, DoroReset, DoroRead, DoroWrite, DoroPeek, (1u << 1) | (1u << 2) | (1u << 4), true,
+    nullptr,
 };
 
 std::array<BarSpec, 6> DoroDefaultBars(const DeviceSpec&) {

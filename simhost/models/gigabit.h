@@ -452,6 +452,50 @@ constexpr u32 kGbVfResetUs = 20;
 // The station address the PF stand-in gives its VF.
 constexpr u8 kGbVfStationAddress[6] = {0x02, 0x1B, 0x21, 0x00, 0x00, 0x01};
 
+// ---- Virtual functions of a PF (gigabit_vf.cpp) ----
+//
+// While the PF's SR-IOV capability enables them, VF n has a 16 KB register
+// file of its own (offsets below 0x4000) and a 16 KB MSI-X table, kept
+// behind the PF's record:
+//   - CTRL (0x0000) bit 26 resets the function and clears itself: the PF's
+//     VFLRE bit n is set, the VF's mailbox control shows 0x40 for a moment,
+//     then 0x80; its queue and interrupt registers return to 0;
+//   - STATUS (0x0008) shows the PF's link: full duplex, link up, speed;
+//   - the queues (receive 0x2800 + 0x100q, transmit 0x3800 + 0x100q, q 0
+//     and 1: +0x0C SRRCTL, +0x10 head, +0x18 tail, +0x28 queue control with
+//     bit 25 the enable), the interrupt registers and the rest: storage;
+//   - the statistics 0x0F10 (packets received), 0x0F14 (transmitted),
+//     0x0F18 (octets received), 0x0F34 (octets transmitted) and 0x0F3C
+//     (multicast received) run free: they count traffic (Count), wrap at
+//     2^32 and neither clear when read nor take writes;
+//   - the mailbox (VFs 0-7): the VF's buffer at 0x0800 is the PF's at 0x0800
+//     + 64n and its control 0x0C40 (bits as GigabitMailbox) pairs with the
+//     PF's 0x0C00 + 4n: a message or acknowledge sent by one side raises
+//     the other side's indication (VF: 0x10, 0x20; PF: VFICR bits n, 16 + n),
+//     and each side's owner bit is granted only while the other does not
+//     hold the buffer. The PF's VF stand-in steps aside for an enabled VF.
+//     With the device key pf_driver_stand_in the PF's driver is played by
+//     the model: kGbPfStandInUs after a VF's message it takes it (VFICR bit
+//     n cleared), acknowledges it and answers VF_RESET with ACK | 1 and the
+//     station address of the PF's receive-address entry n, every other
+//     request with ACK (and clear-to-send once a reset was answered).
+constexpr u32 kGbVfWindow = 0x4000;
+constexpr u32 kGbPfStandInUs = 50;
+constexpr u32 kGbVfStatistics[] = {0x0F10, 0x0F14, 0x0F18, 0x0F34, 0x0F3C};
+struct GigabitVfState {
+    u32 regs[kGbVfWindow / 4];  // by offset / 4
+    u8 msix[kGbVfWindow];
+    u32 mbxOwn;          // the VF holds its buffer
+    u32 mbxPending;      // bits 0x10, 0x20, 0x80 of 0x0C40 not read yet
+    u32 resetting;       // 0x40 until resetDoneNs
+    u32 clearToSend;     // the PF stand-in's replies carry clear-to-send
+    u64 resetDoneNs;
+    u64 standInDueNs;    // the PF stand-in takes the VF's message then
+    u32 standInPending;
+    u32 Pad0;
+};
+static_assert(sizeof(GigabitVfState) == 2 * kGbVfWindow + 40, "gigabit VF state: one layout in both builds");
+
 // What a function of the adapter is.
 struct GigabitConfig {
     u16 deviceId = 0x105E;
@@ -772,6 +816,12 @@ public:
     // event (PF: VFLRE bit `vf`; VF: reset done).
     void PlacePeerMessage(u32 vf, const std::vector<u32>& words);
     void RaiseVfReset(u32 vf);
+    // The PF's virtual functions: their records and how many are enabled
+    // (mailboxes 0 to enabled - 1 then pair with them).
+    void AttachVirtualFunctions(GigabitVfState* vfs, u32 enabled) {
+        vfs_ = vfs;
+        vfsEnabled_ = vfs != nullptr ? enabled : 0;
+    }
 
 private:
     u32& Reg(u32 offset) { return state_->regs[(offset % kGbRegisterWindow) / 4]; }
@@ -848,6 +898,38 @@ private:
     u32 gfpreg_ = 0;
     GigabitEerdRequest& EerdRequest(bool start);
     void LoadFromPlatformFlash();
+    GigabitVfState* vfs_ = nullptr;
+    u32 vfsEnabled_ = 0;
+    GigabitVfState* PairedVf(u32 vf) { return vf < vfsEnabled_ && vf < kGbMbxVfs ? &vfs_[vf] : nullptr; }
+    friend class GigabitVirtualFunction;
+};
+
+// VF n of a PF, for one access: its record and the PF it belongs to.
+class GigabitVirtualFunction {
+public:
+    GigabitVirtualFunction(GigabitController& pf, GigabitVfState& state, u32 vf, bool pfStandIn)
+        : pf_(pf), state_(state), vf_(vf), standIn_(pfStandIn) {}
+    // VF enable (or a larger NumVFs) brings the VF up at its defaults.
+    void PowerOn();
+    u32 Read32(u32 offset);
+    void Write32(u32 offset, u32 value);
+    u32 Peek(u32 offset) const;
+    u32 MsixRead(u32 offset, u32 width) const;
+    void MsixWrite(u32 offset, u32 width, u32 value);
+    // Traffic a free-running statistics register counts (modulo 2^32).
+    bool Count(u32 offset, u32 events);
+
+private:
+    bool HasMailbox() const { return vf_ < kGbMbxVfs; }
+    void FunctionReset();
+    void Catch();  // the reset's end and the PF stand-in's answer, when due
+    void StandInAnswers();
+    u64 Now() const { return pf_.Now(); }
+
+    GigabitController& pf_;
+    GigabitVfState& state_;
+    u32 vf_;
+    bool standIn_;
 };
 
 // The controllers whose EEPROM word 0x12 the firmware locks (zqj, zqk).

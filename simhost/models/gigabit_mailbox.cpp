@@ -59,10 +59,18 @@ bool GigabitController::MailboxWrite(u32 offset, u32 value) {
         }
         const u32 vf = (offset - kGbMbxPfControl) / 4;
         const u32 bit = 1u << vf;
-        if ((value & kPfOwns) && !(state_->mbxPeerOwns & bit)) {
+        GigabitVfState* paired = PairedVf(vf);
+        const bool peerOwns = paired != nullptr ? paired->mbxOwn != 0 : (state_->mbxPeerOwns & bit) != 0;
+        if ((value & kPfOwns) && !peerOwns) {
             state_->mbxOwn |= bit;
         } else if (!(value & kPfOwns)) {
             state_->mbxOwn &= ~bit;
+        }
+        if (paired != nullptr) {
+            // An enabled VF at the other end: the PF's message and
+            // acknowledge show in its control register.
+            paired->mbxPending |= ((value & kSent) ? kPfMessage : 0) | ((value & kAck) ? kPfAcked : 0);
+            return true;
         }
         // The VF stand-in takes what the PF sent and acknowledges it.
         if ((value & kSent) && !state_->faults.mailboxPeerSilent) {

@@ -254,6 +254,8 @@ models::GigabitAdapterState& AdapterState(ModelContext& m, const std::string& im
     return *reinterpret_cast<models::GigabitAdapterState*>(m.machine.memory + d.modelOffset + sizeof(GigabitState));
 }
 
+models::GigabitVfState* VfRecords(ModelContext& m);
+
 // For one access: the parts' state from the adapter's record into the
 // process's parts, and back when the access is over; the chips' fault knobs
 // from host.json.
@@ -309,6 +311,9 @@ public:
         }
         controller.AttachFlash(flash_);
         controller.AttachSemaphores(&semaphores_->swsm, &semaphores_->swFwSync);
+        if (m.info.vfRecords != 0) {
+            controller.AttachVirtualFunctions(VfRecords(m), EnabledVfs(m.machine, m.device).count);
+        }
     }
 
 private:
@@ -507,8 +512,17 @@ void MsixPowerOn(ModelContext& m) {
     }
 }
 
-u32 GigabitStateSize(const DeviceSpec&, const FunctionInfo&) {
-    return sizeof(GigabitState) + sizeof(models::GigabitAdapterState) + kGbMsixWindow + sizeof(HubFlashState);
+// The records of the PF's virtual functions (one per VF it can have, the
+// capability's total VFs) follow, on an 8-byte boundary.
+constexpr u32 kGbVfRecordsAt =
+    (sizeof(GigabitState) + sizeof(models::GigabitAdapterState) + kGbMsixWindow + sizeof(HubFlashState) + 7) & ~7u;
+
+u32 GigabitStateSize(const DeviceSpec&, const FunctionInfo& info) {
+    return kGbVfRecordsAt + info.vfRecords * static_cast<u32>(sizeof(models::GigabitVfState));
+}
+
+models::GigabitVfState* VfRecords(ModelContext& m) {
+    return m.info.vfRecords != 0 ? reinterpret_cast<models::GigabitVfState*>(m.state + kGbVfRecordsAt) : nullptr;
 }
 
 // The integrated LAN's BAR 1: the controller hub's flash window, its state
@@ -555,7 +569,12 @@ void GigabitReset(ModelContext& m) {
     GigabitController controller(ConfigOf(m), eeprom, CallClockNs, &state, false);
     parts.Attach(m, controller);
     controller.PowerOn();
+    for (u32 vf = 0; vf < m.info.vfRecords; ++vf) {
+        models::GigabitVirtualFunction(controller, VfRecords(m)[vf], vf, false).PowerOn();
+    }
 }
+
+// ---- The PF's virtual functions ----
 
 u32 Shift(u64 offset) {
     return static_cast<u32>(offset % 4) * 8;
@@ -565,9 +584,58 @@ u32 WidthMask(u32 width) {
     return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
 }
 
+
+// VF vf's window access, with the PF's controller at hand (the mailbox,
+// the link, the receive addresses are the PF's).
+template <typename ACCESS>
+u32 WithVirtualFunction(ModelContext& m, u32 vf, ACCESS access) {
+    CallScope call(m);
+    GigabitEeprom* eeprom = EepromOf(m);
+    SharedParts parts(m, eeprom, SerialFlashOf(m));
+    GigabitController controller(ConfigOf(m), eeprom, CallClockNs, &m.State<GigabitState>(), false);
+    parts.Attach(m, controller);
+    models::GigabitVirtualFunction function(controller, VfRecords(m)[vf], vf, m.setup.pfDriverStandIn);
+    return access(function);
+}
+
+void GigabitVfPowerOn(ModelContext& m, u32 vf) {
+    WithVirtualFunction(m, vf, [](models::GigabitVirtualFunction& f) {
+        f.PowerOn();
+        return 0u;
+    });
+}
+
+u32 VfRead(ModelContext& m, u32 bar, u64 offset, u32 width, bool peek) {
+    return WithVirtualFunction(m, VfOfBar(bar), [&](models::GigabitVirtualFunction& f) {
+        if (IsVfMsixBar(bar)) {
+            return f.MsixRead(static_cast<u32>(offset), width);
+        }
+        const u32 dword = static_cast<u32>(offset & ~3ull);
+        const u32 value = peek ? f.Peek(dword) : f.Read32(dword);
+        return (value >> Shift(offset)) & WidthMask(width);
+    });
+}
+
+void VfWrite(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
+    WithVirtualFunction(m, VfOfBar(bar), [&](models::GigabitVirtualFunction& f) {
+        if (IsVfMsixBar(bar)) {
+            f.MsixWrite(static_cast<u32>(offset), width, value);
+            return 0u;
+        }
+        const u32 dword = static_cast<u32>(offset & ~3ull);
+        const u32 mask = WidthMask(width) << Shift(offset);
+        f.Write32(dword, width == 4 ? value : (f.Peek(dword) & ~mask) | ((value << Shift(offset)) & mask));
+        return 0u;
+    });
+}
+
+
 // A narrower access takes its bytes of the dword (with the dword's read
 // side effects, as the controller decodes whole dwords).
 u32 GigabitRead(ModelContext& m, u32 bar, u64 offset, u32 width) {
+    if (IsVfBar(bar)) {
+        return VfRead(m, bar, offset, width, false);
+    }
     if (IsMsixBar(m, bar)) {
         return MsixRead(m, offset, width);
     }
@@ -605,6 +673,9 @@ u32 IoStored(const GigabitController& controller, const GigabitState& state, u32
 }
 
 u32 GigabitPeek(ModelContext& m, u32 bar, u64 offset, u32 width) {
+    if (IsVfBar(bar)) {
+        return VfRead(m, bar, offset, width, true);
+    }
     if (IsMsixBar(m, bar)) {
         return MsixRead(m, offset, width);
     }
@@ -651,6 +722,10 @@ private:
 
 // A narrower write keeps the other bytes of the register as stored.
 void GigabitWrite(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
+    if (IsVfBar(bar)) {
+        VfWrite(m, bar, offset, width, value);
+        return;
+    }
     if (IsMsixBar(m, bar)) {
         MsixWrite(m, offset, width, value);
         return;
@@ -706,9 +781,21 @@ void GigabitWrite(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
 
 }  // namespace
 
+bool GigabitCountVfTraffic(Machine& machine, u32 device, u32 vf, u32 offset, u32 events) {
+    const SimDeviceState& d = machine.state->devices[device];
+    ModelContext m{machine, device, machine.setup->devices[device], machine.functions[device],
+                   machine.memory + d.modelOffset, d.modelSize};
+    bool counted = false;
+    WithVirtualFunction(m, vf, [&](models::GigabitVirtualFunction& f) {
+        counted = f.Count(offset, events);
+        return 0u;
+    });
+    return counted;
+}
+
 const DeviceModel Global_GigabitModel = {
     "gigabit", GigabitStateSize, GigabitReset, GigabitRead, GigabitWrite, GigabitPeek,
-    (1u << 1) | (1u << 2) | (1u << 4), true,
+    (1u << 1) | (1u << 2) | (1u << 4), true, GigabitVfPowerOn,
 };
 
 }  // namespace simhost

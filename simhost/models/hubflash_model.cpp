@@ -452,6 +452,7 @@ u32 Peek(ModelContext& m, u32 bar, u64 offset, u32 width) {
 
 const DeviceModel Global_HubFlashModel = {
     "hubflash", StateSize, Reset, Read, Write, Peek, (1u << 2) | (1u << 4), true,
+    nullptr,
 };
 
 }  // namespace simhost

@@ -1267,6 +1267,7 @@ void PeskWrite(ModelContext& m, u32 bar, u64 offset, u32, u32 value) {
 
 const DeviceModel Global_PeskModel = {
     "pesk", PeskStateSize, PeskReset, PeskRead, PeskWrite, PeskPeek, 1u << 4, true,
+    nullptr,
 };
 
 }  // namespace simhost

@@ -669,6 +669,7 @@ void SenaWrite(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
 
 const DeviceModel Global_SenaModel = {
     "sena", SenaStateSize, SenaReset, SenaRead, SenaWrite, SenaPeek, (1u << 1) | (1u << 2) | (1u << 4), true,
+    nullptr,
 };
 
 std::array<BarSpec, 6> SenaDefaultBars(const DeviceSpec& setup) {

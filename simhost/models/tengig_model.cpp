@@ -1269,6 +1269,7 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
 
 const DeviceModel Global_TengigModel = {
     "tengig", TengigStateSize, TengigPowerOn, TengigRead, TengigWrite, TengigPeek, (1u << 1) | (1u << 2) | (1u << 4), true,
+    nullptr,
 };
 
 }  // namespace simhost
