@@ -145,6 +145,15 @@ protected:
         }
         return writes;
     }
+    // CTRL was written with the PHY's reset pin (bit 31) up.
+    bool PhyResetPulsed(OXA_ADAPTER_HANDLE handle) {
+        for (u32 ctrl : RegisterWrites(handle, 0x0000)) {
+            if (ctrl & 0x80000000u) {
+                return true;
+            }
+        }
+        return false;
+    }
     // The module's link-reset debug lines go to a file of the host.
     void StartDebugLog() {
         debugFile_ = host_ + "/loopback.log";
@@ -373,6 +382,21 @@ TEST_F(Module0Rings, PhyLoopbackAtEachSpeedWithoutTheSharedLinkSetUp) {
         OXA_ADAPTER_HANDLE handle = Running();
         simhost::ClearTrace(host_);
         EXPECT_EQ(Loopback(handle, 2, c.forced), 0u);
+        // The script's writes in the trace: the PHY control, then CTRL with
+        // the forced speed; no advertisement, so no shared link set-up ran.
+        std::vector<u16> phy0;
+        bool advertised = false;
+        for (const auto& write : PhyWrites(handle)) {
+            if (write.first == 0) {
+                phy0.push_back(write.second);
+            }
+            advertised = advertised || write.first == 4 || write.first == 9;
+        }
+        EXPECT_EQ(phy0, std::vector<u16>{c.control});
+        EXPECT_FALSE(advertised);
+        const std::vector<u32> ctrlWrites = RegisterWrites(handle, 0x0000);
+        ASSERT_FALSE(ctrlWrites.empty());
+        EXPECT_EQ(ctrlWrites.front() & 0x1B01u, c.ctrl);
         u16 control = 0;
         ASSERT_EQ(OxaReadPhyRegister16(handle, 0, &control), 0u);
         EXPECT_EQ(control, c.control);
@@ -386,10 +410,18 @@ TEST_F(Module0Rings, PhyLoopbackAtEachSpeedWithoutTheSharedLinkSetUp) {
         const std::vector<u8> frame = Frame(handle, 128, 3);
         ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 128, 500, NULL), 0u);
         EXPECT_EQ(Received(handle), frame);
-        // Switching off clears the PHY's loopback bit and resets the PHY.
+        // Switching off clears the PHY's loopback bit and resets the PHY,
+        // and the link is set up again (its advertisement written).
+        simhost::ClearTrace(host_);
         Loopback(handle, 0);
         ASSERT_EQ(OxaReadPhyRegister16(handle, 0, &control), 0u);
         EXPECT_EQ(control & 0x4000u, 0u);
+        bool setUp = false;
+        for (const auto& write : PhyWrites(handle)) {
+            setUp = setUp || write.first == 4;
+        }
+        EXPECT_TRUE(setUp);
+        EXPECT_TRUE(PhyResetPulsed(handle));
         ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
         oxatest::ForgetCore();
     }
@@ -875,11 +907,7 @@ TEST_F(Module0Rings, IntegratedLanPhyLoopbackBelowGigabitAndOnThe10100Phy) {
         EXPECT_EQ(control & 0x4000u, 0u);
         if (c.mode == 2) {
             EXPECT_NE(DebugLog().find("Resetting PHY via shared code"), std::string::npos);
-            bool pin = false;
-            for (u32 ctrl : RegisterWrites(handle, 0x0000)) {
-                pin = pin || (ctrl & 0x80000000u) != 0;
-            }
-            EXPECT_TRUE(pin) << "the PHY's reset pin pulsed";
+            EXPECT_TRUE(PhyResetPulsed(handle));
         }
         EXPECT_EQ(LinkState(handle).LoopbackMode, 0u);
         simhost::ClearTrace(host_);
@@ -1010,6 +1038,51 @@ TEST_F(Module0Rings, SingleQueuePartSelectsQueue0AndReprogramsItsRingForExtended
     EXPECT_EQ(d3 & 0xFFFFu, 90u) << "type-1 length in D3";
     ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
     EXPECT_TRUE(State().dmaBlocks.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Transceiver loopback on the types 6 to 8 is their PHY loopback: the
+// caller's record says mode 2 afterwards, the M88 script loops the frames
+// in the PHY; the type-6 fiber port has no PHY to loop and fails.
+TEST_F(Module0Rings, TransceiverLoopbackOfTheOlderPortsIsTheirPhyLoopback) {
+    const struct {
+        u16 device;
+        u32 type;
+        bool loops;
+    } cases[] = {{0x100E, 7, true}, {0x1079, 8, true}, {0x1008, 6, true}, {0x1009, 6, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.device);
+        Start(c.device);
+        OXA_ADAPTER_HANDLE handle = Running();
+        ASSERT_EQ(OXA_VARO_TYPE(handle), c.type);
+        StartDebugLog();
+        OXA_LINK_SETTINGS settings;
+        const OXA_STATUS status = Loopback(handle, 3, 0xFFFF, &settings);
+        EXPECT_EQ(settings.LoopbackMode, 2u) << "the caller's mode";
+        if (!c.loops) {
+            EXPECT_EQ(status, kHardwareFailure);
+            EXPECT_NE(DebugLog().find("lumo_set_phy_loopback called on non-supported adapter.  No action."),
+                      std::string::npos);
+            EXPECT_EQ(OXA_VARO_INTERFACE(handle)->LoopbackMode, 0u);
+        } else {
+            EXPECT_EQ(status, 0u);
+            EXPECT_NE(DebugLog().find("Enabling M88E1000 loopback mode."), std::string::npos);
+            u16 control = 0;
+            ASSERT_EQ(OxaReadPhyRegister16(handle, 0, &control), 0u);
+            EXPECT_EQ(control & 0x4000u, 0x4000u);
+            EXPECT_EQ(Reg(handle, 0x0100) & 0xC0u, 0u) << "not the MAC's transceiver loop";
+            EXPECT_EQ(LinkState(handle).LoopbackMode, 2u);
+            const std::vector<u8> frame = Frame(handle, 150, 7);
+            ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 150, 500, NULL), 0u);
+            EXPECT_EQ(Received(handle), frame);
+        }
+        OxaDebugPrintCloseFile();
+        ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+        oxatest::ForgetCore();
+    }
 }
 
 }  // namespace
