@@ -1086,3 +1086,27 @@ TEST_F(Module0Rings, TransceiverLoopbackOfTheOlderPortsIsTheirPhyLoopback) {
 }
 
 }  // namespace
+
+namespace {
+
+// A length the device wrote beyond the receive buffer: the copy stops at
+// the buffer's 4096 bytes whatever room the caller offers.
+TEST_F(Module0Rings, AReceivedLengthBeyondTheBufferIsCutToIt) {
+    Start(0x105E);
+    OXA_ADAPTER_HANDLE handle = Running();
+    const OXA_VARO_RX_CONTROL& ring = OXA_VARO_INTERFACE(handle)->RxQueues[0];
+    const u32 next = ring.NextDescriptor;
+    u32 descriptor[4];
+    OxaKtoUMemcpy(descriptor, ring.Ring + next * 16, sizeof(descriptor));
+    descriptor[2] = 0xFFFF;  // length
+    descriptor[3] = 0x3;     // done, end of packet
+    OxaUtoKMemcpy(ring.Ring + next * 16, descriptor, sizeof(descriptor));
+    std::vector<u8> room(0x10000);
+    u32 length = static_cast<u32>(room.size());
+    u32 flags = 0;
+    ASSERT_EQ(OxaReceiveDataOnQueue(handle, 0, room.data(), &length, &flags), 0u);
+    EXPECT_EQ(length, 4096u);
+    EXPECT_EQ(flags, 1u);
+}
+
+}  // namespace
