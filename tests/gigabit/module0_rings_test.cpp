@@ -1110,3 +1110,61 @@ TEST_F(Module0Rings, AReceivedLengthBeyondTheBufferIsCutToIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// PHY loopback through the other families' scripts: the zqd's workaround,
+// which tries up to 10 times until its PHY reads back as it expects (an
+// early PHY revision keeps the downshift bits the link set-up put in
+// register 20, so every try fails); the Asmor script of the PCI Express
+// generation, whose status poll ends when the MAC shows the speed.
+TEST_F(Module0Rings, PhyLoopbackThroughTheOtherFamiliesScripts) {
+    const struct {
+        u16 device;
+        u32 phyId;  // 0: the device's own
+        u32 forced;
+        const char* line;
+        OXA_STATUS status;
+        u32 tries;  // the zqd workaround's PHY resets (0x8100 to register 0)
+        u32 speed;
+    } cases[] = {
+        {0x1004, 0x01410C54, 0x20, "Enabling zqd-{GC,PC} PHYloopback workaround", 0, 1, 0x02},
+        {0x1004, 0, 0x20, "Enabling zqd-{GC,PC} PHYloopback workaround", kHardwareFailure, 10, 0},
+        {0x10A7, 0, 0x20, "Asmor 1gb loopback link detected after", 0, 0, 0x20},
+        {0x10A7, 0, 0x08, "Asmor 100mbit loopback link detected after", 0, 0, 0x08},
+        {0x10C9, 0, 0x02, "Asmor 10mbit loopback link detected after 0 iterations", 0, 0, 0x02},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.device << " phy " << c.phyId << " forced " << c.forced);
+        const u32 phyId = c.phyId;
+        Start(c.device, [phyId](simhost::HostSpec& setup) {
+            setup.devices[0].model = "gigabit";
+            setup.devices[0].phyId = phyId;
+        });
+        OXA_ADAPTER_HANDLE handle = Running();
+        StartDebugLog();
+        simhost::ClearTrace(host_);
+        const u64 before = State().clockNs;
+        EXPECT_EQ(Loopback(handle, 2, c.forced), c.status);
+        EXPECT_NE(DebugLog().find(c.line), std::string::npos) << DebugLog();
+        // The zqd drives its PHY's management pins itself.
+        const size_t tries = oxatest::TraceLines(host_, "model 0000:03:00.0 mdio phy=1 reg=0 write 0x8100").size();
+        EXPECT_EQ(tries, c.tries);
+        if (c.status == 0) {
+            EXPECT_LT(State().clockNs - before, 5000ull * 1000 * 1000) << "no poll ran to its end";
+            const OXA_LINK_STATE state = LinkState(handle);
+            EXPECT_EQ(state.LoopbackMode, 2u);
+            EXPECT_EQ(state.LinkSpeedDuplex, c.speed);
+            const std::vector<u8> frame = Frame(handle, 333, 3);
+            ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 333, 500, NULL), 0u);
+            EXPECT_EQ(Received(handle), frame);
+        } else {
+            EXPECT_EQ(OXA_VARO_INTERFACE(handle)->LoopbackMode, 0u) << "nothing stored";
+        }
+        OxaDebugPrintCloseFile();
+        ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+        oxatest::ForgetCore();
+    }
+}
+
+}  // namespace
