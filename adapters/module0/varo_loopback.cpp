@@ -728,6 +728,14 @@ static BOOLEAN _OxaVaroSwitchLoopback(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTI
         OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "Ensuring loopback mode is not set.\n");
         varo->LoopbackMode = OXA_LOOPBACK_NONE;
         _OxaVaroWrite(adapter, OXA_VARO_RCTL, _OxaVaroRead(adapter, OXA_VARO_RCTL) & ~OXA_VARO_RCTL_LOOPBACK);
+        if (OXA_VARO_IS_INTEGRATED_LAN(type)) {
+            // The interconnect's own loop (set by the MAC loopback script)
+            // would keep returning frames and show the mode as still set.
+            u16 control = 0;
+            if (lumo_read_pqd_reg(hw, 3, &control) == 0 && (control & 0x3000u) != 0) {
+                lumo_write_pqd_reg(hw, 3, static_cast<u16>(control & ~0x3000u));
+            }
+        }
         if (!IsCopper(adapter)) {
             if (type == OXA_VARO_MAC_ZQJ || type >= 60) {
                 _OxaVaroWrite(adapter, OXA_VARO_SERDES_CONTROL, 0x400);

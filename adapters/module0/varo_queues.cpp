@@ -693,6 +693,14 @@ OXA_STATUS OxaVaroSetReceiveUnit(OXA_ADAPTER_HANDLE adapter, u8 enable) {
 
 // ---- Current queues ----
 
+// A queue selected without a ring gets one only on a port opened for
+// packet work (init flag bit 31, under which start builds the rings): a
+// port opened for its NVM alone, whose reset selects queue 0 again, is
+// given no DMA memory and no programmed ring.
+static BOOLEAN _OxaVaroBuildsRingsOnDemand(OXA_ADAPTER_HANDLE adapter) {
+    return (adapter->InitFlags & OXA_INIT_FULL) != 0;
+}
+
 OXA_STATUS _OxaVaroSetCurrentTxQueue(OXA_ADAPTER_HANDLE adapter, u32 queue) {
     OXA_VARO_ADAPTER_INTERFACE* varo = OXA_VARO_INTERFACE(adapter);
     if (varo == NULL || varo->TxQueues == NULL || queue >= varo->TxQueueCount) {
@@ -700,7 +708,7 @@ OXA_STATUS _OxaVaroSetCurrentTxQueue(OXA_ADAPTER_HANDLE adapter, u32 queue) {
     }
     varo->CurrentTxQueue = queue;
     OXA_STATUS result = OXA_SUCCESS;
-    if (varo->TxQueueCount > 1 && varo->TxQueues[queue].Ring == 0) {
+    if (varo->TxQueueCount > 1 && varo->TxQueues[queue].Ring == 0 && _OxaVaroBuildsRingsOnDemand(adapter)) {
         result = OxaVaroAllocateTransmitResources(adapter, 0xFFFFFFFFu, 0);
         if (result == OXA_SUCCESS) {
             _OxaVaroSetupTransmitStructuresPerQueue(adapter, &varo->TxQueues[queue], queue);
@@ -728,7 +736,7 @@ OXA_STATUS _OxaVaroSetCurrentRxQueue(OXA_ADAPTER_HANDLE adapter, u32 queue) {
         return OXA_INVALID_PARAMETER;
     }
     varo->CurrentRxQueue = queue;
-    if (varo->RxQueueCount < 2 || varo->RxQueues[queue].Ring != 0) {
+    if (varo->RxQueueCount < 2 || varo->RxQueues[queue].Ring != 0 || !_OxaVaroBuildsRingsOnDemand(adapter)) {
         return OXA_SUCCESS;
     }
     const OXA_STATUS result = _OxaVaroAllocateReceiveResourcesPerQueue(adapter, 0, 0, queue);

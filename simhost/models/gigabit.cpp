@@ -947,6 +947,12 @@ void GigabitController::DriveMdioPins(u32 before, u32 ctrl) {
         if (++s.mdioCount == 18) {
             if (((s.mdioBits >> 16) & 0x3) == 2 && ((s.mdioHeader >> 5) & 0x1F) == config_.phyAddress) {
                 Phy().Write(s.mdioHeader & 0x1F, static_cast<u16>(s.mdioBits));
+                if (trace_) {
+                    char line[48];
+                    snprintf(line, sizeof(line), "mdio phy=%u reg=%u write 0x%04x", config_.phyAddress,
+                             s.mdioHeader & 0x1F, s.mdioBits & 0xFFFF);
+                    trace_(line);
+                }
             }
             s.mdioPhase = 0;
             s.mdioOnes = 0;

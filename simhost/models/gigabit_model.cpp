@@ -298,8 +298,8 @@ public:
     SharedParts& operator=(const SharedParts&) = delete;
 
     void Attach(ModelContext& m, GigabitController& controller) {
+        controller.SetTraceSink(TraceFromPart);
         if (models::IntegratedLanType(m.setup.device) != 0) {
-            controller.SetTraceSink(TraceFromPart);
             chips::ChipImage* image = HubFlashImage(m);
             controller.AttachPlatformFlash(image != nullptr ? image->Data() : nullptr,
                                            image != nullptr ? image->Size() : 0,

@@ -8,6 +8,7 @@
 
 #include "access/src/device_i.h"
 #include "access/src/hwbus_i.h"
+#include "access/src/oxadebug.h"
 #include "access/src/oxamain.h"
 #include "access/src/oxaos.h"
 #include "access/src/pci_i.h"
@@ -19,9 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -119,12 +122,59 @@ protected:
         }
         return lines;
     }
+    // The values written to a register since the trace was cleared, in order.
+    std::vector<u32> RegisterWrites(OXA_ADAPTER_HANDLE handle, u32 offset) {
+        std::vector<u32> writes;
+        const std::string prefix = "ioctl 0x801/21 address=";
+        for (const std::string& line : oxatest::TraceLines(host_, prefix)) {
+            const size_t value = line.find("value=");
+            if (value != std::string::npos &&
+                strtoull(line.c_str() + prefix.size(), NULL, 16) == handle->RegisterWindow + offset) {
+                writes.push_back(static_cast<u32>(strtoul(line.c_str() + value + 6, NULL, 16)));
+            }
+        }
+        return writes;
+    }
+    // The PHY registers written through MDIC, in order: (register, value).
+    std::vector<std::pair<u32, u16>> PhyWrites(OXA_ADAPTER_HANDLE handle) {
+        std::vector<std::pair<u32, u16>> writes;
+        for (u32 command : RegisterWrites(handle, 0x0020)) {
+            if (command & 0x04000000u) {
+                writes.push_back({(command >> 16) & 0x1Fu, static_cast<u16>(command)});
+            }
+        }
+        return writes;
+    }
+    // CTRL was written with the PHY's reset pin (bit 31) up.
+    bool PhyResetPulsed(OXA_ADAPTER_HANDLE handle) {
+        for (u32 ctrl : RegisterWrites(handle, 0x0000)) {
+            if (ctrl & 0x80000000u) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // The module's link-reset debug lines go to a file of the host.
+    void StartDebugLog() {
+        debugFile_ = host_ + "/loopback.log";
+        OxaEnableDebugPrint(OXA_DEBUG_LINK_RESET);
+        ASSERT_EQ(OxaDebugPrintOpenFile(debugFile_.c_str()), 0u);
+    }
+    std::string DebugLog() { return debugFile_.empty() ? std::string() : oxatest::ReadFile(debugFile_); }
+    void TearDown() override {
+        OxaDebugPrintCloseFile();
+        OxaEnableDebugPrint(0);
+        oxatest::CoreHostTest::TearDown();
+    }
     size_t DmaBlocks() { return State().dmaBlocks.size(); }
     u32 Reg(OXA_ADAPTER_HANDLE handle, u32 offset) {
         u32 value = 0;
         EXPECT_EQ(OxaReadMacRegister32(handle, offset, &value), 0u);
         return value;
     }
+
+private:
+    std::string debugFile_;
 };
 
 // ---- Rings ----
@@ -332,6 +382,21 @@ TEST_F(Module0Rings, PhyLoopbackAtEachSpeedWithoutTheSharedLinkSetUp) {
         OXA_ADAPTER_HANDLE handle = Running();
         simhost::ClearTrace(host_);
         EXPECT_EQ(Loopback(handle, 2, c.forced), 0u);
+        // The script's writes in the trace: the PHY control, then CTRL with
+        // the forced speed; no advertisement, so no shared link set-up ran.
+        std::vector<u16> phy0;
+        bool advertised = false;
+        for (const auto& write : PhyWrites(handle)) {
+            if (write.first == 0) {
+                phy0.push_back(write.second);
+            }
+            advertised = advertised || write.first == 4 || write.first == 9;
+        }
+        EXPECT_EQ(phy0, std::vector<u16>{c.control});
+        EXPECT_FALSE(advertised);
+        const std::vector<u32> ctrlWrites = RegisterWrites(handle, 0x0000);
+        ASSERT_FALSE(ctrlWrites.empty());
+        EXPECT_EQ(ctrlWrites.front() & 0x1B01u, c.ctrl);
         u16 control = 0;
         ASSERT_EQ(OxaReadPhyRegister16(handle, 0, &control), 0u);
         EXPECT_EQ(control, c.control);
@@ -345,10 +410,18 @@ TEST_F(Module0Rings, PhyLoopbackAtEachSpeedWithoutTheSharedLinkSetUp) {
         const std::vector<u8> frame = Frame(handle, 128, 3);
         ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 128, 500, NULL), 0u);
         EXPECT_EQ(Received(handle), frame);
-        // Switching off clears the PHY's loopback bit and resets the PHY.
+        // Switching off clears the PHY's loopback bit and resets the PHY,
+        // and the link is set up again (its advertisement written).
+        simhost::ClearTrace(host_);
         Loopback(handle, 0);
         ASSERT_EQ(OxaReadPhyRegister16(handle, 0, &control), 0u);
         EXPECT_EQ(control & 0x4000u, 0u);
+        bool setUp = false;
+        for (const auto& write : PhyWrites(handle)) {
+            setUp = setUp || write.first == 4;
+        }
+        EXPECT_TRUE(setUp);
+        EXPECT_TRUE(PhyResetPulsed(handle));
         ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
         oxatest::ForgetCore();
     }
@@ -740,6 +813,357 @@ TEST_F(Module0Rings, IntegratedLanLoopsBackInItsInterconnect) {
         }
         ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
         EXPECT_TRUE(State().dmaBlocks.empty());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The integrated LAN's PHY loopback below 1000 Mb/s and on the 10/100 PHY,
+// and the way back out of every loop: the Vrb port's own PHY gets the
+// interconnect set to the speed with its MAC loop bit cleared, then the
+// PHY script and the status poll that ends on the speed; the 10/100 PHY
+// its own script (100 Mb/s at most) with the mode known only from what was
+// stored. Mode 0 then leaves the port with nothing looping: the PHY bit
+// cleared and the PHY reset, the interconnect's loop opened, frames out
+// on the wire.
+TEST_F(Module0Rings, IntegratedLanPhyLoopbackBelowGigabitAndOnThe10100Phy) {
+    const u32 kPkf = 0x02A80310;
+    const struct {
+        const char* preset;
+        u32 phyId;               // 0: the preset's own PHY
+        u32 mode;
+        u32 forced;
+        u16 interconnect;        // Dastrel register 0x1F afterwards (0: not written)
+        std::vector<u16> phy0;   // the script's PHY control writes
+        u32 ctrl;                // CTRL & 0x1B41
+        u32 speed;               // the link state's speed bits (0: not checked)
+        const char* line;        // a debug line of the script
+    } cases[] = {
+        {"vrb", 0, 2, 0x02, 0x2190, {0x4100}, 0x1841, 0x02, "Asmor 10mbit loopback link detected after"},
+        {"vrb", 0, 2, 0x08, 0x2390, {0x6100, 0x6100}, 0x1941, 0x08, "Asmor 100mbit loopback link detected after"},
+        {"vrb", kPkf, 2, 0x02, 0, {0x4100}, 0x1841, 0x02, "Setting PKF PHY into loopback at 10 Mbps"},
+        {"vrb", kPkf, 2, 0x20, 0, {0x6100}, 0x1941, 0x08, "Setting PKF PHY into loopback at 100 Mbps"},
+        {"vrb", kPkf, 1, 0xFFFF, 0x2590, {}, 0x1941, 0, "MAC Loop Back Set"},
+        {"qsh", 0, 1, 0xFFFF, 0x2590, {}, 0x1A41, 0, "MAC Loop Back Set"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.preset << " phy 0x" << std::hex << c.phyId << " mode " << c.mode
+                                        << " forced 0x" << c.forced);
+        const u32 phyId = c.phyId;
+        MakeHost(oxatest::HostBuilder(c.preset).Driver().EditDevice(0, [phyId](simhost::DeviceSpec& d) {
+            d.phyId = phyId;
+        }));
+        ASSERT_EQ(oxatest::ReconnectCore(), 0u);
+        OXA_ADAPTER_HANDLE handle = NULL;
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 0, 0x19, 0), 0, 0, 0, NULL, &handle, 0xFF000000), 0u);
+        ASSERT_EQ(OxaStartAdapter(handle), 0u);
+        ASSERT_EQ(OxaSetTransmitUnit(handle, 1), 0u);
+        ASSERT_EQ(OxaSetReceiveUnit(handle, 1), 0u);
+        ASSERT_EQ(OXA_VARO_HW(handle)->phy.type == lumo_phy_pkf, c.phyId == kPkf);
+        const u16 before = Dastrel(handle, 0x1F);
+        StartDebugLog();
+        simhost::ClearTrace(host_);
+        const OXA_STATUS status = Loopback(handle, c.mode, c.forced);
+        EXPECT_NE(DebugLog().find(c.line), std::string::npos) << DebugLog();
+        EXPECT_EQ(Dastrel(handle, 0x1F), c.interconnect != 0 ? c.interconnect : before);
+        std::vector<u16> phy0;
+        bool linkSetUp = false;
+        for (const auto& write : PhyWrites(handle)) {
+            if (write.first == 0) {
+                phy0.push_back(write.second);
+            }
+            linkSetUp = linkSetUp || write.first == 4 || write.first == 9;
+        }
+        EXPECT_EQ(phy0, c.phy0);
+        EXPECT_FALSE(linkSetUp) << "no advertisement written: the shared link set-up did not run";
+        EXPECT_EQ(Reg(handle, 0x0000) & 0x1B41u, c.ctrl);
+        const OXA_LINK_STATE state = LinkState(handle);
+        EXPECT_EQ(state.LoopbackMode, c.mode);
+        if (c.mode == 2) {
+            EXPECT_EQ(status, 0u);
+            EXPECT_EQ(Dastrel(handle, 3) & 0x3000u, 0u) << "the PHY loops, not the interconnect";
+            EXPECT_EQ(Reg(handle, 0x0018) & 0x00088000u, 0x00008000u) << "extended control: bit 15 set, bit 19 clear";
+            EXPECT_EQ(state.LinkSpeedDuplex, c.speed);
+            if (c.phyId == 0) {
+                u16 value = 0;
+                ASSERT_EQ(OxaReadPhyRegister16(handle, 16, &value), 0u);
+                EXPECT_NE(value & 0x4000u, 0u) << "below 1000 Mb/s";
+            }
+        } else {
+            EXPECT_EQ(Dastrel(handle, 3) & 0x3000u, 0x1000u);
+        }
+        const std::vector<u8> frame = Frame(handle, 256, static_cast<u8>(c.forced));
+        ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 256, 500, NULL), 0u);
+        EXPECT_EQ(Received(handle), frame);
+
+        // Out of loopback: nothing loops any more.
+        simhost::ClearTrace(host_);
+        Loopback(handle, 0);
+        EXPECT_EQ(Dastrel(handle, 3) & 0x3000u, 0u);
+        u16 control = 0;
+        ASSERT_EQ(OxaReadPhyRegister16(handle, 0, &control), 0u);
+        EXPECT_EQ(control & 0x4000u, 0u);
+        if (c.mode == 2) {
+            EXPECT_NE(DebugLog().find("Resetting PHY via shared code"), std::string::npos);
+            EXPECT_TRUE(PhyResetPulsed(handle));
+        }
+        EXPECT_EQ(LinkState(handle).LoopbackMode, 0u);
+        simhost::ClearTrace(host_);
+        ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 256, 500, NULL), 0u);
+        OXA_STATUS received = 0;
+        Received(handle, NULL, &received);
+        EXPECT_EQ(received, kUnavailable);
+        const std::vector<std::string> sent = Sent();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_NE(sent[0].find("to=wire"), std::string::npos) << sent[0];
+        OxaDebugPrintCloseFile();
+        ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+        oxatest::ForgetCore();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The zqp's sixteen queues: a full start builds every transmit ring and
+// only receive queue 0's, a receive queue gets its ring when selected; the
+// head write-back at the ring's size counts nothing; with the pools on
+// (0x5818 bits 0-1) the receive enable leaves the promiscuous modes and
+// broadcast off.
+TEST_F(Module0Rings, TheZqpsQueuesPoolsAndHeadWriteBack) {
+    Start(0x10C9);
+    OXA_ADAPTER_HANDLE handle = NULL;
+    ASSERT_EQ(Open(0xFF000000, &handle), 0u);
+    ASSERT_EQ(OXA_VARO_TYPE(handle), 62u);
+    ASSERT_EQ(OxaSetResourceCalculationMethod(handle, 4, 1), 0u);
+    ASSERT_EQ(OxaStartAdapter(handle), 0u);
+    OXA_VARO_ADAPTER_INTERFACE* varo = OXA_VARO_INTERFACE(handle);
+    ASSERT_EQ(varo->TxQueueCount, 16u);
+    for (u32 q = 0; q < 16; ++q) {
+        EXPECT_NE(varo->TxQueues[q].Ring, 0u) << q;
+        EXPECT_EQ(varo->TxQueues[q].DescriptorCount, q == 0 ? 32u : 8u) << q;
+    }
+    EXPECT_EQ(Reg(handle, 0xE000 + 0x40 * 15 + 0x08), 8u * 16u) << "transmit queue 15's ring length";
+    ASSERT_GT(varo->RxQueueCount, 5u);
+    EXPECT_EQ(varo->RxQueues[0].DescriptorCount, 64u);
+    for (u32 q = 1; q < varo->RxQueueCount; ++q) {
+        EXPECT_EQ(varo->RxQueues[q].Ring, 0u) << q;
+    }
+    EXPECT_EQ(Reg(handle, 0x280C) & 0x7Fu, 4u) << "SRRCTL: 4 KB buffers";
+
+    // Receive queue 5 is built when selected: 16 descriptors, its block
+    // above the first four programmed with tail = count - 1.
+    const size_t blocks = DmaBlocks();
+    ASSERT_EQ(OxaSetCurrentRxQueue(handle, 5), 0u);
+    EXPECT_EQ(varo->RxQueues[5].DescriptorCount, 16u);
+    EXPECT_EQ(DmaBlocks() - blocks, 1u + 16u) << "a ring and a buffer per descriptor";
+    EXPECT_EQ(Reg(handle, 0xC000 + 0x40 * 5), static_cast<u32>(varo->RxQueues[5].RingPhysical));
+    EXPECT_EQ(Reg(handle, 0xC000 + 0x40 * 5 + 0x08), 16u * 16u);
+    EXPECT_EQ(Reg(handle, 0xC000 + 0x40 * 5 + 0x18), 15u);
+    EXPECT_NE(Reg(handle, 0xC000 + 0x40 * 5 + 0x28) & 0x02000000u, 0u) << "enabled";
+    ASSERT_EQ(OxaSetCurrentRxQueue(handle, 0), 0u);
+
+    // With the pools on, the receive enable turns the filter modes off again.
+    ASSERT_EQ(OxaWriteMacRegister32(handle, 0x5818, 0x3), 0u);
+    ASSERT_EQ(OxaSetTransmitUnit(handle, 1), 0u);
+    ASSERT_EQ(OxaSetReceiveUnit(handle, 1), 0u);
+    const u32 rctl = Reg(handle, 0x0100);
+    EXPECT_EQ(rctl & 0x8018u, 0u) << "unicast and multicast promiscuous, broadcast accept";
+    EXPECT_EQ(rctl & 0x0006u, 0x0006u) << "receiving, bad frames stored";
+
+    // One frame through the head write-back, then a write-back at the
+    // ring's size: nothing free, and no failure.
+    Loopback(handle, 1);
+    const std::vector<u8> frame = Frame(handle, 128, 0x62);
+    ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 128, 500, NULL), 0u);
+    EXPECT_EQ(Received(handle), frame) << "to the port's own address, entry 0";
+    const OXA_VARO_TX_CONTROL& ring = varo->TxQueues[0];
+    ASSERT_NE(ring.WriteBack, 0u);
+    const u32 size = ring.DescriptorCount;
+    OxaUtoKMemcpy(ring.WriteBack, &size, sizeof(size));
+    u32 count = 7;
+    EXPECT_EQ(_OxaGetTransmitDescriptorCountOnQueue(handle, 0, &count), 0u);
+    EXPECT_EQ(count, 0u);
+    ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+    EXPECT_TRUE(State().dmaBlocks.empty());
+}
+
+// A single-queue integrated-LAN part (type 52): transmit queue 0 selected
+// and enabled, queue 1 refused; the extended receive descriptors set the
+// receive filter control's bit and reprogram the allocated ring's receive
+// defaults, and the ring then hands back frames in the type-1 layout.
+TEST_F(Module0Rings, SingleQueuePartSelectsQueue0AndReprogramsItsRingForExtendedDescriptors) {
+    MakeHost(oxatest::HostBuilder("vrb").Driver().EditDevice(0, [](simhost::DeviceSpec& d) {
+        d.device = 0x10DF;
+        d.subsystem = 0x10DF;
+    }));
+    ASSERT_EQ(oxatest::ReconnectCore(), 0u);
+    OXA_ADAPTER_HANDLE handle = NULL;
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 0, 0x19, 0), 0, 0, 0, NULL, &handle, 0xFF000000), 0u);
+    ASSERT_EQ(OXA_VARO_TYPE(handle), 52u);
+    ASSERT_EQ(OxaStartAdapter(handle), 0u);
+    ASSERT_EQ(OxaGetTxQueueCount(handle), 1u);
+    ASSERT_EQ(OxaWriteMacRegister32(handle, 0x3840, Reg(handle, 0x3840) & ~0x400u), 0u);
+    EXPECT_EQ(OxaSetCurrentTxQueue(handle, 0), 0u);
+    EXPECT_TRUE(OxaIsQueueEnabled(handle, 0, 1));
+    EXPECT_EQ(OxaSetCurrentTxQueue(handle, 1), kInvalidParameter);
+    EXPECT_EQ(OxaGetCurrentTxQueue(handle), 0u);
+
+    ASSERT_EQ(OxaSetTransmitUnit(handle, 1), 0u);
+    ASSERT_EQ(OxaSetReceiveUnit(handle, 1), 0u);
+    Loopback(handle, 1);
+    // The receive defaults undone by hand (2048-byte buffers) come back
+    // when the ring is reprogrammed for the new descriptor type.
+    const u32 rctl = Reg(handle, 0x0100);
+    ASSERT_EQ(rctl & 0x02030000u, 0x02030000u);
+    ASSERT_EQ(OxaWriteMacRegister32(handle, 0x0100, rctl & ~0x02030000u), 0u);
+    ASSERT_EQ(OxaSetRxDescriptorType(handle, 1), 0u);
+    EXPECT_NE(Reg(handle, 0x5008) & 0x8000u, 0u);
+    EXPECT_EQ(Reg(handle, 0x0100) & 0x02030000u, 0x02030000u) << "4096-byte buffers again";
+    EXPECT_EQ(OxaGetRxDescriptorType(handle), 1u);
+    const std::vector<u8> second = Frame(handle, 90, 2);
+    ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, second.data(), 90, 500, NULL), 0u);
+    u8 descriptor[16];
+    std::vector<u8> back(4096);
+    u32 length = 4096;
+    u32 flags = 0;
+    ASSERT_EQ(OxaReceiveDataAndDescriptorOnQueue(handle, 0, back.data(), &length, &flags, descriptor), 0u);
+    back.resize(length);
+    EXPECT_EQ(back, second);
+    u32 d3 = 0;
+    memcpy(&d3, descriptor + 12, 4);
+    EXPECT_EQ(d3 & 0xFFFFu, 90u) << "type-1 length in D3";
+    ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+    EXPECT_TRUE(State().dmaBlocks.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Transceiver loopback on the types 6 to 8 is their PHY loopback: the
+// caller's record says mode 2 afterwards, the M88 script loops the frames
+// in the PHY; the type-6 fiber port has no PHY to loop and fails.
+TEST_F(Module0Rings, TransceiverLoopbackOfTheOlderPortsIsTheirPhyLoopback) {
+    const struct {
+        u16 device;
+        u32 type;
+        bool loops;
+    } cases[] = {{0x100E, 7, true}, {0x1079, 8, true}, {0x1008, 6, true}, {0x1009, 6, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.device);
+        Start(c.device);
+        OXA_ADAPTER_HANDLE handle = Running();
+        ASSERT_EQ(OXA_VARO_TYPE(handle), c.type);
+        StartDebugLog();
+        OXA_LINK_SETTINGS settings;
+        const OXA_STATUS status = Loopback(handle, 3, 0xFFFF, &settings);
+        EXPECT_EQ(settings.LoopbackMode, 2u) << "the caller's mode";
+        if (!c.loops) {
+            EXPECT_EQ(status, kHardwareFailure);
+            EXPECT_NE(DebugLog().find("lumo_set_phy_loopback called on non-supported adapter.  No action."),
+                      std::string::npos);
+            EXPECT_EQ(OXA_VARO_INTERFACE(handle)->LoopbackMode, 0u);
+        } else {
+            EXPECT_EQ(status, 0u);
+            EXPECT_NE(DebugLog().find("Enabling M88E1000 loopback mode."), std::string::npos);
+            u16 control = 0;
+            ASSERT_EQ(OxaReadPhyRegister16(handle, 0, &control), 0u);
+            EXPECT_EQ(control & 0x4000u, 0x4000u);
+            EXPECT_EQ(Reg(handle, 0x0100) & 0xC0u, 0u) << "not the MAC's transceiver loop";
+            EXPECT_EQ(LinkState(handle).LoopbackMode, 2u);
+            const std::vector<u8> frame = Frame(handle, 150, 7);
+            ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 150, 500, NULL), 0u);
+            EXPECT_EQ(Received(handle), frame);
+        }
+        OxaDebugPrintCloseFile();
+        ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+        oxatest::ForgetCore();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A length the device wrote beyond the receive buffer: the copy stops at
+// the buffer's 4096 bytes whatever room the caller offers.
+TEST_F(Module0Rings, AReceivedLengthBeyondTheBufferIsCutToIt) {
+    Start(0x105E);
+    OXA_ADAPTER_HANDLE handle = Running();
+    const OXA_VARO_RX_CONTROL& ring = OXA_VARO_INTERFACE(handle)->RxQueues[0];
+    const u32 next = ring.NextDescriptor;
+    u32 descriptor[4];
+    OxaKtoUMemcpy(descriptor, ring.Ring + next * 16, sizeof(descriptor));
+    descriptor[2] = 0xFFFF;  // length
+    descriptor[3] = 0x3;     // done, end of packet
+    OxaUtoKMemcpy(ring.Ring + next * 16, descriptor, sizeof(descriptor));
+    std::vector<u8> room(0x10000);
+    u32 length = static_cast<u32>(room.size());
+    u32 flags = 0;
+    ASSERT_EQ(OxaReceiveDataOnQueue(handle, 0, room.data(), &length, &flags), 0u);
+    EXPECT_EQ(length, 4096u);
+    EXPECT_EQ(flags, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// PHY loopback through the other families' scripts: the zqd's workaround,
+// which tries up to 10 times until its PHY reads back as it expects (an
+// early PHY revision keeps the downshift bits the link set-up put in
+// register 20, so every try fails); the Asmor script of the PCI Express
+// generation, whose status poll ends when the MAC shows the speed.
+TEST_F(Module0Rings, PhyLoopbackThroughTheOtherFamiliesScripts) {
+    const struct {
+        u16 device;
+        u32 phyId;  // 0: the device's own
+        u32 forced;
+        const char* line;
+        OXA_STATUS status;
+        u32 tries;  // the zqd workaround's PHY resets (0x8100 to register 0)
+        u32 speed;
+    } cases[] = {
+        {0x1004, 0x01410C54, 0x20, "Enabling zqd-{GC,PC} PHYloopback workaround", 0, 1, 0x02},
+        {0x1004, 0, 0x20, "Enabling zqd-{GC,PC} PHYloopback workaround", kHardwareFailure, 10, 0},
+        {0x10A7, 0, 0x20, "Asmor 1gb loopback link detected after", 0, 0, 0x20},
+        {0x10A7, 0, 0x08, "Asmor 100mbit loopback link detected after", 0, 0, 0x08},
+        {0x10C9, 0, 0x02, "Asmor 10mbit loopback link detected after 0 iterations", 0, 0, 0x02},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.device << " phy " << c.phyId << " forced " << c.forced);
+        const u32 phyId = c.phyId;
+        Start(c.device, [phyId](simhost::HostSpec& setup) {
+            setup.devices[0].model = "gigabit";
+            setup.devices[0].phyId = phyId;
+        });
+        OXA_ADAPTER_HANDLE handle = Running();
+        StartDebugLog();
+        simhost::ClearTrace(host_);
+        const u64 before = State().clockNs;
+        EXPECT_EQ(Loopback(handle, 2, c.forced), c.status);
+        EXPECT_NE(DebugLog().find(c.line), std::string::npos) << DebugLog();
+        // The zqd drives its PHY's management pins itself.
+        const size_t tries = oxatest::TraceLines(host_, "model 0000:03:00.0 mdio phy=1 reg=0 write 0x8100").size();
+        EXPECT_EQ(tries, c.tries);
+        if (c.status == 0) {
+            EXPECT_LT(State().clockNs - before, 5000ull * 1000 * 1000) << "no poll ran to its end";
+            const OXA_LINK_STATE state = LinkState(handle);
+            EXPECT_EQ(state.LoopbackMode, 2u);
+            EXPECT_EQ(state.LinkSpeedDuplex, c.speed);
+            const std::vector<u8> frame = Frame(handle, 333, 3);
+            ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 333, 500, NULL), 0u);
+            EXPECT_EQ(Received(handle), frame);
+        } else {
+            EXPECT_EQ(OXA_VARO_INTERFACE(handle)->LoopbackMode, 0u) << "nothing stored";
+        }
+        OxaDebugPrintCloseFile();
+        ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+        oxatest::ForgetCore();
     }
 }
 

@@ -1,6 +1,7 @@
 // Tarvolin's device section end to end: the port list of -E (on screen and
 // into a file), the LED blink on the virtual clock, and Wake-on-LAN with
-// the EEPROM words it changes.
+// the EEPROM words it changes, and the reset after Wake-on-LAN is
+// disabled, which builds no descriptor rings.
 #include "tests/tarvolin/zqj_host.h"
 
 #include <sys/stat.h>
@@ -162,6 +163,27 @@ TEST_F(DeviceOptionsTest, WakeUpControlOfZqp) {
         EXPECT_EQ(written, c.written);
         TearDown();
         SetUp();
+    }
+}
+
+// Disabling Wake-on-LAN resets the port, and the reset selects the first
+// queues again: on ports opened for their NVM that builds no ring and no
+// buffer. The run takes the DMA memory a listing takes, no more.
+TEST_F(DeviceOptionsTest, WakeOnLanResetBuildsNoRings) {
+    for (uint16_t device : {uint16_t{0x105E}, uint16_t{0x10C9}}) {
+        SCOPED_TRACE(device);
+        size_t allocations[2] = {0, 0};
+        const std::vector<std::string> runs[2] = {{"-E"}, {"-NIC=1", "-WOLD"}};
+        for (int i = 0; i < 2; ++i) {
+            Make(Zqj({{0x24, 0x0400}}, 1, device));
+            const auto run = Run(runs[i]);
+            EXPECT_EQ(run.exitCode, 0) << run.output;
+            allocations[i] = oxatest::TraceLines(host_, "ioctl 0x801/38 ").size();
+            TearDown();
+            SetUp();
+        }
+        EXPECT_GT(allocations[0], 0u);
+        EXPECT_EQ(allocations[1], allocations[0]);
     }
 }
 
