@@ -5,6 +5,7 @@
 // the flash bytes.
 #include "tests/support/tengigwords.h"
 #include "tests/tarvolin/flb_host.h"
+#include "tests/tarvolin/opened_ports.h"
 
 #include <cstring>
 
@@ -452,4 +453,43 @@ TEST_F(TengigIscsiTest, ScriptAndSnapshotRoundTrip) {
     EXPECT_EQ(EepromWords(), configured);
 }
 
+// The zrp has no iSCSI block (the block's pointer word is the zrm's and the
+// zrn's): with iSCSI flashed and booting, the block check answers
+// "Adapter not supported by flash firmware", which the configuration pass
+// records for the port and the run ends with its exit code, 3, and that
+// code's text; nothing is written.
+class TengigZrpIscsiTest : public TengigPortsTest, protected tarvtest::OpenedPorts {
+protected:
+    void TearDown() override {
+        Close();
+        TengigPortsTest::TearDown();
+    }
+};
+
+TEST_F(TengigZrpIscsiTest, OptionsReportTheAdapterUnsupported) {
+    MakePreset("zrp", {{0x33, 0x4013}, {0x30, 0x0001}, {0x34, 0x0001}});
+    const std::vector<uint16_t> before = BankWords();
+    const std::string script = HostFile("script.txt");
+    oxatest::WriteFile(script, "initiatorname=iqn.2026-12.lab:script\n");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-NIC=1", "-INITIATORNAME=iqn.2026-12.lab:host1"}, {"-NIC=2", "-I=" + script}, {"-NIC=1"}}) {
+        SCOPED_TRACE(args.back());
+        auto run = RunWith(args);
+        EXPECT_EQ(run.exitCode, 3) << run.output;
+        EXPECT_TRUE(Contains(run.output, "\nERROR: Invalid network port selected.\n")) << run.output;
+        EXPECT_FALSE(Contains(run.output, "Successfully updated")) << run.output;
+    }
+    EXPECT_EQ(BankWords(), before);
+    // The status behind the exit code, from the library the program uses.
+    simhost::HostSpec setup = Preset("zrp");
+    setup.driver = oxatest::DriverHost().driver;
+    MakeHost(setup);
+    ASSERT_EQ(oxatest::ReconnectCore(), 0u);
+    OXA_ADAPTER_HANDLE adapter = Open(0);
+    ASSERT_NE(adapter, nullptr);
+    u16 start = 0;
+    u16 length = 0;
+    const OXA_STATUS status = FimVerifyIscsiBlock(adapter, &start, &length);
+    EXPECT_STREQ(OxaGetStatusCodeDescription(status), "Adapter not supported by flash firmware");
+}
 }  // namespace
