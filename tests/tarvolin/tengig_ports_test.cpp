@@ -204,6 +204,12 @@ TEST_F(TengigPortsTest, UpdateAndRestoreTheSharedFlash) {
     EXPECT_EQ(words[0x33], 0x4003) << std::hex << words[0x33];
     EXPECT_EQ(words[0x3F], SectionChecksum(words));
     EXPECT_FALSE(Trace("model 0000:01:00.0 flash controller ERASE").empty());
+    // The image programmed byte by byte through the flash window, from
+    // its signature on.
+    const std::vector<std::string> programmed = Trace("ioctl 0x801/19 ");
+    ASSERT_GE(programmed.size(), 512u);
+    EXPECT_TRUE(Contains(programmed[0], " value=0x55 ")) << programmed[0];
+    EXPECT_TRUE(Contains(programmed[1], " value=0xaa ")) << programmed[1];
     ExpectRows(RunWith({}), {"  1   001B21FB1000   10GbE   N/A PXE,", "1.4.07\n"});
 
     run = RunWith({"-NIC=1", "-RESTOREIMAGE", "-FILE=saved.img", "-QUIET"});
@@ -316,6 +322,9 @@ TEST_F(TengigPortsTest, ComboRulesOnFlashEnableAndDisable) {
     auto run = RunWith({"-NIC=1", "-FD"});
     EXPECT_NE(run.exitCode, 0) << run.output;
     EXPECT_TRUE(Contains(run.output, "Disabling boot ROM on port 1...Unsupported feature\n")) << run.output;
+    run = RunWith({"-NIC=1", "-FE"});
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "Enabling boot ROM on port 1...Unsupported feature\n")) << run.output;
     EXPECT_EQ(EepromWords(), before);
     TearDown();
     SetUp();
@@ -324,6 +333,34 @@ TEST_F(TengigPortsTest, ComboRulesOnFlashEnableAndDisable) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const std::vector<uint16_t> words = EepromWords();
     EXPECT_EQ(words[words[0x07] + 1] & 0x0100, 0x0100);
+}
+
+// 0x10FB with subsystem 0x7A11 takes combo images only: a PXE image alone,
+// from either kind of file, is refused and the flash stays as it was.
+TEST_F(TengigPortsTest, ComboRulesTakeOnlyComboImages) {
+    const Bytes rom = PxeRom(1, 4, 7, 0x10FB);
+    const struct {
+        const char* what;
+        Bytes file;
+        const char* printed;
+    } cases[] = {
+        {"FLB+ offering the combo types",
+         Concat({ComboRulesRecord({{0x10FB, 0x8086, 0x7A11, 0x7B}}), FlbPlusRecord(kPxe, {1, 4, 7}, {0x10FB}, rom)}),
+         "\nOnly combo image is supported on port 1\n"},
+        {"FLB! with a PXE image", FlbRecord({0x10FB}, rom), "\npxe not supported on port 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakePreset("zrn", Identity(0x10FB, 0x7A11), false, 0x10FB, 0x7A11);
+        const Bytes before = FlashBytes();
+        PutFile("BOOTIMG.FLB", c.file);
+        const auto run = RunWith({"-NIC=1", "-UPDATE=PXE", "-QUIET"});
+        EXPECT_EQ(run.exitCode, 3) << run.output;
+        EXPECT_TRUE(Contains(run.output, c.printed)) << run.output;
+        EXPECT_EQ(FlashBytes(), before);
+        TearDown();
+        SetUp();
+    }
 }
 
 // The zrp keeps its settings in the flash: a PXE option lands in the
