@@ -410,6 +410,8 @@ const FieldRow Global_DeviceFields[] = {
         "none", "the 10-gigabit port's PHY and SFP+ module (below)"),
     SIM_LIST(DeviceSpec, "sfp_bytes", sfpBytes, ByteRun, Global_ConfigByteTable, 256,
         "`[]`", "byte runs `{\"offset\": hex, \"bytes\": \"hex pairs\"}` of the SFP+ module's identification EEPROM (256 bytes, 0xFF elsewhere)"),
+    SIM_FIELD(DeviceSpec, "tengig_fuses", Hex64, tengigFuses, false,
+        "`\"0x0\"`", "the 10-gigabit controller's traceability fuses, one 64-bit value (up to 16 hex digits): its low word reads at 0x16004 on the first generation, 0x1603C on the later ones, its high word at 0x16008 or 0x16040; read-only"),
     SIM_FIELD(DeviceSpec, "flash", Text, flash, false,
         "`\"\"`", "flash image file in the host"),
     SIM_FIELD(DeviceSpec, "flash_chip", Text, flashChip, false,
@@ -1952,13 +1954,14 @@ ByteRun WordsRun(const std::vector<u16>& words) {
 // and the MSI-X table on BAR 3, message control at word 0x62; the second
 // (0x10FB) has the flash window in BAR 0 from 0x20000 (a 1 MB part,
 // 0x110F4 size code 3 with bit 13 clear: 384 KB usable), the I/O BAR and
-// the MSI-X table on BAR 2, message control at word 0x72.
+// the MSI-X table on BAR 2, message control at word 0x72, and in each cage
+// an SR module whose fiber reaches a 10 Gb/s partner.
 //
 // The third generation (0x1512) has no SPI EEPROM: its NVM words are bank 0
 // (0x800 words, word 0 bits 7:6 = 01) at the start of a 1 MB flash with
 // 4 KB sectors (0x110F4 size code 4 with bit 13 set); its ports are copper, each with a
-// 10GBASE-T PHY at MDIO address 1 and a link partner, and its registers are
-// also reached through configuration dwords 38/39.
+// 10GBASE-T PHY at MDIO address 1 cabled to a 10GBASE-T partner, and its
+// registers are also reached through configuration dwords 38/39.
 HostSpec TengigHost(u16 deviceId) {
     const bool first = deviceId == 0x10C6;
     const bool third = deviceId == 0x1512;
@@ -2039,10 +2042,30 @@ HostSpec TengigHost(u16 deviceId) {
                 device.tengigFaults.flashControl = 0x2400;
                 device.tengigPort.phyId = 0x00A19411;
                 device.tengigPort.phyAddress = 1;
+                device.tengigPort.linkModel = true;
                 device.configWindow = true;
             } else {
                 device.tengigFaults.flashControl = 0x0300;
+                // The maker's own 10GBASE-SR module in the cage, cabled to
+                // a 10 Gb/s partner; the port at power-on in the 10 Gb/s
+                // serial link mode with the SFI interface.
                 device.tengigPort.sfpPresent = true;
+                ByteRun module;
+                module.address = 0;
+                module.bytes.assign(40, 0);
+                module.bytes[0] = 0x03;   // SFP
+                module.bytes[1] = 0x04;
+                module.bytes[2] = 0x07;   // LC connector
+                module.bytes[3] = 0x10;   // 10GBASE-SR
+                module.bytes[12] = 0x67;  // 10.3 Gb/s
+                module.bytes[37] = 0x00;
+                module.bytes[38] = 0x1B;
+                module.bytes[39] = 0x21;
+                device.sfpBytes = {module};
+                device.tengigPort.linkModel = true;
+                device.tengigPort.partnerSpeeds = 0x1;
+                device.tengigPort.autoc = 0x6000;
+                device.tengigPort.autoc2 = 0x20000;
             }
         }
         device.capabilities = {pm, msi, msix, pcie};

@@ -146,7 +146,7 @@ using Hex32 = uint32_t;
       "the PHY's firmware version words: bits 31:16 MMD 30 register 0x20, bits 15:0 MMD 30 register 0xB")        \
     X(phyResetMs, "phy_reset_ms", Count, 20, "virtual milliseconds the PHY's soft reset takes")                   \
     X(phyPartner, "phy_partner", Flag, true,                                                                      \
-      "a copper link partner answers: autonegotiation completes after a restart (MMD 7 register 1 bits 2 and 5)") \
+      "a copper link partner answers: autonegotiation completes after power-on and after every restart (MMD 7 register 1 bits 2 and 5)") \
     X(sfpPresent, "sfp_present", Flag, false, "an SFP+ module is fitted: its identification EEPROM answers at I2C device 0xA0") \
     X(autoc, "autoc", Hex32, 0, "the link-mode register 0x042A0 at power-on and after every device reset")       \
     X(autoc2, "autoc2", Hex32, 0, "0x042A8 at power-on and after every device reset")                            \

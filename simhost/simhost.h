@@ -251,6 +251,10 @@ struct DeviceSpec {
     // The SFP+ module's identification EEPROM (256 bytes, erased 0xFF
     // beyond the runs given).
     std::vector<ByteRun> sfpBytes;
+    // The 10-gigabit controller's traceability fuses, one 64-bit value: the
+    // low word reads at 0x16004 (first generation) or 0x1603C, the high
+    // word at 0x16008 or 0x16040; read-only.
+    uint64_t tengigFuses = 0;
     // The gigabit controller's LEDCTL after power-on and every reset.
     uint32_t ledctl = 0x07060302;
     // The bus the PCI and PCI-X gigabit controllers sit on, as STATUS bits

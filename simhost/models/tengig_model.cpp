@@ -821,6 +821,14 @@ void PortPowerOn(ModelContext& m) {
     SIMHOST_TENGIG_PORT(SIMHOST_KNOB_COPY)
 #undef SIMHOST_KNOB_COPY
     memset(&state.phy, 0, sizeof(state.phy));
+    if (state.port.phyId != 0 && !IsSfpPhy(state)) {
+        // A copper PHY comes out of power-on negotiating with the 10 Gb/s
+        // advertisement it resets to (MMD 7 register 0x20 bit 12); a
+        // partner answers within a few microseconds, as after a restart.
+        PhyCell(state.phy, 7, 0x20, true)->value = 0x1000u;
+        state.phy.anStarted = 1;
+        Split(m.NowNs() + 20000u, &state.phy.anDoneLo, &state.phy.anDoneHi);
+    }
     memset(state.analog, 0, sizeof(state.analog));
     memset(state.analogBanks, 0, sizeof(state.analogBanks));
     state.analogBank = 0;
@@ -959,8 +967,24 @@ bool IsEepromRegister(u32 offset) {
     return offset == models::kTgEec || offset == models::kTgEerd;
 }
 
+// The traceability fuses: host.json's 64-bit value, low word first, at
+// 0x16004/0x16008 on the first generation and 0x1603C/0x16040 on the later
+// ones. False: not a fuse register.
+bool FuseValue(const ModelContext& m, u32 offset, u32* value) {
+    const u32 low = IsFirstGeneration(m) ? 0x16004u : 0x1603Cu;
+    if (offset != low && offset != low + 4) {
+        return false;
+    }
+    *value = static_cast<u32>(offset == low ? m.setup.tengigFuses : m.setup.tengigFuses >> 32);
+    return true;
+}
+
 u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
     TengigState& state = m.State<TengigState>();
+    u32 fuses = 0;
+    if (FuseValue(m, offset, &fuses)) {
+        return fuses;
+    }
     switch (offset) {
     case models::kTgStatus:
         return StatusValue(m);
@@ -1138,6 +1162,10 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
     }
     const u32 offset = static_cast<u32>(at);
     TengigState& state = m.State<TengigState>();
+    u32 fuses = 0;
+    if (FuseValue(m, offset, &fuses)) {
+        return;
+    }
     if (IsEepromRegister(offset) && IsThirdGeneration(m)) {
         if (offset == models::kTgEec) {
             NvmEecWrite(m, value);

@@ -246,6 +246,8 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
         {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E", "eeprom": "e.bin", )"
          R"("eeprom_words": 100}]})",
          "host.json: devices[0].eeprom_words of a gigabit controller's part is a power of two from 64 to 65536"},
+        {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E", "tengig_fuses": "0x10000000000000000"}]})",
+         "host.json: devices[0].tengig_fuses (line 1 column 95): expected a hex string of up to 16 digits like \"0xE0000000\""},
         {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E", "bus": "pcix"}]})",
          "host.json: devices[0].bus \"pcix\" is \"pci\", \"pci66\", \"pcix66\", \"pcix100\" or \"pcix133\""},
         {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E", "eeprom_kind": "i2c"}]})",

@@ -5,6 +5,7 @@
 // the flash bytes.
 #include "tests/support/tengigwords.h"
 #include "tests/tarvolin/flb_host.h"
+#include "tests/tarvolin/opened_ports.h"
 
 #include <cstring>
 
@@ -203,6 +204,12 @@ TEST_F(TengigPortsTest, UpdateAndRestoreTheSharedFlash) {
     EXPECT_EQ(words[0x33], 0x4003) << std::hex << words[0x33];
     EXPECT_EQ(words[0x3F], SectionChecksum(words));
     EXPECT_FALSE(Trace("model 0000:01:00.0 flash controller ERASE").empty());
+    // The image programmed byte by byte through the flash window, from
+    // its signature on.
+    const std::vector<std::string> programmed = Trace("ioctl 0x801/19 ");
+    ASSERT_GE(programmed.size(), 512u);
+    EXPECT_TRUE(Contains(programmed[0], " value=0x55 ")) << programmed[0];
+    EXPECT_TRUE(Contains(programmed[1], " value=0xaa ")) << programmed[1];
     ExpectRows(RunWith({}), {"  1   001B21FB1000   10GbE   N/A PXE,", "1.4.07\n"});
 
     run = RunWith({"-NIC=1", "-RESTOREIMAGE", "-FILE=saved.img", "-QUIET"});
@@ -315,6 +322,9 @@ TEST_F(TengigPortsTest, ComboRulesOnFlashEnableAndDisable) {
     auto run = RunWith({"-NIC=1", "-FD"});
     EXPECT_NE(run.exitCode, 0) << run.output;
     EXPECT_TRUE(Contains(run.output, "Disabling boot ROM on port 1...Unsupported feature\n")) << run.output;
+    run = RunWith({"-NIC=1", "-FE"});
+    EXPECT_NE(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "Enabling boot ROM on port 1...Unsupported feature\n")) << run.output;
     EXPECT_EQ(EepromWords(), before);
     TearDown();
     SetUp();
@@ -323,6 +333,34 @@ TEST_F(TengigPortsTest, ComboRulesOnFlashEnableAndDisable) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const std::vector<uint16_t> words = EepromWords();
     EXPECT_EQ(words[words[0x07] + 1] & 0x0100, 0x0100);
+}
+
+// 0x10FB with subsystem 0x7A11 takes combo images only: a PXE image alone,
+// from either kind of file, is refused and the flash stays as it was.
+TEST_F(TengigPortsTest, ComboRulesTakeOnlyComboImages) {
+    const Bytes rom = PxeRom(1, 4, 7, 0x10FB);
+    const struct {
+        const char* what;
+        Bytes file;
+        const char* printed;
+    } cases[] = {
+        {"FLB+ offering the combo types",
+         Concat({ComboRulesRecord({{0x10FB, 0x8086, 0x7A11, 0x7B}}), FlbPlusRecord(kPxe, {1, 4, 7}, {0x10FB}, rom)}),
+         "\nOnly combo image is supported on port 1\n"},
+        {"FLB! with a PXE image", FlbRecord({0x10FB}, rom), "\npxe not supported on port 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakePreset("zrn", Identity(0x10FB, 0x7A11), false, 0x10FB, 0x7A11);
+        const Bytes before = FlashBytes();
+        PutFile("BOOTIMG.FLB", c.file);
+        const auto run = RunWith({"-NIC=1", "-UPDATE=PXE", "-QUIET"});
+        EXPECT_EQ(run.exitCode, 3) << run.output;
+        EXPECT_TRUE(Contains(run.output, c.printed)) << run.output;
+        EXPECT_EQ(FlashBytes(), before);
+        TearDown();
+        SetUp();
+    }
 }
 
 // The zrp keeps its settings in the flash: a PXE option lands in the
@@ -452,4 +490,43 @@ TEST_F(TengigIscsiTest, ScriptAndSnapshotRoundTrip) {
     EXPECT_EQ(EepromWords(), configured);
 }
 
+// The zrp has no iSCSI block (the block's pointer word is the zrm's and the
+// zrn's): with iSCSI flashed and booting, the block check answers
+// "Adapter not supported by flash firmware", which the configuration pass
+// records for the port and the run ends with its exit code, 3, and that
+// code's text; nothing is written.
+class TengigZrpIscsiTest : public TengigPortsTest, protected tarvtest::OpenedPorts {
+protected:
+    void TearDown() override {
+        Close();
+        TengigPortsTest::TearDown();
+    }
+};
+
+TEST_F(TengigZrpIscsiTest, OptionsReportTheAdapterUnsupported) {
+    MakePreset("zrp", {{0x33, 0x4013}, {0x30, 0x0001}, {0x34, 0x0001}});
+    const std::vector<uint16_t> before = BankWords();
+    const std::string script = HostFile("script.txt");
+    oxatest::WriteFile(script, "initiatorname=iqn.2026-12.lab:script\n");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-NIC=1", "-INITIATORNAME=iqn.2026-12.lab:host1"}, {"-NIC=2", "-I=" + script}, {"-NIC=1"}}) {
+        SCOPED_TRACE(args.back());
+        auto run = RunWith(args);
+        EXPECT_EQ(run.exitCode, 3) << run.output;
+        EXPECT_TRUE(Contains(run.output, "\nERROR: Invalid network port selected.\n")) << run.output;
+        EXPECT_FALSE(Contains(run.output, "Successfully updated")) << run.output;
+    }
+    EXPECT_EQ(BankWords(), before);
+    // The status behind the exit code, from the library the program uses.
+    simhost::HostSpec setup = Preset("zrp");
+    setup.driver = oxatest::DriverHost().driver;
+    MakeHost(setup);
+    ASSERT_EQ(oxatest::ReconnectCore(), 0u);
+    OXA_ADAPTER_HANDLE adapter = Open(0);
+    ASSERT_NE(adapter, nullptr);
+    u16 start = 0;
+    u16 length = 0;
+    const OXA_STATUS status = FimVerifyIscsiBlock(adapter, &start, &length);
+    EXPECT_STREQ(OxaGetStatusCodeDescription(status), "Adapter not supported by flash firmware");
+}
 }  // namespace

@@ -21,6 +21,7 @@ struct PortSetup {
     bool configWindow = false;
     bool mdioStuck = false;
     bool probeWritable = false;
+    u64 fuses = 0;  // the host file's traceability fuses
 };
 
 class Module3Ports : public oxatest::CoreHostTest {
@@ -65,6 +66,7 @@ protected:
         d.tengigFaults.flashBusyStuck = p.eraseStuck;
         d.tengigFaults.mdioNeverCompletes = p.mdioStuck;
         d.tengigFaults.probeWritable = p.probeWritable;
+        d.tengigFuses = p.fuses;
         setup.devices = {d};
         MakeHost(setup);
         ASSERT_EQ(oxatest::ReconnectCore(), 0u);
@@ -255,18 +257,6 @@ TEST_F(Module3Ports, IdentificationSlots) {
     u8 analog = 0;
     EXPECT_EQ(OxaReadAnalogReg8(handle, 15, 0x10, &analog), 1u);
     EXPECT_TRUE(simhost::ReadTrace(host_).empty());
-    // The fuses: field 2 (bits 2-5 reversed) 6 makes the data valid.
-    SetReg(0x1603C, 0x00000019u);
-    SetReg(0x16040, 0x80000000u);
-    OXA_ULT_DATA ult = {};
-    ASSERT_EQ(OxaGetUltData(handle, &ult), 0u);
-    EXPECT_EQ(ult.Valid, 1);
-    EXPECT_EQ(ult.Field1, 2);
-    EXPECT_EQ(ult.Field2, 6);
-    EXPECT_EQ(ult.Field11, 1);
-    SetReg(0x1603C, 0);
-    SetReg(0x16040, 0);
-    EXPECT_EQ(OxaGetUltData(handle, &ult), OXA_STATUS_NOT_IMPLEMENTED());
     // The part number from words 0x15/0x16, its text needing 11 bytes.
     u32 number = 0;
     ASSERT_EQ(OxaReadPartNumber(handle, &number), 0u);
@@ -286,6 +276,90 @@ TEST_F(Module3Ports, IdentificationSlots) {
     u16 phy = 0;
     EXPECT_EQ(OxaReadPhyRegister16Ex(handle, 1, 0, &phy), OXA_STATUS_HARDWARE_FAILURE());
     EXPECT_EQ(OxaWritePhyRegister16(handle, 0, 0), OXA_STATUS_HARDWARE_FAILURE());
+}
+
+// The traceability fields of the host file's fuse value, by generation:
+// each field is bit-reversed over its width; field 2 from 6 to 12 makes the
+// data valid; no fuses at all is "Not Implemented". The fuse registers
+// are read-only.
+TEST_F(Module3Ports, TraceabilityFieldsOfTheFuses) {
+    auto at = [](u64 value, u32 width, u32 first) {
+        u64 reversed = 0;
+        for (u32 i = 0; i < width; ++i) {
+            if ((value >> i) & 1u) {
+                reversed |= 1ull << (width - 1 - i);
+            }
+        }
+        return reversed << first;
+    };
+    OXA_ULT_DATA zrm = {};
+    zrm.Valid = 1;
+    zrm.Field1 = 1, zrm.Field2 = 9, zrm.Field3 = 0x21, zrm.Field4 = 0x2A5, zrm.Field5 = 0x2AB, zrm.Field6 = 7;
+    zrm.Field7 = 0x05, zrm.Flag8 = 1, zrm.Field9 = 0x13, zrm.Flag10 = 0, zrm.Field11 = 1;
+    OXA_ULT_DATA zrmShort = {};
+    zrmShort.Field2 = 5;
+    OXA_ULT_DATA zrn = {};
+    zrn.Valid = 1;
+    zrn.Field1 = 2, zrn.Field2 = 12, zrn.Field3 = 5, zrn.Field4 = 0x11, zrn.Field5 = 0x2345678;
+    zrn.Field7 = 0x2A, zrn.Flag8 = 1, zrn.Field9 = 0x1B, zrn.Field11 = 1;
+    OXA_ULT_DATA small = {};
+    small.Valid = 1, small.Field1 = 2, small.Field2 = 6, small.Field11 = 1;
+    OXA_ULT_DATA zrpLong = {};
+    zrpLong.Field2 = 13, zrpLong.Flag10 = 1;
+    const struct {
+        const char* what;
+        u16 device;
+        u64 fuses;
+        OXA_STATUS result;
+        OXA_ULT_DATA fields;
+    } cases[] = {
+        {"zrm, every field", 0x10C6,
+         at(1, 2, 0) | at(9, 4, 2) | at(0x21, 6, 6) | at(0x2A5, 10, 12) | at(0x2AB7, 14, 22) | at(0x45, 7, 36) |
+             at(0x13, 7, 43) | 1ull << 50,
+         0, zrm},
+        {"zrm, field 2 below 6", 0x10C6, at(5, 4, 2), OXA_STATUS_NOT_IMPLEMENTED(), zrmShort},
+        {"zrn, every field", 0x10FB,
+         at(2, 2, 0) | at(12, 4, 2) | at(5, 6, 6) | 1ull << 12 | at(0x2A, 6, 13) | at(0x1B, 6, 20) | at(0x11, 5, 26) |
+             at(0x2345678, 26, 31) | 1ull << 63,
+         0, zrn},
+        {"zrn, field 2 of 6 and bit 63", 0x10FB, 0x8000000000000019ull, 0, small},
+        {"zrp, field 2 above 12", 0x1512, at(13, 4, 2) | 1ull << 19, OXA_STATUS_NOT_IMPLEMENTED(), zrpLong},
+        {"zrn without fuses", 0x10FB, 0, OXA_STATUS_NOT_IMPLEMENTED(), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PortSetup p;
+        p.device = c.device;
+        p.fuses = c.fuses;
+        Start(p);
+        OXA_ADAPTER_HANDLE handle = OpenPort(0x08000000);
+        ASSERT_NE(handle, nullptr);
+        const u32 low = c.device == 0x10C6 ? 0x16004u : 0x1603Cu;
+        ASSERT_EQ(OxaWriteMacRegister32(handle, low, ~static_cast<u32>(c.fuses)), 0u);
+        ASSERT_EQ(OxaWriteMacRegister32(handle, low + 4, 0x12345678u), 0u);
+        OXA_ULT_DATA ult = {};
+        EXPECT_EQ(OxaGetUltData(handle, &ult), c.result);
+        OXA_ULT_DATA expected = c.fields;
+        if (c.fuses != 0) {
+            expected.RawLow = static_cast<u32>(c.fuses);
+            expected.RawHigh = static_cast<u32>(c.fuses >> 32);
+        }
+        EXPECT_EQ(ult.Valid, expected.Valid);
+        EXPECT_EQ(ult.RawLow, expected.RawLow);
+        EXPECT_EQ(ult.RawHigh, expected.RawHigh);
+        EXPECT_EQ(ult.Field1, expected.Field1);
+        EXPECT_EQ(ult.Field2, expected.Field2);
+        EXPECT_EQ(ult.Field3, expected.Field3);
+        EXPECT_EQ(ult.Field4, expected.Field4);
+        EXPECT_EQ(ult.Field5, expected.Field5);
+        EXPECT_EQ(ult.Field6, expected.Field6);
+        EXPECT_EQ(ult.Field7, expected.Field7);
+        EXPECT_EQ(ult.Flag8, expected.Flag8);
+        EXPECT_EQ(ult.Field9, expected.Field9);
+        EXPECT_EQ(ult.Flag10, expected.Flag10);
+        EXPECT_EQ(ult.Field11, expected.Field11);
+        Again();
+    }
 }
 
 // Toggling uses LED 2 on 0x10C6 and LED 0 on 0x10FB.

@@ -3,6 +3,7 @@
 // the core under the boot utility's flags (0x68000000) and the inventory
 // tool's (0xFF000000), with the register and window requests the
 // simulated driver sees.
+#include "access/src/oxaoffload.h"
 #include "adapters/module3/mika_i.h"
 
 #include "tests/tengig/tengig_host.h"
@@ -164,6 +165,9 @@ TEST_F(Module3, BootUtilityFlagsOpenWithoutDriverLoadedBitAndUnmapAtRelease) {
     EXPECT_EQ(OxaGetDescriptorCacheSize(handle), 0x14000u + 0x870u);
     EXPECT_EQ(OxaGetMsixMemorySize(handle), 0x4000u);
     EXPECT_EQ(handle->OffloadCapabilities, 0x0FFFE05Du);
+    u32 tso = 0;
+    ASSERT_EQ(OxaGetTsoParams(handle, &tso), 0u);
+    EXPECT_EQ(tso, 0u) << "no offload defaults without 0x80000000";
     const mika_hw* hw = OXA_MIKA_HW(handle);
     EXPECT_EQ(hw->adapter, handle);
     EXPECT_EQ(hw->device_id, 0x10FB);
@@ -204,6 +208,9 @@ TEST_F(Module3, InventoryFlagsSetAndClearTheDriverLoadedBit) {
         OXA_ADAPTER_HANDLE handle = NULL;
         ASSERT_EQ(Open(0xFF000000, &handle), 0u);
         EXPECT_EQ(handle->OffloadCapabilities, c.capabilities);
+        u32 tso = 0;
+        ASSERT_EQ(OxaGetTsoParams(handle, &tso), 0u);
+        EXPECT_EQ(tso, 560u) << "the segmentation defaults of a TSO-capable port";
         u32 value = 0;
         ASSERT_EQ(OxaReadMacRegister32(handle, 0x00018, &value), 0u);
         EXPECT_NE(value & 0x10000000u, 0u) << "driver loaded";
@@ -212,6 +219,10 @@ TEST_F(Module3, InventoryFlagsSetAndClearTheDriverLoadedBit) {
         const u64 before = simhost::ClockNs();
         ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
         EXPECT_GE(simhost::ClockNs() - before, 10u * 1000000u) << "10 ms between stop and reset";
+        const std::vector<std::string> trace = simhost::ReadTrace(host_);
+        EXPECT_TRUE(std::any_of(trace.begin(), trace.end(), [](const std::string& line) {
+            return line.find("device reset") != std::string::npos || line.find("link reset") != std::string::npos;
+        })) << "the release resets the port";
         EXPECT_EQ(oxatest::TraceLines(host_, "ioctl 0x801/26 ").size(), maps);
         u32 ctrlExt = 0;
         EXPECT_TRUE(simhost::ReadRegister(host_, "0000:0b:00.0", 0, 0x00018, 4, &ctrlExt));
@@ -259,6 +270,49 @@ TEST_F(Module3, AnOpenWithoutARegisterWindowFailsAndGivesBackItsBlock) {
     OXA_ADAPTER_HANDLE handle = NULL;
     EXPECT_EQ(Open(0x68000000, &handle), OXA_STATUS_INIT_FAILED());
     EXPECT_TRUE(oxatest::TraceLines(host_, "ioctl 0x801/25 ").empty());
+}
+
+// The two-port presets as a user finds them: zrn's SR modules on the
+// fiber to a 10 Gb/s partner, zrp's copper PHYs negotiated with a
+// 10GBASE-T partner; both links up at 10 Gb/s once trained.
+TEST_F(Module3, PresetPortsShowTheirMediaAndLink) {
+    const struct {
+        const char* preset;
+        OXA_MEDIA_TYPE media;
+        u32 layers;
+    } cases[] = {
+        {"zrn", 1, 0x0040},                    // fiber, 10GBASE-SR
+        {"zrp", 0, 0x0001 | 0x0002 | 0x0004},  // copper, 10GBASE-T, 1000BASE-T, 100BASE-TX
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preset);
+        simhost::HostSpec setup = oxatest::PresetHost(c.preset);
+        setup.driver = oxatest::DriverHost().driver;
+        MakeHost(setup);
+        ASSERT_EQ(oxatest::ReconnectCore(), 0u);
+        for (u32 f = 0; f < 2; ++f) {
+            SCOPED_TRACE(f);
+            OXA_ADAPTER_HANDLE handle = NULL;
+            ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, f), 0, 0, 0, NULL, &handle, 0x68000000), 0u);
+            EXPECT_EQ(OxaGetMediaType(handle), c.media);
+            u32 layers = 0;
+            ASSERT_EQ(OxaGetSupportedPhysicalLayerType(handle, &layers), 0u);
+            EXPECT_EQ(layers, c.layers);
+            OxaDelayMilliseconds(20);
+            u32 links = 0;
+            ASSERT_EQ(OxaReadMacRegister32(handle, 0x042A4, &links), 0u);
+            EXPECT_EQ(links & 0x70000000u, 0x70000000u) << std::hex << links << ": up (bit 30) at 10 Gb/s (bits 29:28)";
+            if (c.media == 0) {
+                u16 status = 0;
+                ASSERT_EQ(OxaReadPhyRegister16Ex(handle, 7, 1, &status), 0u);
+                EXPECT_EQ(status & 0x24u, 0x24u) << "link and autonegotiation complete";
+            }
+            ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+        }
+        oxatest::ReleaseAdapters();
+        CoreHostTest::TearDown();
+        CoreHostTest::SetUp();
+    }
 }
 
 }  // namespace
