@@ -66,8 +66,9 @@ protected:
         ASSERT_EQ(d_.WriteConfig(kPf, kIovBase3, static_cast<u32>(kVfBase3)), 0);
         ASSERT_EQ(d_.WriteConfig(kPf, kIovPageSize, pageSize), 0);
         ASSERT_EQ(d_.WriteConfig(kPf, kIovNumVfs, count), 0);
-        ASSERT_EQ(d_.WriteConfig(kPf, kIovControl, kVfMemorySpace | 0x10), 0);
-        ASSERT_EQ(d_.WriteConfig(kPf, kIovControl, kVfMemorySpace | 0x10 | kVfEnable), 0);
+        // The control byte through the extended configuration request.
+        ASSERT_EQ(d_.WriteConfigByte(kPf, 4 * kIovControl, kVfMemorySpace | 0x10), 0);
+        ASSERT_EQ(d_.WriteConfigByte(kPf, 4 * kIovControl, kVfMemorySpace | 0x10 | kVfEnable), 0);
     }
     // VF n's register window, mapped; 0 when the driver refused.
     OXA_UPTR MapVf(u32 n, u64 stride = 0x4000) { return d_.Map(kVfBase0 + n * stride, 0x4000); }
@@ -278,6 +279,55 @@ TEST_F(GigabitVfTest, PfDriverStandInAnswersTheVf) {
         }
         EXPECT_EQ(Read(pfWindow_, kVficr) & 0x2u, 0u) << "the stand-in took the message";
     }
+}
+
+// A VF window over another window stays hidden behind it, and says so.
+TEST_F(GigabitVfTest, AVfWindowOverAnotherWindowIsTraced) {
+    Start();
+    const u32 pfBar0 = d_.Config(kPf, 4) & ~0xFu;
+    ASSERT_EQ(d_.WriteConfig(kPf, kIovBase0, pfBar0 + 0x4000), 0);
+    ASSERT_EQ(d_.WriteConfig(kPf, kIovBase3, static_cast<u32>(kVfBase3)), 0);
+    ASSERT_EQ(d_.WriteConfig(kPf, kIovNumVfs, 2), 0);
+    ASSERT_EQ(d_.WriteConfig(kPf, kIovControl, kVfMemorySpace | kVfEnable), 0);
+    const std::vector<std::string> lines = Trace("sriov ");
+    ASSERT_EQ(lines.size(), 3u);
+    char first[160];
+    snprintf(first, sizeof(first), "sriov %s vfs=2 registers=0x%x msix=0x%llx stride=0x4000", kPf, pfBar0 + 0x4000,
+             static_cast<unsigned long long>(kVfBase3));
+    EXPECT_EQ(lines[0], first);
+    snprintf(first, sizeof(first), "sriov %s vf1 registers window at 0x%x overlaps %s bar0", kPf, pfBar0 + 0x8000, kPf);
+    EXPECT_EQ(lines[2], first);
+    Write(pfWindow_, 0x4000 + 0x290C, 0x77);
+    u32 seen = 0;
+    ASSERT_TRUE(simhost::ReadRegister(host_, kPf, simhost::VfBar(0), 0x290C, 4, &seen));
+    EXPECT_NE(seen, 0x77u) << "the PF's BAR answers there";
+}
+
+// The VF form on its own: BAR 0, its 16 KB register window, and nothing
+// else unless the host gives BARs; nothing answers from 0x4000.
+TEST_F(GigabitVfTest, TheVfFormOnItsOwnHasA16KbRegisterWindow) {
+    simhost::HostSpec setup;
+    simhost::DeviceSpec vf;
+    vf.slot = kPf;
+    vf.device = 0x10CA;
+    setup.devices = {vf};
+    d_ = OpenDriver(setup);
+    const u32 bar0 = d_.Config(kPf, 4);
+    ASSERT_EQ(d_.WriteConfig(kPf, 4, 0xFFFFFFFF), 0);
+    EXPECT_EQ(d_.Config(kPf, 4), 0xFFFFC000u);
+    ASSERT_EQ(d_.WriteConfig(kPf, 4, bar0), 0);
+    for (u32 dword = 5; dword < 10; ++dword) {
+        EXPECT_EQ(d_.Config(kPf, dword), 0u) << dword;
+    }
+    EXPECT_EQ(d_.Map(bar0 & ~0xFu, 0x4004), 0u);
+    const OXA_UPTR window = d_.Map(bar0 & ~0xFu, 0x4000);
+    ASSERT_NE(window, 0u);
+    Write(window, 0x3FFC, 0x1234);
+    EXPECT_EQ(Read(window, 0x3FFC), 0x1234u);
+    u32 value = 0;
+    EXPECT_NE(d_.ReadRegister(window + 0x4000, 4, &value), 0) << "a read at 0x4000 is refused";
+    ASSERT_TRUE(simhost::ReadRegister(host_, kPf, 0, 0x4000, 4, &value));
+    EXPECT_EQ(value, 0xFFFFFFFFu);
 }
 
 // The VFs live in the host's shared state: a fresh program maps VF 1 and
