@@ -330,6 +330,41 @@ TEST_F(GigabitVfTest, TheVfFormOnItsOwnHasA16KbRegisterWindow) {
     EXPECT_EQ(value, 0xFFFFFFFFu);
 }
 
+// The VFs stay off the bus: with seven VFs enabled on the zqp preset's
+// first port (their windows carved from its flash window, as the PF's
+// driver does it), tarvolin lists the same two ports, the first without
+// its flash window now.
+TEST_F(GigabitVfTest, TarvolinListsTheSamePortsWithVfsEnabled) {
+    simhost::HostSpec setup = oxatest::PresetHost("zqp");
+    setup.machine = oxatest::TreeMachine();
+    setup.release = OXA_TEST_64BIT ? "2.6.32-5-amd64" : "2.6.32-5-686";
+    d_ = OpenDriver(setup);
+    auto ports = [this] {
+        const oxatest::RunResult run =
+            oxatest::RunProgram(oxatest::SimProgram(oxatest::TarvolinName()), {"-E"}, host_);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return run.output;
+    };
+    const std::string before = ports();
+    EXPECT_NE(before.find("NIC= 2 "), std::string::npos) << before;
+    const char* const port = "0000:01:00.0";
+    d_ = OpenDriver(setup);  // the same host afresh (tarvolin's run took the driver away)
+    const u32 bar1 = d_.Config(port, 5) & ~0xFu;
+    ASSERT_EQ(d_.WriteConfig(port, kIovBase0, bar1), 0);
+    ASSERT_EQ(d_.WriteConfig(port, kIovBase3, bar1 + 7 * 0x4000), 0);
+    ASSERT_EQ(d_.WriteConfig(port, 5, 0), 0);
+    ASSERT_EQ(d_.WriteConfig(port, kIovNumVfs, 7), 0);
+    ASSERT_EQ(d_.WriteConfig(port, kIovControl, kVfMemorySpace | 0x10 | kVfEnable), 0);
+    EXPECT_NE(simhost::Describe(host_).find("vf6 registers"), std::string::npos);
+    for (const std::string& line : Trace("sriov ")) {
+        EXPECT_EQ(line.find("overlaps"), std::string::npos) << line;
+    }
+    // The port table's flash column says the flash window went to the VFs.
+    const std::string after = ports();
+    EXPECT_EQ(after.substr(0, after.find("\nPort ")), before.substr(0, before.find("\nPort ")));
+    EXPECT_NE(after.find("  1   001122334456   Gigabit NO  FLASH Not Present\n"), std::string::npos) << after;
+}
+
 // The VFs live in the host's shared state: a fresh program maps VF 1 and
 // sees the register written here.
 TEST_F(GigabitVfTest, ASecondProcessSeesTheEnabledVfs) {
