@@ -43,7 +43,7 @@ constexpr u32 kVflre = 0x0C88;
 class GigabitVfTest : public oxatest::SimHostTest {
 protected:
     // A zqp PF with an SR-IOV capability (total VFs 7) and the PF window mapped.
-    void Start(bool pfStandIn = false) {
+    void Start(bool pfStandIn = false, const std::string& knob = "") {
         simhost::HostSpec setup;
         simhost::DeviceSpec pf;
         pf.slot = kPf;
@@ -54,6 +54,8 @@ protected:
         iov.offset = 0x160;
         pf.extendedCapabilities = {iov};
         pf.pfDriverStandIn = pfStandIn;
+        pf.gigabitFaults.mailboxRefuse = knob == "mailbox_refuse";
+        pf.gigabitFaults.mailboxPeerSilent = knob == "mailbox_peer_silent";
         setup.devices = {pf};
         d_ = OpenDriver(setup);
         pfWindow_ = d_.Map(d_.Config(kPf, 4) & ~0xFull, 0x20000);
@@ -252,32 +254,49 @@ TEST_F(GigabitVfTest, PfAndVfMailboxesTalkToEachOther) {
 
 // With pf_driver_stand_in the model answers as the PF's driver would, a
 // moment after the VF's message: VF_RESET with ACK | 1 and receive-address
-// entry n, then other requests with ACK and clear-to-send.
+// entry n, then other requests with ACK and clear-to-send; the PF's
+// mailbox knobs make it refuse the address and promiscuous requests, or
+// stay silent.
 TEST_F(GigabitVfTest, PfDriverStandInAnswersTheVf) {
-    Start(true);
-    Enable(2);
-    const OXA_UPTR vf = MapVf(1);
-    Write(pfWindow_, 0x5400 + 8, 0x44332211);
-    Write(pfWindow_, 0x5404 + 8, 0x80006655);
     struct Case {
+        const char* knob;  // of the PF's gigabit_faults
         u32 request;
-        std::vector<u32> reply;
+        std::vector<u32> reply;  // empty: no answer
     } cases[] = {
-        {0x00000001, {0x80000001u, 0x44332211u, 0x6655u}},
-        {0x00000002, {0xA0000002u}},
-        {0x00000006, {0xA0000006u}},
+        {"", 0x00000001, {0x80000001u, 0x44332211u, 0x6655u}},
+        {"", 0x00000002, {0xA0000002u}},
+        {"", 0x00000006, {0xA0000006u}},
+        {"", 0x00000003, {0xA0000003u}},
+        {"mailbox_refuse", 0x00000002, {0x60000002u}},
+        {"mailbox_refuse", 0x00000006, {0x60000006u}},
+        {"mailbox_refuse", 0x00000003, {0xA0000003u}},
+        {"mailbox_peer_silent", 0x00000002, {}},
     };
+    std::string knob = "none";
+    OXA_UPTR vf = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.request);
+        SCOPED_TRACE(std::string(c.knob) + " " + std::to_string(c.request));
+        if (knob != c.knob) {
+            knob = c.knob;
+            Start(true, knob);
+            Enable(2);
+            vf = MapVf(1);
+            Write(pfWindow_, 0x5400 + 8, 0x44332211);
+            Write(pfWindow_, 0x5404 + 8, 0x80006655);
+            Write(vf, kVfMailbox, 0x00000001);  // a reset first: clear-to-send from then on
+            Write(vf, kVfMbxControl, 0x1);
+            Delay(100);
+            Read(vf, kVfMbxControl);
+        }
         Write(vf, kVfMailbox, c.request);
         Write(vf, kVfMbxControl, 0x1);
         EXPECT_EQ(Read(vf, kVfMbxControl) & 0x30u, 0u) << "not yet";
         Delay(100);
-        EXPECT_EQ(Read(vf, kVfMbxControl) & 0x30u, 0x30u) << "acknowledged, and a message waits";
+        EXPECT_EQ(Read(vf, kVfMbxControl) & 0x30u, c.reply.empty() ? 0u : 0x30u) << "acknowledged, a message waits";
         for (size_t i = 0; i < c.reply.size(); ++i) {
             EXPECT_EQ(Read(vf, kVfMailbox + 4 * static_cast<u32>(i)), c.reply[i]) << i;
         }
-        EXPECT_EQ(Read(pfWindow_, kVficr) & 0x2u, 0u) << "the stand-in took the message";
+        EXPECT_EQ(Read(pfWindow_, kVficr) & 0x2u, c.reply.empty() ? 0x2u : 0u) << "the stand-in took the message";
     }
 }
 
