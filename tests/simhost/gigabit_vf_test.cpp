@@ -7,6 +7,7 @@
 #include "tests/support/simdriver.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,14 @@ TEST_F(GigabitVfTest, WindowsFollowTheBasesAndPageSizeAndVanishWhenDisabled) {
             EXPECT_EQ(seen, 0x100 + n);
         }
         EXPECT_NE(Read(pfWindow_, 0x290C), 0x100u) << "the PF's own register file is apart";
+        // The process's /dev/mem view of a VF window: guarded, its MMIO
+        // calls reach the VF.
+        const int mem = OxaPlatOpen("/dev/mem", O_RDWR);
+        void* view = OxaPlatMmap(0x4000, PROT_READ | PROT_WRITE, MAP_SHARED, mem, kVfBase0 + 2 * c.stride);
+        ASSERT_NE(view, MAP_FAILED);
+        EXPECT_EQ(OxaPlatMmioRead(reinterpret_cast<OXA_UPTR>(view) + kRxSrrctl1, 4), 0x102u);
+        OxaPlatMunmap(view, 0x4000);
+        OxaPlatClose(mem);
         // Beyond NumVFs, beyond a window, between windows: nothing to map.
         EXPECT_EQ(MapVf(3, c.stride), 0u);
         EXPECT_EQ(d_.Map(kVfBase0, 0x4001), 0u);
