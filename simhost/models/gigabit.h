@@ -478,7 +478,9 @@ constexpr u8 kGbVfStationAddress[6] = {0x02, 0x1B, 0x21, 0x00, 0x00, 0x01};
 //     the model: kGbPfStandInUs after a VF's message it takes it (VFICR bit
 //     n cleared), acknowledges it and answers VF_RESET with ACK | 1 and the
 //     station address of the PF's receive-address entry n, every other
-//     request with ACK (and clear-to-send once a reset was answered).
+//     request with ACK (and clear-to-send once a reset was answered); the
+//     PF's mailbox_refuse makes it answer SET_MAC_ADDR and SET_PROMISC with
+//     NACK, its mailbox_peer_silent makes it answer nothing.
 constexpr u32 kGbVfWindow = 0x4000;
 constexpr u32 kGbPfStandInUs = 50;
 constexpr u32 kGbVfStatistics[] = {0x0F10, 0x0F14, 0x0F18, 0x0F34, 0x0F3C};

@@ -18,8 +18,11 @@ constexpr u32 kResetDone = 0x80;
 constexpr u32 kReadToClear = kPfMessage | kPfAcked | kResetDone;
 
 constexpr u32 kMsgAck = 0x80000000;
+constexpr u32 kMsgNack = 0x40000000;
 constexpr u32 kMsgClearToSend = 0x20000000;
 constexpr u32 kVfResetMessage = 1;
+constexpr u32 kVfSetMacAddr = 2;
+constexpr u32 kVfSetPromisc = 6;
 
 constexpr u32 kVfMailbox = 0x0800;
 constexpr u32 kVfMailboxEnd = kVfMailbox + 4 * kGbMbxWords;
@@ -88,7 +91,8 @@ void GigabitVirtualFunction::StandInAnswers() {
         pf_.Reg(buffer + 8) = pf_.Reg(entry + 4) & 0xFFFF;
         state_.clearToSend = 1;
     } else {
-        pf_.Reg(buffer) = type | kMsgAck | (state_.clearToSend ? kMsgClearToSend : 0);
+        const bool refused = pf_.state_->faults.mailboxRefuse && (type == kVfSetMacAddr || type == kVfSetPromisc);
+        pf_.Reg(buffer) = type | (refused ? kMsgNack : kMsgAck) | (state_.clearToSend ? kMsgClearToSend : 0);
     }
     state_.mbxPending |= kPfMessage;
 }
@@ -145,7 +149,7 @@ void GigabitVirtualFunction::Write32(u32 offset, u32 value) {
         state_.mbxOwn = (value & kVfOwns) && !(pf_.state_->mbxOwn & bit) ? 1 : 0;
         if (value & kSent) {
             pf_.Reg(kGbMbxVficr) |= bit;
-            if (standIn_) {
+            if (standIn_ && !pf_.state_->faults.mailboxPeerSilent) {
                 state_.standInPending = 1;
                 state_.standInDueNs = Now() + static_cast<u64>(kGbPfStandInUs) * 1000u;
             }
