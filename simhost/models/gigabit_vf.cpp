@@ -6,23 +6,9 @@
 namespace simhost {
 namespace models {
 
+using namespace mbx;
+
 namespace {
-
-constexpr u32 kSent = 0x1;
-constexpr u32 kAck = 0x2;
-constexpr u32 kVfOwns = 0x4;
-constexpr u32 kPfMessage = 0x10;
-constexpr u32 kPfAcked = 0x20;
-constexpr u32 kResetting = 0x40;
-constexpr u32 kResetDone = 0x80;
-constexpr u32 kReadToClear = kPfMessage | kPfAcked | kResetDone;
-
-constexpr u32 kMsgAck = 0x80000000;
-constexpr u32 kMsgNack = 0x40000000;
-constexpr u32 kMsgClearToSend = 0x20000000;
-constexpr u32 kVfResetMessage = 1;
-constexpr u32 kVfSetMacAddr = 2;
-constexpr u32 kVfSetPromisc = 6;
 
 constexpr u32 kVfMailbox = 0x0800;
 constexpr u32 kVfMailboxEnd = kVfMailbox + 4 * kGbMbxWords;
@@ -84,9 +70,9 @@ void GigabitVirtualFunction::StandInAnswers() {
     const u32 type = pf_.Reg(buffer) & 0xFFFF;
     pf_.Reg(kGbMbxVficr) &= ~(1u << vf_);
     state_.mbxPending |= kPfAcked;
-    if (type == kVfResetMessage) {
+    if (type == kVfReset) {
         const u32 entry = kGbRa + 8 * vf_;
-        pf_.Reg(buffer) = kVfResetMessage | kMsgAck;
+        pf_.Reg(buffer) = kVfReset | kMsgAck;
         pf_.Reg(buffer + 4) = pf_.Reg(entry);
         pf_.Reg(buffer + 8) = pf_.Reg(entry + 4) & 0xFFFF;
         state_.clearToSend = 1;
