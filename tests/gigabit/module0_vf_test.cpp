@@ -110,13 +110,8 @@ protected:
             sum = static_cast<u16>(sum + image[i]);
         }
         image[0x3F] = static_cast<u16>(0xBABA - sum);
-        simhost::ByteRun run;
-        for (u16 word : image) {
-            run.bytes.push_back(static_cast<u8>(word));
-            run.bytes.push_back(static_cast<u8>(word >> 8));
-        }
         zqp.eeprom = "zqp.eeprom";
-        zqp.eepromBytes = {run};
+        zqp.eepromBytes = {oxatest::WordRun(image)};
         setup.devices = {zqp};
         MakeHost(setup);
         ASSERT_EQ(oxatest::ReconnectCore(), 0u);
