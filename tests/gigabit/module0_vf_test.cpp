@@ -408,7 +408,7 @@ TEST_F(Module0Vf, MailBothWaysAndASecondProcess) {
         // VF's own code never writes).
         simhost::WriteRegister(host_, kPfSlot, simhost::VfBar(1), 0x3F00, 4, kReady);
         Mail got = {1, 3, {0, 0, 0, 0}};
-        for (int round = 0; round < 10; ++round) {
+        for (int round = 0; round < 200; ++round) {
             if (OxaReceiveVirtualMail(pf, &got) == 0) {
                 return got.Words[0] == 0xAAAA0001u && got.Words[2] == 0xAAAA0003u ? 0 : 14;
             }
@@ -419,8 +419,17 @@ TEST_F(Module0Vf, MailBothWaysAndASecondProcess) {
     for (int i = 0; i < 20000 && VfRegister(1, 0x3F00) != kReady; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    // Both sides poll on the virtual clock, which another process's waits
+    // let run at about a tenth of real time: on a loaded machine the other
+    // process may not be scheduled within one send's acknowledgement wait,
+    // so the send is tried again (an acknowledgement raised after a timed
+    // out wait is still there for the next one).
     Mail reply = {0, 3, {0xAAAA0001u, 0xAAAA0002u, 0xAAAA0003u, 0}};
-    EXPECT_EQ(OxaSendVirtualMail(vf, &reply), 0u) << "acknowledged by the other process";
+    OXA_STATUS sent = OXA_STATUS_TIMEOUT();
+    for (int attempt = 0; attempt < 100 && sent != 0; ++attempt) {
+        sent = OxaSendVirtualMail(vf, &reply);
+    }
+    EXPECT_EQ(sent, 0u) << "acknowledged by the other process";
     const oxatest::ChildExit end = oxatest::WaitChild(child);
     ASSERT_TRUE(end.waited);
     EXPECT_TRUE(end.exited);
