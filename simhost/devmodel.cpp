@@ -182,12 +182,6 @@ u32 AllOnes(u32 width) {
     return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
 }
 
-ModelContext ContextOf(Machine& m, u32 device) {
-    const SimDeviceState& d = m.state->devices[device];
-    return ModelContext{m, device, m.setup->devices[device], m.functions[device], m.memory + d.modelOffset,
-                        d.modelSize};
-}
-
 // The access a model takes: its widths, its alignment, inside the window.
 bool Takes(const DeviceModel& model, const FunctionInfo& info, u32 bar, u64 offset, u32 width) {
     const u64 size = bar < 6                                                                      ? info.barSize[bar]
@@ -266,6 +260,12 @@ std::vector<std::string> DeviceModelNames() {
     return names;
 }
 
+ModelContext ModelContextOf(Machine& m, u32 device) {
+    const SimDeviceState& d = m.state->devices[device];
+    return ModelContext{m, device, m.setup->devices[device], m.functions[device], m.memory + d.modelOffset,
+                        d.modelSize};
+}
+
 u64 ModelContext::NowNs() const {
     return machine.state->clockNs;
 }
@@ -324,14 +324,14 @@ void ModelContext::Trace(const char* format, ...) {
 }
 
 void ResetDeviceModel(Machine& m, u32 device) {
-    ModelContext c = ContextOf(m, device);
+    ModelContext c = ModelContextOf(m, device);
     // Power-on: nothing survives but what the model's reset puts back.
     memset(c.state, 0, c.stateSize);
     c.info.model->reset(c);
 }
 
 void ResetVirtualFunction(Machine& m, u32 device, u32 vf) {
-    ModelContext c = ContextOf(m, device);
+    ModelContext c = ModelContextOf(m, device);
     if (c.info.model->vfPowerOn != nullptr && vf < c.info.vfRecords) {
         c.info.model->vfPowerOn(c, vf);
     }
@@ -346,7 +346,7 @@ u32 DeviceRead(Machine& m, u32 device, u32 bar, u64 offset, u32 width, bool peek
         }
         return AllOnes(width);
     }
-    ModelContext c = ContextOf(m, device);
+    ModelContext c = ModelContextOf(m, device);
     const u32 value = (peek && model.peek != nullptr ? model.peek : model.read)(c, bar, offset, width);
     return value & AllOnes(width);
 }
@@ -360,7 +360,7 @@ void DeviceWrite(Machine& m, u32 device, u32 bar, u64 offset, u32 width, u32 val
         }
         return;
     }
-    ModelContext c = ContextOf(m, device);
+    ModelContext c = ModelContextOf(m, device);
     model.write(c, bar, offset, width, value & AllOnes(width));
 }
 

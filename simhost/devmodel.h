@@ -131,6 +131,8 @@ std::vector<std::string> DeviceModelNames();
 
 // ---- the framework's side (devmodel.cpp) ----
 
+// What the model of a function sees of it, for one call.
+ModelContext ModelContextOf(Machine& m, u32 device);
 // Power-on reset of a function's model.
 void ResetDeviceModel(Machine& m, u32 device);
 // VF vf of a function comes into being (its model's vfPowerOn).

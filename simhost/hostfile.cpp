@@ -1541,6 +1541,35 @@ HostSpec ZqnHost() {
     return setup;
 }
 
+// The zqn host's adapter as a zqp part (device 0x10C9) with its virtual
+// functions: the SR-IOV capability at 0x160 (7 VFs, first-VF offset 128,
+// stride 2), 512 KB of flash in EEPROM word 0x0F (bits 8-10: 8 units of
+// 64 KB, room for every VF) and each port's flash window (BAR 1, 128 KB) at
+// 0xFE000000 + 1 MB x function, with the rest of that megabyte free for the
+// VF windows an enable carves from there (16 KB registers and 32 KB MSI-X
+// per VF at the 4 KB page size).
+HostSpec ZqpHost() {
+    HostSpec setup = ZqnHost();
+    std::vector<u16> words = FactoryEepromWords();
+    words[0x0D] = 0x10C9;
+    words[0x11] = 0x10C9;
+    words[0x33] = 0x4003;
+    words[0x0F] = 0x0300;
+    ExtendedCapabilitySpec iov;
+    iov.id = kSriovId;
+    iov.length = 0x40;
+    iov.offset = 0x160;
+    for (u32 function = 0; function < 2; function++) {
+        DeviceSpec& device = setup.devices[function];
+        device.device = 0x10C9;
+        device.eepromBytes = {EepromRun(words)};
+        device.flashContent[0].bytes = flbtest::PxeRom(1, 3, 2, 0x10C9);
+        device.bars[1] = {0xFE000000u + 0x100000u * function, 0x20000};
+        device.extendedCapabilities.push_back(iov);
+    }
+    return setup;
+}
+
 // An integrated-LAN machine: the port at 00:19.0 with the controller hub's
 // flash window on BAR 1 over a 64 KB platform flash holding the
 // descriptor and an 8 KB NVM region (sectors 1 and 2): bank 0 valid with a
@@ -2155,6 +2184,7 @@ const PresetRow Global_Presets[] = {
     {"vrb", [] { return IntegratedLanHost(0x1049); }},
     {"qsh", [] { return IntegratedLanHost(0x1502); }},
     {"zqn", ZqnHost},
+    {"zqp", ZqpHost},
 };
 
 }  // namespace

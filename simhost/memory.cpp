@@ -65,7 +65,7 @@ u64 SpanLength(const SimMapping& mp) {
 }
 
 // A BAR window of some function overlaps [physical, physical + length),
-// whether it decodes now or not.
+// whether it decodes now or not, or a window of an enabled VF does.
 bool TouchesWindow(Machine& m, u64 physical, u64 length) {
     for (u32 i = 0; i < m.functions.size(); i++) {
         for (u32 b = 0; b < 6; b++) {
@@ -75,6 +75,14 @@ bool TouchesWindow(Machine& m, u64 physical, u64 length) {
             }
             const u64 base = LiveBarBase(m, i, b);
             if (base != 0 && Overlaps(base, f.barSize[b], physical, length)) {
+                return true;
+            }
+        }
+        // The windows of its virtual functions while they are enabled.
+        const VfWindows w = EnabledVfs(m, i);
+        for (u32 vf = 0; vf < w.count; vf++) {
+            if ((w.registers != 0 && Overlaps(w.registers + vf * w.stride, kVfWindowSize, physical, length)) ||
+                (w.msix != 0 && Overlaps(w.msix + 2 * vf * w.stride, kVfWindowSize, physical, length))) {
                 return true;
             }
         }

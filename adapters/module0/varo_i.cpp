@@ -517,7 +517,7 @@ BOOLEAN _OxaVaroInitHardware(OXA_ADAPTER_HANDLE adapter) {
     return TRUE;
 }
 
-OXA_STATUS OxaVaroStartAdapter(OXA_ADAPTER_HANDLE adapter) {
+OXA_STATUS _OxaVaroStartAdapterSteps(OXA_ADAPTER_HANDLE adapter, const _OXA_VARO_START_STEPS& steps) {
     if (!_OxaIsHandleValidFunc(adapter)) {
         return OXA_STATUS_INVALID_HANDLE();
     }
@@ -525,25 +525,25 @@ OXA_STATUS OxaVaroStartAdapter(OXA_ADAPTER_HANDLE adapter) {
         OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "Adapter is already started, exiting OxaVaroStartAdapter\n");
         return OXA_SUCCESS;
     }
-    OxaVaroStopAdapter(adapter);
+    steps.Stop(adapter);
     const u32 upper = adapter->InitFlags & 0xFF000000u;
     BOOLEAN initialised = FALSE;
     if (upper != 0 && upper != OXA_INIT_FULL) {
-        initialised = _OxaVaroInitHardware(adapter);
+        initialised = steps.InitHardware(adapter);
     }
     if (adapter->InitFlags & OXA_INIT_FULL) {
         // Rings for every queue: only the full initialisation moves frames.
         OXA_STATUS status = OxaVaroAllocateTransmitResources(adapter, 0xFFFFFFFFu, 0);
         if (status != OXA_SUCCESS) {
-            OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "OxaVaroStartAdapter failed to allocate TX resources\n");
+            OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "%s", steps.TxFailure);
             return status;
         }
         status = OxaVaroAllocateReceiveResources(adapter, 0xFFFFFFFFu, 0);
         if (status != OXA_SUCCESS) {
-            OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "OxaVaroStartAdapter failed to allocate RX resources\n");
+            OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "%s", steps.RxFailure);
             return status;
         }
-        status = _OxaVaroSetupTxRxResources(adapter);
+        status = steps.SetupResources(adapter);
         if (status != OXA_SUCCESS) {
             OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "OxaVaroStartAdapter setup TX and RX resources\n");
             return status;
@@ -551,12 +551,28 @@ OXA_STATUS OxaVaroStartAdapter(OXA_ADAPTER_HANDLE adapter) {
         if (initialised) {
             OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION,
                                 "Setting up tx/rx defaults by writing to several tx and rx registers\n");
-            _OxaVaroSetupTxDefaults(adapter);
-            _OxaVaroSetupRxDefaults(adapter);
+            steps.SetupDefaults(adapter);
         }
     }
     adapter->AdapterStopped = 0;
     return OXA_SUCCESS;
+}
+
+static OXA_STATUS _OxaVaroSetupTxRxDefaults(OXA_ADAPTER_HANDLE adapter) {
+    _OxaVaroSetupTxDefaults(adapter);
+    return _OxaVaroSetupRxDefaults(adapter);
+}
+
+OXA_STATUS OxaVaroStartAdapter(OXA_ADAPTER_HANDLE adapter) {
+    static const _OXA_VARO_START_STEPS steps = {
+        OxaVaroStopAdapter,
+        _OxaVaroInitHardware,
+        _OxaVaroSetupTxRxResources,
+        _OxaVaroSetupTxRxDefaults,
+        "OxaVaroStartAdapter failed to allocate TX resources\n",
+        "OxaVaroStartAdapter failed to allocate RX resources\n",
+    };
+    return _OxaVaroStartAdapterSteps(adapter, steps);
 }
 
 OXA_STATUS OxaVaroStopAdapter(OXA_ADAPTER_HANDLE adapter) {

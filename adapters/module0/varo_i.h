@@ -162,6 +162,19 @@ OXA_STATUS OxaVaroInitializeAdapter(u32 location0, u32 location1, u32 location2,
                                     OXA_ADAPTER_HANDLE* handle, u32 flags);
 OXA_STATUS _OxaVaroInitializeSharedCode(OXA_ADAPTER_HANDLE adapter, u32 flags);
 BOOLEAN _OxaVaroInitHardware(OXA_ADAPTER_HANDLE adapter);
+// A start: the stop first, the one-time hardware initialisation unless the
+// init flags ask for none, then with init flag bit 31 the rings and their
+// set-up, and the unit defaults after a fresh initialisation. The PF and
+// the VF fill the steps with their own functions and failure lines.
+struct _OXA_VARO_START_STEPS {
+    OXA_STATUS (*Stop)(OXA_ADAPTER_HANDLE adapter);
+    BOOLEAN (*InitHardware)(OXA_ADAPTER_HANDLE adapter);
+    OXA_STATUS (*SetupResources)(OXA_ADAPTER_HANDLE adapter);
+    OXA_STATUS (*SetupDefaults)(OXA_ADAPTER_HANDLE adapter);
+    const char* TxFailure;
+    const char* RxFailure;
+};
+OXA_STATUS _OxaVaroStartAdapterSteps(OXA_ADAPTER_HANDLE adapter, const _OXA_VARO_START_STEPS& steps);
 OXA_STATUS OxaVaroStartAdapter(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS OxaVaroStopAdapter(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS OxaVaroResetAdapter(OXA_ADAPTER_HANDLE adapter);

@@ -277,7 +277,6 @@ OXA_STATUS _OxaVaroVirtInitializeAdapter(u32 location0, u32 location1, u32 locat
                                       &adapter->ParentHandle, 0);
     }
     if (status != OXA_SUCCESS) {
-        OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "The parent of the virtual function could not be opened\n");
         adapter->ParentHandle = NULL;
         _OxaVaroVirtFreeResources(adapter);
     }
@@ -319,45 +318,21 @@ OXA_STATUS _OxaVaroVirtSetupTxRxResources(OXA_ADAPTER_HANDLE adapter) {
     return _OxaVaroSetupTxRxResources(adapter);
 }
 
+static OXA_STATUS _OxaVaroVirtSetupRxDefaults(OXA_ADAPTER_HANDLE adapter) {
+    return _OxaVaroVirtSetupRxDefaultsOnQueue(adapter, 0);
+}
+
 OXA_STATUS _OxaVaroVirtStartAdapter(OXA_ADAPTER_HANDLE adapter) {
-    if (!_OxaIsHandleValidFunc(adapter)) {
-        return OXA_STATUS_INVALID_HANDLE();
-    }
+    static const _OXA_VARO_START_STEPS steps = {
+        _OxaVaroVirtStopAdapter,
+        _OxaVaroVirtInitHardware,
+        _OxaVaroVirtSetupTxRxResources,
+        _OxaVaroVirtSetupRxDefaults,
+        "OxaVaroVirtStartAdapter failed to allocate TX resources\n",
+        "OxaVaroVirtStartAdapter failed to allocate RX resources\n",
+    };
     OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "_OxaVaroVirtStartAdapter: Begin \n");
-    if (!adapter->AdapterStopped) {
-        OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "Adapter is already started, exiting OxaVaroStartAdapter\n");
-        return OXA_SUCCESS;
-    }
-    _OxaVaroVirtStopAdapter(adapter);
-    const u32 upper = adapter->InitFlags & 0xFF000000u;
-    BOOLEAN initialised = FALSE;
-    if (upper != 0 && upper != OXA_INIT_FULL) {
-        initialised = _OxaVaroVirtInitHardware(adapter);
-    }
-    if (adapter->InitFlags & OXA_INIT_FULL) {
-        OXA_STATUS status = OxaVaroAllocateTransmitResources(adapter, 0xFFFFFFFFu, 0);
-        if (status != OXA_SUCCESS) {
-            OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "OxaVaroVirtStartAdapter failed to allocate TX resources\n");
-            return status;
-        }
-        status = OxaVaroAllocateReceiveResources(adapter, 0xFFFFFFFFu, 0);
-        if (status != OXA_SUCCESS) {
-            OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "OxaVaroVirtStartAdapter failed to allocate RX resources\n");
-            return status;
-        }
-        status = _OxaVaroVirtSetupTxRxResources(adapter);
-        if (status != OXA_SUCCESS) {
-            OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "OxaVaroStartAdapter setup TX and RX resources\n");
-            return status;
-        }
-        if (initialised) {
-            OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION,
-                                "Setting up tx/rx defaults by writing to several tx and rx registers\n");
-            _OxaVaroVirtSetupRxDefaultsOnQueue(adapter, 0);
-        }
-    }
-    adapter->AdapterStopped = 0;
-    return OXA_SUCCESS;
+    return _OxaVaroStartAdapterSteps(adapter, steps);
 }
 
 OXA_STATUS _OxaVaroVirtStopAdapter(OXA_ADAPTER_HANDLE adapter) {

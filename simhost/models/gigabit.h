@@ -451,6 +451,24 @@ constexpr u32 kGbMbxWords = 16;
 constexpr u32 kGbVfResetUs = 20;
 // The station address the PF stand-in gives its VF.
 constexpr u8 kGbVfStationAddress[6] = {0x02, 0x1B, 0x21, 0x00, 0x00, 0x01};
+// The bits of the mailbox controls and of a message's first word.
+namespace mbx {
+constexpr u32 kSent = 0x1;
+constexpr u32 kAck = 0x2;
+constexpr u32 kVfOwns = 0x4;
+constexpr u32 kPfOwns = 0x8;
+constexpr u32 kPfMessage = 0x10;
+constexpr u32 kPfAcked = 0x20;
+constexpr u32 kResetting = 0x40;
+constexpr u32 kResetDone = 0x80;
+constexpr u32 kReadToClear = kPfMessage | kPfAcked | kResetDone;
+constexpr u32 kMsgAck = 0x80000000;
+constexpr u32 kMsgNack = 0x40000000;
+constexpr u32 kMsgClearToSend = 0x20000000;
+constexpr u32 kVfReset = 1;
+constexpr u32 kVfSetMacAddr = 2;
+constexpr u32 kVfSetPromisc = 6;
+}  // namespace mbx
 
 // ---- Virtual functions of a PF (gigabit_vf.cpp) ----
 //
@@ -478,7 +496,9 @@ constexpr u8 kGbVfStationAddress[6] = {0x02, 0x1B, 0x21, 0x00, 0x00, 0x01};
 //     the model: kGbPfStandInUs after a VF's message it takes it (VFICR bit
 //     n cleared), acknowledges it and answers VF_RESET with ACK | 1 and the
 //     station address of the PF's receive-address entry n, every other
-//     request with ACK (and clear-to-send once a reset was answered).
+//     request with ACK (and clear-to-send once a reset was answered); the
+//     PF's mailbox_refuse makes it answer SET_MAC_ADDR and SET_PROMISC with
+//     NACK, its mailbox_peer_silent makes it answer nothing.
 constexpr u32 kGbVfWindow = 0x4000;
 constexpr u32 kGbPfStandInUs = 50;
 constexpr u32 kGbVfStatistics[] = {0x0F10, 0x0F14, 0x0F18, 0x0F34, 0x0F3C};

@@ -5,27 +5,7 @@
 namespace simhost {
 namespace models {
 
-namespace {
-
-constexpr u32 kSent = 0x1;
-constexpr u32 kAck = 0x2;
-constexpr u32 kVfOwns = 0x4;
-constexpr u32 kPfOwns = 0x8;
-constexpr u32 kPfMessage = 0x10;
-constexpr u32 kPfAcked = 0x20;
-constexpr u32 kResetting = 0x40;
-constexpr u32 kResetDone = 0x80;
-constexpr u32 kReadToClear = kPfMessage | kPfAcked | kResetDone;
-
-// Message word 0.
-constexpr u32 kMsgAck = 0x80000000;
-constexpr u32 kMsgNack = 0x40000000;
-constexpr u32 kMsgClearToSend = 0x20000000;
-constexpr u32 kVfReset = 1;
-constexpr u32 kVfSetMacAddr = 2;
-constexpr u32 kVfSetPromisc = 6;
-
-}  // namespace
+using namespace mbx;
 
 bool GigabitController::MailboxRead(u32 offset, u32* value) {
     if (config_.mailbox == GigabitMailbox::Pf) {

@@ -574,8 +574,6 @@ void GigabitReset(ModelContext& m) {
     }
 }
 
-// ---- The PF's virtual functions ----
-
 u32 Shift(u64 offset) {
     return static_cast<u32>(offset % 4) * 8;
 }
@@ -584,6 +582,7 @@ u32 WidthMask(u32 width) {
     return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
 }
 
+// ---- The PF's virtual functions ----
 
 // VF vf's window access, with the PF's controller at hand (the mailbox,
 // the link, the receive addresses are the PF's).
@@ -628,7 +627,6 @@ void VfWrite(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
         return 0u;
     });
 }
-
 
 // A narrower access takes its bytes of the dword (with the dword's read
 // side effects, as the controller decodes whole dwords).
@@ -782,9 +780,7 @@ void GigabitWrite(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
 }  // namespace
 
 bool GigabitCountVfTraffic(Machine& machine, u32 device, u32 vf, u32 offset, u32 events) {
-    const SimDeviceState& d = machine.state->devices[device];
-    ModelContext m{machine, device, machine.setup->devices[device], machine.functions[device],
-                   machine.memory + d.modelOffset, d.modelSize};
+    ModelContext m = ModelContextOf(machine, device);
     bool counted = false;
     WithVirtualFunction(m, vf, [&](models::GigabitVirtualFunction& f) {
         counted = f.Count(offset, events);

@@ -6,20 +6,9 @@
 namespace simhost {
 namespace models {
 
+using namespace mbx;
+
 namespace {
-
-constexpr u32 kSent = 0x1;
-constexpr u32 kAck = 0x2;
-constexpr u32 kVfOwns = 0x4;
-constexpr u32 kPfMessage = 0x10;
-constexpr u32 kPfAcked = 0x20;
-constexpr u32 kResetting = 0x40;
-constexpr u32 kResetDone = 0x80;
-constexpr u32 kReadToClear = kPfMessage | kPfAcked | kResetDone;
-
-constexpr u32 kMsgAck = 0x80000000;
-constexpr u32 kMsgClearToSend = 0x20000000;
-constexpr u32 kVfResetMessage = 1;
 
 constexpr u32 kVfMailbox = 0x0800;
 constexpr u32 kVfMailboxEnd = kVfMailbox + 4 * kGbMbxWords;
@@ -81,14 +70,15 @@ void GigabitVirtualFunction::StandInAnswers() {
     const u32 type = pf_.Reg(buffer) & 0xFFFF;
     pf_.Reg(kGbMbxVficr) &= ~(1u << vf_);
     state_.mbxPending |= kPfAcked;
-    if (type == kVfResetMessage) {
+    if (type == kVfReset) {
         const u32 entry = kGbRa + 8 * vf_;
-        pf_.Reg(buffer) = kVfResetMessage | kMsgAck;
+        pf_.Reg(buffer) = kVfReset | kMsgAck;
         pf_.Reg(buffer + 4) = pf_.Reg(entry);
         pf_.Reg(buffer + 8) = pf_.Reg(entry + 4) & 0xFFFF;
         state_.clearToSend = 1;
     } else {
-        pf_.Reg(buffer) = type | kMsgAck | (state_.clearToSend ? kMsgClearToSend : 0);
+        const bool refused = pf_.state_->faults.mailboxRefuse && (type == kVfSetMacAddr || type == kVfSetPromisc);
+        pf_.Reg(buffer) = type | (refused ? kMsgNack : kMsgAck) | (state_.clearToSend ? kMsgClearToSend : 0);
     }
     state_.mbxPending |= kPfMessage;
 }
@@ -145,7 +135,7 @@ void GigabitVirtualFunction::Write32(u32 offset, u32 value) {
         state_.mbxOwn = (value & kVfOwns) && !(pf_.state_->mbxOwn & bit) ? 1 : 0;
         if (value & kSent) {
             pf_.Reg(kGbMbxVficr) |= bit;
-            if (standIn_) {
+            if (standIn_ && !pf_.state_->faults.mailboxPeerSilent) {
                 state_.standInPending = 1;
                 state_.standInDueNs = Now() + static_cast<u64>(kGbPfStandInUs) * 1000u;
             }

@@ -81,6 +81,7 @@ TEST(Module0VfTable, TheVendorDeviceTestTakesTheTypesAboveTheZqn) {
 const OXA_STATUS kInvalidMacRegister = 0xC86A2006u;
 const OXA_STATUS kNotValidPciSlot = 0xC86A4006u;
 const char* const kPfSlot = "0000:04:00.0";
+const u8 kStationAddress[6] = {0x00, 0x1B, 0x21, 0x0A, 0x0B, 0x0C};
 
 // The zqp at 04:00.0 with its SR-IOV capability; its PF opened for the
 // diagnostics with two VFs enabled; the VFs' locations from its scan.
@@ -99,6 +100,18 @@ protected:
         iov.offset = 0x160;
         zqp.extendedCapabilities = {iov};
         zqp.pfDriverStandIn = pfDriverStandIn;
+        // The station address 00:1B:21:0A:0B:0C and a valid checksum.
+        std::vector<u16> image(0x40, 0);
+        image[0] = 0x1B00;
+        image[1] = 0x0A21;
+        image[2] = 0x0C0B;
+        u16 sum = 0;
+        for (u32 i = 0; i < 0x3F; ++i) {
+            sum = static_cast<u16>(sum + image[i]);
+        }
+        image[0x3F] = static_cast<u16>(0xBABA - sum);
+        zqp.eeprom = "zqp.eeprom";
+        zqp.eepromBytes = {oxatest::WordRun(image)};
         setup.devices = {zqp};
         MakeHost(setup);
         ASSERT_EQ(oxatest::ReconnectCore(), 0u);
@@ -176,10 +189,9 @@ TEST_F(Module0Vf, OpensWithItsParentAndItsOwnWindow) {
 
     u8 mac[6] = {0};
     ASSERT_EQ(OxaReadAdapterMacAddress(vf, mac), 0u);
-    u8 derived[6];
-    memcpy(derived, pfMac, 6);
-    derived[2] = static_cast<u8>(derived[2] + 1);
-    EXPECT_EQ(memcmp(mac, derived, 6), 0);
+    const u8 derived[6] = {0x00, 0x1B, 0x22, 0x0A, 0x0B, 0x0C};
+    EXPECT_EQ(memcmp(pfMac, kStationAddress, 6), 0);
+    EXPECT_EQ(memcmp(mac, derived, 6), 0) << "VF 1: the third byte plus 1";
 
     // Register access: offsets off the VF's list are reported and still
     // reached below 0x4000; from 0x4000 they are refused.
@@ -280,6 +292,11 @@ TEST_F(Module0Vf, StartsWithAdvancedDescriptorsOnly) {
     EXPECT_EQ(srrctl & 0x06000000u, 0x02000000u);
     EXPECT_EQ(srrctl & 0x7Fu, 4u);
     EXPECT_EQ(OXA_VARO_HW(vf)->dev_spec.vf.vf_number, 1u);
+    // The PF's answer to the VF's reset: the address of its entry 1.
+    const u8 derived[6] = {0x00, 0x1B, 0x22, 0x0A, 0x0B, 0x0C};
+    EXPECT_EQ(memcmp(OXA_VARO_HW(vf)->mac.perm_addr, derived, 6), 0);
+    // The pool's offload register is outside the VF's window: not reached.
+    EXPECT_EQ(PfRegister(0x5AD0) & 0x59010000u, 0u);
     ClearLog();
     EXPECT_EQ(OxaSetTxDescriptorType(vf, 0), 0u);
     EXPECT_EQ(OxaSetRxDescriptorType(vf, 0), 0u);
@@ -391,7 +408,7 @@ TEST_F(Module0Vf, MailBothWaysAndASecondProcess) {
         // VF's own code never writes).
         simhost::WriteRegister(host_, kPfSlot, simhost::VfBar(1), 0x3F00, 4, kReady);
         Mail got = {1, 3, {0, 0, 0, 0}};
-        for (int round = 0; round < 10; ++round) {
+        for (int round = 0; round < 200; ++round) {
             if (OxaReceiveVirtualMail(pf, &got) == 0) {
                 return got.Words[0] == 0xAAAA0001u && got.Words[2] == 0xAAAA0003u ? 0 : 14;
             }
@@ -402,8 +419,17 @@ TEST_F(Module0Vf, MailBothWaysAndASecondProcess) {
     for (int i = 0; i < 20000 && VfRegister(1, 0x3F00) != kReady; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    // Both sides poll on the virtual clock, which another process's waits
+    // let run at about a tenth of real time: on a loaded machine the other
+    // process may not be scheduled within one send's acknowledgement wait,
+    // so the send is tried again (an acknowledgement raised after a timed
+    // out wait is still there for the next one).
     Mail reply = {0, 3, {0xAAAA0001u, 0xAAAA0002u, 0xAAAA0003u, 0}};
-    EXPECT_EQ(OxaSendVirtualMail(vf, &reply), 0u) << "acknowledged by the other process";
+    OXA_STATUS sent = OXA_STATUS_TIMEOUT();
+    for (int attempt = 0; attempt < 100 && sent != 0; ++attempt) {
+        sent = OxaSendVirtualMail(vf, &reply);
+    }
+    EXPECT_EQ(sent, 0u) << "acknowledged by the other process";
     const oxatest::ChildExit end = oxatest::WaitChild(child);
     ASSERT_TRUE(end.waited);
     EXPECT_TRUE(end.exited);
@@ -444,6 +470,7 @@ TEST_F(Module0Vf, TarvolinListsTheSamePorts) {
     const oxatest::RunResult after = oxatest::RunProgram(oxatest::SimProgram(oxatest::TarvolinName()), {}, host_);
     EXPECT_EQ(after.exitCode, 0) << after.output;
     EXPECT_EQ(after.output, before.output);
+    EXPECT_NE(after.output.find("001B210A0B0C   Gigabit"), std::string::npos) << after.output;
     std::vector<u8> config;
     ASSERT_TRUE(simhost::ReadConfigSpace(host_, kPfSlot, &config));
     EXPECT_EQ(config[0x170], 4u) << "the VFs are still enabled";

@@ -7,6 +7,7 @@
 #include "tests/support/simdriver.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ constexpr u32 kVflre = 0x0C88;
 class GigabitVfTest : public oxatest::SimHostTest {
 protected:
     // A zqp PF with an SR-IOV capability (total VFs 7) and the PF window mapped.
-    void Start(bool pfStandIn = false) {
+    void Start(bool pfStandIn = false, const std::string& knob = "") {
         simhost::HostSpec setup;
         simhost::DeviceSpec pf;
         pf.slot = kPf;
@@ -54,6 +55,8 @@ protected:
         iov.offset = 0x160;
         pf.extendedCapabilities = {iov};
         pf.pfDriverStandIn = pfStandIn;
+        pf.gigabitFaults.mailboxRefuse = knob == "mailbox_refuse";
+        pf.gigabitFaults.mailboxPeerSilent = knob == "mailbox_peer_silent";
         setup.devices = {pf};
         d_ = OpenDriver(setup);
         pfWindow_ = d_.Map(d_.Config(kPf, 4) & ~0xFull, 0x20000);
@@ -66,8 +69,9 @@ protected:
         ASSERT_EQ(d_.WriteConfig(kPf, kIovBase3, static_cast<u32>(kVfBase3)), 0);
         ASSERT_EQ(d_.WriteConfig(kPf, kIovPageSize, pageSize), 0);
         ASSERT_EQ(d_.WriteConfig(kPf, kIovNumVfs, count), 0);
-        ASSERT_EQ(d_.WriteConfig(kPf, kIovControl, kVfMemorySpace | 0x10), 0);
-        ASSERT_EQ(d_.WriteConfig(kPf, kIovControl, kVfMemorySpace | 0x10 | kVfEnable), 0);
+        // The control byte through the extended configuration request.
+        ASSERT_EQ(d_.WriteConfigByte(kPf, 4 * kIovControl, kVfMemorySpace | 0x10), 0);
+        ASSERT_EQ(d_.WriteConfigByte(kPf, 4 * kIovControl, kVfMemorySpace | 0x10 | kVfEnable), 0);
     }
     // VF n's register window, mapped; 0 when the driver refused.
     OXA_UPTR MapVf(u32 n, u64 stride = 0x4000) { return d_.Map(kVfBase0 + n * stride, 0x4000); }
@@ -119,6 +123,14 @@ TEST_F(GigabitVfTest, WindowsFollowTheBasesAndPageSizeAndVanishWhenDisabled) {
             EXPECT_EQ(seen, 0x100 + n);
         }
         EXPECT_NE(Read(pfWindow_, 0x290C), 0x100u) << "the PF's own register file is apart";
+        // The process's /dev/mem view of a VF window: guarded, its MMIO
+        // calls reach the VF.
+        const int mem = OxaPlatOpen("/dev/mem", O_RDWR);
+        void* view = OxaPlatMmap(0x4000, PROT_READ | PROT_WRITE, MAP_SHARED, mem, kVfBase0 + 2 * c.stride);
+        ASSERT_NE(view, MAP_FAILED);
+        EXPECT_EQ(OxaPlatMmioRead(reinterpret_cast<OXA_UPTR>(view) + kRxSrrctl1, 4), 0x102u);
+        OxaPlatMunmap(view, 0x4000);
+        OxaPlatClose(mem);
         // Beyond NumVFs, beyond a window, between windows: nothing to map.
         EXPECT_EQ(MapVf(3, c.stride), 0u);
         EXPECT_EQ(d_.Map(kVfBase0, 0x4001), 0u);
@@ -251,33 +263,134 @@ TEST_F(GigabitVfTest, PfAndVfMailboxesTalkToEachOther) {
 
 // With pf_driver_stand_in the model answers as the PF's driver would, a
 // moment after the VF's message: VF_RESET with ACK | 1 and receive-address
-// entry n, then other requests with ACK and clear-to-send.
+// entry n, then other requests with ACK and clear-to-send; the PF's
+// mailbox knobs make it refuse the address and promiscuous requests, or
+// stay silent.
 TEST_F(GigabitVfTest, PfDriverStandInAnswersTheVf) {
-    Start(true);
-    Enable(2);
-    const OXA_UPTR vf = MapVf(1);
-    Write(pfWindow_, 0x5400 + 8, 0x44332211);
-    Write(pfWindow_, 0x5404 + 8, 0x80006655);
     struct Case {
+        const char* knob;  // of the PF's gigabit_faults
         u32 request;
-        std::vector<u32> reply;
+        std::vector<u32> reply;  // empty: no answer
     } cases[] = {
-        {0x00000001, {0x80000001u, 0x44332211u, 0x6655u}},
-        {0x00000002, {0xA0000002u}},
-        {0x00000006, {0xA0000006u}},
+        {"", 0x00000001, {0x80000001u, 0x44332211u, 0x6655u}},
+        {"", 0x00000002, {0xA0000002u}},
+        {"", 0x00000006, {0xA0000006u}},
+        {"", 0x00000003, {0xA0000003u}},
+        {"mailbox_refuse", 0x00000002, {0x60000002u}},
+        {"mailbox_refuse", 0x00000006, {0x60000006u}},
+        {"mailbox_refuse", 0x00000003, {0xA0000003u}},
+        {"mailbox_peer_silent", 0x00000002, {}},
     };
+    std::string knob = "none";
+    OXA_UPTR vf = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.request);
+        SCOPED_TRACE(std::string(c.knob) + " " + std::to_string(c.request));
+        if (knob != c.knob) {
+            knob = c.knob;
+            Start(true, knob);
+            Enable(2);
+            vf = MapVf(1);
+            Write(pfWindow_, 0x5400 + 8, 0x44332211);
+            Write(pfWindow_, 0x5404 + 8, 0x80006655);
+            Write(vf, kVfMailbox, 0x00000001);  // a reset first: clear-to-send from then on
+            Write(vf, kVfMbxControl, 0x1);
+            Delay(100);
+            Read(vf, kVfMbxControl);
+        }
         Write(vf, kVfMailbox, c.request);
         Write(vf, kVfMbxControl, 0x1);
         EXPECT_EQ(Read(vf, kVfMbxControl) & 0x30u, 0u) << "not yet";
         Delay(100);
-        EXPECT_EQ(Read(vf, kVfMbxControl) & 0x30u, 0x30u) << "acknowledged, and a message waits";
+        EXPECT_EQ(Read(vf, kVfMbxControl) & 0x30u, c.reply.empty() ? 0u : 0x30u) << "acknowledged, a message waits";
         for (size_t i = 0; i < c.reply.size(); ++i) {
             EXPECT_EQ(Read(vf, kVfMailbox + 4 * static_cast<u32>(i)), c.reply[i]) << i;
         }
-        EXPECT_EQ(Read(pfWindow_, kVficr) & 0x2u, 0u) << "the stand-in took the message";
+        EXPECT_EQ(Read(pfWindow_, kVficr) & 0x2u, c.reply.empty() ? 0x2u : 0u) << "the stand-in took the message";
     }
+}
+
+// A VF window over another window stays hidden behind it, and says so.
+TEST_F(GigabitVfTest, AVfWindowOverAnotherWindowIsTraced) {
+    Start();
+    const u32 pfBar0 = d_.Config(kPf, 4) & ~0xFu;
+    ASSERT_EQ(d_.WriteConfig(kPf, kIovBase0, pfBar0 + 0x4000), 0);
+    ASSERT_EQ(d_.WriteConfig(kPf, kIovBase3, static_cast<u32>(kVfBase3)), 0);
+    ASSERT_EQ(d_.WriteConfig(kPf, kIovNumVfs, 2), 0);
+    ASSERT_EQ(d_.WriteConfig(kPf, kIovControl, kVfMemorySpace | kVfEnable), 0);
+    const std::vector<std::string> lines = Trace("sriov ");
+    ASSERT_EQ(lines.size(), 3u);
+    char first[160];
+    snprintf(first, sizeof(first), "sriov %s vfs=2 registers=0x%x msix=0x%llx stride=0x4000", kPf, pfBar0 + 0x4000,
+             static_cast<unsigned long long>(kVfBase3));
+    EXPECT_EQ(lines[0], first);
+    snprintf(first, sizeof(first), "sriov %s vf1 registers window at 0x%x overlaps %s bar0", kPf, pfBar0 + 0x8000, kPf);
+    EXPECT_EQ(lines[2], first);
+    Write(pfWindow_, 0x4000 + 0x290C, 0x77);
+    u32 seen = 0;
+    ASSERT_TRUE(simhost::ReadRegister(host_, kPf, simhost::VfBar(0), 0x290C, 4, &seen));
+    EXPECT_NE(seen, 0x77u) << "the PF's BAR answers there";
+}
+
+// The VF form on its own: BAR 0, its 16 KB register window, and nothing
+// else unless the host gives BARs; nothing answers from 0x4000.
+TEST_F(GigabitVfTest, TheVfFormOnItsOwnHasA16KbRegisterWindow) {
+    simhost::HostSpec setup;
+    simhost::DeviceSpec vf;
+    vf.slot = kPf;
+    vf.device = 0x10CA;
+    setup.devices = {vf};
+    d_ = OpenDriver(setup);
+    const u32 bar0 = d_.Config(kPf, 4);
+    ASSERT_EQ(d_.WriteConfig(kPf, 4, 0xFFFFFFFF), 0);
+    EXPECT_EQ(d_.Config(kPf, 4), 0xFFFFC000u);
+    ASSERT_EQ(d_.WriteConfig(kPf, 4, bar0), 0);
+    for (u32 dword = 5; dword < 10; ++dword) {
+        EXPECT_EQ(d_.Config(kPf, dword), 0u) << dword;
+    }
+    EXPECT_EQ(d_.Map(bar0 & ~0xFu, 0x4004), 0u);
+    const OXA_UPTR window = d_.Map(bar0 & ~0xFu, 0x4000);
+    ASSERT_NE(window, 0u);
+    Write(window, 0x3FFC, 0x1234);
+    EXPECT_EQ(Read(window, 0x3FFC), 0x1234u);
+    u32 value = 0;
+    EXPECT_NE(d_.ReadRegister(window + 0x4000, 4, &value), 0) << "a read at 0x4000 is refused";
+    ASSERT_TRUE(simhost::ReadRegister(host_, kPf, 0, 0x4000, 4, &value));
+    EXPECT_EQ(value, 0xFFFFFFFFu);
+}
+
+// The VFs stay off the bus: with seven VFs enabled on the zqp preset's
+// first port (their windows carved from its flash window, as the PF's
+// driver does it), tarvolin lists the same two ports, the first without
+// its flash window now.
+TEST_F(GigabitVfTest, TarvolinListsTheSamePortsWithVfsEnabled) {
+    simhost::HostSpec setup = oxatest::PresetHost("zqp");
+    setup.machine = oxatest::TreeMachine();
+    setup.release = OXA_TEST_64BIT ? "2.6.32-5-amd64" : "2.6.32-5-686";
+    d_ = OpenDriver(setup);
+    auto ports = [this] {
+        const oxatest::RunResult run =
+            oxatest::RunProgram(oxatest::SimProgram(oxatest::TarvolinName()), {"-E"}, host_);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return run.output;
+    };
+    const std::string before = ports();
+    EXPECT_NE(before.find("NIC= 2 "), std::string::npos) << before;
+    const char* const port = "0000:01:00.0";
+    d_ = OpenDriver(setup);  // the same host afresh (tarvolin's run took the driver away)
+    const u32 bar1 = d_.Config(port, 5) & ~0xFu;
+    ASSERT_EQ(d_.WriteConfig(port, kIovBase0, bar1), 0);
+    ASSERT_EQ(d_.WriteConfig(port, kIovBase3, bar1 + 7 * 0x4000), 0);
+    ASSERT_EQ(d_.WriteConfig(port, 5, 0), 0);
+    ASSERT_EQ(d_.WriteConfig(port, kIovNumVfs, 7), 0);
+    ASSERT_EQ(d_.WriteConfig(port, kIovControl, kVfMemorySpace | 0x10 | kVfEnable), 0);
+    EXPECT_NE(simhost::Describe(host_).find("vf6 registers"), std::string::npos);
+    for (const std::string& line : Trace("sriov ")) {
+        EXPECT_EQ(line.find("overlaps"), std::string::npos) << line;
+    }
+    // The port table's flash column says the flash window went to the VFs.
+    const std::string after = ports();
+    EXPECT_EQ(after.substr(0, after.find("\nPort ")), before.substr(0, before.find("\nPort ")));
+    EXPECT_NE(after.find("  1   001122334456   Gigabit NO  FLASH Not Present\n"), std::string::npos) << after;
 }
 
 // The VFs live in the host's shared state: a fresh program maps VF 1 and
