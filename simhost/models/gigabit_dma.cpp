@@ -238,7 +238,11 @@ bool GigabitController::LoopsBack() {
     if (config_.dastrel && (state_->dastrel[3] & kDastrelLoopbackMask) != 0) {
         return true;  // the MAC-PHY interconnect loops (MAC or PHY side)
     }
-    if (config_.phyId == 0 && (Reg(kGbSerdesControl) & kSerdesLoopback) != 0) {
+    if (config_.zqnType != 0) {
+        if (SerdesLoopback()) {
+            return true;  // the transceiver loops (SCTL index 4 bit 4 in a SerDes link mode)
+        }
+    } else if (config_.phyId == 0 && (Reg(kGbSerdesControl) & kSerdesLoopback) != 0) {
         return true;  // the transceiver loops
     }
     if (!state_->faults.loopbackPlug) {
