@@ -463,39 +463,61 @@ TEST_F(ZqnFamily, ConfigurationDoneByPort) {
 
 // An EEPROM word written through the module goes to the SPI part with
 // SW_FW_SYNC bit 0x1 taken before and given back after, and reads back
-// through EERD.
-TEST_F(ZqnFamily, EepromWriteHoldsTheNvmBit) {
-    Start(0x10A7);
-    ASSERT_EQ(Open(0, 0x68000000u), 0u);
-    simhost::ClearTrace(host_);
-    ASSERT_EQ(OxaWriteEeprom16(handle_, 0x30, 0xBEEF), 0u);
-    int taken = -1;
-    int written = -1;
-    int released = -1;
-    int at = 0;
-    for (const std::string& line : simhost::ReadTrace(host_)) {
-        u32 offset = 0;
-        u32 value = 0;
-        if (oxatest::RegisterWriteLine(line, handle_->RegisterWindow, &offset, &value) && offset == 0x5B5C) {
-            if ((value & 0x1u) != 0 && taken < 0) {
-                taken = at;
-            } else if ((value & 0x1u) == 0 && written >= 0) {
-                released = at;
-            }
-        } else if (line.find(" eeprom spi WRITE ") != std::string::npos && taken >= 0 && released < 0) {
-            written = at;
+// through EERD; a PHY register read on port 2 of a four-port zqu holds
+// bit 0x20 around its MDIC command.
+TEST_F(ZqnFamily, NvmAndPhyAccessesHoldTheirSemaphoreBit) {
+    const struct {
+        u16 device;
+        u32 functions;
+        u32 function;
+        u32 bit;
+        bool eeprom;  // an EEPROM write, else a PHY register read
+    } cases[] = {{0x10A7, 1, 0, 0x1, true}, {0x1509, 4, 2, 0x20, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "device 0x" << c.device << " bit 0x" << c.bit);
+        Start(c.device, c.functions);
+        ASSERT_EQ(Open(c.function, 0xFF000000u), 0u);
+        simhost::ClearTrace(host_);
+        u16 word = 0;
+        if (c.eeprom) {
+            ASSERT_EQ(OxaWriteEeprom16(handle_, 0x30, 0xBEEF), 0u);
+        } else {
+            ASSERT_EQ(OxaReadPhyRegister16(handle_, 2, &word), 0u);
+            EXPECT_EQ(word, 0x0154u);
         }
-        at++;
+        int taken = -1;
+        int accessed = -1;
+        int released = -1;
+        int at = 0;
+        for (const std::string& line : simhost::ReadTrace(host_)) {
+            u32 offset = 0;
+            u32 value = 0;
+            const bool write = oxatest::RegisterWriteLine(line, handle_->RegisterWindow, &offset, &value);
+            if (write && offset == 0x5B5C) {
+                if ((value & c.bit) != 0 && taken < 0) {
+                    taken = at;
+                } else if ((value & c.bit) == 0 && accessed >= 0) {
+                    released = at;
+                }
+            } else if (taken >= 0 && released < 0 &&
+                       (c.eeprom ? line.find(" eeprom spi WRITE ") != std::string::npos : write && offset == 0x0020)) {
+                accessed = at;
+            }
+            at++;
+        }
+        EXPECT_GE(taken, 0);
+        EXPECT_GT(accessed, taken);
+        EXPECT_GT(released, accessed);
+        u32 sync = 0;
+        EXPECT_EQ(OxaReadMacRegister32(handle_, 0x5B5C, &sync), 0u);
+        EXPECT_EQ(sync & 0xFFFFu, 0u);
+        if (c.eeprom) {
+            EXPECT_EQ(OxaReadEeprom16(handle_, 0x30, &word), 0u);
+            EXPECT_EQ(word, 0xBEEFu);
+        }
+        ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
+        handle_ = NULL;
     }
-    EXPECT_GE(taken, 0);
-    EXPECT_GT(written, taken);
-    EXPECT_GT(released, written);
-    u32 sync = 0;
-    EXPECT_EQ(OxaReadMacRegister32(handle_, 0x5B5C, &sync), 0u);
-    EXPECT_EQ(sync & 0xFFFFu, 0u);
-    u16 word = 0;
-    EXPECT_EQ(OxaReadEeprom16(handle_, 0x30, &word), 0u);
-    EXPECT_EQ(word, 0xBEEFu);
 }
 
 // Each port of a four-port zqu latches its station address from its own
