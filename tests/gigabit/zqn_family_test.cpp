@@ -358,6 +358,41 @@ TEST_F(ZqnFamily, ResetRunsTheInitScriptWithoutTheEeprom) {
     }
 }
 
+// The zqu reset: the global reset sets STATUS bit 20, which the reset
+// clears by writing 1 (a 0 leaves it); with SGMII active it sets MDICNFG
+// bits 31 and 30 from bits 2 and 3 of the port's NVM word (0x24 on port 0,
+// 0x40 * port + 0x64 on the others).
+TEST_F(ZqnFamily, ZquResetClearsStatusBitTwentyAndSetsMdicnfgFromTheNvm) {
+    const struct {
+        u32 function;
+        u32 word;
+        u16 value;
+        u32 mdicnfg;
+    } cases[] = {{0, 0x24, 0x000C, 0xC0000000u}, {1, 0xA4, 0x0004, 0x80000000u}, {1, 0xA4, 0x0000, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "function " << c.function << " word 0x" << std::hex << c.word);
+        std::vector<u16> words(0x110, 0);
+        words[c.word] = c.value;
+        Start(0x1509, 2, {}, [&words, &c](simhost::DeviceSpec& port) {
+            port.linkMode = "sgmii";
+            port.eeprom = "eeprom-" + std::to_string(c.function) + "-" + std::to_string(c.value) + ".bin";
+            port.eepromBytes = {oxatest::WordRun(words)};
+        });
+        ASSERT_EQ(Open(c.function, 0x68000000u), 0u);
+        lumo_hw* hw = Hw();
+        lumo_write_reg(hw, LUMO_CTRL, lumo_read_reg(hw, LUMO_CTRL) | 0x04000000u);
+        EXPECT_EQ(lumo_read_reg(hw, LUMO_STATUS) & 0x100000u, 0x100000u);
+        EXPECT_EQ(lumo_read_reg(hw, 0x0E04) & 0xC0000000u, 0u);
+        lumo_write_reg(hw, LUMO_STATUS, 0);
+        EXPECT_EQ(lumo_read_reg(hw, LUMO_STATUS) & 0x100000u, 0x100000u) << "a 0 leaves it";
+        (void)hw->mac.ops.reset_hw(hw);
+        EXPECT_EQ(lumo_read_reg(hw, LUMO_STATUS) & 0x100000u, 0u);
+        EXPECT_EQ(lumo_read_reg(hw, 0x0E04) & 0xC0000000u, c.mdicnfg);
+        ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
+        handle_ = NULL;
+    }
+}
+
 // The serdes and SGMII set-up by link mode: SCTL index 4 cleared, CTRL_EXT
 // bit 7 cleared, 1000BASE-KX forced, SGMII negotiating, serdes as the MAC
 // record says; then the PCS link the SerDes partner gives (none without
