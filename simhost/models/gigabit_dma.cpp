@@ -25,7 +25,6 @@ constexpr u32 kTarcEnable = 0x400;
 constexpr u16 kPhyLoopback = 0x4000;
 // Dastrel register 3 bits 12-13: the interconnect's loopback.
 constexpr u16 kDastrelLoopbackMask = 0x3000;
-constexpr u32 kGbSerdesControl = 0x0024;
 constexpr u32 kSerdesLoopback = 0x10;
 
 constexpr u32 kTxdEop = 0x01000000;
@@ -242,7 +241,7 @@ bool GigabitController::LoopsBack() {
         if (SerdesLoopback()) {
             return true;  // the transceiver loops (SCTL index 4 bit 4 in a SerDes link mode)
         }
-    } else if (config_.phyId == 0 && (Reg(kGbSerdesControl) & kSerdesLoopback) != 0) {
+    } else if (config_.phyId == 0 && (Reg(kGbSctl) & kSerdesLoopback) != 0) {
         return true;  // the transceiver loops
     }
     if (!state_->faults.loopbackPlug) {
