@@ -260,6 +260,10 @@ TEST_F(ZqnFamily, SgmiiPhyIsFoundOverI2cOrMdio) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "device 0x" << c.device << std::dec << " i2c " << c.i2c
                                         << " mdio " << c.mdio);
+        if (handle_ != NULL) {
+            ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);  // the last case's port
+            handle_ = NULL;
+        }
         Start(c.device, 1, {}, [&c](simhost::DeviceSpec& port) {
             port.linkMode = "sgmii";
             port.phyI2cAddress = c.i2c;
