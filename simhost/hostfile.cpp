@@ -369,6 +369,16 @@ const FieldRow Global_DeviceFields[] = {
         "-1", "MDIO address (0-31) the gigabit port's PHY answers at; -1: 1"),
     SIM_FIELD(DeviceSpec, "phy_i2c_address", Index, phyI2cAddress, false,
         "-1", "I2C address (0-7) at which the gigabit port's PHY answers behind I2CCMD (0x1028); -1: none answers"),
+    SIM_FIELD(DeviceSpec, "link_mode", Text, linkMode, false, "`\"\"`",
+              "the zqn family's link mode strap, CTRL_EXT bits 22-23 after power-up and every reset: `\"copper\"` "
+              "(internal PHY), `\"kx\"`, `\"sgmii\"` or `\"serdes\"`; with any of them PCS_LSTAT (0x420C) shows the "
+              "SerDes partner (0x1D in the three SerDes modes, see `pcs_no_partner`); `\"\"`: bits 22-23 clear, "
+              "PCS_LSTAT plain storage. With `\"sgmii\"` the port's PHY is an external m88 (0x01410CC2) unless "
+              "`phy_id` says"),
+    SIM_FIELD(DeviceSpec, "sgmii_mdio", Flag, sgmiiMdio, false, "false",
+              "the zqn family's SGMII PHY answers on MDIO at `phy_address`: MDIC (0x0020) reads bit 31 and the "
+              "address in bits 21-25 until the first command (types 24-25), MDICNFG (0x0E04) bits 21-25 read the "
+              "address (types 26-27)"),
     SIM_FIELD(DeviceSpec, "link_partner", Text, linkPartner, false, "`\"\"`",
               "the partner at the other end of the gigabit port's fiber or serdes link: `\"negotiating\"` (light, "
               "sync, /C/ words offering full duplex and both pause bits), `\"forced\"` (light and sync, no /C/), "
@@ -1241,6 +1251,10 @@ bool CheckSpec(const HostSpec& setup, std::string* error) {
         }
         if (d.phyI2cAddress > 7) {
             return fail(at + "phy_i2c_address is an I2C address from 0 to 7, or -1");
+        }
+        if (!d.linkMode.empty() && d.linkMode != "copper" && d.linkMode != "kx" && d.linkMode != "sgmii" &&
+            d.linkMode != "serdes") {
+            return fail(at + "link_mode \"" + d.linkMode + "\" is \"copper\", \"kx\", \"sgmii\" or \"serdes\"");
         }
         if (!d.linkPartner.empty() && d.linkPartner != "negotiating" && d.linkPartner != "forced" &&
             d.linkPartner != "none") {

@@ -274,6 +274,11 @@ struct DeviceSpec {
     int phyAddress = -1;
     int phyI2cAddress = -1;
     std::string linkPartner;
+    // The zqn family's link mode strap (CTRL_EXT bits 22-23): "copper",
+    // "kx", "sgmii" or "serdes" ("": bits 22-23 clear and PCS_LSTAT plain
+    // storage); with sgmiiMdio the SGMII PHY answers on MDIO at phyAddress.
+    std::string linkMode;
+    bool sgmiiMdio = false;
 
     // ---- the 10/100 controller model ("sena") ----
     SenaFaultSpec senaFaults;

@@ -636,8 +636,8 @@ bool lumo_sgmii_uses_mdio_zqn(lumo_hw* hw) {
     return false;
 }
 
-static s32 get_phy_id_zqn(lumo_hw* hw) {
-    OxaMaskedDebugPrint(OXA_DEBUG_SHARED_CODE, "Entering %s\n", "lumo_get_phy_id_zqn");
+static s32 lumo_get_phy_id_zqn(lumo_hw* hw) {
+    OxaMaskedDebugPrint(OXA_DEBUG_SHARED_CODE, "Entering %s\n", __func__);
     lumo_phy_info* phy = &hw->phy;
     if (!hw->dev_spec.zqn.sgmii_active) {
         phy->addr = 1;
@@ -727,7 +727,7 @@ s32 lumo_init_phy_params_zqn(lumo_hw* hw) {
         phy->ops.release = null_release;
         (void)lumo_determine_phy_address(hw);
     } else {
-        ret_val = get_phy_id_zqn(hw);
+        ret_val = lumo_get_phy_id_zqn(hw);
         if (ret_val != LUMO_SUCCESS) {
             return ret_val;
         }

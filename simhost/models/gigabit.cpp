@@ -352,8 +352,62 @@ void GigabitController::Reset() {
         Reg(kGbStatus) = kGbStatusPhyResetAsserted | (config_.integratedLan >= 21 ? kGbStatusLanInitDone : 0);
         Reg(kGbFwsm) = state_->faults.fwsmPowerUp != 0 ? state_->faults.fwsmPowerUp : kGbFwsmIntegratedDefault;
     }
+    if (config_.zqnType != 0) {
+        Reg(kGbCtrlExt) = (config_.linkMode << kGbCtrlExtLinkModeShift) & kGbCtrlExtLinkModeMask;
+        Reg(kGbStatus) = kGbStatusZqnResetDone;
+        const u32 address = (config_.phyAddress << 21) & kGbMdicnfgAddressMask;
+        if (config_.sgmiiMdio && config_.zqnType <= 25) {
+            Reg(kGbMdic) = kGbMdicDestination | address;
+        } else if (config_.sgmiiMdio) {
+            Reg(kGbMdicnfg) = address;
+        }
+        memset(state_->control8, 0, sizeof(state_->control8));
+    }
     LoadFromNvm();
     ++state_->resets;
+}
+
+// The zqn family's 8-bit control registers by offset: SCTL, GIOCTL,
+// CCMCTL, SCCTL (0-3); -1 for another offset.
+int GigabitController::Control8Index(u32 offset) const {
+    if (config_.zqnType == 0) {
+        return -1;
+    }
+    switch (offset) {
+    case kGbSctl:
+        return 0;
+    case kGbGioctl:
+        return 1;
+    case kGbCcmctl:
+        return 2;
+    case kGbScctl:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+void GigabitController::WriteControl8(u32 offset, u32 value) {
+    const u32 index = (value >> 8) & 0xFF;
+    const u8 data = static_cast<u8>(value);
+    state_->control8[Control8Index(offset)][index] = data;
+    Reg(offset) = (index << 8) | data | kGbControl8Ready;
+    if (trace_) {
+        trace_(Format("control8 reg=0x%04X index=0x%02X data=0x%02X", offset, index, data));
+    }
+}
+
+bool GigabitController::SerdesLoopback() const {
+    return config_.zqnType != 0 && (Reg(kGbCtrlExt) & kGbCtrlExtLinkModeMask) != 0 &&
+           (state_->control8[0][4] & 0x10) != 0;
+}
+
+// The PCS link status of a zqn-family port whose SerDes partner is modelled.
+u32 GigabitController::PcsLinkStatus() const {
+    if (!config_.pcsPartner || state_->faults.pcsNoPartner || (Reg(kGbCtrlExt) & kGbCtrlExtLinkModeMask) == 0) {
+        return 0;
+    }
+    return kGbPcsLinkUp1000Full;
 }
 
 // The integrated LAN: the valid bank of the platform flash's NVM region
@@ -585,6 +639,12 @@ u32 GigabitController::Read32(u32 offset) {
         if (config_.integratedLan != 0) {
             status |= Reg(kGbStatus) & kGbStatusIntegratedBits;
         }
+        if (config_.zqnType != 0) {
+            status |= Reg(kGbStatus) & kGbStatusZqnResetDone;
+            if ((Reg(kGbCtrl) & kGbCtrlSetLinkUp) && PcsLinkStatus() != 0) {
+                status |= kGbStatusLinkUp | kGbStatusFullDuplex | kGbStatusSpeed1000;
+            }
+        }
         if (config_.fiberPartner != GigabitFiberPartner::Off && FiberLink()) {
             status |= kGbStatusLinkUp | kGbStatusFullDuplex | kGbStatusSpeed1000;
         }
@@ -595,7 +655,7 @@ u32 GigabitController::Read32(u32 offset) {
     case kGbMdic:
         return config_.phyOnPins ? Reg(kGbMdic) : ReadMdic();
     case kGbI2ccmd:
-        return config_.phyI2cAddress != kGbNoI2cPhy ? ReadI2c() : Reg(kGbI2ccmd);
+        return config_.phyI2cAddress != kGbNoI2cPhy || config_.zqnType != 0 ? ReadI2c() : Reg(kGbI2ccmd);
     case kGbFla:
         return ReadFla();
     case kGbEerd:
@@ -651,6 +711,11 @@ u32 GigabitController::Read32(u32 offset) {
     case kGbManc:
         return Reg(kGbManc) | (state_->faults.firmwareBlocksPhyReset ? kGbMancBlockPhyReset : 0) |
                (state_->faults.firmwareSmbus ? kGbMancSmbus : 0);
+    case kGbPcsLstat:
+        if (config_.pcsPartner) {
+            return PcsLinkStatus();
+        }
+        break;
     case kGbEemngctl:
         return state_->faults.withholdCfgDone ? (Reg(kGbEemngctl) & ~config_.cfgDone) : Reg(kGbEemngctl);
     case kGbIpsecRxSaControl:
@@ -672,6 +737,10 @@ void GigabitController::Write32(u32 offset, u32 value) {
         return;
     }
     if (config_.timesync != GigabitTimesync::None && TimesyncWrite(offset, value)) {
+        return;
+    }
+    if (Control8Index(offset) >= 0) {
+        WriteControl8(offset, value);
         return;
     }
     switch (offset) {
@@ -706,6 +775,9 @@ void GigabitController::Write32(u32 offset, u32 value) {
             Reg(kGbStatus) = (Reg(kGbStatus) & value & (kGbStatusPhyResetAsserted | kGbStatusLanInitDone)) |
                              (value & 0x80000000u);
         }
+        if (config_.zqnType != 0 && (value & kGbStatusZqnResetDone)) {
+            Reg(kGbStatus) &= ~kGbStatusZqnResetDone;
+        }
         return;
     case kGbMdic:
         if (config_.phyOnPins) {
@@ -714,11 +786,22 @@ void GigabitController::Write32(u32 offset, u32 value) {
         WriteMdic(value);
         return;
     case kGbI2ccmd:
-        if (config_.phyI2cAddress == kGbNoI2cPhy) {
+        if (config_.phyI2cAddress == kGbNoI2cPhy && config_.zqnType == 0) {
             break;
         }
         WriteI2c(value);
         return;
+    case kGbMdicnfg:
+        if (config_.zqnType >= 26) {
+            Reg(kGbMdicnfg) = (Reg(kGbMdicnfg) & kGbMdicnfgAddressMask) | (value & ~kGbMdicnfgAddressMask);
+            return;
+        }
+        break;
+    case kGbPcsLstat:
+        if (config_.pcsPartner) {
+            return;  // read-only status
+        }
+        break;
     case kGbDastrel:
         if (!config_.dastrel) {
             break;
@@ -1221,6 +1304,8 @@ GigabitConfig DefaultConfig(u16 deviceId, u32 function, const EepromGeometry& ge
             // The zqn family's internal PHYs: m88 on zqn and zqp, the zqu PHY on zqu and zqx.
             if (f.cfgDoneBits == 4) {
                 c.phyId = f.sections ? kGbPhyIdZqu : kGbPhyIdM88;
+                // zqn 24, zqp 25 (a PF mailbox), zqu 26 and zqx 27 (a PF mailbox).
+                c.zqnType = (f.sections ? 26 : 24) + (IsMailboxPf(deviceId) ? 1 : 0);
             }
             c.portSwap = f.swap;
             c.portSections = f.sections;

@@ -409,6 +409,19 @@ constexpr u32 kGbI2cReady = 0x20000000;
 constexpr u32 kGbI2cError = 0x80000000;
 constexpr u32 kGbI2cUs = 100;  // time an I2C transaction takes
 constexpr u32 kGbDastrel = 0x0034;
+constexpr u32 kGbSctl = 0x0024;  // the SerDes control register (8-bit on the zqn family)
+constexpr u32 kGbGioctl = 0x5B44;
+constexpr u32 kGbCcmctl = 0x5B48;
+constexpr u32 kGbScctl = 0x5B4C;
+constexpr u32 kGbControl8Ready = 0x80000000;
+constexpr u32 kGbMdicnfg = 0x0E04;
+constexpr u32 kGbMdicnfgAddressMask = 0x03E00000;  // bits 21-25
+constexpr u32 kGbMdicDestination = 0x80000000;     // types 24-25: the SGMII PHY is on MDIO
+constexpr u32 kGbPcsLstat = 0x420C;
+constexpr u32 kGbPcsLinkUp1000Full = 0x1D;  // link, 1000, full duplex, sync
+constexpr u32 kGbCtrlExtLinkModeShift = 22;
+constexpr u32 kGbCtrlExtLinkModeMask = 0x00C00000;
+constexpr u32 kGbStatusZqnResetDone = 0x00100000;  // bit 20, write 1 to clear
 constexpr u32 kGbDastrelRead = 0x00200000;
 constexpr u32 kGbCtrlFullDuplex = 0x00000001;
 constexpr u32 kGbCtrlLinkReset = 0x00000008;
@@ -565,7 +578,8 @@ struct GigabitConfig {
     // The PHY behind I2CCMD (0x1028) answers at this I2C address (bits
     // 26-24 of the command); kGbNoI2cPhy: nobody answers there. Data go
     // byte-swapped on the wire; ready (bit 29) comes a moment later, with
-    // the error bit (31) when nobody answered.
+    // the error bit (31) when nobody answered. The zqn family's I2C engine
+    // answers so even with no PHY at any address.
     u32 phyI2cAddress = kGbNoI2cPhy;
     // The Dastrel interconnect behind 0x0034: bits 20-16 name one of its 32
     // registers, bit 21 reads it into bits 15-0, else bits 15-0 are
@@ -602,6 +616,26 @@ struct GigabitConfig {
     // up with the host's value (bit 6: PHY resets allowed, bit 15:
     // firmware valid).
     u32 integratedLan = 0;
+    // ---- The zqn family (shared-code MAC types 24-27; 0: not one) ----
+    // CTRL_EXT bits 22-23 (the link mode: 0 internal PHY, 1 1000BASE-KX,
+    // 2 SGMII, 3 serdes) power up, and come back after every global reset,
+    // as the board straps them. With sgmiiMdio the SGMII PHY answers on
+    // MDIO at phyAddress: on types 24-25 MDIC reads bit 31 and the address
+    // in bits 21-25 until the first command; on types 26-27 MDICNFG
+    // (0x0E04) carries the address in bits 21-25 (read-only) and stores
+    // bits 30-31. The 8-bit control registers SCTL (0x0024), GIOCTL,
+    // CCMCTL and SCCTL (0x5B44-0x5B4C) take data | index << 8: the byte is
+    // stored at the index and the register reads it back with ready (bit
+    // 31). STATUS bit 20 is set by a global reset and cleared by writing
+    // 1. With pcsPartner the PCS link status PCS_LSTAT (0x420C) follows
+    // the SerDes partner (link, 1000, full duplex and sync, 0x1D, while it
+    // is there and the link mode is not the internal PHY), and STATUS
+    // shows that link while CTRL bit 6 is set; without it PCS_LSTAT is
+    // plain storage that tests set.
+    u32 zqnType = 0;
+    u32 linkMode = 0;
+    bool sgmiiMdio = false;
+    bool pcsPartner = false;
 };
 
 // ---- The DMA engines (gigabit_dma.cpp) ----
@@ -626,7 +660,8 @@ struct GigabitConfig {
 // A frame goes back to the port's own receive side when RCTL bits 6-7 are
 // not 00 (MAC or transceiver loopback), when the PHY's control bit 14 is
 // set (PHY loopback), on a port without copper PHY when the SerDes control
-// register 0x0024 has bit 4 (the 0x410 of a SerDes loopback), or when a
+// register 0x0024 has bit 4 (the 0x410 of a SerDes loopback; on the zqn
+// family: in a SerDes link mode, when SCTL's byte at index 4 has bit 4), or when a
 // loopback plug is fitted and the link is up;
 // otherwise out on the wire, where nobody answers.
 //
@@ -747,6 +782,8 @@ struct GigabitState {
     u64 tsTime;       // the system time then
     u64 tsResidueNs;  // the increment clock: time since its last increment
     u64 tsSnapshot;   // what the SYSTIMH read returns
+    // ---- The zqn family's 8-bit control registers: SCTL, GIOCTL, CCMCTL, SCCTL ----
+    u8 control8[4][256];
 };
 // The record sits in the host's shared memory: one layout for 32-bit and
 // 64-bit processes (every u64 falls on an 8-byte boundary in both).
@@ -845,6 +882,7 @@ public:
 
 private:
     u32& Reg(u32 offset) { return state_->regs[(offset % kGbRegisterWindow) / 4]; }
+    u32 Reg(u32 offset) const { return state_->regs[(offset % kGbRegisterWindow) / 4]; }
     u32& Swsm() { return swsm_ != nullptr ? *swsm_ : Reg(kGbSwsm); }
     u32& SwFwSync() { return swFwSync_ != nullptr ? *swFwSync_ : Reg(kGbSwFwSync); }
     void Reset();
@@ -918,6 +956,12 @@ private:
     u32 gfpreg_ = 0;
     GigabitEerdRequest& EerdRequest(bool start);
     void LoadFromPlatformFlash();
+    // The zqn family: the 8-bit control registers, the SerDes loopback and
+    // the PCS link status.
+    int Control8Index(u32 offset) const;
+    void WriteControl8(u32 offset, u32 value);
+    bool SerdesLoopback() const;
+    u32 PcsLinkStatus() const;
     GigabitVfState* vfs_ = nullptr;
     u32 vfsEnabled_ = 0;
     GigabitVfState* PairedVf(u32 vf) { return vf < vfsEnabled_ && vf < kGbMbxVfs ? &vfs_[vf] : nullptr; }

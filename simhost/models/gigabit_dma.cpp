@@ -25,7 +25,6 @@ constexpr u32 kTarcEnable = 0x400;
 constexpr u16 kPhyLoopback = 0x4000;
 // Dastrel register 3 bits 12-13: the interconnect's loopback.
 constexpr u16 kDastrelLoopbackMask = 0x3000;
-constexpr u32 kGbSerdesControl = 0x0024;
 constexpr u32 kSerdesLoopback = 0x10;
 
 constexpr u32 kTxdEop = 0x01000000;
@@ -238,7 +237,11 @@ bool GigabitController::LoopsBack() {
     if (config_.dastrel && (state_->dastrel[3] & kDastrelLoopbackMask) != 0) {
         return true;  // the MAC-PHY interconnect loops (MAC or PHY side)
     }
-    if (config_.phyId == 0 && (Reg(kGbSerdesControl) & kSerdesLoopback) != 0) {
+    if (config_.zqnType != 0) {
+        if (SerdesLoopback()) {
+            return true;  // the transceiver loops (SCTL index 4 bit 4 in a SerDes link mode)
+        }
+    } else if (config_.phyId == 0 && (Reg(kGbSctl) & kSerdesLoopback) != 0) {
         return true;  // the transceiver loops
     }
     if (!state_->faults.loopbackPlug) {

@@ -304,6 +304,8 @@ public:
             controller.AttachPlatformFlash(image != nullptr ? image->Data() : nullptr,
                                            image != nullptr ? image->Size() : 0,
                                            m.setup.gigabitFaults.hubNvmRegion);
+        } else if (controller.Config().zqnType != 0) {
+            controller.SetTraceSink(TraceFromPart);  // the 8-bit control registers
         }
         // Each program is an agent of its own (not while the host is made).
         if (m.machine.traced) {
@@ -425,6 +427,19 @@ GigabitConfig ConfigOf(ModelContext& m) {
     if (m.setup.flashHostAccess) {
         config.eecdStraps |= models::kGbEecdFlashHostAccess;
     }
+    if (config.zqnType != 0 && !m.setup.linkMode.empty()) {
+        static const char* const kModes[] = {"copper", "kx", "sgmii", "serdes"};
+        for (u32 mode = 0; mode < 4; ++mode) {
+            if (m.setup.linkMode == kModes[mode]) {
+                config.linkMode = mode;
+            }
+        }
+        config.pcsPartner = true;
+        if (config.linkMode == 2) {
+            config.phyId = models::kGbPhyIdM88;  // the external SGMII PHY
+        }
+    }
+    config.sgmiiMdio = m.setup.sgmiiMdio;
     if (m.setup.phyId != 0) {
         config.phyId = m.setup.phyId;
     }

@@ -35,6 +35,7 @@ const OXA_STATUS kHardwareFailure = 0xC86A2019u;
 const OXA_STATUS kTooLarge = 0xC86A2022u;
 const OXA_STATUS kTimedOut = 0xC86A2024u;
 const OXA_STATUS kNotImplemented = 0xC86A0003u;
+const OXA_STATUS kNoLink = 0xC86A2008u;
 const OXA_STATUS kInvalidParameter = 1u;
 
 class Module0Rings : public oxatest::CoreHostTest {
@@ -1164,6 +1165,65 @@ TEST_F(Module0Rings, PhyLoopbackThroughTheOtherFamiliesScripts) {
         OxaDebugPrintCloseFile();
         ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
         oxatest::ForgetCore();
+    }
+}
+
+// A zqn port (type 60) strapped to the serdes link mode loops frames in its
+// transceiver: the script writes SCTL's loopback byte (index 4, 0x10) and
+// frames come back byte for byte. With the SerDes partner the PCS link is
+// up and the loss-of-signal override stays off; without it the script
+// forces the PCS link and sets the override. Loopback off clears the byte
+// and frames go to the wire again.
+TEST_F(Module0Rings, ZqnSerdesLoopsBackInItsTransceiver) {
+    for (const bool partner : {true, false}) {
+        SCOPED_TRACE(partner ? "partner" : "no partner");
+        MakeHost(oxatest::HostBuilder("zqn")
+                     .Driver()
+                     .EditDevice(0,
+                                 [partner](simhost::DeviceSpec& port) {
+                                     port.linkMode = "serdes";
+                                     port.gigabitFaults.pcsNoPartner = !partner;
+                                 })
+                     .Setup());
+        ASSERT_EQ(oxatest::ReconnectCore(), 0u);
+        OXA_ADAPTER_HANDLE handle = NULL;
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000), 0u);
+        ASSERT_EQ(OXA_VARO_TYPE(handle), 60u);
+        ASSERT_EQ(OxaStartAdapter(handle), 0u);
+        ASSERT_EQ(OxaSetTransmitUnit(handle, 1), 0u);
+        ASSERT_EQ(OxaSetReceiveUnit(handle, 1), 0u);
+        simhost::ClearTrace(host_);
+        // Without the partner the link reset answers "Adapter has no link";
+        // the transceiver loops all the same.
+        EXPECT_EQ(Loopback(handle, 3), partner ? 0u : kNoLink);
+        EXPECT_EQ(oxatest::TraceLines(host_, "model 0000:01:00.0 control8 reg=0x0024 index=0x04 data=0x10").size(), 1u);
+        EXPECT_EQ(Reg(handle, 0x0024), 0x80000410u) << "read back ready";
+        EXPECT_EQ(Reg(handle, 0x0000) & 0x80u, partner ? 0u : 0x80u) << "loss-of-signal override";
+        if (!partner) {
+            EXPECT_EQ(Reg(handle, 0x4208) & 0x3Du, 0x3Du) << "the PCS link forced";
+        }
+        EXPECT_EQ(Reg(handle, 0x0100) & 0xC0u, 0u) << "the transceiver loops, not the MAC";
+        EXPECT_EQ(LinkState(handle).LoopbackMode, 3u);
+        u32 n = 0;
+        for (u32 size : {64u, 1024u}) {
+            SCOPED_TRACE(size);
+            const std::vector<u8> frame = Frame(handle, size, static_cast<u8>(n++));
+            ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), size, 500, NULL), 0u);
+            EXPECT_EQ(Received(handle), frame);
+        }
+        ASSERT_EQ(Sent().size(), n);
+        EXPECT_NE(Sent().back().find("to=loopback"), std::string::npos) << Sent().back();
+
+        Loopback(handle, 0);
+        EXPECT_EQ(Reg(handle, 0x0024), 0x80000400u);
+        simhost::ClearTrace(host_);
+        const std::vector<u8> frame = Frame(handle, 64, 0x44);
+        (void)OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 64, 500, NULL);
+        ASSERT_EQ(Sent().size(), 1u);
+        EXPECT_NE(Sent().back().find("to=wire"), std::string::npos) << Sent().back();
+        EXPECT_TRUE(Received(handle).empty());
+        ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+        EXPECT_TRUE(State().dmaBlocks.empty());
     }
 }
 

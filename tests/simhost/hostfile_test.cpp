@@ -179,6 +179,8 @@ TEST_F(HostFileTest, MachineMistakesAreRefused) {
          "host.json: devices[0].model \"gizmo\" is not known; models: plain, hubflash, gigabit, sena, tengig, pesk, doro"},
         {R"({"devices": [)" + device + R"("link_partner": "idle"}]})",
          "host.json: devices[0].link_partner \"idle\" is \"negotiating\", \"forced\" or \"none\""},
+        {R"({"devices": [)" + device + R"("link_mode": "fiber"}]})",
+         "host.json: devices[0].link_mode \"fiber\" is \"copper\", \"kx\", \"sgmii\" or \"serdes\""},
         {R"({"devices": [)" + device + R"("phy_i2c_address": 8}]})",
          "host.json: devices[0].phy_i2c_address is an I2C address from 0 to 7, or -1"},
         {R"({"devices": [)" + device + R"("bars": [], "config_window": true}]})",
@@ -275,7 +277,7 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
          "flash_window_writes_ignored, flash_erase_ms, phy_mdic_never_ready, phy_mdic_error, phy_no_cable, "
          "loopback_plug, tx_stalled, rx_crc_errors, firmware_blocks_phy_reset, firmware_smbus, firmware_mode, "
          "withhold_cfg_done, pqe_select_misread, mailbox_refuse, mailbox_peer_silent, hub_nvm_region, hub_erase_unit, "
-         "hub_cycle_error, hub_write_fail_after, hub_erase_fails, hub_busy_us, hub_descriptor_invalid, hub_ss_error, fwsm_power_up, hub_bank_bits_invalid, ipsec_busy_stuck"},
+         "hub_cycle_error, hub_write_fail_after, hub_erase_fails, hub_busy_us, hub_descriptor_invalid, hub_ss_error, fwsm_power_up, hub_bank_bits_invalid, ipsec_busy_stuck, pcs_no_partner"},
 
         {R"({"page_size": 3000})", "host.json: page_size 3000 is not a power of two from 512 to 16777216"},
         {R"([])", "host.json: the document (line 1 column 1): expected an object, found an array"},

@@ -290,6 +290,21 @@ std::vector<std::string> TraceLines(const std::string& host, const std::string& 
     return lines;
 }
 
+bool RegisterWriteLine(const std::string& line, uint64_t base, uint32_t* offset, uint32_t* value) {
+    const size_t address = line.find("address=");
+    const size_t data = line.find("value=");
+    if (line.rfind("ioctl 0x801/21 ", 0) != 0 || address == std::string::npos || data == std::string::npos) {
+        return false;
+    }
+    const uint64_t at = strtoull(line.c_str() + address + 8, NULL, 16);
+    if (at < base || at >= base + 0x20000) {
+        return false;
+    }
+    *offset = static_cast<uint32_t>(at - base);
+    *value = static_cast<uint32_t>(strtoul(line.c_str() + data + 6, NULL, 16));
+    return true;
+}
+
 std::string LastTraceLine(const std::string& host) {
     const auto lines = simhost::ReadTrace(host);
     return lines.empty() ? std::string() : lines.back();

@@ -170,6 +170,10 @@ ChildExit WaitChild(pid_t child);
 // Lines of the host's trace that start with prefix.
 std::vector<std::string> TraceLines(const std::string& host, const std::string& prefix = "");
 std::string LastTraceLine(const std::string& host);
+// A trace line of a register write through the driver (ioctl 0x801/21)
+// that lands in the 128 KB register window at base: its offset there and
+// the value; false for any other line.
+bool RegisterWriteLine(const std::string& line, uint64_t base, uint32_t* offset, uint32_t* value);
 
 // A test with its own simulated host directory.
 class HostTest : public ::testing::Test {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,11 @@ constexpr uint32_t kBankBytes = 0x1000;
 
 class IntegratedLanTarvolin : public oxatest::HostTest {
 protected:
-    void Make(const char* preset) {
+    void Make(const char* preset, const std::function<void(simhost::HostSpec&)>& edit = {}) {
         simhost::HostSpec setup = oxatest::PresetHost(preset);
+        if (edit) {
+            edit(setup);
+        }
         setup.machine = oxatest::TreeMachine();
         setup.release = OXA_TEST_64BIT ? "2.6.32-5-amd64" : "2.6.32-5-686";
         MakeHost(setup);
@@ -151,6 +156,46 @@ TEST_F(IntegratedLanTarvolin, ZqnPortListWakeOnLanAndImageRoundTrip) {
     const auto restore = Run({"-NIC=1", "-RESTOREIMAGE", "-FILE=" + image, "-QUIET"});
     EXPECT_EQ(restore.exitCode, 0) << restore.output;
     EXPECT_EQ(oxatest::ReadBytes(HostFile("flash-01-00.bin")), flash);
+}
+
+// The zqn's flash image is as large as EEPROM word 0x0F says (bits 8-10:
+// 64 KB << n), not as large as the part: on a 128 KB part -SAVEIMAGE saves
+// 64 KB with code 0 and the whole part with code 1.
+TEST_F(IntegratedLanTarvolin, ZqnImageSizeFollowsWordF) {
+    const struct {
+        uint16_t word;
+        size_t bytes;
+    } cases[] = {{0x3000, 0x10000}, {0x3100, 0x20000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        Make("zqn", [&c](simhost::HostSpec& setup) {
+            for (simhost::DeviceSpec& device : setup.devices) {
+                std::vector<uint8_t>& bytes = device.eepromBytes.at(0).bytes;
+                std::vector<uint16_t> words(bytes.size() / 2);
+                for (size_t i = 0; i < words.size(); i++) {
+                    words[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+                }
+                words[0x0F] = c.word;
+                uint16_t sum = 0;
+                for (uint32_t i = 0; i < 0x3F; i++) {
+                    sum = static_cast<uint16_t>(sum + words[i]);
+                }
+                words[0x3F] = static_cast<uint16_t>(0xBABA - sum);
+                device.eepromBytes = {oxatest::WordRun(words)};
+                device.eeprom = "eeprom-" + std::to_string(c.bytes) + ".bin";  // a new part each case
+                device.flash = "flash-" + std::to_string(c.bytes) + ".bin";
+                device.flashBytes = 0x20000;
+            }
+        });
+        const std::string image = HostFile("zqn-" + std::to_string(c.bytes) + ".img");
+        const auto save = Run({"-NIC=1", "-SAVEIMAGE", "-FILE=" + image});
+        ASSERT_EQ(save.exitCode, 0) << save.output;
+        const std::vector<uint8_t> flash = oxatest::ReadBytes(HostFile("flash-" + std::to_string(c.bytes) + ".bin"));
+        ASSERT_EQ(flash.size(), 0x20000u);
+        const std::vector<uint8_t> saved = oxatest::ReadBytes(image);
+        EXPECT_EQ(saved.size(), c.bytes);
+        EXPECT_EQ(saved, std::vector<uint8_t>(flash.begin(), flash.begin() + std::min(saved.size(), flash.size())));
+    }
 }
 
 }  // namespace
