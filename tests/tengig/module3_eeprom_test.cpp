@@ -175,7 +175,18 @@ TEST_F(Module3Eeprom, SizeWordCarriesTheSizeCode) {
 // checksum is made over the half-written image.
 TEST_F(Module3Eeprom, ImageWritesStopAtTheFirstFailedWord) {
     std::vector<u16> image = Image(512);
-    image[0x3F] ^= 0x0001;  // a checksum to make anew
+    // A manageability area at word 0x180 whose one block (at 0x1C0) has no
+    // CRC yet.
+    image[0x0F] = 0x0180;
+    for (u32 i = 0x180; i <= 0x18A; ++i) {
+        image[i] = 0;
+    }
+    image[0x185] = 0x01C0;
+    image[0x1C0] = 0x0004;
+    image[0x1C1] = 0x1234;
+    image[0x1C2] = 0x5678;
+    image[0x1C3] = 0x9ABC;
+    image[0x3F] = tgtest::SectionChecksum(image) ^ 0x0001;  // a checksum to make anew
     Start(0x10FB, image);
     OXA_ADAPTER_HANDLE handle = Open();
     ASSERT_NE(handle, nullptr);
@@ -184,8 +195,11 @@ TEST_F(Module3Eeprom, ImageWritesStopAtTheFirstFailedWord) {
     ASSERT_EQ(OxaWriteEepromImage(handle, same.data(), 512, 1, previous.data()), 0u);
     std::vector<u16> words = FileWords();
     EXPECT_EQ(words[0x3F], tgtest::SectionChecksum(words));
+    EXPECT_EQ(words[0x1C0] & 0xFFu, 0x04u);
+    EXPECT_NE(words[0x1C0] >> 8, 0u) << "the block's CRC made";
     words[0x3F] = image[0x3F];
-    EXPECT_EQ(words, image) << "only the checksum word changed";
+    words[0x1C0] = image[0x1C0];
+    EXPECT_EQ(words, image) << "only the checksum and the CRC changed";
     oxatest::ReleaseAdapters();
     CoreHostTest::TearDown();
     CoreHostTest::SetUp();
