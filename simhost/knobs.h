@@ -98,9 +98,13 @@ using Hex32 = uint32_t;
     X(eepromInvalid, "eeprom_invalid", Flag, false,                                                               \
       "EEC bit 8 reads 0: the load found the EEPROM invalid (receive address entry 0 and the port swap stay 0)")  \
     X(eerdNeverCompletes, "eerd_never_completes", Flag, false, "the word-read register never sets its done bit")  \
+    X(eerdFailsWord, "eerd_fails_word", Hex32, 0xFFFFFFFF,                                                         \
+      "a word-read request (0x10014) for this word never sets its done bit (0xFFFFFFFF: none)")                   \
     X(spiBusy, "spi_busy", Flag, false, "the SPI EEPROM's status reports busy (bit 0) for good")                   \
     X(spiBusyAfterWrites, "spi_busy_after_writes", Count, 0,                                                      \
       "after this many word writes since power-on the SPI EEPROM stays busy for good (0: never)")                 \
+    X(spiWriteUs, "spi_write_us", Count, 0,                                                                       \
+      "virtual microseconds the SPI EEPROM stays busy after a word write, as a slow or worn part does (0: 500)")   \
     X(smbiHeld, "smbi_held", Flag, false, "0x10140 bit 0 is held by another driver: every read finds it set")     \
     X(refuseSwesmbi, "refuse_swesmbi", Flag, false, "0x10140 bit 1 cannot be taken")                              \
     X(firmwareSyncBits, "firmware_sync_bits", Hex32, 0,                                                           \

@@ -130,6 +130,9 @@ EepromGeometry GeometryOf(const DeviceSpec& setup) {
         geometry.addressBits = setup.eepromAddressBits;
         geometry.pageBytes = geometry.addressBits == 8 ? 8 : 32;
     }
+    if (setup.tengigFaults.spiWriteUs != 0) {
+        geometry.writeUs = setup.tengigFaults.spiWriteUs;
+    }
     return geometry;
 }
 
@@ -785,7 +788,7 @@ void NvmEerdWrite(ModelContext& m, u32 value) {
     const u32 word = (value >> 2) & 0x3FFF;
     const u16 data = nvm.loaded ? nvm.shadow[word % models::kTgNvmBankWords] : 0xFFFF;
     eerd = (static_cast<u32>(data) << 16) | (value & 0xFFFCu);
-    if (state.faults.eerdNeverCompletes == 0) {
+    if (state.faults.eerdNeverCompletes == 0 && word != state.faults.eerdFailsWord) {
         eerd |= 2u;
     }
 }
@@ -953,7 +956,7 @@ void EerdWrite(ModelContext& m, GigabitEeprom* part, u32 value) {
         data = part->Word(word % part->Geometry().words);
     }
     eerd = (static_cast<u32>(data) << 16) | (value & 0xFFFCu);
-    if (state.faults.eerdNeverCompletes == 0) {
+    if (state.faults.eerdNeverCompletes == 0 && word != state.faults.eerdFailsWord) {
         eerd |= 2u;
     }
 }

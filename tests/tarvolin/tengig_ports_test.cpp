@@ -306,8 +306,10 @@ TEST_F(TengigPortsTest, WakeOnLanOnTheOnePortThatHasIt) {
     std::vector<uint16_t> words = EepromWords();
     EXPECT_EQ(words[0x38], 0x0002);
     EXPECT_EQ(words[0x3F], SectionChecksum(words));
+    simhost::ClearTrace(host_);
     run = RunWith({"-NIC=2", "-WOLD"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_FALSE(Trace("model 0000:01:00.1 device reset").empty()) << "the port is reset";
     words = EepromWords();
     EXPECT_EQ(words[0x38], 0x0000);
     EXPECT_EQ(words[0x3F], SectionChecksum(words));

@@ -93,6 +93,36 @@ TEST_F(Module3Eeprom, DetectionEndsWithWorkingSettingsAndTheChipAsItWas) {
     }
 }
 
+// A zrp keeps its NVM words in the flash's bank: with a bad checksum the
+// detection keeps the settings as they are (no trial), and the bank is
+// left as it was.
+TEST_F(Module3Eeprom, ZrpWithABadChecksumKeepsItsSettings) {
+    std::vector<u16> bank = Image(0x800);
+    bank[0] |= 0x0040;  // the valid bank's signature
+    bank[0x3F] = static_cast<u16>(tgtest::SectionChecksum(bank) ^ 0x0101);
+    Start(0x1512, bank, 0, [&](simhost::DeviceSpec& d) {
+        d.eeprom.clear();
+        d.eepromBytes.clear();
+        d.flash = "flash.bin";
+        d.flashBytes = 0x100000;
+        d.flashChip = "0xC220";
+        d.flashContent = {tgtest::Bytes(bank)};
+        d.bars[0] = {0, 0x200000};
+    });
+    const std::vector<u16> before = oxatest::ReadWords(HostFile("flash.bin"));
+    OXA_ADAPTER_HANDLE handle = Open();
+    ASSERT_NE(handle, nullptr);
+    u32 size = 0;
+    ASSERT_EQ(OxaGetEepromSize(handle, &size), 0u);
+    EXPECT_EQ(size, 0x800u);
+    EXPECT_EQ(handle->EepromInfo.Type, OXA_EEPROM_FLASH);
+    EXPECT_EQ(handle->EepromInfo.FoundByTrial, 0);
+    u16 word = 0;
+    ASSERT_EQ(OxaReadEeprom16(handle, tgtest::kMacSection0 + 1, &word), 0u);
+    EXPECT_EQ(word, bank[tgtest::kMacSection0 + 1]);
+    EXPECT_EQ(oxatest::ReadWords(HostFile("flash.bin")), before);
+}
+
 // Without flag 0x20000000 the EEPROM is not touched: size 0 and every
 // word refused with 1.
 TEST_F(Module3Eeprom, WithoutTheNvmFlagTheEepromIsLeftAlone) {
@@ -145,7 +175,18 @@ TEST_F(Module3Eeprom, SizeWordCarriesTheSizeCode) {
 // checksum is made over the half-written image.
 TEST_F(Module3Eeprom, ImageWritesStopAtTheFirstFailedWord) {
     std::vector<u16> image = Image(512);
-    image[0x3F] ^= 0x0001;  // a checksum to make anew
+    // A manageability area at word 0x180 whose one block (at 0x1C0) has no
+    // CRC yet.
+    image[0x0F] = 0x0180;
+    for (u32 i = 0x180; i <= 0x18A; ++i) {
+        image[i] = 0;
+    }
+    image[0x185] = 0x01C0;
+    image[0x1C0] = 0x0004;
+    image[0x1C1] = 0x1234;
+    image[0x1C2] = 0x5678;
+    image[0x1C3] = 0x9ABC;
+    image[0x3F] = tgtest::SectionChecksum(image) ^ 0x0001;  // a checksum to make anew
     Start(0x10FB, image);
     OXA_ADAPTER_HANDLE handle = Open();
     ASSERT_NE(handle, nullptr);
@@ -154,8 +195,11 @@ TEST_F(Module3Eeprom, ImageWritesStopAtTheFirstFailedWord) {
     ASSERT_EQ(OxaWriteEepromImage(handle, same.data(), 512, 1, previous.data()), 0u);
     std::vector<u16> words = FileWords();
     EXPECT_EQ(words[0x3F], tgtest::SectionChecksum(words));
+    EXPECT_EQ(words[0x1C0] & 0xFFu, 0x04u);
+    EXPECT_NE(words[0x1C0] >> 8, 0u) << "the block's CRC made";
     words[0x3F] = image[0x3F];
-    EXPECT_EQ(words, image) << "only the checksum word changed";
+    words[0x1C0] = image[0x1C0];
+    EXPECT_EQ(words, image) << "only the checksum and the CRC changed";
     oxatest::ReleaseAdapters();
     CoreHostTest::TearDown();
     CoreHostTest::SetUp();
@@ -171,6 +215,27 @@ TEST_F(Module3Eeprom, ImageWritesStopAtTheFirstFailedWord) {
     words = FileWords();
     EXPECT_EQ(words[0x3F], image[0x3F]) << "no checksum over a half-written image";
     EXPECT_NE(words[0x10F], next[0x10F]);
+    oxatest::ReleaseAdapters();
+    CoreHostTest::TearDown();
+    CoreHostTest::SetUp();
+
+    // A slow part: the second word finds it busy with the first, the third
+    // would find it ready again. The image stops at the second word.
+    std::vector<u16> good = Image(512);
+    next = good;
+    for (u32 i = 0x100; i < 0x110; ++i) {
+        next[i] = static_cast<u16>(0x5A00 + i);
+    }
+    Start(0x10FB, good, 0, [](simhost::DeviceSpec& d) { d.tengigFaults.spiWriteUs = 80000; });
+    handle = Open();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(OxaWriteEepromImage(handle, next.data(), 512, 1, good.data()), OXA_STATUS_EEPROM_WRITE_FAILURE());
+    words = FileWords();
+    EXPECT_EQ(words[0x100], next[0x100]);
+    for (u32 i = 0x101; i < 0x110; ++i) {
+        EXPECT_EQ(words[i], good[i]) << std::hex << i;
+    }
+    EXPECT_EQ(words[0x3F], good[0x3F]);
 }
 
 // The port's address in its MAC section: read back as written (with the
@@ -209,6 +274,33 @@ TEST_F(Module3Eeprom, AddressInTheEepromAndItsFailures) {
     CoreHostTest::TearDown();
     CoreHostTest::SetUp();
 
+    // A slow part: the second word's write finds it still busy with the
+    // first (its status poll gives up), the third would find it ready. The
+    // failure is reported and nothing after it is written.
+    image = Image(512);
+    Start(0x10FB, image, 0, [](simhost::DeviceSpec& d) { d.tengigFaults.spiWriteUs = 80000; });
+    handle = Open(0x20000000, 1);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(OxaWriteMacAddressToEeprom(handle, 0, next), OXA_STATUS_EEPROM_WRITE_FAILURE());
+    std::vector<u16> slow = FileWords();
+    EXPECT_EQ(slow[tgtest::kMacSection1 + 1], 0x1B00);
+    EXPECT_EQ(slow[tgtest::kMacSection1 + 2], image[tgtest::kMacSection1 + 2]);
+    EXPECT_EQ(slow[tgtest::kMacSection1 + 3], image[tgtest::kMacSection1 + 3]);
+    oxatest::ReleaseAdapters();
+    CoreHostTest::TearDown();
+    CoreHostTest::SetUp();
+
+    // The address's second word cannot be read: no address, though the
+    // third word reads.
+    Start(0x10FB, Image(512), 0,
+          [](simhost::DeviceSpec& d) { d.tengigFaults.eerdFailsWord = tgtest::kMacSection0 + 2; });
+    handle = Open();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(OxaReadMacAddressFromEeprom(handle, 0, address), OXA_STATUS_EEPROM_READ());
+    oxatest::ReleaseAdapters();
+    CoreHostTest::TearDown();
+    CoreHostTest::SetUp();
+
     // A word-read register that never completes: no detection trial can
     // read what it would overwrite, so none writes.
     Start(0x10FB, Image(512), 0, [](simhost::DeviceSpec& d) { d.tengigFaults.eerdNeverCompletes = true; });
@@ -217,6 +309,35 @@ TEST_F(Module3Eeprom, AddressInTheEepromAndItsFailures) {
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(OxaReadMacAddressFromEeprom(handle, 0, address), OXA_STATUS_EEPROM_READ());
     EXPECT_EQ(FileWords(), before);
+}
+
+// The manageability pointer (word 0x0F) gives the base of the CRC'd
+// blocks' pointers: with bit 15 in units of 0x800 words (0x8003 is word
+// 0x1800), else a word index. The update fills in the block's CRC byte;
+// a block reached only by a wrong base stays untouched.
+TEST_F(Module3Eeprom, ManageabilityBaseAndItsBlocks) {
+    Start(0x10FB, Image(16384));
+    OXA_ADAPTER_HANDLE handle = Open();
+    ASSERT_NE(handle, nullptr);
+    for (u16 pointer : {u16(0x8003), u16(0x1800)}) {
+        SCOPED_TRACE(pointer);
+        std::vector<u16> image(0x4000, 0);
+        image[0x0F] = pointer;
+        image[0x1800 + 5] = 0x1900;  // a block of four words
+        image[0x1900] = 0x0004;
+        image[0x1901] = 0x1234;
+        image[0x1902] = 0x5678;
+        image[0x1903] = 0x9ABC;
+        image[0x0003 + 5] = 0x1A00;  // what base 3 would reach
+        image[0x1A00] = 0x0004;
+        image[0x1A01] = 0x1111;
+        EXPECT_EQ(OxaValidateManageabilityCrcs(handle, image.data(), 0x4000), OXA_STATUS_MANAGEABILITY_CRC2());
+        ASSERT_EQ(OxaUpdateManageabilityCrcs(handle, image.data(), 0x4000), 0u);
+        EXPECT_EQ(image[0x1900] & 0xFFu, 0x04u);
+        EXPECT_NE(image[0x1900] >> 8, 0u) << "the block's CRC";
+        EXPECT_EQ(image[0x1A00], 0x0004);
+        EXPECT_EQ(OxaValidateManageabilityCrcs(handle, image.data(), 0x4000), 0u);
+    }
 }
 
 // Devices 0x10C7 and 0x10C8 keep function = LAN port with the swap bit
@@ -239,5 +360,6 @@ TEST_F(Module3Eeprom, LanPortFollowsTheSwapBitExceptOnTwoDevices) {
         CoreHostTest::SetUp();
     }
 }
+
 
 }  // namespace
