@@ -234,6 +234,9 @@ std::array<BarSpec, 6> ModelBars(const DeviceSpec& setup) {
     if (kept && FindDeviceModel(setup) == &Global_DoroModel) {
         return DoroDefaultBars(setup);
     }
+    if (kept && FindDeviceModel(setup) == &Global_GigabitModel) {
+        return GigabitDefaultBars(setup);
+    }
     return setup.bars;
 }
 

@@ -417,6 +417,7 @@ GigabitConfig ConfigOf(ModelContext& m) {
     config.flashBehindMac = m.setup.nvmInFlash;
     config.ledctlDefault = m.setup.ledctl;
     config.statusStraps |= BusStatus(m.setup);
+    config.powerUp = &m.setup.registerPowerUp;
     if (m.setup.flashHostAccess) {
         config.eecdStraps |= models::kGbEecdFlashHostAccess;
     }
@@ -507,6 +508,13 @@ void MsixPowerOn(ModelContext& m) {
     }
 }
 
+// BAR 0 of a port whose flash follows the register file: both, rounded up
+// to a power of two (256 KB for a 128 KB flash).
+bool IsFlashInRegisterBar(const ModelContext& m, u32 bar, u64 offset) {
+    return bar == 0 && offset >= models::kGbRegisterWindow &&
+           models::DefaultConfig(m.setup.device, 0, EepromGeometry()).flashInRegisterBar;
+}
+
 u32 GigabitStateSize(const DeviceSpec&, const FunctionInfo&) {
     return sizeof(GigabitState) + sizeof(models::GigabitAdapterState) + kGbMsixWindow + sizeof(HubFlashState);
 }
@@ -585,6 +593,9 @@ u32 GigabitRead(ModelContext& m, u32 bar, u64 offset, u32 width) {
     if (IsFlashBar(m, bar)) {
         return controller.FlashWindowRead(static_cast<u32>(offset), width);
     }
+    if (IsFlashInRegisterBar(m, bar, offset)) {
+        return controller.FlashWindowRead(static_cast<u32>(offset) - models::kGbRegisterWindow, width);
+    }
     if (IsIoFlashData(m, bar, offset)) {
         return controller.FlashWindowRead(IoFlashByte(m, offset), width);
     }
@@ -621,6 +632,9 @@ u32 GigabitPeek(ModelContext& m, u32 bar, u64 offset, u32 width) {
     parts.Attach(m, controller);
     if (IsFlashBar(m, bar)) {
         return controller.FlashWindowRead(static_cast<u32>(offset), width);
+    }
+    if (IsFlashInRegisterBar(m, bar, offset)) {
+        return controller.FlashWindowRead(static_cast<u32>(offset) - models::kGbRegisterWindow, width);
     }
     if (IsIoFlashData(m, bar, offset)) {
         return controller.FlashWindowRead(IoFlashByte(m, offset), width);
@@ -671,7 +685,9 @@ void GigabitWrite(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
     BusScope bus(m, controller);
     const u32 dword = static_cast<u32>(offset & ~3ull);
     const u32 mask = WidthMask(width) << Shift(offset);
-    if (bar == 0) {
+    if (IsFlashInRegisterBar(m, bar, offset)) {
+        controller.FlashWindowWrite(static_cast<u32>(offset) - models::kGbRegisterWindow, width, value);
+    } else if (bar == 0) {
         const u32 merged = width == 4 ? value : (controller.Peek(dword) & ~mask) | ((value << Shift(offset)) & mask);
         const u32 ctrlBefore = controller.Peek(models::kGbCtrl);
         controller.Write32(dword, merged);
@@ -705,6 +721,23 @@ void GigabitWrite(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
 }
 
 }  // namespace
+
+std::array<BarSpec, 6> GigabitDefaultBars(const DeviceSpec& setup) {
+    std::array<BarSpec, 6> bars = setup.bars;
+    if (!models::HasMsixWindow(setup.device)) {
+        return bars;
+    }
+    bars[3] = {0, kGbMsixWindow};
+    if (models::DefaultConfig(setup.device, 0, EepromGeometry()).flashInRegisterBar) {
+        u32 size = models::kGbRegisterWindow;
+        while (!setup.flash.empty() && size < models::kGbRegisterWindow + setup.flashBytes) {
+            size *= 2;
+        }
+        bars[0] = {0, size};
+        bars[1] = {};
+    }
+    return bars;
+}
 
 const DeviceModel Global_GigabitModel = {
     "gigabit", GigabitStateSize, GigabitReset, GigabitRead, GigabitWrite, GigabitPeek,
