@@ -326,7 +326,10 @@ TEST_F(IntegratedLan, SoftwareSequencingIdentifiesProgramsAndErasesThePlatformCh
     const u32 word21 = oxatest::PlatformFlashWordOffset(0, 0x21, region_);
     ASSERT_EQ(OxaReadFlash8(handle_, word21, &byte), 0u);
     EXPECT_EQ(byte, 0x21) << "absolute addresses";
+    simhost::ClearTrace(host_);
     ASSERT_EQ(OxaFlashWriteEnable(handle_), 0u);
+    EXPECT_EQ(oxatest::TraceLines(host_, "model 0000:00:19.0 hubflash ss 0x01 ").size(), 1u)
+        << "the maker 0xBF part's protection cleared by a status write";
     // Byte 4 then points at the component section at 0x30, whose size code 1 is 1 MB.
     ASSERT_EQ(OxaWriteFlash8(handle_, 4, 0x03), 0u);
     ASSERT_EQ(OxaWriteFlash8(handle_, 0x30, 0x01), 0u);
@@ -363,6 +366,10 @@ TEST_F(IntegratedLan, SoftwareSequencingIdentifiesProgramsAndErasesThePlatformCh
     u16 id = 0;
     ASSERT_EQ(_OxaVrbFlashControlGetFlashId(handle_, &id), 0u);
     EXPECT_EQ(id, 0xEF11) << "0x11 0x11";
+    ASSERT_EQ(OxaVrbFlashControlInitSwSeq(handle_), 0u);
+    simhost::ClearTrace(host_);
+    EXPECT_EQ(OxaVrbFlashControlWriteEnable(handle_), 0u);
+    EXPECT_TRUE(oxatest::TraceLines(host_, "model 0000:00:19.0 hubflash ss ").empty()) << "no status write";
     ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
     handle_ = NULL;
 
