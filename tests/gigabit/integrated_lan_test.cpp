@@ -772,4 +772,43 @@ TEST_F(IntegratedLan, PqbK1WorkaroundFollowsTheLinkAndTheNvm) {
     hw->mac.type = lumo_qshlan;
 }
 
+// The CTRL writes with the PHY reset pulse (bit 31) the host made.
+size_t PhyResetPulses(const std::string& host, u64 window) {
+    size_t pulses = 0;
+    for (const std::string& line : oxatest::TraceLines(host, "ioctl 0x801/21 address=")) {
+        const size_t value = line.find("value=");
+        pulses += strtoull(line.c_str() + 23, NULL, 16) == window && value != std::string::npos &&
+                  (strtoul(line.c_str() + value + 6, NULL, 16) & 0x80000000u) != 0;
+    }
+    return pulses;
+}
+
+// The Vrb1 link-up information at gigabit speed with the lock-loss
+// workaround on: a PHY that keeps reporting lost lock (page 770 register
+// 19 bit 1) is reset ten times, then gigabit is switched off in PHY_CTRL
+// (bits 3 and 6) and the answer is -2; one that does not is left alone.
+TEST_F(IntegratedLan, Vrb1LockLossResetsThePhyTenTimesThenDropsGigabit) {
+    for (const bool lockLoss : {false, true}) {
+        SCOPED_TRACE(lockLoss);
+        simhost::GigabitFaultSpec faults;
+        faults.phyLockLoss = lockLoss;
+        Start(0x1049, 0, faults);
+        ASSERT_EQ(Open(), 0u);
+        lumo_hw* hw = Hw();
+        ASSERT_EQ(lumo_setup_link_vrblan(hw), 0);
+        lumo_msec_delay(1500);  // negotiation done: gigabit
+        lumo_set_pqd_lock_loss_workaround_vrblan(hw, true);
+        const u32 phyCtrl = Reg(handle_, 0x0F10);
+        simhost::ClearTrace(host_);
+        u16 speed = 0;
+        u16 duplex = 0;
+        EXPECT_EQ(lumo_get_link_up_info_vrblan(hw, &speed, &duplex), lockLoss ? LUMO_ERR_PHY : 0);
+        EXPECT_EQ(speed, 1000);
+        EXPECT_EQ(PhyResetPulses(host_, handle_->RegisterWindow), lockLoss ? 10u : 0u);
+        EXPECT_EQ(Reg(handle_, 0x0F10), lockLoss ? (phyCtrl | 0x48u) : phyCtrl);
+        ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
+        handle_ = NULL;
+    }
+}
+
 }  // namespace
