@@ -811,4 +811,26 @@ TEST_F(IntegratedLan, Vrb1LockLossResetsThePhyTenTimesThenDropsGigabit) {
     }
 }
 
+// K1 on the second Qsh generation follows the PHY's status register 26
+// (scripted here: link bits 0x1040, gigabit bit 0x0200): FEXTNVM4 bits 0-2
+// become 7 at gigabit, 3 below, and stay as the board set them without
+// link; the register's other bits are kept.
+TEST_F(IntegratedLan, PqcK1WorkaroundSetsFextnvm4FromThePhyStatus) {
+    powerUp_ = {{0x0024, 0xA0000005u}};  // FEXTNVM4 as the board leaves it
+    Start(0x1502);
+    ASSERT_EQ(Open(), 0u);
+    lumo_hw* hw = Hw();
+    EXPECT_EQ(Reg(handle_, 0x0024), 0xA0000005u);
+    const struct {
+        u16 status;
+        u32 fextnvm4;
+    } cases[] = {{0x0040, 0xA0000005u}, {0x1240, 0xA0000007u}, {0x1040, 0xA0000003u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        ASSERT_EQ(hw->phy.ops.write_reg(hw, 26, c.status), 0);
+        EXPECT_EQ(lumo_k1_workaround_pqc(hw), 0);
+        EXPECT_EQ(Reg(handle_, 0x0024), c.fextnvm4);
+    }
+}
+
 }  // namespace

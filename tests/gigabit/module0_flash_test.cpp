@@ -473,6 +473,12 @@ TEST_F(Module0Flash, DefaultLayoutsOfTheNewestGenerationsReachTheirFlash) {
         u32 bar0;
         u32 bar1;
     } cases[] = {{0x10A7, true, 0x20000, 0x20000}, {0x1509, true, 0x40000, 0}, {0x1509, false, 0x20000, 0}};
+    // The zqm gets the window too; the older PCI Express parts keep three BARs.
+    for (const u16 device : {0x10D3, 0x105E}) {
+        simhost::DeviceSpec port;
+        port.device = device;
+        EXPECT_EQ(simhost::ModelBars(port)[3].size, device == 0x10D3 ? 0x4000u : 0u) << device;
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.device << " flash " << c.flash);
         simhost::HostSpec setup = oxatest::DriverHost();
