@@ -155,9 +155,10 @@ constexpr u32 kGbStatusLanInitDone = 0x200;
 constexpr u32 kGbStatusPhyResetAsserted = 0x400;
 constexpr u32 kGbStatusIntegratedBits = 0x80000600u;
 constexpr u32 kGbFwsmIntegratedDefault = 0x8040;  // firmware valid, PHY resets allowed
+// zqu, zqx: the flash behind the register file is present (bits 0x2700).
+constexpr u32 kGbFlashPresence = 0x5BBC;
 // The shared receive addresses of the integrated LAN (SHRAL/SHRAH pairs),
 // which the firmware can lock against the host's writes.
-constexpr u32 kGbFlashPresence = 0x5BBC;
 constexpr u32 kGbShraFirst = 0x5438;
 constexpr u32 kGbShraEnd = 0x5458;
 constexpr u32 kGbSwsmFwRequest = 0x4;
