@@ -238,6 +238,9 @@ std::array<BarSpec, 6> ModelBars(const DeviceSpec& setup) {
         bars[0].size = 0x4000;
         return bars;
     }
+    if (kept && FindDeviceModel(setup) == &Global_GigabitModel) {
+        return GigabitDefaultBars(setup);
+    }
     return setup.bars;
 }
 

@@ -102,6 +102,11 @@ extern const DeviceModel Global_PlainStorageModel;
 extern const DeviceModel Global_GigabitModel;
 // Traffic VF vf of a gigabit PF counts in a statistics register.
 bool GigabitCountVfTraffic(Machine& m, u32 device, u32 vf, u32 offset, u32 events);
+
+// Its layout where the setup keeps the default: BAR 3 the 16 KB MSI-X
+// window on the zqm, zqv and zqn-family ports; on zqu and zqx BAR 0 the
+// register file with the flash from 0x20000 and no flash BAR.
+std::array<BarSpec, 6> GigabitDefaultBars(const DeviceSpec& setup);
 // The 10/100 controller (models/sena_model.cpp): BAR 0 and the I/O BAR its
 // 32-byte CSR window, BAR 2 its parallel flash.
 extern const DeviceModel Global_SenaModel;

@@ -148,6 +148,14 @@ const FieldRow Global_ConfigByteFields[] = {
 };
 const RowTable Global_ConfigByteTable = Rows(Global_ConfigByteFields);
 
+const FieldRow Global_RegisterValueFields[] = {
+    SIM_FIELD(RegisterValue, "offset", Hex32, offset, true,
+        "", "dword offset of the register"),
+    SIM_FIELD(RegisterValue, "value", Hex32, value, true,
+        "", "its value"),
+};
+const RowTable Global_RegisterValueTable = Rows(Global_RegisterValueFields);
+
 const FieldRow Global_PlacementFields[] = {
     SIM_FIELD(ByteRun, "address", Hex64, address, true,
         "", "physical address of the run"),
@@ -354,6 +362,8 @@ const FieldRow Global_DeviceFields[] = {
     SIM_FIELD(DeviceSpec, "ledctl", Hex32, ledctl, false, "`\"0x07060302\"`",
               "the gigabit controller's LEDCTL (0x0E00) after power-on and every reset: one byte per LED, its "
               "mode in bits 3:0"),
+    SIM_LIST(DeviceSpec, "register_power_up", registerPowerUp, RegisterValue, Global_RegisterValueTable, 64,
+        "`[]`", "gigabit controller registers `{\"offset\": hex, \"value\": hex}` holding the board's value at power-up and after every global reset (e.g. `EXTCNF_CTRL` 0x0F00, `EXTCNF_SIZE` 0x0F08, `FEXTNVM` 0x0028, `STRAP` 0x000C); dword offsets below 0x20000"),
     SIM_FIELD(DeviceSpec, "bus", Text, bus, false, "`\"pci\"`",
               "the bus of a PCI or PCI-X gigabit controller, in STATUS bits 11-15: `\"pci\"`, `\"pci66\"`, "
               "`\"pcix66\"`, `\"pcix100\"` or `\"pcix133\"`"),
@@ -1259,6 +1269,11 @@ bool CheckSpec(const HostSpec& setup, std::string* error) {
         if (!d.linkPartner.empty() && d.linkPartner != "negotiating" && d.linkPartner != "forced" &&
             d.linkPartner != "none") {
             return fail(at + "link_partner \"" + d.linkPartner + "\" is \"negotiating\", \"forced\" or \"none\"");
+        }
+        for (const RegisterValue& r : d.registerPowerUp) {
+            if (r.offset % 4 != 0 || r.offset >= 0x20000) {
+                return fail(at + "register_power_up offsets are dword offsets below 0x20000");
+            }
         }
         if ((d.gigabitFaults.firmwareSyncBits & 0xFFFFu) != 0) {
             return fail(at + "gigabit_faults.firmware_sync_bits are the firmware's: bits 16-31 only");

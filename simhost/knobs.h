@@ -85,6 +85,10 @@ using Hex32 = uint32_t;
     X(hubSsError, "hub_ss_error", Flag, false, "every hub flash software-sequencing cycle ends with the error bit (SSFSTS bit 3)") \
     X(fwsmPowerUp, "fwsm_power_up", Hex32, 0,                                                                      \
       "integrated LAN: FWSM (0x5B54) after every reset (0: 0x8040, firmware valid and PHY resets allowed)")    \
+    X(shraLocked, "shra_locked", Flag, false,                                                                     \
+      "integrated LAN: SHRAL/SHRAH (0x5438-0x5457, shared receive addresses 0-3) keep their value: the firmware locked them") \
+    X(phyLockLoss, "phy_lock_loss", Flag, false,                                                                   \
+      "integrated LAN: the ptg_3 PHY's page 770 register 19 reads bit 1 (interconnect lock lost) whatever resets it gets") \
     X(hubBankBitsInvalid, "hub_bank_bits_invalid", Flag, false,                                                    \
       "integrated LAN types 19-20: EECD bits 8 and 22 read 0, so the flash signatures decide the valid bank")         \
     X(ipsecBusyStuck, "ipsec_busy_stuck", Flag, false, "the receive SA control's busy bit (0xB408 bit 31) reads set for good") \

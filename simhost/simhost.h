@@ -152,6 +152,13 @@ struct TengigPortSpec {
 #undef SIMHOST_KNOB_FIELD
 };
 
+// A register's value at power-up and after every global reset, as the
+// board's straps and the NVM load leave it ("register_power_up").
+struct RegisterValue {
+    uint32_t offset = 0;
+    uint32_t value = 0;
+};
+
 // Fault knobs of a chip ("eeprom_faults", "flash_faults"): the ways a worn
 // or locked part fails.
 struct ChipFaultSpec {
@@ -279,6 +286,11 @@ struct DeviceSpec {
     // storage); with sgmiiMdio the SGMII PHY answers on MDIO at phyAddress.
     std::string linkMode;
     bool sgmiiMdio = false;
+
+    // The gigabit controller's registers that power up (and come out of
+    // every global reset) with a value of the board's: dword offsets in the
+    // register file, each with its value.
+    std::vector<RegisterValue> registerPowerUp;
 
     // ---- the 10/100 controller model ("sena") ----
     SenaFaultSpec senaFaults;

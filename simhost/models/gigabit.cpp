@@ -1,5 +1,6 @@
 // The gigabit controller model: see gigabit.h.
 #include "simhost/models/gigabit.h"
+#include "simhost/simhost.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -363,6 +364,11 @@ void GigabitController::Reset() {
         }
         memset(state_->control8, 0, sizeof(state_->control8));
     }
+    if (config_.powerUp != nullptr) {
+        for (const RegisterValue& r : *config_.powerUp) {
+            Reg(r.offset) = r.value;
+        }
+    }
     LoadFromNvm();
     ++state_->resets;
 }
@@ -720,6 +726,11 @@ u32 GigabitController::Read32(u32 offset) {
         return state_->faults.withholdCfgDone ? (Reg(kGbEemngctl) & ~config_.cfgDone) : Reg(kGbEemngctl);
     case kGbIpsecRxSaControl:
         return Reg(offset) | (state_->faults.ipsecBusyStuck ? kGbIpsecBusy : 0);
+    case kGbFlashPresence:
+        if (config_.flashInRegisterBar) {
+            return flash_ != nullptr ? FlashPresence(flash_->Chip().Config().size) : 0;
+        }
+        break;
     default:
         break;
     }
@@ -741,6 +752,12 @@ void GigabitController::Write32(u32 offset, u32 value) {
     }
     if (Control8Index(offset) >= 0) {
         WriteControl8(offset, value);
+        return;
+    }
+    if (config_.integratedLan != 0 && state_->faults.shraLocked && offset >= kGbShraFirst && offset < kGbShraEnd) {
+        if (trace_) {
+            trace_(Format("shra 0x%04X=0x%08X dropped: locked by the firmware", offset, value));
+        }
         return;
     }
     switch (offset) {
@@ -1150,8 +1167,9 @@ const PortFamily kPortFamilies[] = {
     {0x1524, 4, false, true}, {0xF0F8, 4, false, true}, {0xF0F9, 4, false, true},
 };
 
-// The integrated-LAN functions by shared-code MAC type (the FPGA
-// identifiers 0xF0FC-0xF0FE are not claimed).
+// The integrated-LAN functions by shared-code MAC type. The FPGA boards
+// (0xF0FC-0xF0FE, type 21) are modelled only where the host names the
+// "gigabit" model: no row of the device table claims them.
 struct IntegratedLan {
     u16 id;
     u32 type;
@@ -1160,7 +1178,7 @@ const IntegratedLan kIntegratedLan[] = {
     {0x1049, 19}, {0x104A, 19}, {0x104B, 19}, {0x104C, 19}, {0x104D, 19}, {0x10C4, 19}, {0x10C5, 19}, {0x1501, 19},
     {0x10BD, 20}, {0x10BF, 20}, {0x10C0, 20}, {0x10C2, 20}, {0x10C3, 20}, {0x10CB, 20}, {0x10CC, 20}, {0x10CD, 20},
     {0x10CE, 20}, {0x10E5, 20}, {0x10F5, 20}, {0x294C, 20},
-    {0x10DE, 21}, {0x10DF, 21}, {0x1525, 21},
+    {0x10DE, 21}, {0x10DF, 21}, {0x1525, 21}, {0xF0FC, 21}, {0xF0FD, 21}, {0xF0FE, 21},
     {0x10EA, 22}, {0x10EB, 22}, {0x10EF, 22}, {0x10F0, 22}, {0x1506, 22}, {0x1519, 22},
     {0x1502, 23}, {0x1503, 23},
 };
@@ -1226,6 +1244,25 @@ bool IsMailboxPf(u16 deviceId) {
 }
 
 }  // namespace
+
+u32 FlashPresence(u32 bytes) {
+    u32 code = 0;
+    while (code < 7 && (0x10000u << code) < bytes) {
+        ++code;
+    }
+    return 0x2000u | (code << 8);
+}
+
+bool HasMsixWindow(u16 deviceId) {
+    static const u16 kZqmIds[] = {0x10D3, 0x10F6, 0xF0F3, 0x150C};
+    for (u16 id : kZqmIds) {
+        if (id == deviceId) {
+            return true;
+        }
+    }
+    const GigabitConfig c = DefaultConfig(deviceId, 0, EepromGeometry());
+    return c.queueEnables && c.mailbox != GigabitMailbox::Vf;
+}
 
 u32 IntegratedLanType(u16 deviceId) {
     for (const IntegratedLan& f : kIntegratedLan) {
@@ -1309,6 +1346,7 @@ GigabitConfig DefaultConfig(u16 deviceId, u32 function, const EepromGeometry& ge
             }
             c.portSwap = f.swap;
             c.portSections = f.sections;
+            c.flashInRegisterBar = f.sections;
         }
     }
     // The system time: the zqm and zqv count increments, the zqp too; the

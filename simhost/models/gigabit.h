@@ -66,6 +66,7 @@
 #include <vector>
 
 namespace simhost {
+struct RegisterValue;
 namespace models {
 
 // ---- Register offsets ----
@@ -154,6 +155,12 @@ constexpr u32 kGbStatusLanInitDone = 0x200;
 constexpr u32 kGbStatusPhyResetAsserted = 0x400;
 constexpr u32 kGbStatusIntegratedBits = 0x80000600u;
 constexpr u32 kGbFwsmIntegratedDefault = 0x8040;  // firmware valid, PHY resets allowed
+// zqu, zqx: the flash behind the register file is present (bits 0x2700).
+constexpr u32 kGbFlashPresence = 0x5BBC;
+// The shared receive addresses of the integrated LAN (SHRAL/SHRAH pairs),
+// which the firmware can lock against the host's writes.
+constexpr u32 kGbShraFirst = 0x5438;
+constexpr u32 kGbShraEnd = 0x5458;
 constexpr u32 kGbSwsmFwRequest = 0x4;
 constexpr u32 kGbFwsmBusy = 0x1;
 constexpr u32 kGbHicrRunPatch = 0xC0;
@@ -553,6 +560,11 @@ struct GigabitConfig {
     // places.
     bool portSections = false;
     bool portSwap = false;
+    // The newest families (zqu, zqx): the flash reads through BAR 0 from
+    // 0x20000, behind the register file, and 0x5BBC bits 8-10 and 13
+    // (mask 0x2700) say a flash is attached: bit 13 with the size code
+    // log2(bytes / 64 KB) in bits 8-10.
+    bool flashInRegisterBar = false;
     bool flashBehindMac = false;  // the NVM is a flash the controller shadows (EECD straps 15-16)
     u32 commitMs = 5;             // time a commit of the shadow takes
     bool hostInterface = false;   // management firmware with its host interface (HICR bit 0)
@@ -636,6 +648,10 @@ struct GigabitConfig {
     u32 linkMode = 0;
     bool sgmiiMdio = false;
     bool pcsPartner = false;
+
+    // The registers the board powers up with (straps, the NVM's load):
+    // each global reset puts these values back after the defaults.
+    const std::vector<RegisterValue>* powerUp = nullptr;
 };
 
 // ---- The DMA engines (gigabit_dma.cpp) ----
@@ -1004,6 +1020,12 @@ bool IsSizeWordLockFamily(u16 deviceId);
 GigabitConfig DefaultConfig(u16 deviceId, u32 function, const EepromGeometry& geometry);
 // The shared-code MAC type (19-23) of an integrated-LAN function, else 0.
 u32 IntegratedLanType(u16 deviceId);
+// 0x5BBC on the families with the flash behind the register file: bit 13
+// and the size code of a flash of that many bytes.
+u32 FlashPresence(u32 bytes);
+// The physical functions with a 16 KB MSI-X window of their own: the zqm,
+// the zqv and the zqn family.
+bool HasMsixWindow(u16 deviceId);
 
 }  // namespace models
 }  // namespace simhost

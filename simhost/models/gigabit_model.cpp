@@ -424,6 +424,7 @@ GigabitConfig ConfigOf(ModelContext& m) {
     config.flashBehindMac = m.setup.nvmInFlash;
     config.ledctlDefault = m.setup.ledctl;
     config.statusStraps |= BusStatus(m.setup);
+    config.powerUp = &m.setup.registerPowerUp;
     if (m.setup.flashHostAccess) {
         config.eecdStraps |= models::kGbEecdFlashHostAccess;
     }
@@ -525,6 +526,13 @@ void MsixPowerOn(ModelContext& m) {
     for (u32 entry = 0; entry < kGbMsixWindow / 16; ++entry) {
         table[16 * entry + 12] = 1;
     }
+}
+
+// BAR 0 of a port whose flash follows the register file: both, rounded up
+// to a power of two (256 KB for a 128 KB flash).
+bool IsFlashInRegisterBar(const ModelContext& m, u32 bar, u64 offset) {
+    return bar == 0 && offset >= models::kGbRegisterWindow &&
+           models::DefaultConfig(m.setup.device, 0, EepromGeometry()).flashInRegisterBar;
 }
 
 // The records of the PF's virtual functions (one per VF it can have, the
@@ -666,6 +674,9 @@ u32 GigabitRead(ModelContext& m, u32 bar, u64 offset, u32 width) {
     if (IsFlashBar(m, bar)) {
         return controller.FlashWindowRead(static_cast<u32>(offset), width);
     }
+    if (IsFlashInRegisterBar(m, bar, offset)) {
+        return controller.FlashWindowRead(static_cast<u32>(offset) - models::kGbRegisterWindow, width);
+    }
     if (IsIoFlashData(m, bar, offset)) {
         return controller.FlashWindowRead(IoFlashByte(m, offset), width);
     }
@@ -705,6 +716,9 @@ u32 GigabitPeek(ModelContext& m, u32 bar, u64 offset, u32 width) {
     parts.Attach(m, controller);
     if (IsFlashBar(m, bar)) {
         return controller.FlashWindowRead(static_cast<u32>(offset), width);
+    }
+    if (IsFlashInRegisterBar(m, bar, offset)) {
+        return controller.FlashWindowRead(static_cast<u32>(offset) - models::kGbRegisterWindow, width);
     }
     if (IsIoFlashData(m, bar, offset)) {
         return controller.FlashWindowRead(IoFlashByte(m, offset), width);
@@ -759,7 +773,9 @@ void GigabitWrite(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
     BusScope bus(m, controller);
     const u32 dword = static_cast<u32>(offset & ~3ull);
     const u32 mask = WidthMask(width) << Shift(offset);
-    if (bar == 0) {
+    if (IsFlashInRegisterBar(m, bar, offset)) {
+        controller.FlashWindowWrite(static_cast<u32>(offset) - models::kGbRegisterWindow, width, value);
+    } else if (bar == 0) {
         const u32 merged = width == 4 ? value : (controller.Peek(dword) & ~mask) | ((value << Shift(offset)) & mask);
         const u32 ctrlBefore = controller.Peek(models::kGbCtrl);
         controller.Write32(dword, merged);
@@ -802,6 +818,23 @@ bool GigabitCountVfTraffic(Machine& machine, u32 device, u32 vf, u32 offset, u32
         return 0u;
     });
     return counted;
+}
+
+std::array<BarSpec, 6> GigabitDefaultBars(const DeviceSpec& setup) {
+    std::array<BarSpec, 6> bars = setup.bars;
+    if (!models::HasMsixWindow(setup.device)) {
+        return bars;
+    }
+    bars[3] = {0, kGbMsixWindow};
+    if (models::DefaultConfig(setup.device, 0, EepromGeometry()).flashInRegisterBar) {
+        u32 size = models::kGbRegisterWindow;
+        while (!setup.flash.empty() && size < models::kGbRegisterWindow + setup.flashBytes) {
+            size *= 2;
+        }
+        bars[0] = {0, size};
+        bars[1] = {};
+    }
+    return bars;
 }
 
 const DeviceModel Global_GigabitModel = {

@@ -514,6 +514,9 @@ u32 GigabitController::ReadMdic() {
                 (reg == 22 || reg == 29)) {
                 data = static_cast<u16>(data + 1);
             }
+            if (state_->faults.phyLockLoss && config_.integratedLan != 0 && reg == 19 && device.PtgPage() == 770) {
+                data |= 0x0002;
+            }
             result = (result & ~kGbMdicData) | data;
         } else {
             device.WriteAt(address, reg, static_cast<u16>(command & kGbMdicData));

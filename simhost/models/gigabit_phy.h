@@ -131,6 +131,8 @@ public:
     bool Answers(u32 address, u32 own) const;
     u16 ReadAt(u32 address, u32 reg);
     void WriteAt(u32 address, u32 reg, u16 value);
+    // The page register 31 selects on a Ptg PHY; 0 on the others.
+    u32 PtgPage() const { return PtgFamily() ? Page() : 0; }
 
 private:
     bool PtgFamily() const { return (id_ >> 16) == 0x02A8 && !PkfFamily(); }

@@ -67,10 +67,13 @@ protected:
         port.flashBytes = kFlashBytes;
         port.flashChip = chip_;
         port.gigabitFaults = faults;
+        port.registerPowerUp = powerUp_;
+        port.model = model_;
         region_ = faults.hubNvmRegion;
         if (bank >= 0) {
-            port.flashContent = oxatest::PlatformFlashRuns(NvmWords(word19), static_cast<u32>(bank),
-                                                          faults.hubNvmRegion);
+            std::vector<u16> words = NvmWords(word19);
+            words.insert(words.end(), extraWords_.begin(), extraWords_.end());
+            port.flashContent = oxatest::PlatformFlashRuns(words, static_cast<u32>(bank), faults.hubNvmRegion);
         } else {
             port.flashContent = {oxatest::PlatformFlashRuns(NvmWords(), 0, faults.hubNvmRegion)[0]};
         }
@@ -100,7 +103,16 @@ protected:
     OXA_ADAPTER_HANDLE handle_ = NULL;
     u32 region_ = 0;
     std::string chip_;  // the platform flash chip (empty: by size)
+    std::vector<simhost::RegisterValue> powerUp_;  // the board's register values
+    std::string model_;                            // the device model ("": by identifier)
+    std::vector<u16> extraWords_;                  // NVM words from 0x40 on
 };
+
+u32 Reg(OXA_ADAPTER_HANDLE handle, u32 offset) {
+    u32 value = 0;
+    EXPECT_EQ(OxaReadMacRegister32(handle, offset, &value), 0u) << offset;
+    return value;
+}
 
 // Every integrated-LAN port opens with its family's tables under both
 // programs' flags, finds its PHY with the full set-up, and unmaps every
@@ -314,7 +326,10 @@ TEST_F(IntegratedLan, SoftwareSequencingIdentifiesProgramsAndErasesThePlatformCh
     const u32 word21 = oxatest::PlatformFlashWordOffset(0, 0x21, region_);
     ASSERT_EQ(OxaReadFlash8(handle_, word21, &byte), 0u);
     EXPECT_EQ(byte, 0x21) << "absolute addresses";
+    simhost::ClearTrace(host_);
     ASSERT_EQ(OxaFlashWriteEnable(handle_), 0u);
+    EXPECT_EQ(oxatest::TraceLines(host_, "model 0000:00:19.0 hubflash ss 0x01 ").size(), 1u)
+        << "the maker 0xBF part's protection cleared by a status write";
     // Byte 4 then points at the component section at 0x30, whose size code 1 is 1 MB.
     ASSERT_EQ(OxaWriteFlash8(handle_, 4, 0x03), 0u);
     ASSERT_EQ(OxaWriteFlash8(handle_, 0x30, 0x01), 0u);
@@ -351,6 +366,10 @@ TEST_F(IntegratedLan, SoftwareSequencingIdentifiesProgramsAndErasesThePlatformCh
     u16 id = 0;
     ASSERT_EQ(_OxaVrbFlashControlGetFlashId(handle_, &id), 0u);
     EXPECT_EQ(id, 0xEF11) << "0x11 0x11";
+    ASSERT_EQ(OxaVrbFlashControlInitSwSeq(handle_), 0u);
+    simhost::ClearTrace(host_);
+    EXPECT_EQ(OxaVrbFlashControlWriteEnable(handle_), 0u);
+    EXPECT_TRUE(oxatest::TraceLines(host_, "model 0000:00:19.0 hubflash ss ").empty()) << "no status write";
     ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
     handle_ = NULL;
 
@@ -556,6 +575,261 @@ TEST_F(IntegratedLan, ExtendedConfigurationReplayUsesThePageSelectPair) {
             EXPECT_EQ(Global_LockedWrites[0].first, (769u << 5) | 5u);
             EXPECT_EQ(Global_LockedWrites[0].second, 0x1234);
         }
+    }
+}
+
+// The lines the model traced for MDIC writes of one register.
+std::vector<u16> PhyWrites(const std::string& host, u32 address, u32 reg) {
+    std::vector<u16> values;
+    const std::string prefix =
+        "model 0000:00:19.0 mdic phy=" + std::to_string(address) + " reg=" + std::to_string(reg) + " write 0x";
+    for (const std::string& line : oxatest::TraceLines(host, prefix)) {
+        values.push_back(static_cast<u16>(strtoul(line.c_str() + line.find(" write 0x") + 9, NULL, 16)));
+    }
+    return values;
+}
+
+// The board's register values (host.json) are there at power-up and come
+// back with every global reset; the PHY set-up after the reset replays the
+// extended configuration they point at: the SMBus address from STRAP, then
+// register 5 of the page the page-select pair names.
+TEST_F(IntegratedLan, BoardRegisterValuesComeBackWithEveryResetAndDriveTheReplay) {
+    extraWords_.assign(0x100 - 0x40, 0xFFFF);
+    extraWords_.insert(extraWords_.end(), {769 << 5, 0x1F, 0x1234, 5});
+    powerUp_ = {{0x0028, 0x08000000u},           // FEXTNVM: software configuration
+                {0x0F00, 0x00800000u},           // EXTCNF_CTRL: words from 0x100, OEM bits not written
+                {0x0F08, 0x00020000u},           // EXTCNF_SIZE: two pairs
+                {0x000C, 0x5Au << 17},           // STRAP: SMBus address 0x5A
+                {0x3004, 0x00000100u}};          // KABGTXD
+    Start(0x10EF);
+    ASSERT_EQ(Open(), 0u);
+    EXPECT_EQ(Reg(handle_, 0x0F08), 0x00020000u) << "from power-up";
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round);
+        simhost::ClearTrace(host_);
+        ASSERT_EQ(OxaResetAdapter(handle_), 0u);
+        EXPECT_EQ(Reg(handle_, 0x0F08), 0x00020000u);
+        EXPECT_EQ(Reg(handle_, 0x0028), 0x08000000u);
+        EXPECT_EQ(Reg(handle_, 0x3004), 0x00050100u) << "the reset's bits over the board's value";
+        const std::vector<u16> smbus = PhyWrites(host_, 1, 26);
+        ASSERT_FALSE(smbus.empty());
+        EXPECT_EQ(smbus.back() & 0x7F, 0x5A);
+        EXPECT_EQ(smbus.back() & 0x0280, 0x0280);
+        const std::vector<u16> replayed = PhyWrites(host_, 1, 5);  // once per PHY reset
+        ASSERT_FALSE(replayed.empty());
+        for (const u16 value : replayed) {
+            EXPECT_EQ(value, 0x1234);
+        }
+        // The host changes them; the next global reset puts the board's back.
+        ASSERT_EQ(OxaWriteMacRegister32(handle_, 0x0F08, 0), 0u);
+        ASSERT_EQ(OxaWriteMacRegister32(handle_, 0x0028, 0), 0u);
+        ASSERT_EQ(OxaWriteMacRegister32(handle_, 0x3004, 0), 0u);
+    }
+}
+
+// An FPGA board of the integrated LAN (the model named in host.json):
+// the shared code flags it; reset leaves KABGTXD alone and initialisation
+// the LED set-up; opened without the NVM set-up, module 0's flash
+// identification leaves the hub window alone (no window mapped, no
+// shared-code flash address).
+TEST_F(IntegratedLan, FpgaBoardsSkipTheHubFlashTheLedSetUpAndKabgtxd) {
+    model_ = "gigabit";
+    powerUp_ = {{0x3004, 0x00000100u}};
+    for (const u16 device : {0xF0FC, 0xF0FD}) {
+        SCOPED_TRACE(device);
+        Start(device);
+        ASSERT_EQ(Open(0x48000000u), 0u);
+        lumo_hw* hw = Hw();
+        EXPECT_NE(hw->mac.fpga_part, 0);
+        u32 size = 0;
+        EXPECT_EQ(OxaGetFlashSize(handle_, &size), OXA_STATUS_FLASH_NOT_EXIST()) << "no serial flash behind FLA";
+        EXPECT_EQ(hw->flash_address, 0u) << "the hub window is not taken";
+        EXPECT_NE(handle_->FlashInfo.ChipId, 0xA086);
+        EXPECT_TRUE(oxatest::TraceLines(host_, "model 0000:00:19.0 hubflash").empty());
+        hw->mac.ledctl_mode1 = 0x1234;
+        EXPECT_EQ(lumo_reset_hw_vrblan(hw), 0);
+        EXPECT_EQ(Reg(handle_, 0x3004), 0x00000100u);
+        EXPECT_EQ(lumo_init_hw_vrblan(hw), 0);
+        EXPECT_EQ(hw->mac.ledctl_mode1, 0x1234u) << "no LED set-up";
+        ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
+        handle_ = NULL;
+    }
+}
+
+// Firmware holding the shared receive addresses: the type-23 address write
+// reads them back, reports the lock with FWSM and the failed index, and the
+// registers keep their value; unlocked, the address lands.
+TEST_F(IntegratedLan, ALockedSharedReceiveAddressIsReportedAndKept) {
+    const std::string log = host_ + "/shra.log";
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked);
+        simhost::GigabitFaultSpec faults;
+        faults.shraLocked = locked;
+        Start(0x1502, 0, faults);
+        ASSERT_EQ(Open(), 0u);
+        OxaEnableDebugPrint(OXA_DEBUG_SHARED_CODE);
+        ASSERT_EQ(OxaDebugPrintOpenFile(log.c_str()), 0u);
+        u8 address[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+        Hw()->mac.ops.rar_set(Hw(), address, 1);
+        OxaDebugPrintCloseFile();
+        OxaEnableDebugPrint(0);
+        const std::string text = oxatest::ReadFile(log);
+        oxatest::RemoveTree(log);
+        EXPECT_EQ(Reg(handle_, 0x5438), locked ? 0u : 0x33221102u);
+        EXPECT_EQ(Reg(handle_, 0x543C), locked ? 0u : 0x80005544u);
+        EXPECT_EQ(oxatest::Contains(text, "lumo_rar_set_qshblan: SHRA[0] might be locked by KGE - FWSM=0x00008040\n"),
+                  locked);
+        EXPECT_EQ(oxatest::Contains(text, "lumo_rar_set_qshblan: Failed to write receive address at index 1\n"),
+                  locked);
+        ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
+        handle_ = NULL;
+    }
+}
+
+// The second Qsh generation's jumbo workaround: a CRC of every valid
+// receive address into RAICC (invalid entries keep theirs), each entry's
+// address words into page 800 registers 16+4n to 19+4n, receive control
+// bit 26; off again clears the bit and restores the PHY's values.
+TEST_F(IntegratedLan, JumboWorkaroundCopiesTheValidAddressesWithTheirCrc) {
+    Start(0x1502);
+    ASSERT_EQ(Open(), 0u);
+    lumo_hw* hw = Hw();
+    ASSERT_EQ(OxaWriteMacRegister32(handle_, 0x5408, 0x33221102u), 0u);  // entry 1: 02:11:22:33:44:55
+    ASSERT_EQ(OxaWriteMacRegister32(handle_, 0x540C, 0x80005544u), 0u);
+    ASSERT_EQ(OxaWriteMacRegister32(handle_, 0x5410, 0x01020304u), 0u);  // entry 2 not valid
+    ASSERT_EQ(OxaWriteMacRegister32(handle_, 0x5414, 0x00000506u), 0u);
+    ASSERT_EQ(OxaWriteMacRegister32(handle_, 0x5F58, 0x5A5A5A5Au), 0u);
+    ASSERT_EQ(lumo_pqc_jumbo_workaround_vrblan(hw, true), 0);
+    EXPECT_EQ(Reg(handle_, 0x5F50), 0x446C07E4u) << "CRC-32 of 00:1B:21:3C:54:0C";
+    EXPECT_EQ(Reg(handle_, 0x5F54), 0x0288AD9Cu) << "CRC-32 of 02:11:22:33:44:55";
+    EXPECT_EQ(Reg(handle_, 0x5F58), 0x5A5A5A5Au) << "an invalid entry keeps its CRC";
+    EXPECT_EQ(Reg(handle_, 0x0100) & 0x04000000u, 0x04000000u);
+    const struct {
+        u32 entry;
+        u16 words[4];
+    } copies[] = {{0, {0x1B00, 0x3C21, 0x0C54, 0x8000}},
+                  {1, {0x1102, 0x3322, 0x5544, 0x8000}},
+                  {2, {0x0304, 0x0102, 0x0506, 0x0000}}};
+    for (const auto& c : copies) {
+        for (u32 k = 0; k < 4; k++) {
+            u16 value = 0;
+            ASSERT_EQ(hw->phy.ops.read_reg(hw, LUMO_VRBLAN_PHY_REG(800, 16 + 4 * c.entry + k), &value), 0);
+            EXPECT_EQ(value, c.words[k]) << "entry " << c.entry << " word " << k;
+        }
+    }
+    u16 value = 0;
+    ASSERT_EQ(hw->phy.ops.read_reg(hw, LUMO_VRBLAN_PHY_REG(776, 23), &value), 0);
+    EXPECT_EQ(value, 0xFE00);
+    ASSERT_EQ(hw->phy.ops.read_reg(hw, LUMO_VRBLAN_PHY_REG(769, 20), &value), 0);
+    EXPECT_EQ(value & 0x4000, 0) << "the receive path runs again";
+
+    ASSERT_EQ(lumo_pqc_jumbo_workaround_vrblan(hw, false), 0);
+    EXPECT_EQ(Reg(handle_, 0x0100) & 0x04000000u, 0u);
+    ASSERT_EQ(hw->phy.ops.read_reg(hw, LUMO_VRBLAN_PHY_REG(776, 23), &value), 0);
+    EXPECT_EQ(value, 0x7E00);
+}
+
+// K1 on the first Qsh generation: with gigabit link the PHY's status
+// (register 17) turns K1 off whatever the NVM says; at 100 Mb/s or
+// without link the NVM's choice stands. The diagnostic register says
+// whether link was up; the interconnect's register 7 bit 1 is K1.
+TEST_F(IntegratedLan, PqbK1WorkaroundFollowsTheLinkAndTheNvm) {
+    Start(0x10EF);
+    ASSERT_EQ(Open(), 0u);
+    lumo_hw* hw = Hw();
+    const auto k1 = [this]() {
+        EXPECT_EQ(OxaWriteMacRegister32(handle_, 0x34, 0x00270000u), 0u);
+        return (Reg(handle_, 0x34) & 0x2) != 0;
+    };
+    const struct {
+        u16 gigabitControl;  // register 9: what we offer (0x0300 gigabit, 0 up to 100 Mb/s)
+        bool nvmK1;
+        bool link;
+        u16 diagnostic;
+        bool k1On;
+    } cases[] = {
+        {0x0300, true, true, 0x0100, false}, {0x0000, true, true, 0x0100, true},
+        {0x0000, false, true, 0x0100, false}, {0x0300, true, false, 0x4100, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "gigabit 0x" << std::hex << c.gigabitControl << " nvm " << c.nvmK1
+                                        << " link " << c.link);
+        ASSERT_EQ(hw->phy.ops.write_reg(hw, 9, c.gigabitControl), 0);
+        ASSERT_EQ(hw->phy.ops.write_reg(hw, 0, 0x1340), 0);  // restart negotiation
+        lumo_msec_delay(1500);
+        hw->dev_spec.vrblan.nvm_k1_enabled = c.nvmK1;
+        ASSERT_EQ(lumo_k1_gig_workaround_pqb(hw, c.link), 0);
+        EXPECT_EQ(k1(), c.k1On);
+        u16 value = 0;
+        ASSERT_EQ(hw->phy.ops.read_reg(hw, LUMO_VRBLAN_PHY_REG(770, 19), &value), 0);
+        EXPECT_EQ(value, c.diagnostic);
+    }
+    // Not a first-generation Qsh: nothing changes.
+    hw->mac.type = lumo_qshblan;
+    ASSERT_EQ(OxaWriteMacRegister32(handle_, 0x34, 0x00070002u), 0u);
+    EXPECT_EQ(lumo_k1_gig_workaround_pqb(hw, true), 0);
+    EXPECT_TRUE(k1());
+    hw->mac.type = lumo_qshlan;
+}
+
+// The CTRL writes with the PHY reset pulse (bit 31) the host made.
+size_t PhyResetPulses(const std::string& host, u64 window) {
+    size_t pulses = 0;
+    for (const std::string& line : oxatest::TraceLines(host, "ioctl 0x801/21 address=")) {
+        const size_t value = line.find("value=");
+        pulses += strtoull(line.c_str() + 23, NULL, 16) == window && value != std::string::npos &&
+                  (strtoul(line.c_str() + value + 6, NULL, 16) & 0x80000000u) != 0;
+    }
+    return pulses;
+}
+
+// The Vrb1 link-up information at gigabit speed with the lock-loss
+// workaround on: a PHY that keeps reporting lost lock (page 770 register
+// 19 bit 1) is reset ten times, then gigabit is switched off in PHY_CTRL
+// (bits 3 and 6) and the answer is -2; one that does not is left alone.
+TEST_F(IntegratedLan, Vrb1LockLossResetsThePhyTenTimesThenDropsGigabit) {
+    for (const bool lockLoss : {false, true}) {
+        SCOPED_TRACE(lockLoss);
+        simhost::GigabitFaultSpec faults;
+        faults.phyLockLoss = lockLoss;
+        Start(0x1049, 0, faults);
+        ASSERT_EQ(Open(), 0u);
+        lumo_hw* hw = Hw();
+        ASSERT_EQ(lumo_setup_link_vrblan(hw), 0);
+        lumo_msec_delay(1500);  // negotiation done: gigabit
+        lumo_set_pqd_lock_loss_workaround_vrblan(hw, true);
+        const u32 phyCtrl = Reg(handle_, 0x0F10);
+        simhost::ClearTrace(host_);
+        u16 speed = 0;
+        u16 duplex = 0;
+        EXPECT_EQ(lumo_get_link_up_info_vrblan(hw, &speed, &duplex), lockLoss ? LUMO_ERR_PHY : 0);
+        EXPECT_EQ(speed, 1000);
+        EXPECT_EQ(PhyResetPulses(host_, handle_->RegisterWindow), lockLoss ? 10u : 0u);
+        EXPECT_EQ(Reg(handle_, 0x0F10), lockLoss ? (phyCtrl | 0x48u) : phyCtrl);
+        ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
+        handle_ = NULL;
+    }
+}
+
+// K1 on the second Qsh generation follows the PHY's status register 26
+// (scripted here: link bits 0x1040, gigabit bit 0x0200): FEXTNVM4 bits 0-2
+// become 7 at gigabit, 3 below, and stay as the board set them without
+// link; the register's other bits are kept.
+TEST_F(IntegratedLan, PqcK1WorkaroundSetsFextnvm4FromThePhyStatus) {
+    powerUp_ = {{0x0024, 0xA0000005u}};  // FEXTNVM4 as the board leaves it
+    Start(0x1502);
+    ASSERT_EQ(Open(), 0u);
+    lumo_hw* hw = Hw();
+    EXPECT_EQ(Reg(handle_, 0x0024), 0xA0000005u);
+    const struct {
+        u16 status;
+        u32 fextnvm4;
+    } cases[] = {{0x0040, 0xA0000005u}, {0x1240, 0xA0000007u}, {0x1040, 0xA0000003u}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        ASSERT_EQ(hw->phy.ops.write_reg(hw, 26, c.status), 0);
+        EXPECT_EQ(lumo_k1_workaround_pqc(hw), 0);
+        EXPECT_EQ(Reg(handle_, 0x0024), c.fextnvm4);
     }
 }
 

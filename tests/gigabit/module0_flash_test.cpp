@@ -9,6 +9,7 @@
 #include "access/src/oxamain.h"
 #include "access/src/oxaos.h"
 #include "access/src/pci_i.h"
+#include "simhost/devmodel.h"
 #include "simhost/hostimpl.h"
 #include "tests/support/core.h"
 #include "tests/support/testsupport.h"
@@ -458,6 +459,74 @@ TEST_F(Module0Flash, NewestGenerationsNeedTheirThirdWindowForTheFlash) {
     EXPECT_EQ(OxaGetFlashChipId(adapter_, &chipId), kFlashNotExist);
     // (The MSI-X window falls back to the flash BAR; nothing maps it for identification.)
     EXPECT_EQ(TraceCount("ioctl 0x801/25 physical=0xfd000000 length=21846"), 0u);
+}
+
+// The layouts these generations come with when the host gives no BARs:
+// the 16 KB MSI-X window on BAR 3 (so the zqn's flash window is taken),
+// and on the zqu BAR 0 holding the flash from 0x20000 behind the register
+// file, sized to the next power of two, with 0x5BBC saying a flash is
+// there; a zqu without flash has a 128 KB BAR 0 and no flash.
+TEST_F(Module0Flash, DefaultLayoutsOfTheNewestGenerationsReachTheirFlash) {
+    const struct {
+        u16 device;
+        bool flash;
+        u32 bar0;
+        u32 bar1;
+    } cases[] = {{0x10A7, true, 0x20000, 0x20000}, {0x1509, true, 0x40000, 0}, {0x1509, false, 0x20000, 0}};
+    // The zqm gets the window too; the older PCI Express parts keep three BARs.
+    for (const u16 device : {0x10D3, 0x105E}) {
+        simhost::DeviceSpec port;
+        port.device = device;
+        EXPECT_EQ(simhost::ModelBars(port)[3].size, device == 0x10D3 ? 0x4000u : 0u) << device;
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.device << " flash " << c.flash);
+        simhost::HostSpec setup = oxatest::DriverHost();
+        simhost::DeviceSpec port;
+        port.slot = "0000:03:00.0";
+        port.device = c.device;
+        port.eeprom = "eeprom.bin";
+        port.eepromBytes = {EepromWords(0, true)};
+        if (c.flash) {
+            port.flash = "flash.bin";
+            port.flashBytes = 0x20000;
+            simhost::ByteRun rom;
+            rom.address = 0x10;
+            rom.bytes = {0x55, 0xAA, 0x42};
+            port.flashContent = {rom};
+        }
+        const std::array<simhost::BarSpec, 6> bars = simhost::ModelBars(port);
+        EXPECT_EQ(bars[0].size, c.bar0);
+        EXPECT_EQ(bars[1].size, c.bar1);
+        EXPECT_EQ(bars[3].size, 0x4000u);
+        setup.devices = {port};
+        if (adapter_ != NULL) {
+            OxaReleaseAdapter(adapter_);
+            adapter_ = NULL;
+        }
+        oxatest::RemoveTree(HostFile("flash.bin"));
+        MakeHost(setup);
+        ASSERT_EQ(oxatest::ReconnectCore(), 0u);
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &adapter_, 0x68000000u), 0u);
+        EXPECT_NE(adapter_->MsixWindow, 0u);
+        u32 presence = 0;
+        ASSERT_EQ(OxaReadMacRegister32(adapter_, 0x5BBC, &presence), 0u);
+        u8 byte = 0;
+        if (!c.flash) {
+            EXPECT_EQ(presence & 0x2700, 0u);
+            EXPECT_EQ(adapter_->FlashInfo.PhysicalAddress, 0u);
+            u16 chipId = 0;
+            EXPECT_EQ(OxaGetFlashChipId(adapter_, &chipId), kFlashNotExist);
+            continue;
+        }
+        EXPECT_NE(adapter_->FlashInfo.PhysicalAddress, 0u);
+        if (c.bar1 == 0) {
+            EXPECT_NE(presence & 0x2700, 0u);
+            EXPECT_EQ(adapter_->FlashInfo.PhysicalAddress, adapter_->RegisterWindowPhysical + 0x20000);
+        }
+        ASSERT_EQ(OxaReadFlash8(adapter_, 0x11, &byte), 0u);
+        EXPECT_EQ(byte, 0xAA);
+    }
 }
 
 // The zqa has no FLA: its lines are bits of CTRL_EXT and CTRL.
