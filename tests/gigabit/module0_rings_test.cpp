@@ -458,7 +458,7 @@ TEST_F(Module0Rings, TransceiverLoopbackOfAFiberPortAndItsLineLoopback) {
 
 TEST_F(Module0Rings, ExternalLoopbackNeedsThePlug) {
     for (bool plug : {true, false}) {
-        for (u32 forced : {0x02u, 0x08u, 0x8000u}) {
+        for (u32 forced : {0x02u, 0x08u, 0x20u, 0x8000u}) {
             SCOPED_TRACE(testing::Message() << "plug " << plug << " forced " << forced);
             Start(0x105E, [plug](simhost::HostSpec& setup) { setup.devices[0].gigabitFaults.loopbackPlug = plug; });
             OXA_ADAPTER_HANDLE handle = Running();
