@@ -24,7 +24,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -136,15 +135,19 @@ protected:
         }
         return writes;
     }
-    // The PHY registers written through MDIC, in order: (register, value).
-    std::vector<std::pair<u32, u16>> PhyWrites(OXA_ADAPTER_HANDLE handle) {
-        std::vector<std::pair<u32, u16>> writes;
+    // The values written to a PHY register through MDIC, in order.
+    std::vector<u16> PhyWrites(OXA_ADAPTER_HANDLE handle, u32 reg) {
+        std::vector<u16> writes;
         for (u32 command : RegisterWrites(handle, 0x0020)) {
-            if (command & 0x04000000u) {
-                writes.push_back({(command >> 16) & 0x1Fu, static_cast<u16>(command)});
+            if ((command & 0x04000000u) && ((command >> 16) & 0x1Fu) == reg) {
+                writes.push_back(static_cast<u16>(command));
             }
         }
         return writes;
+    }
+    // The advertisement registers were written: the link was set up.
+    bool Advertised(OXA_ADAPTER_HANDLE handle) {
+        return !PhyWrites(handle, 4).empty() || !PhyWrites(handle, 9).empty();
     }
     // CTRL was written with the PHY's reset pin (bit 31) up.
     bool PhyResetPulsed(OXA_ADAPTER_HANDLE handle) {
@@ -385,16 +388,8 @@ TEST_F(Module0Rings, PhyLoopbackAtEachSpeedWithoutTheSharedLinkSetUp) {
         EXPECT_EQ(Loopback(handle, 2, c.forced), 0u);
         // The script's writes in the trace: the PHY control, then CTRL with
         // the forced speed; no advertisement, so no shared link set-up ran.
-        std::vector<u16> phy0;
-        bool advertised = false;
-        for (const auto& write : PhyWrites(handle)) {
-            if (write.first == 0) {
-                phy0.push_back(write.second);
-            }
-            advertised = advertised || write.first == 4 || write.first == 9;
-        }
-        EXPECT_EQ(phy0, std::vector<u16>{c.control});
-        EXPECT_FALSE(advertised);
+        EXPECT_EQ(PhyWrites(handle, 0), std::vector<u16>{c.control});
+        EXPECT_FALSE(Advertised(handle));
         const std::vector<u32> ctrlWrites = RegisterWrites(handle, 0x0000);
         ASSERT_FALSE(ctrlWrites.empty());
         EXPECT_EQ(ctrlWrites.front() & 0x1B01u, c.ctrl);
@@ -417,11 +412,7 @@ TEST_F(Module0Rings, PhyLoopbackAtEachSpeedWithoutTheSharedLinkSetUp) {
         Loopback(handle, 0);
         ASSERT_EQ(OxaReadPhyRegister16(handle, 0, &control), 0u);
         EXPECT_EQ(control & 0x4000u, 0u);
-        bool setUp = false;
-        for (const auto& write : PhyWrites(handle)) {
-            setUp = setUp || write.first == 4;
-        }
-        EXPECT_TRUE(setUp);
+        EXPECT_TRUE(Advertised(handle));
         EXPECT_TRUE(PhyResetPulsed(handle));
         ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
         oxatest::ForgetCore();
@@ -459,7 +450,7 @@ TEST_F(Module0Rings, TransceiverLoopbackOfAFiberPortAndItsLineLoopback) {
 
 TEST_F(Module0Rings, ExternalLoopbackNeedsThePlug) {
     for (bool plug : {true, false}) {
-        for (u32 forced : {0x02u, 0x08u, 0x8000u}) {
+        for (u32 forced : {0x02u, 0x08u, 0x20u, 0x8000u}) {
             SCOPED_TRACE(testing::Message() << "plug " << plug << " forced " << forced);
             Start(0x105E, [plug](simhost::HostSpec& setup) { setup.devices[0].gigabitFaults.loopbackPlug = plug; });
             OXA_ADAPTER_HANDLE handle = Running();
@@ -869,16 +860,8 @@ TEST_F(Module0Rings, IntegratedLanPhyLoopbackBelowGigabitAndOnThe10100Phy) {
         const OXA_STATUS status = Loopback(handle, c.mode, c.forced);
         EXPECT_NE(DebugLog().find(c.line), std::string::npos) << DebugLog();
         EXPECT_EQ(Dastrel(handle, 0x1F), c.interconnect != 0 ? c.interconnect : before);
-        std::vector<u16> phy0;
-        bool linkSetUp = false;
-        for (const auto& write : PhyWrites(handle)) {
-            if (write.first == 0) {
-                phy0.push_back(write.second);
-            }
-            linkSetUp = linkSetUp || write.first == 4 || write.first == 9;
-        }
-        EXPECT_EQ(phy0, c.phy0);
-        EXPECT_FALSE(linkSetUp) << "no advertisement written: the shared link set-up did not run";
+        EXPECT_EQ(PhyWrites(handle, 0), c.phy0);
+        EXPECT_FALSE(Advertised(handle)) << "the shared link set-up did not run";
         EXPECT_EQ(Reg(handle, 0x0000) & 0x1B41u, c.ctrl);
         const OXA_LINK_STATE state = LinkState(handle);
         EXPECT_EQ(state.LoopbackMode, c.mode);
