@@ -10,11 +10,28 @@
 
 // ---- Memory ----
 
+u32 Global_OxaFailAllocations;
+u32 Global_OxaAllocationsBeforeFailure;
+u32 Global_OxaLiveAllocations;
+
 void* _OxaAllocateMemory(u32 size, const char* /*file*/, u32 /*line*/) {
-    return calloc(1, size);
+    if (Global_OxaFailAllocations > 0 && Global_OxaAllocationsBeforeFailure > 0) {
+        Global_OxaAllocationsBeforeFailure--;
+    } else if (Global_OxaFailAllocations > 0) {
+        Global_OxaFailAllocations--;
+        return NULL;
+    }
+    void* block = calloc(1, size);
+    if (block != NULL) {
+        Global_OxaLiveAllocations++;
+    }
+    return block;
 }
 
 void _OxaFreeMemory(void* pointer, const char* /*file*/, u32 /*line*/) {
+    if (pointer != NULL) {
+        Global_OxaLiveAllocations--;
+    }
     free(pointer);
 }
 

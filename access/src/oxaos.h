@@ -74,6 +74,13 @@ void _OxaClearOsTables(void);
 // ---- Memory ----
 
 // Zero-filled heap memory, NULL on failure. file and line name the caller.
+// While Global_OxaFailAllocations is above 0 each request fails and counts
+// it down, once Global_OxaAllocationsBeforeFailure more have succeeded (a
+// hook for the tests of the failure paths). Global_OxaLiveAllocations
+// counts the blocks handed out and not yet freed.
+extern u32 Global_OxaFailAllocations;
+extern u32 Global_OxaAllocationsBeforeFailure;
+extern u32 Global_OxaLiveAllocations;
 void* _OxaAllocateMemory(u32 size, const char* file, u32 line);
 void _OxaFreeMemory(void* pointer, const char* file, u32 line);
 u32 OxaGetMaximumContiguousAllocationSize(void);

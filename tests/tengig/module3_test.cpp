@@ -272,6 +272,45 @@ TEST_F(Module3, AnOpenWithoutARegisterWindowFailsAndGivesBackItsBlock) {
     EXPECT_TRUE(oxatest::TraceLines(host_, "ioctl 0x801/25 ").empty());
 }
 
+// Whichever allocation of an open fails (the private block, the queue
+// records, the flash and EEPROM records, the core's own), the open either
+// fails or goes on without it, and in both cases the open and its release
+// give back every block and window they took. The loop ends at the first
+// open that got all its memory.
+TEST_F(Module3, AnOpenThatRunsOutOfMemoryGivesBackWhatItTook) {
+    StartAdapter(0x10FB);
+    for (const u32 flags : {0x68000000u, 0xFF000000u}) {
+        SCOPED_TRACE(flags);
+        bool complete = false;
+        u32 failedOpens = 0;
+        for (u32 before = 0; before < 400 && !complete; ++before) {
+            SCOPED_TRACE(before);
+            simhost::ClearTrace(host_);
+            const u32 live = Global_OxaLiveAllocations;
+            Global_OxaAllocationsBeforeFailure = before;
+            Global_OxaFailAllocations = 1;
+            OXA_ADAPTER_HANDLE handle = NULL;
+            const OXA_STATUS status = Open(flags, &handle);
+            complete = Global_OxaFailAllocations != 0;
+            Global_OxaFailAllocations = 0;
+            Global_OxaAllocationsBeforeFailure = 0;
+            if (status == 0) {
+                ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+            } else {
+                EXPECT_FALSE(complete) << "status " << status;
+                EXPECT_EQ(handle, nullptr);
+                failedOpens++;
+            }
+            EXPECT_EQ(Global_OxaLiveAllocations, live) << "status " << status;
+            EXPECT_EQ(oxatest::TraceLines(host_, "ioctl 0x801/26 ").size(),
+                      oxatest::TraceLines(host_, "ioctl 0x801/25 ").size())
+                << "every window mapped is unmapped";
+        }
+        EXPECT_TRUE(complete);
+        EXPECT_GT(failedOpens, 0u) << "the private block's allocation is among them";
+    }
+}
+
 // The two-port presets as a user finds them: zrn's SR modules on the
 // fiber to a 10 Gb/s partner, zrp's copper PHYs negotiated with a
 // 10GBASE-T partner; both links up at 10 Gb/s once trained.
