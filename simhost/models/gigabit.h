@@ -98,10 +98,22 @@ constexpr u32 kGbFwsm = 0x5B54;        // firmware-owned: bit 0 busy while it wo
 constexpr u32 kGbHostIf = 0x8800;     // host-interface RAM, up to 0x8EFF
 constexpr u32 kGbHostIfCookie = 0x8EF0;
 constexpr u32 kGbHicr = 0x8F00;
-// The receive SA control of the IPsec engine: plain storage but for its
-// busy bit 31, which the ipsec_busy_stuck knob holds set.
+// The receive SA control of the IPsec engine: on most controllers plain
+// storage but for its busy bit 31, which the ipsec_busy_stuck knob holds
+// set. The zqp's receive SA table: see gigabit_ipsec.cpp.
+constexpr u32 kGbIpsecRxSaIndex = 0xB400;
+constexpr u32 kGbIpsecRxSaSalt = 0xB404;
 constexpr u32 kGbIpsecRxSaControl = 0xB408;
+constexpr u32 kGbIpsecRxSaSpi = 0xB40C;
+constexpr u32 kGbIpsecRxSaKey = 0xB410;      // 4 words
+constexpr u32 kGbIpsecRxSaAddress = 0xB420;  // 4 words
 constexpr u32 kGbIpsecBusy = 0x80000000;
+constexpr u32 kGbIpsecRxSaValid = 0x40000000;      // bit 30
+constexpr u32 kGbIpsecRxSaReadRequest = 0x80000000; // bit 31 of the index
+constexpr u32 kGbIpsecRxSaCountShift = 8;
+constexpr u32 kGbIpsecRxSaCountMask = 0x0001FF00;  // bits 8-16: entries in use
+constexpr u32 kGbIpsecRxSaEntries = 256;
+constexpr u64 kGbIpsecBusyNs = 20000;  // busy after each add, load or free
 constexpr u32 kGbRegisterWindow = 0x20000;  // 128 KB
 // The oldest controller keeps the address, multicast and VLAN tables here.
 constexpr u32 kGbLegacyRa = 0x0040;
@@ -616,6 +628,8 @@ struct GigabitConfig {
     // The IEEE 1588 system time (gigabit_timesync.cpp): none, the
     // increment clock (zqm, zqp) or the nanosecond clock (zqu, zqx).
     GigabitTimesync timesync = GigabitTimesync::None;
+    // The IPsec receive SA table of the zqp (gigabit_ipsec.cpp).
+    bool ipsecRxTable = false;
     // ---- The integrated LAN (shared-code MAC types 19-23; 0: not one) ----
     // BAR 1 is the controller hub's flash window over the platform flash
     // (hubflash.h); the NVM is the valid bank of the region GFPREG names
@@ -732,6 +746,17 @@ struct GigabitEerdRequest {
 };
 static_assert(sizeof(GigabitEerdRequest) == 24, "gigabit read engine request: one layout in both builds");
 
+// One entry of the zqp's receive SA table: what 0xB404-0xB42C stage.
+struct GigabitRxSa {
+    u32 salt;
+    u32 control;  // bits 0-7 and 30 of the receive SA control
+    u32 spi;
+    u32 key[4];
+    u32 address[4];
+    u32 Pad;
+};
+static_assert(sizeof(GigabitRxSa) == 48, "gigabit receive SA: one layout in both builds");
+
 // The live state of one function: fixed-width fields only, so that it can
 // sit in memory every process of a host shares.
 struct GigabitState {
@@ -800,6 +825,11 @@ struct GigabitState {
     u64 tsSnapshot;   // what the SYSTIMH read returns
     // ---- The zqn family's 8-bit control registers: SCTL, GIOCTL, CCMCTL, SCCTL ----
     u8 control8[4][256];
+    // ---- The receive SA table (see ipsecRxTable) ----
+    u64 saBusyUntilNs;  // the control's busy bit reads set until then
+    u32 saCount;        // entries in use: 0 to saCount - 1
+    u32 saLoaded;       // 1 + the entry a read request loaded (0: none)
+    GigabitRxSa sa[kGbIpsecRxSaEntries];
 };
 // The record sits in the host's shared memory: one layout for 32-bit and
 // 64-bit processes (every u64 falls on an 8-byte boundary in both).
@@ -816,6 +846,7 @@ static_assert(offsetof(GigabitState, eerd) % 8 == 0, "gigabit state: read engine
 static_assert(offsetof(GigabitState, i2cDoneNs) % 8 == 0, "gigabit state: I2C command");
 static_assert(offsetof(GigabitState, vfResetDoneNs) % 8 == 0, "gigabit state: VF reset");
 static_assert(offsetof(GigabitState, tsLastNs) % 8 == 0, "gigabit state: system time");
+static_assert(offsetof(GigabitState, saBusyUntilNs) % 8 == 0, "gigabit state: receive SA table");
 static_assert(sizeof(GigabitState) % 8 == 0, "gigabit state: one layout in both builds");
 
 // What the functions of one adapter share, kept in the lead function's
@@ -949,6 +980,10 @@ private:
     void TimesyncAdvance();
     bool TimesyncRead(u32 offset, u32* value);
     bool TimesyncWrite(u32 offset, u32 value);
+    // The receive SA table (gigabit_ipsec.cpp): true when the offset is one of its registers.
+    bool IpsecRead(u32 offset, u32* value) const;
+    bool IpsecWrite(u32 offset, u32 value);
+    void IpsecReset();
     void StampTransmit(u32 d2, u32 d3);
     void StampReceive(const std::vector<u8>& frame);
     bool Accepts(const std::vector<u8>& frame);

@@ -7,7 +7,8 @@
 // Most register paths of the later generations (zqp, zqu) are run on an
 // open zqj port re-typed with AsType (the module's MAC type and its
 // operation table), against the model's plain register storage; the PF
-// mail opens the zqp itself, whose model has the VF mailboxes.
+// mail and the receive SA table open the zqp itself, whose model has the
+// VF mailboxes and the table.
 #include "adapters/module0/varo_i.h"
 
 #include "access/src/device_i.h"
@@ -850,7 +851,7 @@ class Module0Sriov : public Module0Offload {
 protected:
     // The zqj port at 03:00.0 with an SR-IOV capability (run as a zqp),
     // and a zqp at 04:00.0 whose VF bases are set (a parent to describe).
-    void StartHost() {
+    void StartHost(const std::function<void(simhost::DeviceSpec&)>& editZqp = {}) {
         simhost::HostSpec setup = oxatest::DriverHost();
         simhost::DeviceSpec port;
         port.slot = kSlot;
@@ -865,6 +866,9 @@ protected:
         zqp.device = 0x10C9;
         zqp.extendedCapabilities = {iov};
         zqp.configBytes = {{0x184, {0x00, 0x00, 0x00, 0xD0}}, {0x190, {0x00, 0x00, 0x00, 0xD1}}};
+        if (editZqp) {
+            editZqp(zqp);
+        }
         setup.devices = {port, zqp};
         MakeHost(setup);
         ASSERT_EQ(oxatest::ReconnectCore(), 0u);
@@ -880,6 +884,102 @@ protected:
         EXPECT_EQ(OxaWritePciExConfig32(w.Word[0], w.Word[1], w.Word[2], w.Word[3], dword, value), 0u);
     }
 };
+
+// The zqp's own receive SA table: an association added, looked up and
+// deleted, and one the table does not hold.
+TEST_F(Module0Sriov, AZqpReceiveTableAddsAndDeletesAnAssociation) {
+    StartHost();
+    const char* const zqpSlot = "0000:04:00.0";
+    auto reg = [&](u32 offset) {
+        u32 value = 0;
+        EXPECT_TRUE(simhost::ReadRegister(host_, zqpSlot, 0, offset, 4, &value));
+        return value;
+    };
+    auto setReg = [&](u32 offset, u32 value) {
+        EXPECT_TRUE(simhost::WriteRegister(host_, zqpSlot, 0, offset, 4, value));
+    };
+    OXA_ADAPTER_HANDLE handle = NULL;
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 4, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000), 0u);
+    ASSERT_EQ(handle->MacType, static_cast<u32>(OXA_VARO_MAC_ZQP));
+    EXPECT_EQ(_OxaGetUsedIpSecSaCount(handle), 0u);
+    _OXA_IPSEC_PARAMS params;
+    memset(&params, 0, sizeof(params));
+    params.Enable[0] = 1;
+    ASSERT_EQ(OxaSetIpSecParams(handle, &params), 0u);
+    u8* table = static_cast<u8*>(handle->IpSecParams.SaTable);
+    ASSERT_NE(table, nullptr);
+    memset(table, 0, 2 * OXA_IPSEC_SA_BYTES);
+    const u32 key[4] = {0x11111111u, 0x22222222u, 0x33333333u, 0x44444444u};
+    const u32 salt = 0x5A5A0001u;
+    const u32 spi = 0x01020304u;
+    const u32 address[4] = {0x0A000001u, 0, 0, 0};
+    const u32 mode = 2;
+    auto fillRow = [&]() {
+        memcpy(table + OXA_IPSEC_SA_KEY, key, sizeof(key));
+        memcpy(table + OXA_IPSEC_SA_SALT, &salt, 4);
+        memcpy(table + OXA_IPSEC_SA_ADDRESS, address, sizeof(address));
+        memcpy(table + OXA_IPSEC_SA_SPI, &spi, 4);
+        memcpy(table + OXA_IPSEC_SA_MODE, &mode, 4);
+        table[OXA_IPSEC_SA_ADDRESS_KIND] = 1;
+    };
+    fillRow();
+    ASSERT_EQ(_OxaVaroSetupIpSecOffload(handle, 0, 1), 0u);
+    EXPECT_EQ(_OxaGetUsedIpSecSaCount(handle), 1u);
+    EXPECT_EQ((reg(0xB408) >> 8) & 0x1FFu, 1u);
+    // Entry 0 loaded back holds the association.
+    setReg(0xB400, 0x80000000u);
+    EXPECT_EQ(reg(0xB404), salt);
+    EXPECT_EQ(reg(0xB40C), 0x04030201u) << "the SPI byte-swapped";
+    EXPECT_EQ(reg(0xB420), 0x0100000Au);
+    EXPECT_EQ(reg(0xB410), key[0]);
+    EXPECT_EQ(reg(0xB408) & 0x400000FFu, 0x40000000u | 0x10u | 0x8u | 0x4u);
+    EXPECT_EQ(reg(0xB400), 0u) << "the read request does not stay";
+    // What the transmit SA holds names the association to delete: another
+    // salt there matches nothing, and the receive table is left.
+    const u32 txSalt = reg(0xB454);
+    u32 txKey[4];
+    for (u32 i = 0; i < 4; ++i) {
+        txKey[i] = reg(0xB460 + 4 * i);
+    }
+    setReg(0xB454, txSalt + 1);
+    table[OXA_IPSEC_SA_DELETE] = 1;
+    EXPECT_EQ(_OxaVaroSetupIpSecOffload(handle, 0, 1), kInvalidParameter);
+    EXPECT_EQ(_OxaGetUsedIpSecSaCount(handle), 1u);
+    // The transmit SA holding it again: found and freed.
+    setReg(0xB454, txSalt);
+    for (u32 i = 0; i < 4; ++i) {
+        setReg(0xB460 + 4 * i, txKey[i]);
+    }
+    fillRow();
+    ASSERT_EQ(_OxaVaroSetupIpSecOffload(handle, 0, 1), 0u);
+    EXPECT_EQ(_OxaGetUsedIpSecSaCount(handle), 0u);
+    EXPECT_EQ(reg(0xB408) & 0x40000000u, 0u);
+    // Nothing left to delete: 1.
+    setReg(0xB454, txSalt);
+    for (u32 i = 0; i < 4; ++i) {
+        setReg(0xB460 + 4 * i, txKey[i]);
+    }
+    fillRow();
+    EXPECT_EQ(_OxaVaroSetupIpSecOffload(handle, 0, 1), kInvalidParameter);
+    EXPECT_EQ(_OxaGetUsedIpSecSaCount(handle), 0u);
+    EXPECT_EQ(OxaReleaseAdapter(handle), 0u);
+}
+
+// The zqp's busy bit held by the knob: every wait ends in "Timeout Error",
+// and no entry is added.
+TEST_F(Module0Sriov, AStuckZqpSaEngineTimesOut) {
+    StartHost([](simhost::DeviceSpec& zqp) { zqp.gigabitFaults.ipsecBusyStuck = true; });
+    OXA_ADAPTER_HANDLE handle = NULL;
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 4, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000), 0u);
+    ASSERT_EQ(_OxaSetupIpSecDefaults(handle), 0u);
+    const u64 before = simhost::ClockNs();
+    EXPECT_EQ(_OxaVaroSetupIpSecOffload(handle, 0, 1), kTimeout);
+    const u64 waited = simhost::ClockNs() - before;
+    EXPECT_GE(waited, 900000000ull);
+    EXPECT_LE(waited, 2000000000ull);
+    EXPECT_EQ(_OxaGetUsedIpSecSaCount(handle), 0u);
+    EXPECT_EQ(OxaReleaseAdapter(handle), 0u);
+}
 
 TEST_F(Module0Sriov, EnableAgainMoreTooManyAndDisableTwice) {
     StartHost();
