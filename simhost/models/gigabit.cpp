@@ -345,6 +345,7 @@ void GigabitController::Reset() {
     if (config_.ipsecRxTable) {
         IpsecReset();
     }
+    PacketBufferReset();
     Reg(kGbLedctl) = config_.ledctlDefault;
     Reg(kGbPba) = PacketBufferValue(config_, config_.hasEerd ? 32 : 48);
     Reg(kGbEemngctl) = config_.cfgDone;
@@ -493,6 +494,9 @@ u32 GigabitController::Peek(u32 offset) const {
     if (config_.ipsecRxTable && IpsecRead(offset, &value)) {
         return value;
     }
+    if (config_.zqnType != 0 && PacketBufferRead(offset, &value)) {
+        return value;
+    }
     return state_->regs[offset / 4];
 }
 
@@ -625,6 +629,12 @@ u32 GigabitController::Read32(u32 offset) {
     if (config_.ipsecRxTable) {
         u32 value = 0;
         if (IpsecRead(offset, &value)) {
+            return value;
+        }
+    }
+    if (config_.zqnType != 0) {
+        u32 value = 0;
+        if (PacketBufferRead(offset, &value)) {
             return value;
         }
     }
@@ -764,6 +774,9 @@ void GigabitController::Write32(u32 offset, u32 value) {
         return;
     }
     if (config_.ipsecRxTable && IpsecWrite(offset, value)) {
+        return;
+    }
+    if (config_.zqnType != 0 && PacketBufferWrite(offset, value)) {
         return;
     }
     if (Control8Index(offset) >= 0) {

@@ -115,6 +115,17 @@ constexpr u32 kGbIpsecRxSaCountMask = 0x0001FF00;  // bits 8-16: entries in use
 constexpr u32 kGbIpsecRxSaEntries = 256;
 constexpr u64 kGbIpsecBusyNs = 20000;  // busy after each add, load or free
 constexpr u32 kGbRegisterWindow = 0x20000;  // 128 KB
+// The packet buffer (gigabit_buffer.cpp): the zqn's page register and
+// window, the zqp's indirect window and size registers.
+constexpr u32 kGbPacketWindow = 0x10000;
+constexpr u32 kGbPacketPage = 0x3400;
+constexpr u32 kGbPacketIndirect = 0x3100;
+constexpr u32 kGbPacketIndirectData = 0x3110;  // 4 words
+constexpr u32 kGbRxBufferSize = 0x2404;
+constexpr u32 kGbTxBufferSize = 0x3404;
+constexpr u32 kGbThirdBufferSize = 0x3004;
+constexpr u32 kGbPacketRegionBytes = 0x10000;  // the zqp: 64 KB per region (16 address bits)
+constexpr u32 kGbPacketBufferBytes = 3 * kGbPacketRegionBytes;
 // The oldest controller keeps the address, multicast and VLAN tables here.
 constexpr u32 kGbLegacyRa = 0x0040;
 constexpr u32 kGbLegacyMta = 0x0200;
@@ -830,6 +841,8 @@ struct GigabitState {
     u32 saCount;        // entries in use: 0 to saCount - 1
     u32 saLoaded;       // 1 + the entry a read request loaded (0: none)
     GigabitRxSa sa[kGbIpsecRxSaEntries];
+    // ---- The packet buffer (see gigabit_buffer.cpp) ----
+    u8 packetBuffer[kGbPacketBufferBytes];
 };
 // The record sits in the host's shared memory: one layout for 32-bit and
 // 64-bit processes (every u64 falls on an 8-byte boundary in both).
@@ -984,6 +997,10 @@ private:
     bool IpsecRead(u32 offset, u32* value) const;
     bool IpsecWrite(u32 offset, u32 value);
     void IpsecReset();
+    // The packet buffer (gigabit_buffer.cpp): true when the offset is one of its registers.
+    bool PacketBufferRead(u32 offset, u32* value) const;
+    bool PacketBufferWrite(u32 offset, u32 value);
+    void PacketBufferReset();
     void StampTransmit(u32 d2, u32 d3);
     void StampReceive(const std::vector<u8>& frame);
     bool Accepts(const std::vector<u8>& frame);

@@ -596,6 +596,53 @@ TEST_F(Module0Offload, TupleFiltersFromTheTestParameters) {
     EXPECT_EQ(_OxaVaroSetupTupleFilters(handle, 2), 0xC86A8001u) << "Initialization Failed";
 }
 
+// The same FIFO paths on the zqn's and the zqp's own models: the page or
+// the region a dword lands in is the controller's, so a neighbour in
+// another page or region keeps its value.
+TEST_F(Module0Offload, PacketBufferOfTheZqnAndTheZqpOnTheirModels) {
+    struct Case {
+        u16 device;
+        u32 macType;
+        u32 size;      // bytes
+        u32 txFirst;   // dwords
+        u32 a, b;      // two dwords at the same offset of their page or region
+    };
+    const Case cases[] = {
+        {0x10A7, OXA_VARO_MAC_ZQN, 48 * 1024, 32 * 256, 5, 1024 + 5},
+        {0x10C9, OXA_VARO_MAC_ZQP, 52 * 1024, 8192, 6, 8192 + 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        Start(c.device);
+        OXA_ADAPTER_HANDLE handle = Running(FALSE);
+        ASSERT_EQ(handle->MacType, c.macType);
+        EXPECT_EQ(OxaGetFifoSize(handle), c.size);
+        u32 first = 0;
+        u32 end = 0;
+        ASSERT_EQ(OxaGetFifoRange(handle, 1, &first, &end), 0u);
+        EXPECT_EQ(first, c.txFirst);
+        EXPECT_EQ(end, c.size / 4);
+        // The block around a: its neighbours, then a itself, then b.
+        const u32 block = c.a & ~3u;
+        for (u32 i = 0; i < 4; ++i) {
+            ASSERT_EQ(OxaWriteFifo32(handle, block + i, 0x1000 + i), 0u);
+        }
+        ASSERT_EQ(OxaWriteFifo32(handle, c.a, 0xA5A5F00Du), 0u);
+        ASSERT_EQ(OxaWriteFifo32(handle, c.b, 0x0BEEF000u), 0u);
+        for (u32 i = 0; i < 4; ++i) {
+            u32 value = 0;
+            ASSERT_EQ(OxaReadFifo32(handle, block + i, &value), 0u);
+            EXPECT_EQ(value, block + i == c.a ? 0xA5A5F00Du : 0x1000 + i) << i;
+        }
+        u32 value = 0;
+        ASSERT_EQ(OxaReadFifo32(handle, c.b, &value), 0u);
+        EXPECT_EQ(value, 0x0BEEF000u);
+        EXPECT_EQ(OxaReadFifo32(handle, c.size / 4, &value), kInvalidParameter);
+        EXPECT_EQ(OxaWriteFifo32(handle, c.size / 4, 1), kInvalidParameter);
+        EXPECT_EQ(OxaReleaseAdapter(handle), 0u);
+    }
+}
+
 // ---- IPsec and link security ----
 
 TEST_F(Module0Offload, SecurityAssociationsAndLinkSecurityProgramming) {
