@@ -125,7 +125,10 @@ constexpr u32 kGbRxBufferSize = 0x2404;
 constexpr u32 kGbTxBufferSize = 0x3404;
 constexpr u32 kGbThirdBufferSize = 0x3004;
 constexpr u32 kGbPacketRegionBytes = 0x10000;  // the zqp: 64 KB per region (16 address bits)
-constexpr u32 kGbPacketBufferBytes = 3 * kGbPacketRegionBytes;
+constexpr u32 kGbPacketBufferBytes = 0x40000;
+constexpr u32 kGbZquRxRegionBytes = 0x28000;   // the zqu: the adapter's receive region, 160 KB
+constexpr u32 kGbZquTxRegionBytes = kGbPacketBufferBytes - kGbZquRxRegionBytes;  // transmit, 96 KB
+constexpr u32 kGbPortEnables = 0x5B30;
 // The oldest controller keeps the address, multicast and VLAN tables here.
 constexpr u32 kGbLegacyRa = 0x0040;
 constexpr u32 kGbLegacyMta = 0x0200;
@@ -670,6 +673,9 @@ struct GigabitConfig {
     // shows that link while CTRL bit 6 is set; without it PCS_LSTAT is
     // plain storage that tests set.
     u32 zqnType = 0;
+    // The zqu and zqx: the functions of the adapter (bit = function
+    // number), shown in 0x5B30 bits 2, 8, 12, 16 after every reset.
+    u32 adapterPorts = 0;  // 0: the function alone
     u32 linkMode = 0;
     bool sgmiiMdio = false;
     bool pcsPartner = false;
@@ -907,6 +913,8 @@ public:
     // The adapter's serial flash (FLA and the flash window); none: FLA is
     // plain storage and the window reads all ones.
     void AttachFlash(GigabitFlash* flash) { flash_ = flash; }
+    // The zqu and zqx: the adapter's packet buffer (its lead function's).
+    void AttachPacketBuffer(u8* buffer) { packetBuffer_ = buffer; }
     // The agent (program) whose accesses follow; 0 for one in-process agent.
     void SetAgent(u32 agent) { agent_ = agent == 0 ? 1 : agent; }
     // The adapter's shared semaphore registers (SWSM, SW_FW_SYNC); without
@@ -1015,6 +1023,7 @@ private:
     GigabitState* state_;
     GigabitFlash* flash_ = nullptr;
     u32* swsm_ = nullptr;
+    u8* packetBuffer_ = nullptr;
     u32* swFwSync_ = nullptr;
     u32 agent_ = 1;
     const GigabitBus* bus_ = nullptr;

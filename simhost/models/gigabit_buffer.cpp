@@ -1,4 +1,4 @@
-// The packet buffer of the zqn and the zqp.
+// The packet buffer of the zqn family.
 //
 // The zqn (shared-code type 24): the buffer is PBA's total (its two
 // shares, in KB); the page register 0x3400 selects the 4 KB page of it
@@ -14,8 +14,16 @@
 // 0x3110-0x311C; with bit 31 it stores those four dwords there; both
 // request bits clear themselves. A block outside its region loads zeros
 // and stores nothing. The size registers reset to 32 KB receive, 20 KB
-// transmit and no third buffer (0x20, 0x14, 0). The buffer's contents
-// survive a global reset.
+// transmit and no third buffer (0x20, 0x14, 0).
+//
+// The zqu and zqx: the same window (address bits 0-17) on one buffer for
+// all the adapter's ports, its receive region 0 of 160 KB and transmit
+// region 1 of 96 KB (enough for four ports at the reset size codes 0 of
+// 0x2404 and 0x3404: 36 KB and 20 KB each); the drivers place port f at
+// f x its size. 0x5B30 shows bits 2, 8, 12 and 16 for the ports 0-3 the
+// adapter has (the functions naming its EEPROM image) after every reset.
+//
+// The buffer's contents survive a global reset.
 #include "simhost/models/gigabit.h"
 
 #include <algorithm>
@@ -34,6 +42,7 @@ constexpr u32 kReadRequest = 0x40000000;
 constexpr u32 kWriteRequest = 0x80000000;
 constexpr u32 kRegionShift = 19;
 constexpr u32 kAddressMask = 0xFFFF;
+constexpr u32 kZquAddressMask = 0x3FFFF;
 
 u32 TwoFields(u32 value, u32 mask) {
     return (value & mask) + ((value >> 16) & mask);
@@ -46,6 +55,15 @@ void GigabitController::PacketBufferReset() {
         Reg(kGbRxBufferSize) = 0x20;
         Reg(kGbTxBufferSize) = 0x14;
         Reg(kGbThirdBufferSize) = 0;
+    }
+    if (config_.portSections) {
+        static const u32 kPortBits[4] = {0x4, 0x100, 0x1000, 0x10000};
+        const u32 ports = config_.adapterPorts != 0 ? config_.adapterPorts : 1u << config_.function;
+        u32 enables = 0;
+        for (u32 p = 0; p < 4; ++p) {
+            enables |= (ports >> p) & 1 ? kPortBits[p] : 0;
+        }
+        Reg(kGbPortEnables) = enables;
     }
 }
 
@@ -74,7 +92,7 @@ bool GigabitController::PacketBufferWrite(u32 offset, u32 value) {
         }
         return true;
     }
-    if (config_.zqnType != kZqp || offset != kGbPacketIndirect) {
+    if ((config_.zqnType != kZqp && !config_.portSections) || offset != kGbPacketIndirect) {
         return false;
     }
     Reg(offset) = value & ~(kReadRequest | kWriteRequest);
@@ -82,17 +100,28 @@ bool GigabitController::PacketBufferWrite(u32 offset, u32 value) {
         return true;
     }
     const u32 region = (value >> kRegionShift) & 3;
-    const u32 address = value & kAddressMask & ~0xFu;
-    u32 size = 0;
-    if (region == 0) {
-        size = TwoFields(Reg(kGbRxBufferSize), 0x7F);
-    } else if (region == 1) {
-        size = TwoFields(Reg(kGbTxBufferSize), 0x3F);
-    } else if (region == 2) {
-        size = TwoFields(Reg(kGbThirdBufferSize), 0x1F);
+    bool inside = false;
+    u8* block = nullptr;
+    if (config_.portSections) {
+        // The adapter's one buffer: the receive region, then the transmit one.
+        u8* buffer = packetBuffer_ != nullptr ? packetBuffer_ : s.packetBuffer;
+        const u32 address = value & kZquAddressMask & ~0xFu;
+        const u32 room = region == 0 ? kGbZquRxRegionBytes : region == 1 ? kGbZquTxRegionBytes : 0;
+        inside = address + 16 <= room;
+        block = inside ? buffer + (region == 0 ? 0 : kGbZquRxRegionBytes) + address : nullptr;
+    } else {
+        const u32 address = value & kAddressMask & ~0xFu;
+        u32 size = 0;
+        if (region == 0) {
+            size = TwoFields(Reg(kGbRxBufferSize), 0x7F);
+        } else if (region == 1) {
+            size = TwoFields(Reg(kGbTxBufferSize), 0x3F);
+        } else if (region == 2) {
+            size = TwoFields(Reg(kGbThirdBufferSize), 0x1F);
+        }
+        inside = address + 16 <= std::min<u32>(size * 1024, kGbPacketRegionBytes);
+        block = inside ? s.packetBuffer + region * kGbPacketRegionBytes + address : nullptr;
     }
-    const bool inside = address + 16 <= std::min<u32>(size * 1024, kGbPacketRegionBytes);
-    u8* block = inside ? s.packetBuffer + region * kGbPacketRegionBytes + address : nullptr;
     if (value & kReadRequest) {
         for (u32 i = 0; i < 4; ++i) {
             u32 word = 0;

@@ -596,10 +596,10 @@ TEST_F(Module0Offload, TupleFiltersFromTheTestParameters) {
     EXPECT_EQ(_OxaVaroSetupTupleFilters(handle, 2), 0xC86A8001u) << "Initialization Failed";
 }
 
-// The same FIFO paths on the zqn's and the zqp's own models: the page or
-// the region a dword lands in is the controller's, so a neighbour in
-// another page or region keeps its value.
-TEST_F(Module0Offload, PacketBufferOfTheZqnAndTheZqpOnTheirModels) {
+// The same FIFO paths on the zqn's, the zqp's and the zqu's own models:
+// the page or the region a dword lands in is the controller's, so a
+// neighbour in another page or region keeps its value.
+TEST_F(Module0Offload, PacketBufferOfTheZqnZqpAndZquOnTheirModels) {
     struct Case {
         u16 device;
         u32 macType;
@@ -610,6 +610,7 @@ TEST_F(Module0Offload, PacketBufferOfTheZqnAndTheZqpOnTheirModels) {
     const Case cases[] = {
         {0x10A7, OXA_VARO_MAC_ZQN, 48 * 1024, 32 * 256, 5, 1024 + 5},
         {0x10C9, OXA_VARO_MAC_ZQP, 52 * 1024, 8192, 6, 8192 + 6},
+        {0x1509, OXA_VARO_MAC_ZQU, 56 * 1024, 9216, 5, 9216 + 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
@@ -639,8 +640,37 @@ TEST_F(Module0Offload, PacketBufferOfTheZqnAndTheZqpOnTheirModels) {
         EXPECT_EQ(value, 0x0BEEF000u);
         EXPECT_EQ(OxaReadFifo32(handle, c.size / 4, &value), kInvalidParameter);
         EXPECT_EQ(OxaWriteFifo32(handle, c.size / 4, 1), kInvalidParameter);
+        if (c.macType == OXA_VARO_MAC_ZQU) {
+            EXPECT_EQ(Model(0x5B30), 0x4u) << "port 0 alone";
+            ASSERT_EQ(OxaGetFifoRange(handle, 4, &first, &end), 0u);
+            EXPECT_EQ(end, 0x9200u);
+        }
         EXPECT_EQ(OxaReleaseAdapter(handle), 0u);
     }
+}
+
+// The zqu's two ports share one buffer: port 1's dword 5 lies at 1 x R
+// of the receive region, where port 0's window reaches it too.
+TEST_F(Module0Offload, TheZquPortsShareOnePacketBuffer) {
+    simhost::HostSpec setup = oxatest::DriverHost();
+    for (u32 function = 0; function < 2; ++function) {
+        simhost::DeviceSpec port;
+        port.slot = "0000:03:00." + std::to_string(function);
+        port.device = 0x1509;
+        port.eeprom = "eeprom-03-00.bin";
+        setup.devices.push_back(port);
+    }
+    MakeHost(setup);
+    ASSERT_EQ(oxatest::ReconnectCore(), 0u);
+    EXPECT_EQ(Model(0x5B30), 0x4u | 0x100u);
+    OXA_ADAPTER_HANDLE second = NULL;
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 1), 0, 0, 0, NULL, &second, 0xFF000000), 0u);
+    ASSERT_EQ(OxaWriteFifo32(second, 5, 0x5EC0D005u), 0u);
+    SetModel(0x3100, 0x40000000u | (36 * 1024 + 0x10));
+    EXPECT_EQ(Model(0x3114), 0x5EC0D005u);
+    SetModel(0x3100, 0x40000000u | 0x10);
+    EXPECT_EQ(Model(0x3114), 0u) << "port 0's own block";
+    EXPECT_EQ(OxaReleaseAdapter(second), 0u);
 }
 
 // ---- IPsec and link security ----
