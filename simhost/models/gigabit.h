@@ -129,6 +129,14 @@ constexpr u32 kGbPacketBufferBytes = 0x40000;
 constexpr u32 kGbZquRxRegionBytes = 0x28000;   // the zqu: the adapter's receive region, 160 KB
 constexpr u32 kGbZquTxRegionBytes = kGbPacketBufferBytes - kGbZquRxRegionBytes;  // transmit, 96 KB
 constexpr u32 kGbPortEnables = 0x5B30;
+// The descriptor caches (types 60 and up): four pages of 1024 dwords per
+// direction behind 0x6000 / 0x7000, the page in bits 0-1 of 0x25FC / 0x35FC.
+constexpr u32 kGbRxCacheWindow = 0x6000;
+constexpr u32 kGbTxCacheWindow = 0x7000;
+constexpr u32 kGbRxCachePage = 0x25FC;
+constexpr u32 kGbTxCachePage = 0x35FC;
+constexpr u32 kGbCachePages = 4;
+constexpr u32 kGbCachePageDwords = 1024;
 // The oldest controller keeps the address, multicast and VLAN tables here.
 constexpr u32 kGbLegacyRa = 0x0040;
 constexpr u32 kGbLegacyMta = 0x0200;
@@ -849,6 +857,7 @@ struct GigabitState {
     GigabitRxSa sa[kGbIpsecRxSaEntries];
     // ---- The packet buffer (see gigabit_buffer.cpp) ----
     u8 packetBuffer[kGbPacketBufferBytes];
+    u32 descriptorCache[2][kGbCachePages][kGbCachePageDwords];  // receive, transmit
 };
 // The record sits in the host's shared memory: one layout for 32-bit and
 // 64-bit processes (every u64 falls on an 8-byte boundary in both).
@@ -913,8 +922,9 @@ public:
     // The adapter's serial flash (FLA and the flash window); none: FLA is
     // plain storage and the window reads all ones.
     void AttachFlash(GigabitFlash* flash) { flash_ = flash; }
-    // The zqu and zqx: the adapter's packet buffer (its lead function's).
-    void AttachPacketBuffer(u8* buffer) { packetBuffer_ = buffer; }
+    // The zqu and zqx: the adapter's packet buffer and descriptor caches
+    // (its lead function's).
+    void AttachAdapterLead(GigabitState* lead) { lead_ = lead; }
     // The agent (program) whose accesses follow; 0 for one in-process agent.
     void SetAgent(u32 agent) { agent_ = agent == 0 ? 1 : agent; }
     // The adapter's shared semaphore registers (SWSM, SW_FW_SYNC); without
@@ -1009,6 +1019,7 @@ private:
     bool PacketBufferRead(u32 offset, u32* value) const;
     bool PacketBufferWrite(u32 offset, u32 value);
     void PacketBufferReset();
+    u32* CacheDword(u32 offset) const;  // the descriptor-cache dword a window offset shows, or null
     void StampTransmit(u32 d2, u32 d3);
     void StampReceive(const std::vector<u8>& frame);
     bool Accepts(const std::vector<u8>& frame);
@@ -1023,7 +1034,7 @@ private:
     GigabitState* state_;
     GigabitFlash* flash_ = nullptr;
     u32* swsm_ = nullptr;
-    u8* packetBuffer_ = nullptr;
+    GigabitState* lead_ = nullptr;
     u32* swFwSync_ = nullptr;
     u32 agent_ = 1;
     const GigabitBus* bus_ = nullptr;

@@ -1,4 +1,4 @@
-// The packet buffer of the zqn family.
+// The packet buffer and the descriptor caches of the zqn family.
 //
 // The zqn (shared-code type 24): the buffer is PBA's total (its two
 // shares, in KB); the page register 0x3400 selects the 4 KB page of it
@@ -23,7 +23,13 @@
 // f x its size. 0x5B30 shows bits 2, 8, 12 and 16 for the ports 0-3 the
 // adapter has (the functions naming its EEPROM image) after every reset.
 //
-// The buffer's contents survive a global reset.
+// The descriptor caches (the whole family): four pages of 1024 dwords per
+// direction, the page that 0x6000-0x6FFF (receive) and 0x7000-0x7FFF
+// (transmit) show selected by bits 0-1 of 0x25FC and 0x35FC; on the zqu
+// and zqx one pair of caches serves the adapter. Storage only: the rings
+// do not fill them.
+//
+// The contents of the buffer and the caches survive a global reset.
 #include "simhost/models/gigabit.h"
 
 #include <algorithm>
@@ -67,7 +73,21 @@ void GigabitController::PacketBufferReset() {
     }
 }
 
+u32* GigabitController::CacheDword(u32 offset) const {
+    if (offset < kGbRxCacheWindow || offset >= kGbTxCacheWindow + 4 * kGbCachePageDwords) {
+        return nullptr;
+    }
+    const u32 direction = offset >= kGbTxCacheWindow ? 1 : 0;
+    const u32 page = state_->regs[(direction ? kGbTxCachePage : kGbRxCachePage) / 4] & (kGbCachePages - 1);
+    GigabitState* owner = config_.portSections && lead_ != nullptr ? lead_ : state_;
+    return &owner->descriptorCache[direction][page][(offset % (4 * kGbCachePageDwords)) / 4];
+}
+
 bool GigabitController::PacketBufferRead(u32 offset, u32* value) const {
+    if (const u32* dword = CacheDword(offset)) {
+        *value = *dword;
+        return true;
+    }
     if (config_.zqnType != kZqn || offset < kGbPacketWindow || offset >= kGbPacketWindow + kPageBytes) {
         return false;
     }
@@ -83,6 +103,10 @@ bool GigabitController::PacketBufferRead(u32 offset, u32* value) const {
 
 bool GigabitController::PacketBufferWrite(u32 offset, u32 value) {
     GigabitState& s = *state_;
+    if (u32* dword = CacheDword(offset)) {
+        *dword = value;
+        return true;
+    }
     if (config_.zqnType == kZqn && offset >= kGbPacketWindow && offset < kGbPacketWindow + kPageBytes) {
         const u32 pba = Reg(kPba);
         const u32 total = std::min<u32>(((pba & 0xFFFF) + (pba >> 16)) * 1024, kGbPacketBufferBytes);
@@ -104,7 +128,7 @@ bool GigabitController::PacketBufferWrite(u32 offset, u32 value) {
     u8* block = nullptr;
     if (config_.portSections) {
         // The adapter's one buffer: the receive region, then the transmit one.
-        u8* buffer = packetBuffer_ != nullptr ? packetBuffer_ : s.packetBuffer;
+        u8* buffer = lead_ != nullptr ? lead_->packetBuffer : s.packetBuffer;
         const u32 address = value & kZquAddressMask & ~0xFu;
         const u32 room = region == 0 ? kGbZquRxRegionBytes : region == 1 ? kGbZquTxRegionBytes : 0;
         inside = address + 16 <= room;

@@ -324,7 +324,7 @@ public:
         }
         controller.AttachFlash(flash_);
         if (controller.Config().portSections) {
-            controller.AttachPacketBuffer(LeadState(m, m.setup.eeprom).packetBuffer);
+            controller.AttachAdapterLead(&LeadState(m, m.setup.eeprom));
         }
         controller.AttachSemaphores(&semaphores_->swsm, &semaphores_->swFwSync);
         if (m.info.vfRecords != 0) {

@@ -650,7 +650,8 @@ TEST_F(Module0Offload, PacketBufferOfTheZqnZqpAndZquOnTheirModels) {
 }
 
 // The zqu's two ports share one buffer: port 1's dword 5 lies at 1 x R
-// of the receive region, where port 0's window reaches it too.
+// of the receive region, where port 0's window reaches it too; and one
+// descriptor cache.
 TEST_F(Module0Offload, TheZquPortsShareOnePacketBuffer) {
     simhost::HostSpec setup = oxatest::DriverHost();
     for (u32 function = 0; function < 2; ++function) {
@@ -670,7 +671,44 @@ TEST_F(Module0Offload, TheZquPortsShareOnePacketBuffer) {
     EXPECT_EQ(Model(0x3114), 0x5EC0D005u);
     SetModel(0x3100, 0x40000000u | 0x10);
     EXPECT_EQ(Model(0x3114), 0u) << "port 0's own block";
+    // One descriptor cache for both ports too.
+    EXPECT_TRUE(simhost::WriteRegister(host_, "0000:03:00.1", 0, 0x6000 + 4 * 9, 4, 0xCAC4E009u));
+    EXPECT_EQ(Model(0x6000 + 4 * 9), 0xCAC4E009u);
     EXPECT_EQ(OxaReleaseAdapter(second), 0u);
+}
+
+// The zqn's descriptor caches on its model: the page register picks one of
+// four pages per direction, so the same window dword of another page or
+// direction holds its own value.
+TEST_F(Module0Offload, DescriptorCachePagesOfTheZqn) {
+    Start(0x10A7);
+    OXA_ADAPTER_HANDLE handle = Running(FALSE);
+    OXA_VARO_ADAPTER_INTERFACE* varo = OXA_VARO_INTERFACE(handle);
+    const u32 tx = varo->TxQueueCount;
+    const u32 rx = varo->RxQueueCount;
+    varo->TxQueueCount = 8;
+    varo->RxQueueCount = 8;  // 2048 dwords each way: pages 0 and 1
+    const struct {
+        u32 pageRegister, window, page, value, index;
+    } seeds[] = {
+        {0x25FC, 0x6000, 0, 0xA0000007u, 7},
+        {0x25FC, 0x6000, 1, 0xA1000007u, 1024 + 7},
+        {0x35FC, 0x7000, 0, 0xB0000007u, 2048 + 7},
+        {0x35FC, 0x7000, 1, 0xB1000007u, 2048 + 1024 + 7},
+    };
+    for (const auto& seed : seeds) {
+        SetModel(seed.pageRegister, seed.page);
+        SetModel(seed.window + 4 * 7, seed.value);
+    }
+    for (const auto& seed : seeds) {
+        u32 value = 0;
+        ASSERT_EQ(OxaReadDescriptorCache32(handle, seed.index, &value), 0u);
+        EXPECT_EQ(value, seed.value) << seed.index;
+        EXPECT_EQ(Model(seed.pageRegister) & 0x3u, seed.page);
+    }
+    varo->TxQueueCount = tx;
+    varo->RxQueueCount = rx;
+    EXPECT_EQ(OxaReleaseAdapter(handle), 0u);
 }
 
 // ---- IPsec and link security ----
