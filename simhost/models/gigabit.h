@@ -442,6 +442,8 @@ constexpr u32 kGbTrgtTimLow = 0xB644;
 constexpr u32 kGbTrgtTimHigh = 0xB648;
 constexpr u32 kGbSystimLatch = 0xB6F8;
 constexpr u32 kGbEtqf0 = 0x5CB0;
+constexpr u32 kGbEtqfCount = 8;
+constexpr u32 kGbEtqfEnable = 0x80000000;
 constexpr u32 kGbTsBaseClockNs = 16;
 constexpr u32 kGbNoI2cPhy = 0xFFFFFFFFu;
 constexpr u32 kGbI2ccmd = 0x1028;
@@ -1006,6 +1008,7 @@ private:
     bool LoopsBack();
     void Receive(const std::vector<u8>& frame);
     bool VlanFiltered(const std::vector<u8>& frame);
+    int EtherTypeFilter(const std::vector<u8>& frame) const;
     // The system time (gigabit_timesync.cpp): brought up to now; the
     // registers with a behaviour; the stamps of a frame sent or taken.
     void TimesyncAdvance();

@@ -557,6 +557,41 @@ TEST_F(Module0Offload, RssTableKeyAndTheEtherTypeFilter) {
     EXPECT_EQ(Model(0xB200), 0u);
 }
 
+// On the zqp's model an EtherType filter steers a looped frame to its
+// queue, and the write-back names the filter.
+TEST_F(Module0Offload, AnEtherTypeFilterSteersALoopedFrameToItsQueue) {
+    Start(0x10C9);
+    OXA_ADAPTER_HANDLE handle = Running();
+    ASSERT_EQ(handle->MacType, static_cast<u32>(OXA_VARO_MAC_ZQP));
+    ASSERT_EQ(OxaSetCurrentRxQueue(handle, 1), 0u);
+    ASSERT_EQ(OxaSetCurrentRxQueue(handle, 0), 0u);
+    ASSERT_EQ(OxaEnableEth2FilterRx(handle, 1, 2, 0x88B5, 1), 0u);
+    const std::vector<u8> frame = Frame(handle, 100, 0x88B5);
+    ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), static_cast<u32>(frame.size()), 500, NULL),
+              0u);
+    // The write-back as the model left it: D0 bit 15 and index 2.
+    const auto& rxQueue = OXA_VARO_INTERFACE(handle)->RxQueues[1];
+    u32 d0 = 0;
+    OxaKtoUMemcpy(&d0, rxQueue.Ring + rxQueue.NextDescriptor * 16, 4);
+    EXPECT_EQ(d0, 0x8000u | 2u << 4);
+    std::vector<u8> buffer(2048);
+    u32 length = static_cast<u32>(buffer.size());
+    u32 flags = 0;
+    EXPECT_NE(OxaReceiveDataOnQueue(handle, 0, buffer.data(), &length, &flags), 0u) << "not on queue 0";
+    length = static_cast<u32>(buffer.size());
+    flags = 0;
+    ASSERT_EQ(OxaReceiveDataOnQueue(handle, 1, buffer.data(), &length, &flags), 0u);
+    ASSERT_EQ(length, frame.size());
+    EXPECT_EQ(memcmp(buffer.data(), frame.data(), frame.size()), 0);
+    EXPECT_EQ(flags & 0x00700000u, 2u << 20) << "the filter's index";
+    // Another EtherType stays on queue 0.
+    const std::vector<u8> other = Frame(handle, 100, 0x0800);
+    std::vector<u8> back;
+    SendAndReceive(handle, other, &back);
+    EXPECT_EQ(back, other);
+    EXPECT_EQ(OxaReleaseAdapter(handle), 0u);
+}
+
 TEST_F(Module0Offload, TupleFiltersFromTheTestParameters) {
     Start(0x105E);
     OXA_ADAPTER_HANDLE handle = Running(FALSE);
