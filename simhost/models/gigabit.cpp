@@ -342,6 +342,10 @@ void GigabitController::Reset() {
     }
     state_->eecd = 0;
     memset(state_->eerd, 0, sizeof(state_->eerd));
+    if (config_.ipsecRxTable) {
+        IpsecReset();
+    }
+    PacketBufferReset();
     Reg(kGbLedctl) = config_.ledctlDefault;
     Reg(kGbPba) = PacketBufferValue(config_, config_.hasEerd ? 32 : 48);
     Reg(kGbEemngctl) = config_.cfgDone;
@@ -486,6 +490,13 @@ u32 GigabitController::Peek(u32 offset) const {
     if (offset == kGbSwFwSync && swFwSync_ != nullptr) {
         return *swFwSync_;
     }
+    u32 value = 0;
+    if (config_.ipsecRxTable && IpsecRead(offset, &value)) {
+        return value;
+    }
+    if (config_.zqnType != 0 && PacketBufferRead(offset, &value)) {
+        return value;
+    }
     return state_->regs[offset / 4];
 }
 
@@ -612,6 +623,18 @@ u32 GigabitController::Read32(u32 offset) {
     if (config_.timesync != GigabitTimesync::None) {
         u32 value = 0;
         if (TimesyncRead(offset, &value)) {
+            return value;
+        }
+    }
+    if (config_.ipsecRxTable) {
+        u32 value = 0;
+        if (IpsecRead(offset, &value)) {
+            return value;
+        }
+    }
+    if (config_.zqnType != 0) {
+        u32 value = 0;
+        if (PacketBufferRead(offset, &value)) {
             return value;
         }
     }
@@ -748,6 +771,12 @@ void GigabitController::Write32(u32 offset, u32 value) {
         return;
     }
     if (config_.timesync != GigabitTimesync::None && TimesyncWrite(offset, value)) {
+        return;
+    }
+    if (config_.ipsecRxTable && IpsecWrite(offset, value)) {
+        return;
+    }
+    if (config_.zqnType != 0 && PacketBufferWrite(offset, value)) {
         return;
     }
     if (Control8Index(offset) >= 0) {
@@ -1343,6 +1372,7 @@ GigabitConfig DefaultConfig(u16 deviceId, u32 function, const EepromGeometry& ge
                 c.phyId = f.sections ? kGbPhyIdZqu : kGbPhyIdM88;
                 // zqn 24, zqp 25 (a PF mailbox), zqu 26 and zqx 27 (a PF mailbox).
                 c.zqnType = (f.sections ? 26 : 24) + (IsMailboxPf(deviceId) ? 1 : 0);
+                c.ipsecRxTable = c.zqnType == 25;
             }
             c.portSwap = f.swap;
             c.portSections = f.sections;

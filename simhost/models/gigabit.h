@@ -98,11 +98,45 @@ constexpr u32 kGbFwsm = 0x5B54;        // firmware-owned: bit 0 busy while it wo
 constexpr u32 kGbHostIf = 0x8800;     // host-interface RAM, up to 0x8EFF
 constexpr u32 kGbHostIfCookie = 0x8EF0;
 constexpr u32 kGbHicr = 0x8F00;
-// The receive SA control of the IPsec engine: plain storage but for its
-// busy bit 31, which the ipsec_busy_stuck knob holds set.
+// The receive SA control of the IPsec engine: on most controllers plain
+// storage but for its busy bit 31, which the ipsec_busy_stuck knob holds
+// set. The zqp's receive SA table: see gigabit_ipsec.cpp.
+constexpr u32 kGbIpsecRxSaIndex = 0xB400;
+constexpr u32 kGbIpsecRxSaSalt = 0xB404;
 constexpr u32 kGbIpsecRxSaControl = 0xB408;
+constexpr u32 kGbIpsecRxSaSpi = 0xB40C;
+constexpr u32 kGbIpsecRxSaKey = 0xB410;      // 4 words
+constexpr u32 kGbIpsecRxSaAddress = 0xB420;  // 4 words
 constexpr u32 kGbIpsecBusy = 0x80000000;
+constexpr u32 kGbIpsecRxSaValid = 0x40000000;      // bit 30
+constexpr u32 kGbIpsecRxSaReadRequest = 0x80000000; // bit 31 of the index
+constexpr u32 kGbIpsecRxSaCountShift = 8;
+constexpr u32 kGbIpsecRxSaCountMask = 0x0001FF00;  // bits 8-16: entries in use
+constexpr u32 kGbIpsecRxSaEntries = 256;
+constexpr u64 kGbIpsecBusyNs = 20000;  // busy after each add, load or free
 constexpr u32 kGbRegisterWindow = 0x20000;  // 128 KB
+// The packet buffer (gigabit_buffer.cpp): the zqn's page register and
+// window, the zqp's indirect window and size registers.
+constexpr u32 kGbPacketWindow = 0x10000;
+constexpr u32 kGbPacketPage = 0x3400;
+constexpr u32 kGbPacketIndirect = 0x3100;
+constexpr u32 kGbPacketIndirectData = 0x3110;  // 4 words
+constexpr u32 kGbRxBufferSize = 0x2404;
+constexpr u32 kGbTxBufferSize = 0x3404;
+constexpr u32 kGbThirdBufferSize = 0x3004;
+constexpr u32 kGbPacketRegionBytes = 0x10000;  // the zqp: 64 KB per region (16 address bits)
+constexpr u32 kGbPacketBufferBytes = 0x40000;
+constexpr u32 kGbZquRxRegionBytes = 0x28000;   // the zqu: the adapter's receive region, 160 KB
+constexpr u32 kGbZquTxRegionBytes = kGbPacketBufferBytes - kGbZquRxRegionBytes;  // transmit, 96 KB
+constexpr u32 kGbPortEnables = 0x5B30;
+// The descriptor caches (types 60 and up): four pages of 1024 dwords per
+// direction behind 0x6000 / 0x7000, the page in bits 0-1 of 0x25FC / 0x35FC.
+constexpr u32 kGbRxCacheWindow = 0x6000;
+constexpr u32 kGbTxCacheWindow = 0x7000;
+constexpr u32 kGbRxCachePage = 0x25FC;
+constexpr u32 kGbTxCachePage = 0x35FC;
+constexpr u32 kGbCachePages = 4;
+constexpr u32 kGbCachePageDwords = 1024;
 // The oldest controller keeps the address, multicast and VLAN tables here.
 constexpr u32 kGbLegacyRa = 0x0040;
 constexpr u32 kGbLegacyMta = 0x0200;
@@ -408,6 +442,8 @@ constexpr u32 kGbTrgtTimLow = 0xB644;
 constexpr u32 kGbTrgtTimHigh = 0xB648;
 constexpr u32 kGbSystimLatch = 0xB6F8;
 constexpr u32 kGbEtqf0 = 0x5CB0;
+constexpr u32 kGbEtqfCount = 8;
+constexpr u32 kGbEtqfEnable = 0x80000000;
 constexpr u32 kGbTsBaseClockNs = 16;
 constexpr u32 kGbNoI2cPhy = 0xFFFFFFFFu;
 constexpr u32 kGbI2ccmd = 0x1028;
@@ -616,6 +652,8 @@ struct GigabitConfig {
     // The IEEE 1588 system time (gigabit_timesync.cpp): none, the
     // increment clock (zqm, zqp) or the nanosecond clock (zqu, zqx).
     GigabitTimesync timesync = GigabitTimesync::None;
+    // The IPsec receive SA table of the zqp (gigabit_ipsec.cpp).
+    bool ipsecRxTable = false;
     // ---- The integrated LAN (shared-code MAC types 19-23; 0: not one) ----
     // BAR 1 is the controller hub's flash window over the platform flash
     // (hubflash.h); the NVM is the valid bank of the region GFPREG names
@@ -645,6 +683,9 @@ struct GigabitConfig {
     // shows that link while CTRL bit 6 is set; without it PCS_LSTAT is
     // plain storage that tests set.
     u32 zqnType = 0;
+    // The zqu and zqx: the functions of the adapter (bit = function
+    // number), shown in 0x5B30 bits 2, 8, 12, 16 after every reset.
+    u32 adapterPorts = 0;  // 0: the function alone
     u32 linkMode = 0;
     bool sgmiiMdio = false;
     bool pcsPartner = false;
@@ -732,6 +773,17 @@ struct GigabitEerdRequest {
 };
 static_assert(sizeof(GigabitEerdRequest) == 24, "gigabit read engine request: one layout in both builds");
 
+// One entry of the zqp's receive SA table: what 0xB404-0xB42C stage.
+struct GigabitRxSa {
+    u32 salt;
+    u32 control;  // bits 0-7 and 30 of the receive SA control
+    u32 spi;
+    u32 key[4];
+    u32 address[4];
+    u32 Pad;
+};
+static_assert(sizeof(GigabitRxSa) == 48, "gigabit receive SA: one layout in both builds");
+
 // The live state of one function: fixed-width fields only, so that it can
 // sit in memory every process of a host shares.
 struct GigabitState {
@@ -800,6 +852,14 @@ struct GigabitState {
     u64 tsSnapshot;   // what the SYSTIMH read returns
     // ---- The zqn family's 8-bit control registers: SCTL, GIOCTL, CCMCTL, SCCTL ----
     u8 control8[4][256];
+    // ---- The receive SA table (see ipsecRxTable) ----
+    u64 saBusyUntilNs;  // the control's busy bit reads set until then
+    u32 saCount;        // entries in use: 0 to saCount - 1
+    u32 saLoaded;       // 1 + the entry a read request loaded (0: none)
+    GigabitRxSa sa[kGbIpsecRxSaEntries];
+    // ---- The packet buffer (see gigabit_buffer.cpp) ----
+    u8 packetBuffer[kGbPacketBufferBytes];
+    u32 descriptorCache[2][kGbCachePages][kGbCachePageDwords];  // receive, transmit
 };
 // The record sits in the host's shared memory: one layout for 32-bit and
 // 64-bit processes (every u64 falls on an 8-byte boundary in both).
@@ -816,6 +876,7 @@ static_assert(offsetof(GigabitState, eerd) % 8 == 0, "gigabit state: read engine
 static_assert(offsetof(GigabitState, i2cDoneNs) % 8 == 0, "gigabit state: I2C command");
 static_assert(offsetof(GigabitState, vfResetDoneNs) % 8 == 0, "gigabit state: VF reset");
 static_assert(offsetof(GigabitState, tsLastNs) % 8 == 0, "gigabit state: system time");
+static_assert(offsetof(GigabitState, saBusyUntilNs) % 8 == 0, "gigabit state: receive SA table");
 static_assert(sizeof(GigabitState) % 8 == 0, "gigabit state: one layout in both builds");
 
 // What the functions of one adapter share, kept in the lead function's
@@ -863,6 +924,9 @@ public:
     // The adapter's serial flash (FLA and the flash window); none: FLA is
     // plain storage and the window reads all ones.
     void AttachFlash(GigabitFlash* flash) { flash_ = flash; }
+    // The zqu and zqx: the adapter's packet buffer and descriptor caches
+    // (its lead function's).
+    void AttachAdapterLead(GigabitState* lead) { lead_ = lead; }
     // The agent (program) whose accesses follow; 0 for one in-process agent.
     void SetAgent(u32 agent) { agent_ = agent == 0 ? 1 : agent; }
     // The adapter's shared semaphore registers (SWSM, SW_FW_SYNC); without
@@ -944,11 +1008,21 @@ private:
     bool LoopsBack();
     void Receive(const std::vector<u8>& frame);
     bool VlanFiltered(const std::vector<u8>& frame);
+    int EtherTypeFilter(const std::vector<u8>& frame) const;
     // The system time (gigabit_timesync.cpp): brought up to now; the
     // registers with a behaviour; the stamps of a frame sent or taken.
     void TimesyncAdvance();
     bool TimesyncRead(u32 offset, u32* value);
     bool TimesyncWrite(u32 offset, u32 value);
+    // The receive SA table (gigabit_ipsec.cpp): true when the offset is one of its registers.
+    bool IpsecRead(u32 offset, u32* value) const;
+    bool IpsecWrite(u32 offset, u32 value);
+    void IpsecReset();
+    // The packet buffer (gigabit_buffer.cpp): true when the offset is one of its registers.
+    bool PacketBufferRead(u32 offset, u32* value) const;
+    bool PacketBufferWrite(u32 offset, u32 value);
+    void PacketBufferReset();
+    u32* CacheDword(u32 offset) const;  // the descriptor-cache dword a window offset shows, or null
     void StampTransmit(u32 d2, u32 d3);
     void StampReceive(const std::vector<u8>& frame);
     bool Accepts(const std::vector<u8>& frame);
@@ -963,6 +1037,7 @@ private:
     GigabitState* state_;
     GigabitFlash* flash_ = nullptr;
     u32* swsm_ = nullptr;
+    GigabitState* lead_ = nullptr;
     u32* swFwSync_ = nullptr;
     u32 agent_ = 1;
     const GigabitBus* bus_ = nullptr;

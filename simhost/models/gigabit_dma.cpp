@@ -58,6 +58,8 @@ struct Descriptor {
     u32 d[4];
 };
 
+constexpr u32 kRxEtherTypeMatched = 0x8000;  // advanced receive write-back D0 bit 15
+
 u32 QueueBlock(u32 queue, bool transmit) {
     if (queue < 4) {
         return (transmit ? 0x3800u : 0x2800u) + 0x100u * queue;
@@ -315,9 +317,28 @@ bool GigabitController::VlanFiltered(const std::vector<u8>& frame) {
     return (Reg(table + 4 * (id >> 5)) & (1u << (id & 31))) == 0;
 }
 
+// The zqn family's EtherType filters (0x5CB0 + 4i, i = 0-7): the first
+// enabled one (bit 31) naming the frame's EtherType (bits 0-15) sends it to
+// the receive queue of its bits 16-18. -1: none matches.
+int GigabitController::EtherTypeFilter(const std::vector<u8>& frame) const {
+    if (config_.zqnType == 0 || frame.size() < 14) {
+        return -1;
+    }
+    const u32 etherType = static_cast<u32>(frame[12]) << 8 | frame[13];
+    for (u32 i = 0; i < kGbEtqfCount; ++i) {
+        const u32 filter = state_->regs[(kGbEtqf0 + 4 * i) / 4];
+        if ((filter & kGbEtqfEnable) != 0 && (filter & 0xFFFF) == etherType) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
 void GigabitController::Receive(const std::vector<u8>& frame) {
     const u32 rctl = Reg(kGbRctl);
-    const u32 block = QueueBlock(0, false);
+    const int filter = EtherTypeFilter(frame);
+    const u32 queue = filter < 0 ? 0 : (Reg(kGbEtqf0 + 4 * static_cast<u32>(filter)) >> 16) & 0x7;
+    const u32 block = QueueBlock(queue, false);
     if ((rctl & kRctlEnable) == 0 || (config_.queueEnables && (Reg(block + 0x28) & kQueueEnable) == 0)) {
         BusTrace("rx dropped: receive unit off");
         return;
@@ -380,7 +401,9 @@ void GigabitController::Receive(const std::vector<u8>& frame) {
         const bool last = n + 1 == needed;
         const u32 status = kDescriptorDone | (last ? 0x2u : 0u);
         if (typeOne) {
-            d.d[0] = 0;
+            // Advanced write-back: D0 bit 15 with the filter's index in
+            // bits 4-6 for a frame an EtherType filter steered.
+            d.d[0] = filter < 0 ? 0 : kRxEtherTypeMatched | static_cast<u32>(filter) << 4;
             d.d[1] = 0;
             d.d[2] = status | (errors << 24);
             d.d[3] = chunk & 0xFFFF;
@@ -402,7 +425,8 @@ void GigabitController::Receive(const std::vector<u8>& frame) {
     }
     Count(kStatRxBuckets + 4 * Bucket(length), 1);
     StampReceive(frame);
-    BusTrace(Line("rx queue=0 descriptor=%u descriptors=%u length=%u%s", first, needed, length, bad ? " crc-error" : ""));
+    BusTrace(Line("rx queue=%u descriptor=%u descriptors=%u length=%u%s", queue, first, needed, length,
+                  bad ? " crc-error" : ""));
     Cause(kCauseReceive);
 }
 

@@ -237,7 +237,9 @@ models::GigabitFlash* FlashOf(ModelContext& m) {
 
 // The record the functions naming the same image file share: the lead
 // function's (the first gigabit function naming it), behind its own record.
-models::GigabitAdapterState& AdapterState(ModelContext& m, const std::string& image) {
+// The adapter's lead function: the first naming the same image (m's own
+// device without one).
+u32 LeadDevice(ModelContext& m, const std::string& image) {
     u32 lead = m.device;
     if (!image.empty()) {
         const std::vector<DeviceSpec>& devices = m.machine.setup->devices;
@@ -250,8 +252,17 @@ models::GigabitAdapterState& AdapterState(ModelContext& m, const std::string& im
             }
         }
     }
-    const SimDeviceState& d = m.machine.state->devices[lead];
-    return *reinterpret_cast<models::GigabitAdapterState*>(m.machine.memory + d.modelOffset + sizeof(GigabitState));
+    return lead;
+}
+
+GigabitState& LeadState(ModelContext& m, const std::string& image) {
+    const SimDeviceState& d = m.machine.state->devices[LeadDevice(m, image)];
+    return *reinterpret_cast<GigabitState*>(m.machine.memory + d.modelOffset);
+}
+
+models::GigabitAdapterState& AdapterState(ModelContext& m, const std::string& image) {
+    return *reinterpret_cast<models::GigabitAdapterState*>(reinterpret_cast<u8*>(&LeadState(m, image)) +
+                                                           sizeof(GigabitState));
 }
 
 models::GigabitVfState* VfRecords(ModelContext& m);
@@ -312,6 +323,9 @@ public:
             controller.SetAgent(static_cast<u32>(CurrentProcess().pid));
         }
         controller.AttachFlash(flash_);
+        if (controller.Config().portSections) {
+            controller.AttachAdapterLead(&LeadState(m, m.setup.eeprom));
+        }
         controller.AttachSemaphores(&semaphores_->swsm, &semaphores_->swFwSync);
         if (m.info.vfRecords != 0) {
             controller.AttachVirtualFunctions(VfRecords(m), EnabledVfs(m.machine, m.device).count);
@@ -440,6 +454,21 @@ GigabitConfig ConfigOf(ModelContext& m) {
             config.phyId = models::kGbPhyIdM88;  // the external SGMII PHY
         }
     }
+    if (config.portSections && !m.setup.eeprom.empty()) {
+        // The functions naming the same EEPROM image are the adapter's ports.
+        const std::vector<DeviceSpec>& devices = m.machine.setup->devices;
+        for (u32 j = 0; j < devices.size(); ++j) {
+            u16 segment = 0;
+            u8 bus = 0;
+            u8 device = 0;
+            u8 fn = 0;
+            if (devices[j].eeprom == m.setup.eeprom && devices[j].device == m.setup.device &&
+                ParseSlot(devices[j].slot, &segment, &bus, &device, &fn)) {
+                config.adapterPorts |= 1u << (fn & 7);
+            }
+        }
+    }
+    config.adapterPorts |= 1u << function;
     config.sgmiiMdio = m.setup.sgmiiMdio;
     if (m.setup.phyId != 0) {
         config.phyId = m.setup.phyId;

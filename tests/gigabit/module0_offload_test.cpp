@@ -7,7 +7,8 @@
 // Most register paths of the later generations (zqp, zqu) are run on an
 // open zqj port re-typed with AsType (the module's MAC type and its
 // operation table), against the model's plain register storage; the PF
-// mail opens the zqp itself, whose model has the VF mailboxes.
+// mail and the receive SA table open the zqp itself, whose model has the
+// VF mailboxes and the table.
 #include "adapters/module0/varo_i.h"
 
 #include "access/src/device_i.h"
@@ -556,6 +557,41 @@ TEST_F(Module0Offload, RssTableKeyAndTheEtherTypeFilter) {
     EXPECT_EQ(Model(0xB200), 0u);
 }
 
+// On the zqp's model an EtherType filter steers a looped frame to its
+// queue, and the write-back names the filter.
+TEST_F(Module0Offload, AnEtherTypeFilterSteersALoopedFrameToItsQueue) {
+    Start(0x10C9);
+    OXA_ADAPTER_HANDLE handle = Running();
+    ASSERT_EQ(handle->MacType, static_cast<u32>(OXA_VARO_MAC_ZQP));
+    ASSERT_EQ(OxaSetCurrentRxQueue(handle, 1), 0u);
+    ASSERT_EQ(OxaSetCurrentRxQueue(handle, 0), 0u);
+    ASSERT_EQ(OxaEnableEth2FilterRx(handle, 1, 2, 0x88B5, 1), 0u);
+    const std::vector<u8> frame = Frame(handle, 100, 0x88B5);
+    ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), static_cast<u32>(frame.size()), 500, NULL),
+              0u);
+    // The write-back as the model left it: D0 bit 15 and index 2.
+    const auto& rxQueue = OXA_VARO_INTERFACE(handle)->RxQueues[1];
+    u32 d0 = 0;
+    OxaKtoUMemcpy(&d0, rxQueue.Ring + rxQueue.NextDescriptor * 16, 4);
+    EXPECT_EQ(d0, 0x8000u | 2u << 4);
+    std::vector<u8> buffer(2048);
+    u32 length = static_cast<u32>(buffer.size());
+    u32 flags = 0;
+    EXPECT_NE(OxaReceiveDataOnQueue(handle, 0, buffer.data(), &length, &flags), 0u) << "not on queue 0";
+    length = static_cast<u32>(buffer.size());
+    flags = 0;
+    ASSERT_EQ(OxaReceiveDataOnQueue(handle, 1, buffer.data(), &length, &flags), 0u);
+    ASSERT_EQ(length, frame.size());
+    EXPECT_EQ(memcmp(buffer.data(), frame.data(), frame.size()), 0);
+    EXPECT_EQ(flags & 0x00700000u, 2u << 20) << "the filter's index";
+    // Another EtherType stays on queue 0.
+    const std::vector<u8> other = Frame(handle, 100, 0x0800);
+    std::vector<u8> back;
+    SendAndReceive(handle, other, &back);
+    EXPECT_EQ(back, other);
+    EXPECT_EQ(OxaReleaseAdapter(handle), 0u);
+}
+
 TEST_F(Module0Offload, TupleFiltersFromTheTestParameters) {
     Start(0x105E);
     OXA_ADAPTER_HANDLE handle = Running(FALSE);
@@ -593,6 +629,121 @@ TEST_F(Module0Offload, TupleFiltersFromTheTestParameters) {
     EXPECT_EQ(Model(0x5A80), 0x0FFE0000u);
     EXPECT_EQ(Model(0x5AA0), 0x00080000u);
     EXPECT_EQ(_OxaVaroSetupTupleFilters(handle, 2), 0xC86A8001u) << "Initialization Failed";
+}
+
+// The same FIFO paths on the zqn's, the zqp's and the zqu's own models:
+// the page or the region a dword lands in is the controller's, so a
+// neighbour in another page or region keeps its value.
+TEST_F(Module0Offload, PacketBufferOfTheZqnZqpAndZquOnTheirModels) {
+    struct Case {
+        u16 device;
+        u32 macType;
+        u32 size;      // bytes
+        u32 txFirst;   // dwords
+        u32 a, b;      // two dwords at the same offset of their page or region
+    };
+    const Case cases[] = {
+        {0x10A7, OXA_VARO_MAC_ZQN, 48 * 1024, 32 * 256, 5, 1024 + 5},
+        {0x10C9, OXA_VARO_MAC_ZQP, 52 * 1024, 8192, 6, 8192 + 6},
+        {0x1509, OXA_VARO_MAC_ZQU, 56 * 1024, 9216, 5, 9216 + 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        Start(c.device);
+        OXA_ADAPTER_HANDLE handle = Running(FALSE);
+        ASSERT_EQ(handle->MacType, c.macType);
+        EXPECT_EQ(OxaGetFifoSize(handle), c.size);
+        u32 first = 0;
+        u32 end = 0;
+        ASSERT_EQ(OxaGetFifoRange(handle, 1, &first, &end), 0u);
+        EXPECT_EQ(first, c.txFirst);
+        EXPECT_EQ(end, c.size / 4);
+        // The block around a: its neighbours, then a itself, then b.
+        const u32 block = c.a & ~3u;
+        for (u32 i = 0; i < 4; ++i) {
+            ASSERT_EQ(OxaWriteFifo32(handle, block + i, 0x1000 + i), 0u);
+        }
+        ASSERT_EQ(OxaWriteFifo32(handle, c.a, 0xA5A5F00Du), 0u);
+        ASSERT_EQ(OxaWriteFifo32(handle, c.b, 0x0BEEF000u), 0u);
+        for (u32 i = 0; i < 4; ++i) {
+            u32 value = 0;
+            ASSERT_EQ(OxaReadFifo32(handle, block + i, &value), 0u);
+            EXPECT_EQ(value, block + i == c.a ? 0xA5A5F00Du : 0x1000 + i) << i;
+        }
+        u32 value = 0;
+        ASSERT_EQ(OxaReadFifo32(handle, c.b, &value), 0u);
+        EXPECT_EQ(value, 0x0BEEF000u);
+        EXPECT_EQ(OxaReadFifo32(handle, c.size / 4, &value), kInvalidParameter);
+        EXPECT_EQ(OxaWriteFifo32(handle, c.size / 4, 1), kInvalidParameter);
+        if (c.macType == OXA_VARO_MAC_ZQU) {
+            EXPECT_EQ(Model(0x5B30), 0x4u) << "port 0 alone";
+            ASSERT_EQ(OxaGetFifoRange(handle, 4, &first, &end), 0u);
+            EXPECT_EQ(end, 0x9200u);
+        }
+        EXPECT_EQ(OxaReleaseAdapter(handle), 0u);
+    }
+}
+
+// The zqu's two ports share one buffer: port 1's dword 5 lies at 1 x R
+// of the receive region, where port 0's window reaches it too; and one
+// descriptor cache.
+TEST_F(Module0Offload, TheZquPortsShareOnePacketBuffer) {
+    simhost::HostSpec setup = oxatest::DriverHost();
+    for (u32 function = 0; function < 2; ++function) {
+        simhost::DeviceSpec port;
+        port.slot = "0000:03:00." + std::to_string(function);
+        port.device = 0x1509;
+        port.eeprom = "eeprom-03-00.bin";
+        setup.devices.push_back(port);
+    }
+    MakeHost(setup);
+    ASSERT_EQ(oxatest::ReconnectCore(), 0u);
+    EXPECT_EQ(Model(0x5B30), 0x4u | 0x100u);
+    OXA_ADAPTER_HANDLE second = NULL;
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 1), 0, 0, 0, NULL, &second, 0xFF000000), 0u);
+    ASSERT_EQ(OxaWriteFifo32(second, 5, 0x5EC0D005u), 0u);
+    SetModel(0x3100, 0x40000000u | (36 * 1024 + 0x10));
+    EXPECT_EQ(Model(0x3114), 0x5EC0D005u);
+    SetModel(0x3100, 0x40000000u | 0x10);
+    EXPECT_EQ(Model(0x3114), 0u) << "port 0's own block";
+    // One descriptor cache for both ports too.
+    EXPECT_TRUE(simhost::WriteRegister(host_, "0000:03:00.1", 0, 0x6000 + 4 * 9, 4, 0xCAC4E009u));
+    EXPECT_EQ(Model(0x6000 + 4 * 9), 0xCAC4E009u);
+    EXPECT_EQ(OxaReleaseAdapter(second), 0u);
+}
+
+// The zqn's descriptor caches on its model: the page register picks one of
+// four pages per direction, so the same window dword of another page or
+// direction holds its own value.
+TEST_F(Module0Offload, DescriptorCachePagesOfTheZqn) {
+    Start(0x10A7);
+    OXA_ADAPTER_HANDLE handle = Running(FALSE);
+    OXA_VARO_ADAPTER_INTERFACE* varo = OXA_VARO_INTERFACE(handle);
+    const u32 tx = varo->TxQueueCount;
+    const u32 rx = varo->RxQueueCount;
+    varo->TxQueueCount = 8;
+    varo->RxQueueCount = 8;  // 2048 dwords each way: pages 0 and 1
+    const struct {
+        u32 pageRegister, window, page, value, index;
+    } seeds[] = {
+        {0x25FC, 0x6000, 0, 0xA0000007u, 7},
+        {0x25FC, 0x6000, 1, 0xA1000007u, 1024 + 7},
+        {0x35FC, 0x7000, 0, 0xB0000007u, 2048 + 7},
+        {0x35FC, 0x7000, 1, 0xB1000007u, 2048 + 1024 + 7},
+    };
+    for (const auto& seed : seeds) {
+        SetModel(seed.pageRegister, seed.page);
+        SetModel(seed.window + 4 * 7, seed.value);
+    }
+    for (const auto& seed : seeds) {
+        u32 value = 0;
+        ASSERT_EQ(OxaReadDescriptorCache32(handle, seed.index, &value), 0u);
+        EXPECT_EQ(value, seed.value) << seed.index;
+        EXPECT_EQ(Model(seed.pageRegister) & 0x3u, seed.page);
+    }
+    varo->TxQueueCount = tx;
+    varo->RxQueueCount = rx;
+    EXPECT_EQ(OxaReleaseAdapter(handle), 0u);
 }
 
 // ---- IPsec and link security ----
@@ -850,7 +1001,7 @@ class Module0Sriov : public Module0Offload {
 protected:
     // The zqj port at 03:00.0 with an SR-IOV capability (run as a zqp),
     // and a zqp at 04:00.0 whose VF bases are set (a parent to describe).
-    void StartHost() {
+    void StartHost(const std::function<void(simhost::DeviceSpec&)>& editZqp = {}) {
         simhost::HostSpec setup = oxatest::DriverHost();
         simhost::DeviceSpec port;
         port.slot = kSlot;
@@ -865,6 +1016,9 @@ protected:
         zqp.device = 0x10C9;
         zqp.extendedCapabilities = {iov};
         zqp.configBytes = {{0x184, {0x00, 0x00, 0x00, 0xD0}}, {0x190, {0x00, 0x00, 0x00, 0xD1}}};
+        if (editZqp) {
+            editZqp(zqp);
+        }
         setup.devices = {port, zqp};
         MakeHost(setup);
         ASSERT_EQ(oxatest::ReconnectCore(), 0u);
@@ -880,6 +1034,102 @@ protected:
         EXPECT_EQ(OxaWritePciExConfig32(w.Word[0], w.Word[1], w.Word[2], w.Word[3], dword, value), 0u);
     }
 };
+
+// The zqp's own receive SA table: an association added, looked up and
+// deleted, and one the table does not hold.
+TEST_F(Module0Sriov, AZqpReceiveTableAddsAndDeletesAnAssociation) {
+    StartHost();
+    const char* const zqpSlot = "0000:04:00.0";
+    auto reg = [&](u32 offset) {
+        u32 value = 0;
+        EXPECT_TRUE(simhost::ReadRegister(host_, zqpSlot, 0, offset, 4, &value));
+        return value;
+    };
+    auto setReg = [&](u32 offset, u32 value) {
+        EXPECT_TRUE(simhost::WriteRegister(host_, zqpSlot, 0, offset, 4, value));
+    };
+    OXA_ADAPTER_HANDLE handle = NULL;
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 4, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000), 0u);
+    ASSERT_EQ(handle->MacType, static_cast<u32>(OXA_VARO_MAC_ZQP));
+    EXPECT_EQ(_OxaGetUsedIpSecSaCount(handle), 0u);
+    _OXA_IPSEC_PARAMS params;
+    memset(&params, 0, sizeof(params));
+    params.Enable[0] = 1;
+    ASSERT_EQ(OxaSetIpSecParams(handle, &params), 0u);
+    u8* table = static_cast<u8*>(handle->IpSecParams.SaTable);
+    ASSERT_NE(table, nullptr);
+    memset(table, 0, 2 * OXA_IPSEC_SA_BYTES);
+    const u32 key[4] = {0x11111111u, 0x22222222u, 0x33333333u, 0x44444444u};
+    const u32 salt = 0x5A5A0001u;
+    const u32 spi = 0x01020304u;
+    const u32 address[4] = {0x0A000001u, 0, 0, 0};
+    const u32 mode = 2;
+    auto fillRow = [&]() {
+        memcpy(table + OXA_IPSEC_SA_KEY, key, sizeof(key));
+        memcpy(table + OXA_IPSEC_SA_SALT, &salt, 4);
+        memcpy(table + OXA_IPSEC_SA_ADDRESS, address, sizeof(address));
+        memcpy(table + OXA_IPSEC_SA_SPI, &spi, 4);
+        memcpy(table + OXA_IPSEC_SA_MODE, &mode, 4);
+        table[OXA_IPSEC_SA_ADDRESS_KIND] = 1;
+    };
+    fillRow();
+    ASSERT_EQ(_OxaVaroSetupIpSecOffload(handle, 0, 1), 0u);
+    EXPECT_EQ(_OxaGetUsedIpSecSaCount(handle), 1u);
+    EXPECT_EQ((reg(0xB408) >> 8) & 0x1FFu, 1u);
+    // Entry 0 loaded back holds the association.
+    setReg(0xB400, 0x80000000u);
+    EXPECT_EQ(reg(0xB404), salt);
+    EXPECT_EQ(reg(0xB40C), 0x04030201u) << "the SPI byte-swapped";
+    EXPECT_EQ(reg(0xB420), 0x0100000Au);
+    EXPECT_EQ(reg(0xB410), key[0]);
+    EXPECT_EQ(reg(0xB408) & 0x400000FFu, 0x40000000u | 0x10u | 0x8u | 0x4u);
+    EXPECT_EQ(reg(0xB400), 0u) << "the read request does not stay";
+    // What the transmit SA holds names the association to delete: another
+    // salt there matches nothing, and the receive table is left.
+    const u32 txSalt = reg(0xB454);
+    u32 txKey[4];
+    for (u32 i = 0; i < 4; ++i) {
+        txKey[i] = reg(0xB460 + 4 * i);
+    }
+    setReg(0xB454, txSalt + 1);
+    table[OXA_IPSEC_SA_DELETE] = 1;
+    EXPECT_EQ(_OxaVaroSetupIpSecOffload(handle, 0, 1), kInvalidParameter);
+    EXPECT_EQ(_OxaGetUsedIpSecSaCount(handle), 1u);
+    // The transmit SA holding it again: found and freed.
+    setReg(0xB454, txSalt);
+    for (u32 i = 0; i < 4; ++i) {
+        setReg(0xB460 + 4 * i, txKey[i]);
+    }
+    fillRow();
+    ASSERT_EQ(_OxaVaroSetupIpSecOffload(handle, 0, 1), 0u);
+    EXPECT_EQ(_OxaGetUsedIpSecSaCount(handle), 0u);
+    EXPECT_EQ(reg(0xB408) & 0x40000000u, 0u);
+    // Nothing left to delete: 1.
+    setReg(0xB454, txSalt);
+    for (u32 i = 0; i < 4; ++i) {
+        setReg(0xB460 + 4 * i, txKey[i]);
+    }
+    fillRow();
+    EXPECT_EQ(_OxaVaroSetupIpSecOffload(handle, 0, 1), kInvalidParameter);
+    EXPECT_EQ(_OxaGetUsedIpSecSaCount(handle), 0u);
+    EXPECT_EQ(OxaReleaseAdapter(handle), 0u);
+}
+
+// The zqp's busy bit held by the knob: every wait ends in "Timeout Error",
+// and no entry is added.
+TEST_F(Module0Sriov, AStuckZqpSaEngineTimesOut) {
+    StartHost([](simhost::DeviceSpec& zqp) { zqp.gigabitFaults.ipsecBusyStuck = true; });
+    OXA_ADAPTER_HANDLE handle = NULL;
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 4, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000), 0u);
+    ASSERT_EQ(_OxaSetupIpSecDefaults(handle), 0u);
+    const u64 before = simhost::ClockNs();
+    EXPECT_EQ(_OxaVaroSetupIpSecOffload(handle, 0, 1), kTimeout);
+    const u64 waited = simhost::ClockNs() - before;
+    EXPECT_GE(waited, 900000000ull);
+    EXPECT_LE(waited, 2000000000ull);
+    EXPECT_EQ(_OxaGetUsedIpSecSaCount(handle), 0u);
+    EXPECT_EQ(OxaReleaseAdapter(handle), 0u);
+}
 
 TEST_F(Module0Sriov, EnableAgainMoreTooManyAndDisableTwice) {
     StartHost();
