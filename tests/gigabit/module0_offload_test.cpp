@@ -592,6 +592,22 @@ TEST_F(Module0Offload, AnEtherTypeFilterSteersALoopedFrameToItsQueue) {
     EXPECT_EQ(OxaReleaseAdapter(handle), 0u);
 }
 
+// A full open of a zqu port (the diagnostics' flags) stores the tuple
+// defaults: remove first, entry 0 a removal.
+TEST_F(Module0Offload, AFullOpenOfAZquStoresTheTupleDefaults) {
+    Start(0x1509);
+    OXA_ADAPTER_HANDLE handle = NULL;
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000), 0u);
+    ASSERT_EQ(handle->MacType, OXA_VARO_MAC_ZQU);
+    const u8* record = reinterpret_cast<const u8*>(&handle->TupleParams);
+    EXPECT_EQ(record[OXA_TUPLE_PARAMS_REMOVE_FIRST], 1u);
+    const u8* entries = static_cast<const u8*>(handle->TupleParams.Entries);
+    ASSERT_NE(entries, nullptr);
+    EXPECT_EQ(entries[10], 21u);
+    EXPECT_EQ(entries[17], 1u);
+    EXPECT_EQ(OxaReleaseAdapter(handle), 0u);
+}
+
 TEST_F(Module0Offload, TupleFiltersFromTheTestParameters) {
     Start(0x105E);
     OXA_ADAPTER_HANDLE handle = Running(FALSE);
