@@ -592,6 +592,16 @@ TEST_F(Module0Offload, AnEtherTypeFilterSteersALoopedFrameToItsQueue) {
     EXPECT_EQ(OxaReleaseAdapter(handle), 0u);
 }
 
+// The tuple defaults: remove first, entry 0 a removal.
+void ExpectTupleDefaults(OXA_ADAPTER_HANDLE handle) {
+    const u8* record = reinterpret_cast<const u8*>(&handle->TupleParams);
+    EXPECT_EQ(record[OXA_TUPLE_PARAMS_REMOVE_FIRST], 1u);
+    const u8* entries = static_cast<const u8*>(handle->TupleParams.Entries);
+    ASSERT_NE(entries, nullptr);
+    EXPECT_EQ(entries[10], 21u);
+    EXPECT_EQ(entries[17], 1u);
+}
+
 // A full open of a zqu port (the diagnostics' flags) stores the tuple
 // defaults: remove first, entry 0 a removal.
 TEST_F(Module0Offload, AFullOpenOfAZquStoresTheTupleDefaults) {
@@ -599,12 +609,7 @@ TEST_F(Module0Offload, AFullOpenOfAZquStoresTheTupleDefaults) {
     OXA_ADAPTER_HANDLE handle = NULL;
     ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000), 0u);
     ASSERT_EQ(handle->MacType, OXA_VARO_MAC_ZQU);
-    const u8* record = reinterpret_cast<const u8*>(&handle->TupleParams);
-    EXPECT_EQ(record[OXA_TUPLE_PARAMS_REMOVE_FIRST], 1u);
-    const u8* entries = static_cast<const u8*>(handle->TupleParams.Entries);
-    ASSERT_NE(entries, nullptr);
-    EXPECT_EQ(entries[10], 21u);
-    EXPECT_EQ(entries[17], 1u);
+    ExpectTupleDefaults(handle);
     EXPECT_EQ(OxaReleaseAdapter(handle), 0u);
 }
 
@@ -615,12 +620,7 @@ TEST_F(Module0Offload, TupleFiltersFromTheTestParameters) {
     ASSERT_EQ(OxaGetFilterCount(handle, OXA_FILTER_KIND_TUPLE), 8u);
     // The defaults: remove first, entry 0 a removal.
     ASSERT_EQ(_OxaVaroSetupTupleDefaults(handle), 0u);
-    const u8* record = reinterpret_cast<const u8*>(&handle->TupleParams);
-    EXPECT_EQ(record[OXA_TUPLE_PARAMS_REMOVE_FIRST], 1u);
-    const u8* entries = static_cast<const u8*>(handle->TupleParams.Entries);
-    ASSERT_NE(entries, nullptr);
-    EXPECT_EQ(entries[10], 21u);
-    EXPECT_EQ(entries[17], 1u);
+    ExpectTupleDefaults(handle);
     // A UDP entry for port 0x1234 on queue 2, priority 5, both mask flags.
     u8 own[8 * OXA_TUPLE_FILTER_BYTES];
     memset(own, 0, sizeof(own));
