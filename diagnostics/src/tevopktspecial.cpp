@@ -477,6 +477,12 @@ u32 AppendCtsL3Trailer(ADAPTER_NODE* node, u8* frame, u32 length) {
         context->TrailerLength = static_cast<u8>(k + 18);
     });
     GrowWireIpV4Length(frame, k + 18);
+    // The header checksum was taken over the shorter length; where the
+    // adapter does not insert it, it is taken again.
+    const i32 ip = FirstSlotOf(Info(node), TEVO_HEADER_IPV4);
+    if (ip >= 0 && Aux(&node->PacketInfo->Slots[ip])[TEVO_AUX_CHECKSUM_ENABLE] == 1) {
+        RecomputeWireIpV4Checksum(frame + 14);
+    }
     return k + 18;
 }
 

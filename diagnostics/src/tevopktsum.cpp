@@ -142,6 +142,33 @@ u32 Layer4Search(ADAPTER_NODE* node, const u8* frame, u32 offset, u8 protocol, u
     return offset;
 }
 
+// The RPC/NFS headers above slot i put in wire order (toNetwork) or back.
+// Their words are swapped only when the whole frame is converted, after the
+// checksums: a UDP or TCP checksum taken over them as stored would not be
+// the one of the bytes sent.
+void ArrangeRpcAbove(const _TEVO_PACKET_INFO* info, u32 count, u32 i, u8* frame, bool toNetwork) {
+    for (u32 j = 0; j < i; j++) {
+        const u32 type = info->Slots[j].HeaderType;
+        if (type != TEVO_HEADER_NFS_WRITE && type != TEVO_HEADER_NFS_READ) {
+            continue;
+        }
+        // Over TCP the record mark before the RPC header is written as sent.
+        const u32 mark = SlotType(info, static_cast<i32>(j) + 1) == TEVO_HEADER_TCP ? 4 : 0;
+        u8* rpc = frame + SlotOffset(info, count, j) + mark;
+        if (type == TEVO_HEADER_NFS_WRITE) {
+            if (toNetwork) {
+                _TevoArrangeNfsV4WriteRequestHeaderInNetworkByteOrder(rpc);
+            } else {
+                _TevoArrangeNfsV4WriteRequestHeaderInHostByteOrder(rpc);
+            }
+        } else if (toNetwork) {
+            _TevoArrangeNfsV4ReadResponseHeaderInNetworkByteOrder(rpc);
+        } else {
+            _TevoArrangeNfsV4ReadResponseHeaderInHostByteOrder(rpc);
+        }
+    }
+}
+
 }  // namespace
 
 const u32 Global_SctpCrc32Table[256] = {
@@ -174,8 +201,11 @@ u16 _TevoGetLayer3HeaderOffset(ADAPTER_NODE* node, const u8* frame) {
     if (frame == NULL) {
         return 0;
     }
+    // Behind a CTS L2 or SIA header, of any length: the shortest (16 bytes,
+    // no VLAN tags) has its own EtherType where the search below would read
+    // one and put the IPv4 header two bytes early.
     const u16 leading = _TevoGetCtsSiaHeaderLength(node, 0x50000000u);
-    if (leading > 16) {
+    if (leading != 0) {
         return leading;
     }
     const u16 field = Host16(frame + 12);
@@ -406,7 +436,7 @@ u32 _TevoGetSctpChecksum(ADAPTER_NODE* node, u8* frame, u16* fieldOffset, u16 fr
         return 0;
     }
     const u16 leading = _TevoGetCtsSiaHeaderLength(node, 0x50000000u);
-    const u32 sctp = leading > 16 ? leading + 20u : 34u;
+    const u32 sctp = leading != 0 ? leading + 20u : 34u;
     *fieldOffset = static_cast<u16>(sctp + TEVO_SCTP_OFFSET_CHECKSUM);
     if (frameLength < sctp + TEVO_SCTP_HEADER_BYTES) {
         return 0;
@@ -491,13 +521,17 @@ OXA_STATUS _TevoUpdateChecksumFieldValues(ADAPTER_NODE* node, u16 headerCount, u
                 PutHost16(frame + field, sum);
             }
         } else if (type == TEVO_HEADER_TCP) {
+            ArrangeRpcAbove(info, count, i, frame, true);
             const u16 sum =
                 _TevoGetTcpChecksum(node, frame, &field, Host32(aux + TEVO_AUX_TCP_CHECKSUM_MODE), *frameLength);
+            ArrangeRpcAbove(info, count, i, frame, false);
             PutHost16(slot->Header + TEVO_TCP_OFFSET_CHECKSUM, sum);
             PutHost16(frame + field, sum);
         } else if (type == TEVO_HEADER_UDP) {
             const u8 pseudoOnly = aux[TEVO_AUX_CHECKSUM_ENABLE] == 1 ? 0 : 1;
+            ArrangeRpcAbove(info, count, i, frame, true);
             const u16 sum = _TevoGetUdpChecksum(node, frame, &field, *frameLength, pseudoOnly);
+            ArrangeRpcAbove(info, count, i, frame, false);
             PutHost16(slot->Header + TEVO_UDP_OFFSET_CHECKSUM, sum);
             PutHost16(frame + field, sum);
         } else if (type == TEVO_HEADER_SCTP) {

@@ -389,11 +389,12 @@ TEST_F(ByteOrder, HostOrderOffsets) {
     EXPECT_EQ(type, 31u);
     EXPECT_EQ(_TevoFindLayer3Version(f.data(), 1), 4u);
 
-    // A CTS L2 header above 16 bytes leading the stack moves layer 3.
+    // A CTS L2 header leading the stack moves layer 3, the shortest one
+    // (16 bytes, no VLAN tags) too.
     EXPECT_EQ(_TevoGetLayer3HeaderOffset(node_, f.data()), 14);
     TevoAddProtocol(node_, TEVO_HEADER_CTS_L2);
     Slot(0)->HeaderLength = 16;
-    EXPECT_EQ(_TevoGetLayer3HeaderOffset(node_, f.data()), 14);
+    EXPECT_EQ(_TevoGetLayer3HeaderOffset(node_, f.data()), 16);
     Slot(0)->HeaderLength = 24;
     EXPECT_EQ(_TevoGetLayer3HeaderOffset(node_, f.data()), 24);
     EXPECT_EQ(_TevoGetCtsSiaHeaderLength(node_, 0x20000000u), 0);

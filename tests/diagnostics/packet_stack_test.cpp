@@ -507,4 +507,124 @@ TEST_F(UnselectedDefaults, IcmpEchoAndSctpChunks) {
     EXPECT_EQ(_TevoFindIpSecEspHeader(Info(), 1), 0);
 }
 
+// ---- The checksums a receiver checks ----
+
+// The frame offset of slot i: the headers outside it.
+u32 OffsetOfSlot(_TEVO_PACKET_INFO* info, u32 i) {
+    u32 offset = 0;
+    for (u32 j = i + 1; j < _TevoGetNumberOfProtocolHeadersAdded(info); j++) {
+        offset += info->Slots[j].HeaderLength;
+    }
+    return offset;
+}
+
+// Checks a built frame the way its receiver would, from the wire bytes: an
+// IPv4 header sums to all ones and counts the frame to its end, and a UDP
+// or TCP checksum is the complement of the sum over the pseudo header and
+// the segment as sent. A CTS L3 or ESP trailer (its first byte + 18 bytes)
+// closes the IP datagram but not the segment.
+void ExpectWireChecksums(_TEVO_PACKET_INFO* info, const Bytes& f, bool trailer, const std::string& what) {
+    u32 ip = 0;
+    u32 version = 0;
+    u32 l4 = 0;
+    u8 protocol = 0;
+    for (u32 i = 0; i < _TevoGetNumberOfProtocolHeadersAdded(info); i++) {
+        const u32 type = info->Slots[i].HeaderType;
+        if ((type == TEVO_HEADER_TCP || type == TEVO_HEADER_UDP) && protocol == 0) {
+            protocol = type == TEVO_HEADER_TCP ? 6 : 17;
+            l4 = OffsetOfSlot(info, i);
+        } else if (type == TEVO_HEADER_IPV4 || type == TEVO_HEADER_IPV6) {
+            version = type == TEVO_HEADER_IPV4 ? 4 : 6;
+            ip = OffsetOfSlot(info, i);
+        }
+    }
+    ASSERT_NE(version, 0u) << what;
+    ASSERT_GE(f.size(), ip + 20u) << what;
+    const u32 end = static_cast<u32>(f.size()) - (trailer ? f[f.size() - 18] + 18u : 0u);
+    u32 pseudo;
+    if (version == 4) {
+        EXPECT_EQ(f[ip] >> 4, 4) << what;
+        EXPECT_EQ(OnesSum(&f[ip], (f[ip] & 0xFu) * 4u), 0xFFFFu) << what << ": IPv4 header checksum";
+        EXPECT_EQ(ip + WireBe16(&f[ip + 2]), f.size()) << what << ": IPv4 total length";
+        pseudo = OnesSum(&f[ip + 12], 8);
+    } else {
+        EXPECT_EQ(ip + 40 + WireBe16(&f[ip + 4]), end) << what << ": IPv6 payload length";
+        pseudo = OnesSum(&f[ip + 8], 32);
+    }
+    if (protocol == 0) {
+        return;
+    }
+    const u32 length = end - l4;
+    Bytes segment(f.begin() + l4, f.begin() + end);
+    const u32 field = protocol == 6 ? 16 : 6;
+    if (protocol == 17) {
+        EXPECT_EQ(WireBe16(&segment[4]), length) << what << ": UDP length";
+    }
+    const u16 stored = WireBe16(&segment[field]);
+    segment[field] = segment[field + 1] = 0;
+    u16 expected = static_cast<u16>(~OnesSum(segment.data(), length, pseudo + protocol + length));
+    if (protocol == 17 && expected == 0) {
+        expected = 0xFFFF;
+    }
+    EXPECT_EQ(stored, expected) << what << (protocol == 6 ? ": TCP" : ": UDP") << " checksum";
+}
+
+// Every kind of frame the builder makes with an IPv4 header, a UDP or a TCP
+// checksum, checked on the wire: the compound stacks (the CTS L3 ones with
+// their trailer) and stacks put together header by header.
+TEST_F(StackFrame, WireChecksumsOfEveryKind) {
+    struct Row {
+        u32 Compound;  // 0: the stack below, innermost first
+        std::vector<u32> Stack;
+        bool Trailer;
+        bool Untagged = false;  // the outermost header (CTS L2 or SIA) without VLAN tags: its shortest form
+    };
+    const Row rows[] = {
+        {5, {}, false},  {6, {}, false},  {7, {}, false},  {8, {}, false},  {9, {}, false},  {12, {}, false},
+        {13, {}, false}, {14, {}, true},  {15, {}, false}, {18, {}, false}, {25, {}, false}, {30, {}, false},
+        {31, {}, false}, {32, {}, false}, {33, {}, false}, {34, {}, false}, {39, {}, false}, {40, {}, false},
+        {41, {}, false}, {42, {}, false}, {43, {}, false}, {44, {}, true},  {45, {}, false}, {46, {}, false},
+        {0, {33, 30, 25, 3}, false},        // NFS write over TCP
+        {0, {34, 30, 25, 3}, false},        // NFS read over TCP
+        {0, {33, 31, 26, 3}, false},        // NFS write over UDP and IPv6
+        {0, {34, 30, 26, 19}, false},       // NFS read over TCP, IPv6 and a VLAN tag
+        {0, {30, 27, 25, 3}, false},        // TCP behind AH
+        {0, {31, 28, 25, 3}, false},        // UDP behind ESP
+        {0, {30, 25, 35}, false, true},     // TCP under a 16-byte SIA header
+        {0, {31, 25, 36}, false, true},     // UDP under a 16-byte CTS L2 header
+        {0, {32, 25, 35}, false, true},     // SCTP under a 16-byte SIA header
+    };
+    for (const Row& row : rows) {
+        for (u32 size : {120u, 131u}) {
+            std::ostringstream what;
+            u16 length;
+            params_->PacketSize = size;
+            if (row.Compound != 0) {
+                what << "compound " << row.Compound << ", " << size << " bytes";
+                params_->PacketFormat = TEVO_PACKET_FORMAT(row.Compound, TEVO_PATTERN_INCREMENTING);
+                length = _TevoBuildPacketForOffload(node_, params_, nullptr, 0, nullptr, F());
+            } else {
+                what << "stack " << row.Stack[0] << "/" << row.Stack[1] << "/" << row.Stack[2] << ", " << size
+                     << " bytes";
+                TevoClearProtocolInfo(node_);
+                _TEVO_HEADER_SLOT* slot = nullptr;
+                for (u32 type : row.Stack) {
+                    slot = TevoAddProtocol(node_, type);
+                    ASSERT_NE(slot, nullptr) << what.str();
+                }
+                if (row.Untagged) {
+                    const u32 none = 0;
+                    memcpy(slot->Header + (slot->HeaderType == TEVO_HEADER_SIA ? TEVO_SIA_OFFSET_TAGS
+                                                                               : TEVO_CTSL2_OFFSET_TAGS),
+                           &none, 4);
+                }
+                params_->PacketFormat = TEVO_PACKET_FORMAT(0, TEVO_PATTERN_INCREMENTING);
+                length = TevoBuildProtocolPacket(node_, params_, nullptr, 0, F());
+            }
+            ASSERT_GT(length, 0) << what.str();
+            ExpectWireChecksums(Info(), Frame(length), row.Trailer, what.str());
+        }
+    }
+}
+
 }  // namespace
