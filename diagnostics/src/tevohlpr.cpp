@@ -394,8 +394,11 @@ void _TevoScanForVirtualAdapters(OXA_ADAPTER_HANDLE adapter, ADAPTER_NODE** head
         TevoFreeAdapterList(head);
         *head = NULL;
     }
+    // The counting call answers "Not enough space" with the count filled,
+    // as it has no array to fill: the count is taken whatever it answers.
     u32 count = 0;
-    if (OxaScanForEnabledVirtualDevices(adapter, NULL, &count) != OXA_SUCCESS || count == 0) {
+    OxaScanForEnabledVirtualDevices(adapter, NULL, &count);
+    if (count == 0) {
         return;
     }
     OXA_DEVICE_LOCATION* locations =

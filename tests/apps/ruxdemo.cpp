@@ -8,7 +8,7 @@
 //   ruxdemo [OPTIONS] list N PAGEROWS START [--hotkeys] [--trigger K] [--exit-trigger]
 //   ruxdemo [OPTIONS] bar LABEL... | menu | debug [FILE]
 //   ruxdemo [OPTIONS] file FILTER SORT [PATTERN...] [--enter-dirs] [--no-manual] [--dir DIR]
-//   ruxdemo [OPTIONS] device MODE [--one] [--adv] [--line] [--inuse B:D.F] | vf
+//   ruxdemo [OPTIONS] device MODE [--one] [--adv] [--line] [--inuse B:D.F] | vf [--enable N]
 //   ruxdemo [OPTIONS] hex DIGITS VALUE [--row R --col C]
 //   ruxdemo [OPTIONS] regs mac|macro|phy|phyro|multi|wide [--port N] | phyreg [--port N]
 //   ruxdemo [OPTIONS] buf BITS COUNT [ROWS] [--ro] [--format HEX] [--first N] [--action KEY]
@@ -57,7 +57,7 @@ const char kUsage[] =
     "  debug [FILE]                    the debug print options; the mask and target\n"
     "  device MODE [--one] [--adv] [--line] [--inuse B:D.F]\n"
     "                                  the device list; the chosen location or the status\n"
-    "  vf                              the virtual functions of the first port\n"
+    "  vf [--enable N]                 the virtual functions of the first port (N enabled first)\n"
     "  hex DIGITS VALUE [--row R --col C]\n"
     "                                  the hex pop-up of DIGITS digits; the result and the text\n"
     "  regs mac|macro|phy|phyro|multi|wide [--port N]\n"
@@ -563,8 +563,11 @@ OXA_STATUS Device(int argc, char** argv) {
     return status;
 }
 
-OXA_STATUS Vf(int argc, char**) {
-    if (argc != 0) {
+OXA_STATUS Vf(int argc, char** argv) {
+    u32 enable = 0;
+    if (argc == 2 && strcmp(argv[0], "--enable") == 0) {
+        enable = static_cast<u32>(strtoul(argv[1], nullptr, 10));
+    } else if (argc != 0) {
         return OXA_INVALID_PARAMETER;
     }
     OXA_STATUS status = OxaInitializeOs();
@@ -574,6 +577,9 @@ OXA_STATUS Vf(int argc, char**) {
     }
     ADAPTER_NODE* ports = nullptr;
     status = TevoGenerateAdapterList(TEVO_LIST_SUPPORTED, 1, &ports);
+    if (status == OXA_SUCCESS && enable != 0) {
+        status = OxaEnableVirtualDevices(TevoGetAdapterHandle(ports), enable, 1);
+    }
     if (status == OXA_SUCCESS) {
         OXA_DEVICE_LOCATION chosen = {};
         status = RuxSelectVirtualDevice(TevoGetAdapterHandle(ports), &chosen);

@@ -425,32 +425,17 @@ TEST(RuxSelectDevice, SubstituteADeviceId) {
     }
 }
 
-// The virtual-function list of an open port. No module of the simulated
-// host reports virtual functions yet, so port 1's scan slot is a stand-in
-// reporting port 2, then port 1: the list shows both, Enter on the second
-// chooses it, X leaves with the user's exit.
-OXA_DEVICE_LOCATION Global_StandInFunctions[2];
-
-OXA_STATUS ReportStandInFunctions(OXA_ADAPTER_HANDLE, OXA_DEVICE_LOCATION* list, u32* count) {
-    if (list != nullptr) {
-        for (u32 i = 0; i < 2 && i < *count; i++) {
-            list[i] = Global_StandInFunctions[i];
-        }
-    }
-    *count = 2;
-    return OXA_SUCCESS;
-}
-
+// The virtual-function list of an open port: the zqp's first port with
+// two VFs enabled shows both, Enter on the second chooses it, X leaves with
+// the user's exit.
 TEST(RuxSelectDevice, VirtualFunctionsListedChosenAndLeft) {
     using namespace keys;
-    const ScreenResult result = Devices(TwoPorts(), {Snap, Down, Enter, "x"}, [] {
+    const simhost::HostSpec zqp = oxatest::HostBuilder("zqp").Machine(oxatest::TreeMachine()).Driver().Setup();
+    const ScreenResult result = Devices(zqp, {Snap, Down, Enter, "x"}, [] {
         ADAPTER_NODE* ports = nullptr;
         TevoGenerateAdapterList(3, 1, &ports);
-        Global_StandInFunctions[0] = TevoGetNthAdapter(ports, 1)->Location;
-        Global_StandInFunctions[1] = TevoGetNthAdapter(ports, 0)->Location;
         OXA_ADAPTER_HANDLE port = TevoGetAdapterHandle(ports);
-        port->Functions.ScanForEnabledVirtualDevices = ReportStandInFunctions;
-        std::string out;
+        std::string out = std::to_string(OxaEnableVirtualDevices(port, 2, 1)) + "|";
         for (int run = 0; run < 2; run++) {
             OXA_DEVICE_LOCATION chosen;
             memset(&chosen, 0xFF, sizeof(chosen));
@@ -465,11 +450,11 @@ TEST(RuxSelectDevice, VirtualFunctionsListedChosenAndLeft) {
     const std::string box =
         "\xC9" + std::string(23, '\xCD') + "[Select a Virtual Function]" + std::string(25, '\xCD') + "\xBB";
     EXPECT_EQ(result.report,
-              "00000000 01:00.0|486C2000 00:00.0|"
+              "0|00000000 01:12.0|486C2000 00:00.0|"
               " " + box + "\n"
               " \xBA Num Description                                       Device-Id  Location \xBA\n"
-              " \xBA 01) " + kPortName + " 8086-105E    1:00.1 \xBA\n"
-              " \xBA 02) " + kPortName + " 8086-105E    1:00.0 \xBA\n");
+              " \xBA 01) Kavex Varo zqp Virtual Function                   8086-10CA    1:16.0 \xBA\n"
+              " \xBA 02) Kavex Varo zqp Virtual Function                   8086-10CA    1:18.0 \xBA\n");
 }
 
 TEST(RuxSelectDevice, FailuresAndLimits) {

@@ -45,6 +45,21 @@ TEST_F(ScreensTmux, DeviceListInGraphicsMode) {
     EXPECT_EQ(Out(), "status=0x00000000 value=01:00.1\n");
 }
 
+// The zqp's first port with two VFs enabled: both listed, the second
+// chosen.
+TEST_F(ScreensTmux, VirtualFunctionListChoosesTheSecond) {
+    Start(oxatest::HostBuilder("zqp").Machine(oxatest::TreeMachine()).Driver().Setup());
+    TmuxPane pane(Demo({"vf", "--enable", "2"}), host_, {{"TERM", "tmux-256color"}});
+    ASSERT_TRUE(pane.Started());
+    ASSERT_TRUE(pane.WaitFor("[Select a Virtual Function]", 10000));
+    ASSERT_TRUE(pane.WaitFor(" 01) Kavex Varo zqp Virtual Function                   8086-10CA    1:16.0"));
+    ASSERT_TRUE(pane.WaitFor(" 02) Kavex Varo zqp Virtual Function                   8086-10CA    1:18.0"));
+    pane.Key("Down");
+    pane.Key("Enter");
+    ASSERT_TRUE(pane.WaitForExit(10000));
+    EXPECT_EQ(Out(), "status=0x00000000 value=01:12.0\n");
+}
+
 TEST_F(ScreensTmux, DeviceListInLineMode) {
     Start(TwoPorts());
     TmuxPane pane(Demo({"device", "3", "--line"}), host_, {{"TERM", "tmux-256color"}});

@@ -440,8 +440,11 @@ OXA_STATUS RuxSelectVirtualDevice(OXA_ADAPTER_HANDLE adapter, OXA_DEVICE_LOCATIO
         return 1;
     }
     memset(chosen, 0, sizeof(*chosen));
+    // The counting call answers "Not enough space" with the count filled:
+    // the count is taken whatever it answers.
     u32 count = 0;
-    if (OxaScanForEnabledVirtualDevices(adapter, nullptr, &count) != OXA_SUCCESS || count == 0) {
+    OxaScanForEnabledVirtualDevices(adapter, nullptr, &count);
+    if (count == 0) {
         return 1;
     }
     OXA_DEVICE_LOCATION* locations =
