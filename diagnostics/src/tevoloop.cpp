@@ -208,12 +208,14 @@ OXA_STATUS TevoTestTransmitAndReceiveLockStepWithLink(ADAPTER_NODE* node, TxrxPa
         status = OXA_STATUS_NO_LINK();
     } else {
         node->CurrentTestStatus = 1;
+        // A missing frame is tried again only while nobody asked the run to
+        // stop.
         do {
             status = node->FuncPointers.TevoFuncTestTransmitAndReceiveLockStep == NULL
                          ? OXA_STATUS_NOT_IMPLEMENTED()
                          : node->FuncPointers.TevoFuncTestTransmitAndReceiveLockStep(node, &params, destination,
                                                                                       length, data, stop);
-        } while (status == TEVO_STATUS_EXPECTED_PACKET() && params.ContinueOnMissingPacket == 1);
+        } while (status == TEVO_STATUS_EXPECTED_PACKET() && params.ContinueOnMissingPacket == 1 && *stop != 1);
         node->CurrentTestStatus = 0;
     }
     return *stop == 1 ? OXA_SUCCESS : status;

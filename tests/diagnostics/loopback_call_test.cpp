@@ -214,6 +214,13 @@ TEST_F(LoopbackCalls, LockStepWaitsForLinkAndRepeatsMissingFrames) {
     g_seen.clear();
     g_setStop = true;
     EXPECT_EQ(TevoTestTransmitAndReceiveLockStepWithLink(node_, params, NULL, NULL, 0, NULL, &stop), 0u);
+    // A stop while frames go missing ends the retries.
+    g_seen.clear();
+    params.ContinueOnMissingPacket = 1;
+    g_answer = [](u32 n) { return n < 5 ? kMissing : 0u; };
+    EXPECT_EQ(TevoTestTransmitAndReceiveLockStepWithLink(node_, params, NULL, NULL, 0, NULL, &stop), 0u);
+    EXPECT_EQ(g_seen.size(), 1u) << "no retry after the stop";
+    params.ContinueOnMissingPacket = 0;
 
     g_seen.clear();
     g_setStop = false;
