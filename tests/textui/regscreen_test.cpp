@@ -35,11 +35,11 @@ const auto Keys = keys::Joined;
 
 // The body runs with the first port open as the programs open it.
 ScreenResult OnPort(const simhost::HostSpec& host, std::vector<std::string> typed,
-                    std::function<std::string(OXA_ADAPTER_HANDLE)> body) {
+                    std::function<std::string(OXA_ADAPTER_HANDLE)> body, unsigned timeoutMs = 60000) {
     ScreenRun run;
     run.machine = host;
     run.keys = std::move(typed);
-    run.timeoutMs = 60000;  // generous: the machine is shared
+    run.timeoutMs = timeoutMs;  // generous by default: the machine is shared
     run.body = [body] {
         if (OxaInitializeOs() != OXA_SUCCESS) {
             return std::string("no core");
@@ -362,6 +362,50 @@ TEST(RuxRegisterScreen, F8OnAPhyScreenIsNotSupported) {
         return Hex(status) + " " + std::to_string(Global_PhyPageSelected) + "|" + message;
     });
     EXPECT_EQ(result.report, "00000000 0|Not Supported by this adapter");
+}
+
+// A fiber port has no PHY: the details panel says so at its place, with
+// neither the page line nor the F7/F8 line.
+TEST(RuxRegisterScreen, NoPhyFoundOnAFiberPort) {
+    const simhost::HostSpec fiber =
+        oxatest::HostBuilder(TreePreset()).Driver().EditDevice(0, [](simhost::DeviceSpec& d) { d.device = 0x105F; });
+    const ScreenResult result = OnPort(fiber, {keys::Snap, keys::Esc}, [](OXA_ADAPTER_HANDLE adapter) {
+        const u32 registers[] = {0};
+        const OXA_STATUS status = RuxShowPhyRegisterScreenReadOnly(adapter, registers, 1, "PHY");
+        return Hex(status) + "|" + Rows(0, 2, 10, 0, 59) + Row(0, 21, 0, 59);
+    });
+    EXPECT_EQ(result.report,
+              "00000000|\xBA" "  [PHY Registers]               [PHY Details]            \xBA" "\n"
+              "\xBA" "                                                         \xBA" "\n"
+              "\xBA" "  0x0000 0000                   No PHY Found             \xBA" "\n"
+              "\xBA" "                                                         \xBA" "\n"
+              "\xBA" "                                                         \xBA" "\n"
+              "\xBA" "                                                         \xBA" "\n"
+              "\xBA" "                                                         \xBA" "\n"
+              "\xBA" "                                                         \xBA" "\n"
+              "\xBA" "                                                         \xBA" "\n"
+              "\xBA" "                                                         \xBA");
+}
+
+// Editable screens without a register: the empty table, ended by Esc
+// (there is no value whose focus loop would read the keys).
+TEST(RuxRegisterScreen, EditableScreensWithoutRegistersEndOnEscape) {
+    const struct {
+        const char* name;
+        std::function<OXA_STATUS(OXA_ADAPTER_HANDLE)> show;
+    } cases[] = {
+        {"MAC", [](OXA_ADAPTER_HANDLE a) { return RuxShowMacRegisterScreen(a, nullptr, 0, "MAC"); }},
+        {"indexed MAC", [](OXA_ADAPTER_HANDLE a) { return RuxShowIndexedMacRegisterScreen(a, nullptr, 0, "MAC"); }},
+        {"PHY", [](OXA_ADAPTER_HANDLE a) { return RuxShowPhyRegisterScreen(a, nullptr, 0, "PHY"); }},
+        {"multiple", [](OXA_ADAPTER_HANDLE a) { return RuxShowMultipleRegisterScreen(a, nullptr, 0, nullptr, "ALL"); }},
+    };
+    for (const auto& c : cases) {
+        const ScreenResult result = OnPort(TwoPorts(), {keys::F5, keys::Snap, keys::Esc}, [&c](OXA_ADAPTER_HANDLE adapter) {
+            const OXA_STATUS status = c.show(adapter);
+            return Hex(status) + "|" + std::to_string(Snapshots().size()) + "|" + Row(0, 22, 0, 52);
+        }, 20000);
+        EXPECT_EQ(result.report, "00000000|1|\xBA [F3] Dump to File  [F5] Refresh Screen  [ESC] Exit") << c.name;
+    }
 }
 
 TEST(RuxRegisterScreen, PhyVendorLines) {

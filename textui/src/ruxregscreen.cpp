@@ -308,7 +308,10 @@ OXA_STATUS _RuxShowRegisterScreen(OXA_ADAPTER_HANDLE adapter, _RUX_REGISTER_DEFI
         if (status != OXA_SUCCESS) {
             break;
         }
-        if (readOnly) {
+        // A table without items has no control to run the focus loop that
+        // leaves an action: its keys are read as on a read-only one, so the
+        // empty screen still ends on Esc.
+        if (readOnly || table->ItemCount == 0) {
             Global_RuxHelperGlobalAction = 0;
             while (Global_RuxHelperGlobalAction == 0) {
                 _RUX_KEY key;
