@@ -262,13 +262,19 @@ std::string code_to_string(u16 code) {
 namespace {
 
 // An argument after -c, -l, -x or -y is that option's file name unless it
-// reads as an option. An absolute path (a "/" with a second "/" in it) is a
-// name: short forms such as "/U" never hold a second "/".
+// reads as an option. An absolute path is a name: one with a second "/"
+// (short forms such as "/U" never hold one), or one that names something
+// that exists, such as "/qel.cfg" or "/srv". A one-slash word naming
+// nothing stays an option.
 bool IsFileNameArgument(const char* text) {
     if (text == nullptr || text[0] == '-') {
         return false;
     }
-    return text[0] != '/' || strchr(text + 1, '/') != nullptr;
+    if (text[0] != '/' || strchr(text + 1, '/') != nullptr) {
+        return true;
+    }
+    struct stat info;
+    return OxaPlatFileStatus(text, &info) == 0;
 }
 
 // Copies a name into its setting; a name too long for it is refused rather

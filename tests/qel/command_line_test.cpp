@@ -108,6 +108,28 @@ TEST_F(QelCommandLineTest, AbsolutePathsAreNames) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(oxatest::FileExists(elsewhere.Path() + "/qeli.xml"));
     EXPECT_FALSE(Contains(r.output, kUsageLine));
+
+    // One slash: a name when it names something that exists ("/tmp", a
+    // directory, so the configuration cannot be read and the report falls
+    // back to its default name), an option otherwise.
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* errors;
+    } oneSlash[] = {
+        {{"-i", "-c", "/tmp"}, 2, ""},
+        {{"-i", "-y", "/tmp"}, 0, kReached},
+        {{"-i", "-y", "/zz-none"}, 1, "Invalid option: /zz-none\n"},
+        {{"-i", "-c", "/zz-none"}, 1, "-c requires file name\n"},
+    };
+    for (const auto& c : oneSlash) {
+        r = Qel(c.args);
+        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output << r.errors;
+        EXPECT_TRUE(Contains(r.errors, c.errors)) << r.errors;
+        EXPECT_FALSE(Contains(r.errors, "requires file name") && c.exitCode != 1) << r.errors;
+        EXPECT_FALSE(Contains(r.errors, "Invalid option") && c.exitCode != 1) << r.errors;
+    }
 }
 
 // The 32-bit qel refuses a 64-bit kernel before it reads its configuration.

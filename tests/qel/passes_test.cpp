@@ -269,8 +269,8 @@ TEST_F(QelPassTest, PreserveListKeepsTheLiveValues) {
     EXPECT_EQ(tarvtest::ChecksumSum(after), tarvtest::kChecksumSum);
     EXPECT_EQ(std::vector<uint16_t>(after.begin() + 0x200, after.end()),
               std::vector<uint16_t>(before.begin() + 0x200, before.end()));
-    // Only differing words written; the iSCSI block's values stay out of
-    // the log, the other kept words are shown.
+    // Only differing words written; every kept word is logged with its
+    // value, the counted (indirect) block's too.
     const std::string log = Log();
     size_t writes = 0;
     for (size_t at = log.find("Wrote "); at != std::string::npos; at = log.find("Wrote ", at + 1)) {
@@ -281,8 +281,9 @@ TEST_F(QelPassTest, PreserveListKeepsTheLiveValues) {
         differing += before[i] != expected[i] && i != 0x3F ? 1 : 0;
     }
     EXPECT_EQ(writes, differing + (before[0x3F] != expected[0x3F] ? 1 : 0));
-    EXPECT_TRUE(Contains(log, "PreserveRange: new word moved from offset 140 to 1c0\n")) << log;
-    EXPECT_FALSE(Contains(log, "from offset 140 to 1c0:"));
+    char indirect[80];
+    snprintf(indirect, sizeof(indirect), "PreserveRange: new word moved from offset 140 to 1c0: %x\n", before[0x140]);
+    EXPECT_TRUE(Contains(log, indirect)) << log;
     EXPECT_TRUE(Contains(log, "PreserveRange: new word moved from offset 121 to 1a1: 5091\n"));
 }
 
