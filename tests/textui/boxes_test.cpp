@@ -222,4 +222,30 @@ TEST(RuxEventBox, CentredInTheSchemeUntilHidden) {
     EXPECT_EQ(placed, "Hie44|" + std::string(1, kTopLeft) + kTopRight);
 }
 
+// With shadows the shadow is outside the box: the text keeps its margin
+// before the right border, as without them, and the shadow column follows
+// the border.
+TEST(RuxEventBox, ShadowOutsideTheBorder) {
+    const struct {
+        u8 panels;
+        unsigned textRow;
+        const char* row;  // from the box's left column to its shadow column
+    } cases[] = {
+        {0, 4, "\xBA Working hard \xBA "},
+        {1, 5, "\xBA Working hard  \xBA "},
+    };
+    for (const auto& c : cases) {
+        const std::string report = Drive({}, [&c] {
+            RuxSetColorSchemeShadows(Global_CurrentColorScheme, 1);
+            RuxSetColorSchemeBoxBorders(Global_CurrentColorScheme, 1, 15, 1);
+            RuxSetColorSchemePanels(Global_CurrentColorScheme, c.panels, 0, 7);
+            RuxShowEventBox("Working hard", 3, 5, 255, 255);
+            const unsigned shadow = 5 + static_cast<unsigned>(strlen(c.row)) - 1;
+            return MirrorText(c.textRow, 5, static_cast<unsigned>(strlen(c.row))) + "|" +
+                   MirrorColours(c.textRow, shadow, 1).substr(1) + MirrorColours(c.textRow, shadow - 1, 1).substr(1);
+        });
+        EXPECT_EQ(report, std::string(c.row) + "|01") << "panels " << int(c.panels);
+    }
+}
+
 }  // namespace

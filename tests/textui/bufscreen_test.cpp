@@ -190,6 +190,43 @@ TEST(RuxMemoryBuffer, CellsPastTheBufferAreNotMade) {
     }
 }
 
+// Every width keeps its cells inside the box on an 80-column screen: the
+// first row's last cell ends before the right border, with a blank between
+// (64-bit cells come three a row, as four would reach column 79).
+TEST(RuxMemoryBuffer, CellsStayInsideTheBox) {
+    const struct {
+        u32 bits, format;
+        const char* lastCell;
+    } cases[] = {
+        {8, 0, " FF \xBA"}, {16, 0, " FFFF \xBA"}, {32, 0, " FFFFFFFF \xBA"},
+        {64, 0, " FFFFFFFFFFFFFFFF \xBA"}, {64, 1u << 13, " FFFFFFFFFFFFFFFF \xBA"},
+        // Sixteen 16-bit cells asked for: as many as fit.
+        {16, 16u << 8, " FFFF \xBA"},
+    };
+    for (const auto& c : cases) {
+        const ScreenResult result = Drive({keys::Snap, keys::Esc}, [c] {
+            std::vector<u8> buffer(64 * 8, 0xFF);
+            const OXA_STATUS status = _RuxShowMemoryBufferXXScreen(buffer.data(), 512 / (c.bits / 8), 0, nullptr, 4,
+                                                                   1, nullptr, c.bits, c.format, nullptr);
+            if (Snapshots().empty()) {
+                return std::to_string(status) + "|<no snapshot>";
+            }
+            // The box's top-right corner gives its right column; row 2 of the
+            // box holds the first cells.
+            unsigned top = 0;
+            while (top < 25 && Snapshots()[0][top].find('\xBB') == std::string::npos) {
+                top++;
+            }
+            const std::string& row = Snapshots()[0][top + 2];
+            const size_t right = Snapshots()[0][top].find('\xBB');
+            const std::string end = c.bits == 64 ? row.substr(right - 18, 19) : row.substr(right - (c.bits / 4) - 2,
+                                                                                           c.bits / 4 + 3);
+            return std::to_string(status) + "|" + std::to_string(right <= 79) + end;
+        });
+        EXPECT_EQ(result.report, std::string("0|1") + c.lastCell) << c.bits << " bits, format " << c.format;
+    }
+}
+
 int Global_BufferActionRuns;
 void CountBufferAction(_RUX_SCREEN_ACTION*) {
     Global_BufferActionRuns++;

@@ -269,7 +269,7 @@ OXA_STATUS RuxShowEventBox(const char* text, u8 row, u8 column, i32 foreground, 
     const i32 left = column != 0 ? column : (80 - w) / 2;
     const i32 top = row != 0 ? row : (Global_MaxRows - 7 - n) / 2;
     const u8 panels = _RuxPanelsOn();
-    const i32 right = left + w + (panels ? 4 : 3);
+    i32 right = left + w + (panels ? 4 : 3);
     i32 bottom = top + n + (panels ? 3 : 1);
     const i32 offset = panels ? 2 : 1;
     u32 textBackground = panels ? RuxGetColorSchemePanelBackground() : RuxGetColorSchemeBackground();
@@ -286,9 +286,12 @@ OXA_STATUS RuxShowEventBox(const char* text, u8 row, u8 column, i32 foreground, 
     const u32 border[2] = {RuxGetColorSchemeBoxBorderBackground(), RuxGetColorSchemeBoxBorderForeground()};
     _RUX_BOX box;
     memset(&box, 0, sizeof(box));
+    // The shadow takes the box's last row and column: both move out by one,
+    // so that the text keeps its margin inside the border.
     box.Shadow = Global_CurrentColorScheme != nullptr && Global_CurrentColorScheme->ShadowsOn;
     if (box.Shadow) {
         bottom++;
+        right++;
     }
     box.TopRow = static_cast<u8>(top);
     box.LeftColumn = static_cast<u8>(left);

@@ -376,6 +376,18 @@ OXA_STATUS _RuxShowMemoryBufferXXScreen(void* buffer, u32 count, u32 first, _RUX
     const u32 d = digits == 0 ? 8 : digits;
     const u32 L = digits == 0 ? 13 : digits + 5;
     u32 W = (size * 2 + 1) * p + L;
+    // The box's right column is its left one + W: a wider row (four 64-bit
+    // cells, 17 x 4 + 13 = 81) would put its last cell on the border of an
+    // 80-column screen. Such a row gets the cells that fit, an even number
+    // where a label counts two cells.
+    if (!columnLabels && W > 79 && L < 79) {
+        p = (79 - L) / (size * 2 + 1);
+        if (mode >= 2 && p > 1) {
+            p &= ~1u;
+        }
+        p = p == 0 ? 1 : p;
+        W = (size * 2 + 1) * p + L;
+    }
     if (columnLabels) {
         W += (p - 1) * (d + 1);
         if (W > 77) {
