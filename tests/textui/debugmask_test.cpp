@@ -109,11 +109,13 @@ TEST_F(RuxDebugMask, KeysMovesAndMarks) {
 
 TEST_F(RuxDebugMask, F7SwitchesTheTargetAndTheLogFile) {
     using namespace keys;
-    const std::string file = Log();
+    // A name longer than both lines have room for: each keeps the name's
+    // end, and the mode line its closing parenthesis, inside the box.
+    const std::string file = dir_ + "/" + std::string(40, 'd') + "-debug.log";
     const std::string report = Screen({F7, Snap, F11, F7, Snap, Esc}, 1, 1, file, [file] {
         const auto& s = Snapshots();
-        std::string out = s[0][19].substr(4, 74) + "|" + s[0][22].substr(4, 70) + "|";
-        out += s[1][19].substr(4, 74) + "|" + s[1][22].substr(4, 70) + "|";
+        std::string out = s[0][19].substr(4, 74) + "|" + s[0][22].substr(4, 74) + "|";
+        out += s[1][19].substr(4, 74) + "|" + s[1][22].substr(4, 74) + "|";
         const std::string log = DriverLog();
         out += log.find("a line from the debug screen") != std::string::npos ? "in the driver log" : "not logged";
         return out;
@@ -122,10 +124,11 @@ TEST_F(RuxDebugMask, F7SwitchesTheTargetAndTheLogFile) {
         text.resize(width, ' ');
         return text;
     };
+    auto tail = [&file](size_t n) { return "..." + file.substr(file.size() - n); };
     EXPECT_EQ(report, "00000001 1|" + pad("[ESC]   - Exit with current options. (Mode: Output to Debugger)", 74) + "|" +
-                          pad("[F7]    - Send debug output to file: " + file, 70) + "|" +
-                          ("[ESC]   - Exit with current options. (Mode: Output to File " + file + ")").substr(0, 74) +
-                          "|" + pad("[F7]    - Send debug output to debugger", 70) + "|in the driver log");
+                          "[F7]    - Send debug output to file: " + tail(66 - 29 - 3) + "|" +
+                          "[ESC]   - Exit with current options. (Mode: Output to File " + tail(74 - 60 - 3) + ")" +
+                          "|" + pad("[F7]    - Send debug output to debugger", 74) + "|in the driver log");
     EXPECT_EQ(oxatest::ReadFile(file),
               "-------------Opening debuglog file-------------\n"
               "-------------Closing debuglog file-------------\n"

@@ -71,6 +71,20 @@ void _RuxOpenLog(const char* fileName) {
     }
 }
 
+// The text before a file name, the name and the text after it in width
+// columns: a name too long for them keeps its end (the file's own name and
+// the closing text stay on the screen) behind "...".
+void _RuxFitFileName(char* line, size_t size, const char* before, const char* name, const char* after,
+                     size_t width) {
+    const size_t fixed = strlen(before) + strlen(after);
+    const size_t length = strlen(name);
+    if (fixed + length <= width || fixed + 3 >= width) {
+        snprintf(line, size, "%s%s%s", before, name, after);
+        return;
+    }
+    snprintf(line, size, "%s...%s%s", before, name + length - (width - fixed - 3), after);
+}
+
 // The two lines that name the target. Each is padded to the box's inner
 // edge, so a shorter line leaves nothing of a longer one behind.
 void _RuxPrintTargetLines(const char* fileName, u8 toFile, u32 targets) {
@@ -81,12 +95,13 @@ void _RuxPrintTargetLines(const char* fileName, u8 toFile, u32 targets) {
         return;
     }
     if (toFile) {
-        snprintf(line, sizeof(line), "[ESC]   - Exit with current options. (Mode: Output to File %s)", fileName);
+        _RuxFitFileName(line, sizeof(line), "[ESC]   - Exit with current options. (Mode: Output to File ", fileName,
+                        ")", 74);
         RuxPrintTextAt(19, 4, "%-74.74s", line);
         RuxPrintTextAt(22, 12, "%-66.66s", "- Send debug output to debugger                               ");
     } else {
         RuxPrintTextAt(19, 4, "%-74.74s", "[ESC]   - Exit with current options. (Mode: Output to Debugger)         ");
-        snprintf(line, sizeof(line), "- Send debug output to file: %s", fileName);
+        _RuxFitFileName(line, sizeof(line), "- Send debug output to file: ", fileName, "", 66);
         RuxPrintTextAt(22, 12, "%-66.66s", line);
     }
 }
