@@ -334,7 +334,15 @@ bool PreserveEEPROMRange(OXA_ADAPTER_HANDLE adapter, std::vector<u16>* image, u3
             return false;
         }
         (*image)[index] = value;
-        msg(QEL_MSG_LOG, "PreserveRange: new word moved from offset %x to %x: %x\n", live + offset + i, index, value);
+        // The block counted by its length is the iSCSI boot block, which holds
+        // the CHAP names and secrets: the line keeps its shape, the value is
+        // masked.
+        if (indirect) {
+            msg(QEL_MSG_LOG, "PreserveRange: new word moved from offset %x to %x: ****\n", live + offset + i, index);
+        } else {
+            msg(QEL_MSG_LOG, "PreserveRange: new word moved from offset %x to %x: %x\n", live + offset + i, index,
+                value);
+        }
     }
     return true;
 }

@@ -270,7 +270,8 @@ TEST_F(QelPassTest, PreserveListKeepsTheLiveValues) {
     EXPECT_EQ(std::vector<uint16_t>(after.begin() + 0x200, after.end()),
               std::vector<uint16_t>(before.begin() + 0x200, before.end()));
     // Only differing words written; every kept word is logged with its
-    // value, the counted (indirect) block's too.
+    // value, but the counted (indirect) block's words, the iSCSI secrets
+    // among them, are masked.
     const std::string log = Log();
     size_t writes = 0;
     for (size_t at = log.find("Wrote "); at != std::string::npos; at = log.find("Wrote ", at + 1)) {
@@ -281,9 +282,10 @@ TEST_F(QelPassTest, PreserveListKeepsTheLiveValues) {
         differing += before[i] != expected[i] && i != 0x3F ? 1 : 0;
     }
     EXPECT_EQ(writes, differing + (before[0x3F] != expected[0x3F] ? 1 : 0));
-    char indirect[80];
-    snprintf(indirect, sizeof(indirect), "PreserveRange: new word moved from offset 140 to 1c0: %x\n", before[0x140]);
-    EXPECT_TRUE(Contains(log, indirect)) << log;
+    char clear[80];
+    snprintf(clear, sizeof(clear), "PreserveRange: new word moved from offset 140 to 1c0: %x\n", before[0x140]);
+    EXPECT_FALSE(Contains(log, clear)) << log;
+    EXPECT_TRUE(Contains(log, "PreserveRange: new word moved from offset 140 to 1c0: ****\n")) << log;
     EXPECT_TRUE(Contains(log, "PreserveRange: new word moved from offset 121 to 1a1: 5091\n"));
 }
 
