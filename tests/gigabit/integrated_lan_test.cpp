@@ -254,6 +254,24 @@ TEST_F(IntegratedLan, ACommitFailingAfterItsEraseKeepsTheOldBank) {
     EXPECT_EQ(Word(0x21), 0xBEEF) << "still pending";
 }
 
+// A GFPREG whose last sector lies below its first names no region: no
+// flash is found, and no flash operation reaches the platform's flash.
+TEST_F(IntegratedLan, ARegionEndingBeforeItStartsIsNoFlash) {
+    simhost::GigabitFaultSpec faults;
+    faults.hubNvmRegion = 0x00010003;  // sectors 3 to 1
+    Start(0x10EF, -1, faults);
+    const std::vector<u8> before = Flash();
+    ASSERT_EQ(Open(0x68000000u), 0u);
+    u32 size = 0x1234;
+    EXPECT_NE(OxaGetFlashSize(handle_, &size), 0u);
+    EXPECT_EQ(handle_->FlashInfo.Size, 0u);
+    EXPECT_NE(OxaEraseFlashImage(handle_), 0u);
+    EXPECT_NE(OxaEraseFlashRegion(handle_, 0, 0x1000), 0u);
+    EXPECT_NE(OxaWriteFlash8(handle_, 0x3000, 0x00), 0u);
+    EXPECT_EQ(Flash(), before);
+    EXPECT_TRUE(oxatest::TraceLines(host_, "model 0000:00:19.0 hubflash erase").empty());
+}
+
 // The hub flash slots: the size from GFPREG, dwords as two words, the
 // region erase limited to the banks it overlaps and its failure reported.
 TEST_F(IntegratedLan, HubFlashSlotsReadAndEraseTheNvmRegion) {
