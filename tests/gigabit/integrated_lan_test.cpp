@@ -399,6 +399,29 @@ TEST_F(IntegratedLan, SoftwareSequencingIdentifiesProgramsAndErasesThePlatformCh
     EXPECT_EQ(OxaVrbFlashControlInitSwSeq(handle_), OXA_STATUS_FLASH_IMAGE_BAD());
 }
 
+// Chips that answer only the JEDEC identification: the fourth opcode finds
+// them, its menu entry typed as a read without an address phase, the
+// other entries' types as before.
+TEST_F(IntegratedLan, SoftwareSequencingIdentifiesAChipThatAnswersOnlyJedec) {
+    simhost::GigabitFaultSpec faults;
+    faults.hubDescriptorInvalid = true;
+    for (const char* chip : {"0xC286", "0x2071"}) {
+        SCOPED_TRACE(chip);
+        chip_ = chip;
+        Start(0x10EF, 0, faults);
+        ASSERT_EQ(Open(0x68000000u), 0u);
+        u32 size = 0;
+        ASSERT_EQ(OxaGetFlashSize(handle_, &size), 0u);  // maps the window
+        const OXA_UPTR window = Hw()->flash_address;
+        ASSERT_EQ(OxaVrbFlashControlInitSwSeq(handle_), 0u);
+        EXPECT_EQ(handle_->FlashInfo.ChipId, strtoul(chip, NULL, 16));
+        EXPECT_EQ(_OxaLumoReadVrb1Reg(handle_, window, 0x9C) & 0xFF00u, 0x9F00u);
+        EXPECT_EQ(_OxaLumoReadVrb1Reg16(handle_, window, 0x96), 0xF26F);
+        ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
+        handle_ = NULL;
+    }
+}
+
 // K1 goes off on a Qsh port after a reset and after a link reset: the
 // interconnect's register 7 loses bit 1, then CTRL is written with the
 // speed bits cleared and forced speed set, CTRL_EXT with bit 15.
