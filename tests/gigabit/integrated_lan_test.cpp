@@ -99,6 +99,17 @@ protected:
         return value;
     }
     lumo_hw* Hw() { return OXA_VARO_HW(handle_); }
+    // The port opened over a platform flash without a descriptor, on the
+    // chip named: the hub window mapped, its address.
+    OXA_UPTR OpenForSoftwareSequencing(const std::string& chip, simhost::GigabitFaultSpec faults = {}) {
+        faults.hubDescriptorInvalid = true;
+        chip_ = chip;
+        Start(0x10EF, 0, faults);
+        EXPECT_EQ(Open(0x68000000u), 0u);
+        u32 size = 0;
+        EXPECT_EQ(OxaGetFlashSize(handle_, &size), 0u);  // maps the window
+        return Hw()->flash_address;
+    }
 
     OXA_ADAPTER_HANDLE handle_ = NULL;
     u32 region_ = 0;
@@ -321,14 +332,8 @@ TEST_F(IntegratedLan, HubFlashSlotsReadAndEraseTheNvmRegion) {
 // menu and prefix opcodes from the chip's row, then with the descriptor
 // bit clear the byte, enable and erase slots drive single SPI cycles.
 TEST_F(IntegratedLan, SoftwareSequencingIdentifiesProgramsAndErasesThePlatformChip) {
-    simhost::GigabitFaultSpec faults;
-    faults.hubDescriptorInvalid = true;
-    chip_ = "0xBF49";  // 128 KB, answers 0x90; protected at power-up
-    Start(0x10EF, 0, faults);
-    ASSERT_EQ(Open(0x68000000u), 0u);
-    u32 size = 0;
-    ASSERT_EQ(OxaGetFlashSize(handle_, &size), 0u);  // maps the window
-    const OXA_UPTR window = Hw()->flash_address;
+    const OXA_UPTR window = OpenForSoftwareSequencing("0xBF49");  // 128 KB, answers 0x90; protected at power-up
+    ASSERT_NE(window, 0u);
     ASSERT_EQ(OxaVrbFlashControlInitSwSeq(handle_), 0u);
     EXPECT_EQ(handle_->FlashInfo.ChipId, 0xBF49);
     EXPECT_EQ(_OxaLumoReadVrb1Reg(handle_, window, 0x98), 0x04030201u);
@@ -375,10 +380,7 @@ TEST_F(IntegratedLan, SoftwareSequencingIdentifiesProgramsAndErasesThePlatformCh
 
     // Two equal identifier bytes name a chip of the 0xEF maker; the error
     // bit fails a cycle as a hardware failure.
-    chip_ = "0xEF11";
-    Start(0x10EF, 0, faults);
-    ASSERT_EQ(Open(0x68000000u), 0u);
-    ASSERT_EQ(OxaGetFlashSize(handle_, &size), 0u);
+    ASSERT_NE(OpenForSoftwareSequencing("0xEF11"), 0u);
     ASSERT_EQ(OxaVrbFlashControlSSWriteOpcodeMenu(handle_, 0x04030201u, 0x0000AB05u), 0u);
     ASSERT_EQ(OxaVrbFlashControlSSWriteOpcodeTypes(handle_, 0xFA6F), 0u);
     u16 id = 0;
@@ -391,10 +393,9 @@ TEST_F(IntegratedLan, SoftwareSequencingIdentifiesProgramsAndErasesThePlatformCh
     ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
     handle_ = NULL;
 
+    simhost::GigabitFaultSpec faults;
     faults.hubSsError = true;
-    Start(0x10EF, 0, faults);
-    ASSERT_EQ(Open(0x68000000u), 0u);
-    ASSERT_EQ(OxaGetFlashSize(handle_, &size), 0u);
+    ASSERT_NE(OpenForSoftwareSequencing("0xEF11", faults), 0u);
     EXPECT_EQ(_OxaVrbFlashControlGetFlashId(handle_, &id), OXA_STATUS_HARDWARE_FAILURE());
     EXPECT_EQ(OxaVrbFlashControlInitSwSeq(handle_), OXA_STATUS_FLASH_IMAGE_BAD());
 }
@@ -403,16 +404,10 @@ TEST_F(IntegratedLan, SoftwareSequencingIdentifiesProgramsAndErasesThePlatformCh
 // them, its menu entry typed as a read without an address phase, the
 // other entries' types as before.
 TEST_F(IntegratedLan, SoftwareSequencingIdentifiesAChipThatAnswersOnlyJedec) {
-    simhost::GigabitFaultSpec faults;
-    faults.hubDescriptorInvalid = true;
     for (const char* chip : {"0xC286", "0x2071"}) {
         SCOPED_TRACE(chip);
-        chip_ = chip;
-        Start(0x10EF, 0, faults);
-        ASSERT_EQ(Open(0x68000000u), 0u);
-        u32 size = 0;
-        ASSERT_EQ(OxaGetFlashSize(handle_, &size), 0u);  // maps the window
-        const OXA_UPTR window = Hw()->flash_address;
+        const OXA_UPTR window = OpenForSoftwareSequencing(chip);
+        ASSERT_NE(window, 0u);
         ASSERT_EQ(OxaVrbFlashControlInitSwSeq(handle_), 0u);
         EXPECT_EQ(handle_->FlashInfo.ChipId, strtoul(chip, NULL, 16));
         EXPECT_EQ(_OxaLumoReadVrb1Reg(handle_, window, 0x9C) & 0xFF00u, 0x9F00u);

@@ -458,53 +458,37 @@ TEST_F(Module0Vf, MailBothWaysAndASecondProcess) {
     EXPECT_EQ(end.code, 0);
 }
 
-// A VF whose parent cannot be opened leaves nothing behind: its windows
-// are unmapped again and the structure is given back.
+// A VF whose parent cannot be opened, or is not a zqp, leaves nothing
+// behind: its windows are unmapped again, the parent opened is given back
+// before any of its registers is written, and the structure is freed.
 TEST_F(Module0Vf, AFailedOpenGivesBackItsWindows) {
-    StartHost(false);
-    EnableVfs();
-    const _OXA_LOCATION_WORDS real = OxaLocationWords(&vfs_[1]);
-    OXA_DEVICE record;
-    memset(&record, 0, sizeof(record));
-    ASSERT_EQ(OxaGetDeviceInformation(real.Word[0], real.Word[1], real.Word[2], real.Word[3], &record), 0u);
-    // The same VF, its parent named as a slot with nothing in it.
-    OXA_DEVICE_LOCATION orphan = vfs_[1];
-    orphan.ParentWord = 0x0009;
-    memcpy(&record.Location, &orphan, sizeof(orphan));
-    const _OXA_LOCATION_WORDS w = OxaLocationWords(&orphan);
-    simhost::HostState before;
-    ASSERT_TRUE(simhost::ReadState(host_, &before));
-    OXA_ADAPTER_HANDLE vf = NULL;
-    EXPECT_EQ(OxaInitializeAdapter(w.Word[0], w.Word[1], w.Word[2], w.Word[3], &record, &vf, 0), kNotValidPciSlot);
-    EXPECT_EQ(vf, nullptr);
-    simhost::HostState after;
-    ASSERT_TRUE(simhost::ReadState(host_, &after));
-    EXPECT_EQ(after.mappings, before.mappings);
-}
-
-// A VF record naming a parent that is not a zqp: the parent is opened,
-// found to be another controller and given back; the VF is refused before
-// any of the parent's registers is written.
-TEST_F(Module0Vf, AParentThatIsNotAZqpIsRefused) {
     StartHost(false, true);
     EnableVfs();
     const _OXA_LOCATION_WORDS real = OxaLocationWords(&vfs_[1]);
     OXA_DEVICE record;
     memset(&record, 0, sizeof(record));
     ASSERT_EQ(OxaGetDeviceInformation(real.Word[0], real.Word[1], real.Word[2], real.Word[3], &record), 0u);
-    OXA_DEVICE_LOCATION stray = vfs_[1];
-    stray.ParentWord = 0x0005;  // the zqj at 05:00.0
-    memcpy(&record.Location, &stray, sizeof(stray));
-    const _OXA_LOCATION_WORDS w = OxaLocationWords(&stray);
-    simhost::HostState before;
-    ASSERT_TRUE(simhost::ReadState(host_, &before));
-    OXA_ADAPTER_HANDLE vf = NULL;
-    EXPECT_EQ(OxaInitializeAdapter(w.Word[0], w.Word[1], w.Word[2], w.Word[3], &record, &vf, 0),
-              OXA_STATUS_INVALID_PCI_SLOT());
-    EXPECT_EQ(vf, nullptr);
-    simhost::HostState after;
-    ASSERT_TRUE(simhost::ReadState(host_, &after));
-    EXPECT_EQ(after.mappings, before.mappings);
+    const struct {
+        u16 parent;
+        OXA_STATUS status;
+    } cases[] = {{0x0009, kNotValidPciSlot},                // a slot with nothing in it
+                 {0x0005, OXA_STATUS_INVALID_PCI_SLOT()}};  // the zqj at 05:00.0
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parent);
+        // The same VF, its parent named as another slot.
+        OXA_DEVICE_LOCATION other = vfs_[1];
+        other.ParentWord = c.parent;
+        memcpy(&record.Location, &other, sizeof(other));
+        const _OXA_LOCATION_WORDS w = OxaLocationWords(&other);
+        simhost::HostState before;
+        ASSERT_TRUE(simhost::ReadState(host_, &before));
+        OXA_ADAPTER_HANDLE vf = NULL;
+        EXPECT_EQ(OxaInitializeAdapter(w.Word[0], w.Word[1], w.Word[2], w.Word[3], &record, &vf, 0), c.status);
+        EXPECT_EQ(vf, nullptr);
+        simhost::HostState after;
+        ASSERT_TRUE(simhost::ReadState(host_, &after));
+        EXPECT_EQ(after.mappings, before.mappings);
+    }
     // The zqj is free again: opened and released as any port.
     OXA_ADAPTER_HANDLE zqj = NULL;
     ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 5, 0, 0), 0, 0, 0, NULL, &zqj, 0), 0u);
