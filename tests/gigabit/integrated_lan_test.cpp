@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -539,6 +540,31 @@ TEST_F(IntegratedLan, MacAndPhyOperationsOnAnOpenPort) {
                                       (strtoul(line.c_str() + value + 6, NULL, 16) & 0x04000000u) != 0);
     }
     EXPECT_TRUE(globalReset);
+}
+
+// The PHY lock held by the firmware on the second Qsh generation: the
+// adapter reset answers "Adapter reset failed" after one bound of the lock
+// instead of a bound per PHY detection try, and the LED blink stops at its
+// first failed LED access with "Hardware Failure".
+TEST_F(IntegratedLan, ALockHeldByTheFirmwareFailsTheResetAndTheBlinkInOneBound) {
+    simhost::GigabitFaultSpec faults;
+    faults.firmwareHoldsMdio = true;
+    Start(0x1502, 0, faults);
+    ASSERT_EQ(Open(), 0u);
+    const struct {
+        const char* name;
+        std::function<OXA_STATUS()> run;
+        OXA_STATUS status;
+    } cases[] = {
+        {"reset", [this] { return OxaResetAdapter(handle_); }, OXA_STATUS_RESET_FAILED()},
+        {"blink", [this] { return OxaBlinkAdapterLed(handle_, 10, 500); }, OXA_STATUS_HARDWARE_FAILURE()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const u64 start = simhost::ClockNs();
+        EXPECT_EQ(c.run(), c.status);
+        EXPECT_LT((simhost::ClockNs() - start) / 1000000u, 5000u);
+    }
 }
 
 // The receive-address counts and the FPGA flag by device.
