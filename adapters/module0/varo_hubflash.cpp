@@ -44,6 +44,19 @@ OXA_STATUS _OxaVaroIdentifyHubFlash(OXA_ADAPTER_HANDLE adapter) {
     const u32 gfpreg = _OxaLumoReadVrb1Reg(adapter, mapped, LUMO_ICH_GFPREG);
     const u32 first = gfpreg & 0x1FFFu;
     const u32 last = (gfpreg >> 16) & 0x1FFFu;
+    // A region that ends before it starts is no region: its size would wrap
+    // to 4 GB less a few sectors and open the whole window to writes.
+    // The window goes too, so that no flash operation of the shared code
+    // runs on the region.
+    if (last < first) {
+        OxaMaskedDebugPrint(OXA_VRB_FLASH_DEBUG, "Flash region 0x%08x ends before it starts\n", gfpreg);
+        OxaUnmapAddress(mapped, static_cast<u32>(info.PhysicalAddress), static_cast<u32>(info.PhysicalAddress >> 32),
+                        OXA_VARO_HUB_WINDOW);
+        info.MappedAddress = 0;
+        hw->flash_address = 0;
+        info.Size = 0;
+        return OXA_STATUS_FLASH_NOT_EXIST();
+    }
     const u32 size = (last - first) * OXA_VRB_SECTOR + OXA_VRB_SECTOR;
     OxaMaskedDebugPrint(OXA_VRB_FLASH_DEBUG, "Flash Size = 0x%08x\n", size);
     info.Size = size;

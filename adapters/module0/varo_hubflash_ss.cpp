@@ -36,6 +36,9 @@
 #define OXA_VRB_SS_DATA_POLLS 5000u
 #define OXA_VRB_SS_ERASE_POLLS 15000000u
 #define OXA_VRB_OPTYPES 0xFA6Fu
+// An entry's two type bits (bit 1 address, bit 0 write); 0: a read with no
+// address phase.
+#define OXA_VRB_OPTYPE_BITS(n) (3u << (2u * (n)))
 #define OXA_VRB_SECTOR 4096u
 #define OXA_VRB_DEBUG 0x80000u
 
@@ -50,6 +53,14 @@
 #define OXA_VRB_MENU_ID 5
 #define OXA_VRB_MENU_SMALL_ERASE 6
 #define OXA_VRB_MENU_LARGE_ERASE 7
+
+// The JEDEC identification answers right after its opcode: with the
+// address phase of the other identification opcodes its first three bytes
+// would go by while the address is sent.
+static u16 _OxaVrbOpcodeTypes(u8 identify) {
+    return static_cast<u16>(identify == OXA_SPI_JEDEC_ID ? OXA_VRB_OPTYPES & ~OXA_VRB_OPTYPE_BITS(OXA_VRB_MENU_ID)
+                                                         : OXA_VRB_OPTYPES);
+}
 
 static u32 _OxaVrbMenuHigh(u8 identify, u8 smallErase, u8 largeErase) {
     return 0x05u | static_cast<u32>(identify) << 8 | static_cast<u32>(smallErase) << 16 |
@@ -201,7 +212,7 @@ OXA_STATUS OxaVrbFlashControlInitSwSeq(OXA_ADAPTER_HANDLE adapter) {
     for (u8 opcode : kIdOpcodes) {
         idOpcode = opcode;
         OxaVrbFlashControlSSWriteOpcodeMenu(adapter, OXA_VRB_MENU_LOW, _OxaVrbMenuHigh(opcode, 0, 0));
-        OxaVrbFlashControlSSWriteOpcodeTypes(adapter, OXA_VRB_OPTYPES);
+        OxaVrbFlashControlSSWriteOpcodeTypes(adapter, _OxaVrbOpcodeTypes(opcode));
         u16 id = 0;
         _OxaVrbFlashControlGetFlashId(adapter, &id);
         const char* name = NULL;

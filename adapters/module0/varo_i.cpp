@@ -503,7 +503,9 @@ BOOLEAN _OxaVaroInitHardware(OXA_ADAPTER_HANDLE adapter) {
         OxaSetUpCommandRegister(&adapter->Location, OXA_VARO_TYPE(adapter) >= 6 ? 1 : 0);
     }
     _OxaVaroGetBusInfo(adapter);
-    _OxaVaroPerformHardwareReset(adapter, FALSE);
+    if (_OxaVaroPerformHardwareReset(adapter, FALSE) != OXA_SUCCESS) {
+        return FALSE;
+    }
     OxaDelayMilliseconds(5);
     OxaDebugPrintPushMask(OxaGetCurrentDebugPrintMask() | OXA_DEBUG_SHARED_CODE);
     lumo_init_hw(hw);
@@ -530,6 +532,9 @@ OXA_STATUS _OxaVaroStartAdapterSteps(OXA_ADAPTER_HANDLE adapter, const _OXA_VARO
     BOOLEAN initialised = FALSE;
     if (upper != 0 && upper != OXA_INIT_FULL) {
         initialised = steps.InitHardware(adapter);
+        if (!initialised) {
+            return OXA_STATUS_RESET_FAILED();
+        }
     }
     if (adapter->InitFlags & OXA_INIT_FULL) {
         // Rings for every queue: only the full initialisation moves frames.
@@ -641,9 +646,13 @@ OXA_STATUS _OxaVaroPerformHardwareReset(OXA_ADAPTER_HANDLE adapter, BOOLEAN rele
     }
     if (type == OXA_VARO_MAC_QSH || type == OXA_VARO_MAC_QSHB) {
         // The PHY of these parts answers only some time after power-up.
+        // A lock that cannot be taken ends the tries: each would wait out
+        // its whole bound again.
         for (u32 attempt = 1; attempt <= 1000 && hw->phy.type == 0; attempt++) {
             OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Qsh Phy not detected, detect try #%d\n", attempt);
-            _OxaVaroDetectPhy(adapter);
+            if (_OxaVaroDetectPhy(adapter) != OXA_SUCCESS) {
+                return OXA_STATUS_RESET_FAILED();
+            }
             OxaDelayMilliseconds(1);
         }
     }

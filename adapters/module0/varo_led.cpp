@@ -26,12 +26,11 @@ OXA_STATUS OxaVaroToggleAdapterLed(OXA_ADAPTER_HANDLE adapter, u8 on) {
         const u32 ledctl = _OxaVaroRead(adapter, OXA_VARO_LEDCTL);
         _OxaVaroWrite(adapter, OXA_VARO_LEDCTL,
                       on ? (ledctl | OXA_VARO_ZQM_LED_BITS) : (ledctl & ~OXA_VARO_ZQM_LED_BITS));
-    } else if (on) {
-        lumo_led_on(OXA_VARO_HW(adapter));
-    } else {
-        lumo_led_off(OXA_VARO_HW(adapter));
+        return OXA_SUCCESS;
     }
-    return OXA_SUCCESS;
+    // Some families reach the LED through the PHY, whose lock may be held.
+    const s32 result = on ? lumo_led_on(OXA_VARO_HW(adapter)) : lumo_led_off(OXA_VARO_HW(adapter));
+    return result == LUMO_SUCCESS ? OXA_SUCCESS : OXA_STATUS_HARDWARE_FAILURE();
 }
 
 static void _OxaVaroSetLedByte(u32* mode, u32 led, u32 value) {
@@ -79,21 +78,27 @@ OXA_STATUS _OxaVaroBlinkAdapterLed(OXA_ADAPTER_HANDLE adapter, u32 seconds, u32 
         hw->phy.ops.write_reg = lumo_write_phy_reg_pqb;
     }
     const u32 saved = type >= 6 ? _OxaVaroRead(adapter, OXA_VARO_LEDCTL) : 0;
+    // A failed LED access (a PHY lock held elsewhere) ends the blink: each
+    // further one would wait out the lock's bound again.
+    OXA_STATUS result = 1;
+    BOOLEAN ready = TRUE;
     if ((adapter->InitFlags & OXA_INIT_NVM_SETUP) == 0) {
         _OxaVaroDeriveLedModes(hw, saved);
     } else {
         u32 words = 0;
         OxaGetEepromSize(adapter, &words);
         lumo_id_led_init(hw);
-        lumo_setup_led(hw);
+        ready = lumo_setup_led(hw) == LUMO_SUCCESS ? TRUE : FALSE;
     }
 
-    OXA_STATUS result = 1;
-    if (seconds != 0 && interval != 0) {
+    if (!ready) {
+        result = OXA_STATUS_HARDWARE_FAILURE();
+    } else if (seconds != 0 && interval != 0) {
+        result = OXA_SUCCESS;
         if (_OxaVaroBlinksInSoftware(adapter)) {
             const u64 total = static_cast<u64>(seconds) * 1000u;
-            for (u64 k = 0; k * interval < total; k++) {
-                OxaToggleAdapterLed(adapter, static_cast<u8>(k & 1));
+            for (u64 k = 0; k * interval < total && result == OXA_SUCCESS; k++) {
+                result = OxaToggleAdapterLed(adapter, static_cast<u8>(k & 1));
                 OxaDelayMilliseconds(interval);
             }
         } else {
@@ -101,7 +106,6 @@ OXA_STATUS _OxaVaroBlinkAdapterLed(OXA_ADAPTER_HANDLE adapter, u32 seconds, u32 
             OxaDelayMilliseconds(seconds * 1000u);
             lumo_cleanup_led(hw);
         }
-        result = OXA_SUCCESS;
     }
 
     if (hubFlash) {

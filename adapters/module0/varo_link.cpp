@@ -31,10 +31,16 @@
 
 // ---- PHY identification and access ----
 
+// A PHY that does not answer yet leaves its identifier 0 for the caller
+// to see; any other failure (the PHY's lock held elsewhere) is a hardware
+// failure that another try would only repeat.
 OXA_STATUS _OxaVaroDetectPhy(OXA_ADAPTER_HANDLE adapter) {
     lumo_hw* hw = OXA_VARO_HW(adapter);
     if (hw->phy.id == 0 || hw->phy.type == 0) {
-        lumo_init_phy_params(hw);
+        const s32 result = lumo_init_phy_params(hw);
+        if (result != LUMO_SUCCESS && result != LUMO_ERR_PHY) {
+            return OXA_STATUS_HARDWARE_FAILURE();
+        }
     }
     return OXA_SUCCESS;
 }

@@ -13,6 +13,7 @@
 #include "access/src/oxaos.h"
 #include "access/src/pciexp_i.h"
 #include "shared/lumo/lumo_api.h"
+#include "shared/lumo/lumo_vf.h"
 
 #include <cstring>
 
@@ -186,11 +187,17 @@ struct _OXA_VARO_VF_MAIL {
     u32 Words[1];
 };
 
+// A VF index past the mailboxes would reach other registers of the PF.
+static _OXA_VARO_VF_MAIL* _OxaVaroPfMail(void* mail) {
+    _OXA_VARO_VF_MAIL* m = static_cast<_OXA_VARO_VF_MAIL*>(mail);
+    return m != NULL && m->VfIndex < LUMO_PF_MBX_COUNT ? m : NULL;
+}
+
 OXA_STATUS _OxaVaroSendPhysicalFunctionMail(OXA_ADAPTER_HANDLE adapter, void* mail) {
-    if (mail == NULL) {
+    _OXA_VARO_VF_MAIL* m = _OxaVaroPfMail(mail);
+    if (m == NULL) {
         return OXA_INVALID_PARAMETER;
     }
-    _OXA_VARO_VF_MAIL* m = static_cast<_OXA_VARO_VF_MAIL*>(mail);
     if (lumo_write_mbx(OXA_VARO_HW(adapter), m->Words, m->Length, m->VfIndex) != LUMO_SUCCESS) {
         return OXA_STATUS_TIMEOUT();
     }
@@ -198,11 +205,11 @@ OXA_STATUS _OxaVaroSendPhysicalFunctionMail(OXA_ADAPTER_HANDLE adapter, void* ma
 }
 
 OXA_STATUS _OxaVaroRcvPhysicalFunctionMail(OXA_ADAPTER_HANDLE adapter, void* mail) {
-    if (mail == NULL) {
+    _OXA_VARO_VF_MAIL* m = _OxaVaroPfMail(mail);
+    if (m == NULL) {
         return OXA_INVALID_PARAMETER;
     }
-    _OXA_VARO_VF_MAIL* m = static_cast<_OXA_VARO_VF_MAIL*>(mail);
-    const u32 bit = 1u << (m->VfIndex & 31u);
+    const u32 bit = 1u << m->VfIndex;
     for (u32 i = 0; i < 1000; i++) {
         if ((_OxaVaroRead(adapter, OXA_VARO_VF_MAIL_CAUSE) & bit) != 0) {
             if (lumo_read_mbx(OXA_VARO_HW(adapter), m->Words, m->Length, m->VfIndex) != LUMO_SUCCESS) {

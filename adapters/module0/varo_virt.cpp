@@ -276,6 +276,14 @@ OXA_STATUS _OxaVaroVirtInitializeAdapter(u32 location0, u32 location1, u32 locat
         status = OxaInitializeAdapter(parent.Word[0], parent.Word[1], parent.Word[2], parent.Word[3], NULL,
                                       &adapter->ParentHandle, 0);
     }
+    // The VF's unit switches and configuration access write the parent's
+    // pool registers: only a zqp has them.
+    if (status == OXA_SUCCESS && OXA_VARO_TYPE(adapter->ParentHandle) != OXA_VARO_MAC_ZQP) {
+        OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "The parent of a VF must be a zqp, not MAC type %d\n",
+                            OXA_VARO_TYPE(adapter->ParentHandle));
+        OxaReleaseAdapter(adapter->ParentHandle);
+        status = OXA_STATUS_INVALID_PCI_SLOT();
+    }
     if (status != OXA_SUCCESS) {
         adapter->ParentHandle = NULL;
         _OxaVaroVirtFreeResources(adapter);
@@ -489,14 +497,19 @@ OXA_STATUS _OxaVaroVirtSetReceiveUnit(OXA_ADAPTER_HANDLE adapter, u8 enable) {
         _OxaVaroVirtClearQueueEnables(adapter, varo->RxQueueCount, FALSE);
         return OXA_SUCCESS;
     }
+    // Without a ring the queue would fetch descriptors from address 0 and
+    // its tail would be the count 0 less one: neither the queue nor the
+    // pool is switched on.
+    if (varo->RxQueues == NULL || varo->RxQueues[0].Ring == 0) {
+        return OXA_STATUS_RESOURCE_UNAVAILABLE();
+    }
     const u32 block = _OxaVaroQueueBlock(0, FALSE);
     u32 control = _OxaVaroRead(adapter, block + OXA_VARO_QUEUE_CONTROL) & ~OXA_VARO_QUEUE_ENABLE;
     _OxaVaroWrite(adapter, block + OXA_VARO_QUEUE_CONTROL, control);
     control |= OXA_VARO_QUEUE_ENABLE;
     _OxaVaroWrite(adapter, block + OXA_VARO_QUEUE_CONTROL, control);
     _OxaVaroWrite(adapter, block + 0x10, 0);
-    const u32 count = varo->RxQueues != NULL ? varo->RxQueues[0].DescriptorCount : 0;
-    _OxaVaroWrite(adapter, block + 0x18, count - 1);
+    _OxaVaroWrite(adapter, block + 0x18, varo->RxQueues[0].DescriptorCount - 1);
     OXA_ADAPTER_HANDLE parent = adapter->ParentHandle;
     if (parent != NULL) {
         const u32 bit = 1u << _OxaVaroVirtNumber(adapter);

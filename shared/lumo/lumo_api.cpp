@@ -418,7 +418,13 @@ void lumo_update_mc_addr_list(lumo_hw* hw, u8* mc_addr_list, u32 mc_addr_count) 
 }
 
 s32 lumo_reset_hw(lumo_hw* hw) {
-    return hw->mac.ops.reset_hw ? hw->mac.ops.reset_hw(hw) : LUMO_ERR_CONFIG;
+    if (!hw->mac.ops.reset_hw) {
+        return LUMO_ERR_CONFIG;
+    }
+    // A reset may bring back a read engine that timed out: after it the
+    // port's NVM is asked again.
+    hw->nvm.read_timed_out = false;
+    return hw->mac.ops.reset_hw(hw);
 }
 
 s32 lumo_init_hw(lumo_hw* hw) {

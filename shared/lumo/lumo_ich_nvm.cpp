@@ -334,9 +334,29 @@ s32 lumo_write_nvm_vrblan(lumo_hw* hw, u16 offset, u16 words, u16* data) {
     return LUMO_SUCCESS;
 }
 
+// The commit writes the signature word with bits 15-14 at 10b whatever it
+// reads before (bank 0's word when neither bank is valid, or a pending
+// value), so the checksum is taken over the word as it will be written.
+static s32 MarkSignatureForCommit(lumo_hw* hw) {
+    u16 word = 0;
+    const s32 ret_val = lumo_read_nvm_vrblan(hw, LUMO_ICH_NVM_SIG_WORD, 1, &word);
+    if (ret_val != LUMO_SUCCESS) {
+        return ret_val;
+    }
+    if ((word & 0xC000) != 0x8000) {
+        lumo_shadow_ram& entry = hw->dev_spec.vrblan.shadow_ram[LUMO_ICH_NVM_SIG_WORD];
+        entry.value = static_cast<u16>((word & 0x3FFF) | 0x8000);
+        entry.modified = true;
+    }
+    return LUMO_SUCCESS;
+}
+
 s32 lumo_update_nvm_checksum_vrblan(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
-    s32 ret_val = lumo_update_nvm_checksum_generic(hw);
+    s32 ret_val = hw->nvm.type == lumo_nvm_flash_sw ? MarkSignatureForCommit(hw) : LUMO_SUCCESS;
+    if (ret_val == LUMO_SUCCESS) {
+        ret_val = lumo_update_nvm_checksum_generic(hw);
+    }
     if (ret_val != LUMO_SUCCESS) {
         LUMO_DEBUG_OUT("%s: NVM update error: %d\n", ret_val);
         return ret_val;

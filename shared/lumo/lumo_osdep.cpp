@@ -235,8 +235,9 @@ void _OxaLumoWriteVrb1Reg(void* adapter, OXA_UPTR base, u32 offset, u32 value) {
 
 // ---- The integrated-LAN software flag ----
 
-// The adapter module's PHY lock never fails: after the waits below it goes
-// on as if it held the flag, and says so in the trace.
+// The adapter module's PHY and configuration lock. The flag may be held
+// by the firmware or the hardware: then the access it guards must not go
+// on, so a flag not obtained within its bound fails the access.
 s32 lumo_acquire_swflag_vrblan_vk(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
     (void)lumo_read_reg(hw, LUMO_EXTCNF_CTRL);
@@ -250,13 +251,15 @@ s32 lumo_acquire_swflag_vrblan_vk(lumo_hw* hw) {
                 }
                 lumo_msec_delay(1);
             }
-            LUMO_DEBUG_OUT("%s: Failed to acquire the semaphore. Ignoring anyway\n");
-            return LUMO_SUCCESS;
+            LUMO_DEBUG_OUT("%s: Failed to acquire the semaphore.\n");
+            lumo_write_reg(hw, LUMO_EXTCNF_CTRL, lumo_read_reg(hw, LUMO_EXTCNF_CTRL) & ~LUMO_EXTCNF_CTRL_SWFLAG);
+            return LUMO_ERR_CONFIG;
         }
         lumo_msec_delay(1);
     }
-    LUMO_DEBUG_OUT("%s: SW/FW/HW has locked the resource for too long, ignoring. Flag is set, leaving it set.\n");
-    return LUMO_SUCCESS;
+    // Someone else holds the flag: it stays theirs.
+    LUMO_DEBUG_OUT("%s: SW/FW/HW has locked the resource for too long.\n");
+    return LUMO_ERR_CONFIG;
 }
 
 void lumo_release_swflag_vrblan_vk(lumo_hw* hw) {

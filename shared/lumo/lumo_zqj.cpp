@@ -389,9 +389,12 @@ s32 lumo_get_hw_semaphore_zqj(lumo_hw* hw) {
         }
         lumo_usec_delay(50);
     }
+    // The firmware still holds SMBI: it is using the NVM, so taking
+    // SWESMBI on top would let both write it at once.
     if (i == smbi_tries) {
         LUMO_DEBUG_OUT("%s: Driver can't access device - SMBI bit is set.\n");
         hw->dev_spec.zqj.smbi_timeout_count++;
+        return LUMO_ERR_NVM;
     }
 
     for (i = 0; i < timeout; i++) {

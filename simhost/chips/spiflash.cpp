@@ -389,6 +389,11 @@ int SpiFlash::Transfer(uint8_t value, uint32_t index) {
         if (opcode_ == kReadId90 || opcode_ == kReadIdAB) {
             return (*id)[((address_ & 1) + n) % id->size()];
         }
+        // The JEDEC identification gives its bytes once: a reader that
+        // clocks an address out first gets what follows them.
+        if (opcode_ == kJedecId && n >= id->size()) {
+            return kNoOutput;
+        }
         return (*id)[n % id->size()];
     }
 }

@@ -1,7 +1,8 @@
 // An SPI serial flash part driven through its four pins.
 //
 // Commands (opcode, then a 24-bit address where the command takes one):
-//   0x9F JEDEC identification (manufacturer, memory type, capacity)
+//   0x9F JEDEC identification (manufacturer, memory type, capacity), once:
+//        the data line floats after its answer
 //   0x90, 0xAB (address) and 0x15: the older two-byte identifications
 //   0x05 read status (repeats while clocked), 0x01 write status (one byte),
 //   0x50 enable one status write without write enable

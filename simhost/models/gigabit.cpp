@@ -565,6 +565,12 @@ void GigabitController::WriteEecd(u32 value) {
         if ((value & kGbEecdFlashUpdate) && !state_->commitBusy) {
             state_->commitBusy = 1;
             state_->commitDoneNs = Now() + static_cast<u64>(config_.commitMs) * 1000000u;
+            // The commit first erases the part's first sector with the
+            // sector-erase opcode FLOP bits 15-8 give it: a part that does
+            // not know the opcode keeps its bytes.
+            if (flash_ != nullptr) {
+                flash_->EraseSector(static_cast<u8>(Reg(kGbFlop) >> 8), 0);
+            }
         }
         state_->eecd = value & ~kGbEecdFlashUpdate;
         if (state_->commitBusy) {

@@ -363,10 +363,14 @@ public:
 
     // The controller's own accesses: a byte read, a byte programmed through
     // the part's pins (write enable, page program of one byte), the whole
-    // part erased. Program and erase are refused while the part is busy.
+    // part erased, the sector at an offset erased with an opcode through the
+    // pins (write enable, the opcode and the address: the part's own
+    // command set decides whether it erases). Program and erase are refused
+    // while the part is busy.
     u8 ReadByte(u32 offset) const;
     bool ProgramByte(u32 offset, u8 value);
     void EraseAll();
+    void EraseSector(u8 opcode, u32 offset);
 
 private:
     void Command(const u8* bytes, u32 count);

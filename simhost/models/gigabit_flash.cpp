@@ -153,6 +153,16 @@ bool GigabitFlash::ProgramByte(u32 offset, u8 value) {
     return true;
 }
 
+void GigabitFlash::EraseSector(u8 opcode, u32 offset) {
+    if (chip_.Busy()) {
+        return;
+    }
+    const u8 enable[] = {kSpiWriteEnable};
+    Command(enable, 1);
+    const u8 erase[] = {opcode, static_cast<u8>(offset >> 16), static_cast<u8>(offset >> 8), static_cast<u8>(offset)};
+    Command(erase, 4);
+}
+
 void GigabitFlash::EraseAll() {
     chips::ChipImage& image = chip_.Image();
     const bool done = image.IsOpen() && !chip_.Protected();

@@ -127,14 +127,17 @@ u32 GigabitPhy::Page() const {
 }
 
 bool GigabitPhy::Answers(u32 address, u32 own) const {
-    return address == own || ((PqaFamily() || PqbFamily()) && (address == 1 || address == 2));
+    return address == own || ((PqaFamily() || UpperPagesAtAddress1()) && (address == 1 || address == 2));
 }
 
 // The pqa PHY's second address holds its pages below 768 (page select
 // register 22 there). The pqb PHY keeps its copper registers at address 2,
 // with the debug registers behind 29 (number) and 30 (value), and at
 // address 1 the pages from 768 up (page << 5 in register 31 there; page 0
-// stands for 768). Both kept in the paged store above every real page.
+// stands for 768), which page only registers 16-30: registers 0-15 there
+// are kept as page 768's whatever the page, as the pqa's second address
+// keeps its registers 0-15. Both kept in the paged store above every real
+// page.
 u16* GigabitPhy::SecondAddress(u32 reg, bool create) {
     u32 page = 0;
     if (reg > 15 && reg != kM88PageSelect) {
@@ -154,6 +157,9 @@ u16* GigabitPhy::PqbUpperPages(u32 reg, bool create) {
     if (reg == kPtgPageSelect) {
         return Paged(kSecondPage, kPtgPageSelect, create);
     }
+    if (reg <= 15) {
+        return Paged(768, reg, create);
+    }
     const u16* select = Paged(kSecondPage, kPtgPageSelect, false);
     u32 page = select != nullptr ? (*select >> 5) : 0;
     if (page == 0) {
@@ -170,7 +176,7 @@ u16 GigabitPhy::ReadAt(u32 address, u32 reg) {
     const u16* value = nullptr;
     if (PqaFamily() && address == 2) {
         value = SecondAddress(reg, false);
-    } else if (PqbFamily() && address == 1) {
+    } else if (UpperPagesAtAddress1() && address == 1) {
         value = PqbUpperPages(reg, false);
     } else if (PqbFamily() && (reg == kPqbDebugAddress || reg == kPqbDebugData)) {
         value = reg == kPqbDebugData ? PqbDebug(false) : Paged(kSecondPage, kPqbDebugAddress, false);
@@ -185,7 +191,7 @@ void GigabitPhy::WriteAt(u32 address, u32 reg, u16 value) {
     u16* stored = nullptr;
     if (PqaFamily() && address == 2) {
         stored = SecondAddress(reg, true);
-    } else if (PqbFamily() && address == 1) {
+    } else if (UpperPagesAtAddress1() && address == 1) {
         stored = PqbUpperPages(reg, true);
     } else if (PqbFamily() && (reg == kPqbDebugAddress || reg == kPqbDebugData)) {
         stored = reg == kPqbDebugData ? PqbDebug(true) : Paged(kSecondPage, kPqbDebugAddress, true);

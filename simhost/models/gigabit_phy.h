@@ -15,9 +15,12 @@
 // gain registers of the Ptg family. The pqb family keeps its copper
 // registers at address 2, with the debug registers behind 29 (the number)
 // and 30 (the value); address 1 holds the pages from 768 up (page << 5 in
-// register 31 there; page 0 stands for 768) and behind page 800 the
-// wake-up registers (17 the number, 18 the value, open while page 769
-// register 17 has bit 2). The pqa family answers at address 2 as well,
+// register 31 there, paging registers 16-30; page 0 stands for 768;
+// registers 0-15 there are one set, whatever the page) and behind page 800
+// the wake-up registers (17 the number, 18 the value, open while page 769
+// register 17 has bit 2). The pqc family splits its registers between the
+// two addresses in the same way, without the debug registers. The pqa
+// family answers at address 2 as well,
 // with page select register 22 there for its pages below 768. The pkf PHYs (10/100) keep register
 // 17 as written: their polarity and crossover bits are what a test sets.
 //
@@ -126,8 +129,8 @@ public:
     u32 Speed();
     bool FullDuplex();
     bool Present() const { return id_ != 0; }
-    // The MDI addresses it answers at: its own, and 1 and 2 for the pqa and
-    // pqb PHYs, which split their pages between the two.
+    // The MDI addresses it answers at: its own, and 1 and 2 for the pqa,
+    // pqb and pqc PHYs, which split their pages between the two.
     bool Answers(u32 address, u32 own) const;
     u16 ReadAt(u32 address, u32 reg);
     void WriteAt(u32 address, u32 reg, u16 value);
@@ -138,6 +141,9 @@ private:
     bool PtgFamily() const { return (id_ >> 16) == 0x02A8 && !PkfFamily(); }
     bool PqaFamily() const { return (id_ & 0xFFFFFFF0u) == 0x01410CB0u; }
     bool PqbFamily() const { return (id_ & 0xFFFFFFF0u) == 0x004DD040u || (id_ & 0xFFFFFFF0u) == 0x004DD3A0u; }
+    bool PqcFamily() const { return (id_ & 0xFFFFFFF0u) == 0x01410CD0u || (id_ & 0xFFFFFFF0u) == 0x01540090u; }
+    // Copper registers at address 2, the pages from 768 up at address 1.
+    bool UpperPagesAtAddress1() const { return PqbFamily() || PqcFamily(); }
     bool PkfFamily() const {
         return id_ == 0x001378E0u || id_ == 0x02A80310u || id_ == 0x02A80320u || id_ == 0x02A80330u;
     }

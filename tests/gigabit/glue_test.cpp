@@ -1,6 +1,6 @@
 // The shared code's ways out: register offsets as the oldest controller
 // has them, the flush, the I/O window, the adapter glue missing, and the
-// integrated-LAN software flag that never fails.
+// integrated-LAN software flag and the bounds of its waits.
 #include "tests/gigabit/gigabit_host.h"
 
 #include <gtest/gtest.h>
@@ -101,21 +101,32 @@ TEST_F(GlueTest, WithoutAdapterGlueRegistersReadAllOnes) {
     EXPECT_NE(Controller().Peek(0x5400), 1u);
 }
 
-TEST_F(GlueTest, SoftwareFlagLockNeverFails) {
+TEST_F(GlueTest, SoftwareFlagLockFailsWithinItsBound) {
     lumo_hw* hw = Hw();
     EXPECT_EQ(lumo_acquire_swflag_vrblan_vk(hw), 0);
     EXPECT_EQ(Controller().Peek(LUMO_EXTCNF_CTRL), LUMO_EXTCNF_CTRL_SWFLAG);
     lumo_release_swflag_vrblan_vk(hw);
     EXPECT_EQ(Controller().Peek(LUMO_EXTCNF_CTRL), 0u);
 
-    // Another agent holds the flag: 100 tries 1 ms apart, then it goes on anyway.
+    // Another agent holds the flag: 100 tries 1 ms apart, then a failure
+    // that leaves the holder's flag set.
     Controller().Write32(LUMO_EXTCNF_CTRL, 0x10 | LUMO_EXTCNF_CTRL_SWFLAG);
-    const u64 start = ClockUs();
-    EXPECT_EQ(lumo_acquire_swflag_vrblan_vk(hw), 0);
+    u64 start = ClockUs();
+    EXPECT_EQ(lumo_acquire_swflag_vrblan_vk(hw), LUMO_ERR_CONFIG);
     EXPECT_EQ(ClockUs() - start, 100u * 1000u);
-    EXPECT_NE(DebugLog().find("lumo_acquire_swflag_vrblan_vk: SW/FW/HW has locked the resource for too long, "
-                              "ignoring. Flag is set, leaving it set.\n"),
+    EXPECT_EQ(Controller().Peek(LUMO_EXTCNF_CTRL), 0x10 | LUMO_EXTCNF_CTRL_SWFLAG);
+    EXPECT_NE(DebugLog().find("lumo_acquire_swflag_vrblan_vk: SW/FW/HW has locked the resource for too long.\n"),
               std::string::npos);
+
+    // The flag never sticks: 200 checks 1 ms apart, then a failure with
+    // nothing left set.
+    Controller().Write32(LUMO_EXTCNF_CTRL, 0x10);
+    Controller().Faults().firmwareHoldsMdio = 1;
+    start = ClockUs();
+    EXPECT_EQ(lumo_acquire_swflag_vrblan_vk(hw), LUMO_ERR_CONFIG);
+    EXPECT_EQ(ClockUs() - start, 200u * 1000u);
+    EXPECT_EQ(Controller().Peek(LUMO_EXTCNF_CTRL), 0x10u);
+    EXPECT_NE(DebugLog().find("lumo_acquire_swflag_vrblan_vk: Failed to acquire the semaphore.\n"), std::string::npos);
 }
 
 TEST_F(GlueTest, PciExpressCapabilityIsNotReadHere) {

@@ -221,6 +221,36 @@ TEST_F(IchNvmTest, NeitherBankValidReadsBankZeroAndCommitsToBankOne) {
     EXPECT_EQ(bank, 1u);
 }
 
+// The commit forces word 0x13's valid mark: the checksum it writes is taken
+// over the word as it lands, whether it came from bank 0 with neither bank
+// valid or from a pending write without the mark.
+TEST_F(IchNvmTest, TheCommittedBankSumsToTheChecksumWhateverWord13Held) {
+    const struct {
+        int valid;
+        bool writeSignature;
+        u16 landed;  // word 0x13 in bank 1 after the commit
+    } cases[] = {{-1, false, 0xBFFF}, {0, true, 0x8123}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.valid);
+        Make(Image(), c.valid);
+        if (c.writeSignature) {
+            u16 word = 0x4123;
+            ASSERT_EQ(lumo_write_nvm(hw_.get(), 0x13, 1, &word), 0);
+        }
+        ASSERT_EQ(lumo_update_nvm_checksum(hw_.get()), 0);
+        const std::vector<u8> flash = Flash();
+        EXPECT_EQ(FlashWord(flash, 1, 0x13), c.landed);
+        u16 sum = 0;
+        for (u32 i = 0; i < 0x40; ++i) {
+            sum = static_cast<u16>(sum + FlashWord(flash, 1, i));
+        }
+        EXPECT_EQ(sum, 0xBABA);
+        EXPECT_EQ(lumo_validate_nvm_checksum(hw_.get()), 0);
+        TearDown();
+        HostTest::SetUp();
+    }
+}
+
 TEST_F(IchNvmTest, EraseUnitsSetTheCyclesOfABankErase) {
     struct Case {
         u32 unit;

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,17 @@ protected:
         return value;
     }
     lumo_hw* Hw() { return OXA_VARO_HW(handle_); }
+    // The port opened over a platform flash without a descriptor, on the
+    // chip named: the hub window mapped, its address.
+    OXA_UPTR OpenForSoftwareSequencing(const std::string& chip, simhost::GigabitFaultSpec faults = {}) {
+        faults.hubDescriptorInvalid = true;
+        chip_ = chip;
+        Start(0x10EF, 0, faults);
+        EXPECT_EQ(Open(0x68000000u), 0u);
+        u32 size = 0;
+        EXPECT_EQ(OxaGetFlashSize(handle_, &size), 0u);  // maps the window
+        return Hw()->flash_address;
+    }
 
     OXA_ADAPTER_HANDLE handle_ = NULL;
     u32 region_ = 0;
@@ -254,6 +266,24 @@ TEST_F(IntegratedLan, ACommitFailingAfterItsEraseKeepsTheOldBank) {
     EXPECT_EQ(Word(0x21), 0xBEEF) << "still pending";
 }
 
+// A GFPREG whose last sector lies below its first names no region: no
+// flash is found, and no flash operation reaches the platform's flash.
+TEST_F(IntegratedLan, ARegionEndingBeforeItStartsIsNoFlash) {
+    simhost::GigabitFaultSpec faults;
+    faults.hubNvmRegion = 0x00010003;  // sectors 3 to 1
+    Start(0x10EF, -1, faults);
+    const std::vector<u8> before = Flash();
+    ASSERT_EQ(Open(0x68000000u), 0u);
+    u32 size = 0x1234;
+    EXPECT_NE(OxaGetFlashSize(handle_, &size), 0u);
+    EXPECT_EQ(handle_->FlashInfo.Size, 0u);
+    EXPECT_NE(OxaEraseFlashImage(handle_), 0u);
+    EXPECT_NE(OxaEraseFlashRegion(handle_, 0, 0x1000), 0u);
+    EXPECT_NE(OxaWriteFlash8(handle_, 0x3000, 0x00), 0u);
+    EXPECT_EQ(Flash(), before);
+    EXPECT_TRUE(oxatest::TraceLines(host_, "model 0000:00:19.0 hubflash erase").empty());
+}
+
 // The hub flash slots: the size from GFPREG, dwords as two words, the
 // region erase limited to the banks it overlaps and its failure reported.
 TEST_F(IntegratedLan, HubFlashSlotsReadAndEraseTheNvmRegion) {
@@ -303,14 +333,8 @@ TEST_F(IntegratedLan, HubFlashSlotsReadAndEraseTheNvmRegion) {
 // menu and prefix opcodes from the chip's row, then with the descriptor
 // bit clear the byte, enable and erase slots drive single SPI cycles.
 TEST_F(IntegratedLan, SoftwareSequencingIdentifiesProgramsAndErasesThePlatformChip) {
-    simhost::GigabitFaultSpec faults;
-    faults.hubDescriptorInvalid = true;
-    chip_ = "0xBF49";  // 128 KB, answers 0x90; protected at power-up
-    Start(0x10EF, 0, faults);
-    ASSERT_EQ(Open(0x68000000u), 0u);
-    u32 size = 0;
-    ASSERT_EQ(OxaGetFlashSize(handle_, &size), 0u);  // maps the window
-    const OXA_UPTR window = Hw()->flash_address;
+    const OXA_UPTR window = OpenForSoftwareSequencing("0xBF49");  // 128 KB, answers 0x90; protected at power-up
+    ASSERT_NE(window, 0u);
     ASSERT_EQ(OxaVrbFlashControlInitSwSeq(handle_), 0u);
     EXPECT_EQ(handle_->FlashInfo.ChipId, 0xBF49);
     EXPECT_EQ(_OxaLumoReadVrb1Reg(handle_, window, 0x98), 0x04030201u);
@@ -357,10 +381,7 @@ TEST_F(IntegratedLan, SoftwareSequencingIdentifiesProgramsAndErasesThePlatformCh
 
     // Two equal identifier bytes name a chip of the 0xEF maker; the error
     // bit fails a cycle as a hardware failure.
-    chip_ = "0xEF11";
-    Start(0x10EF, 0, faults);
-    ASSERT_EQ(Open(0x68000000u), 0u);
-    ASSERT_EQ(OxaGetFlashSize(handle_, &size), 0u);
+    ASSERT_NE(OpenForSoftwareSequencing("0xEF11"), 0u);
     ASSERT_EQ(OxaVrbFlashControlSSWriteOpcodeMenu(handle_, 0x04030201u, 0x0000AB05u), 0u);
     ASSERT_EQ(OxaVrbFlashControlSSWriteOpcodeTypes(handle_, 0xFA6F), 0u);
     u16 id = 0;
@@ -373,12 +394,28 @@ TEST_F(IntegratedLan, SoftwareSequencingIdentifiesProgramsAndErasesThePlatformCh
     ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
     handle_ = NULL;
 
+    simhost::GigabitFaultSpec faults;
     faults.hubSsError = true;
-    Start(0x10EF, 0, faults);
-    ASSERT_EQ(Open(0x68000000u), 0u);
-    ASSERT_EQ(OxaGetFlashSize(handle_, &size), 0u);
+    ASSERT_NE(OpenForSoftwareSequencing("0xEF11", faults), 0u);
     EXPECT_EQ(_OxaVrbFlashControlGetFlashId(handle_, &id), OXA_STATUS_HARDWARE_FAILURE());
     EXPECT_EQ(OxaVrbFlashControlInitSwSeq(handle_), OXA_STATUS_FLASH_IMAGE_BAD());
+}
+
+// Chips that answer only the JEDEC identification: the fourth opcode finds
+// them, its menu entry typed as a read without an address phase, the
+// other entries' types as before.
+TEST_F(IntegratedLan, SoftwareSequencingIdentifiesAChipThatAnswersOnlyJedec) {
+    for (const char* chip : {"0xC286", "0x2071"}) {
+        SCOPED_TRACE(chip);
+        const OXA_UPTR window = OpenForSoftwareSequencing(chip);
+        ASSERT_NE(window, 0u);
+        ASSERT_EQ(OxaVrbFlashControlInitSwSeq(handle_), 0u);
+        EXPECT_EQ(handle_->FlashInfo.ChipId, strtoul(chip, NULL, 16));
+        EXPECT_EQ(_OxaLumoReadVrb1Reg(handle_, window, 0x9C) & 0xFF00u, 0x9F00u);
+        EXPECT_EQ(_OxaLumoReadVrb1Reg16(handle_, window, 0x96), 0xF26F);
+        ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
+        handle_ = NULL;
+    }
 }
 
 // K1 goes off on a Qsh port after a reset and after a link reset: the
@@ -503,6 +540,31 @@ TEST_F(IntegratedLan, MacAndPhyOperationsOnAnOpenPort) {
                                       (strtoul(line.c_str() + value + 6, NULL, 16) & 0x04000000u) != 0);
     }
     EXPECT_TRUE(globalReset);
+}
+
+// The PHY lock held by the firmware on the second Qsh generation: the
+// adapter reset answers "Adapter reset failed" after one bound of the lock
+// instead of a bound per PHY detection try, and the LED blink stops at its
+// first failed LED access with "Hardware Failure".
+TEST_F(IntegratedLan, ALockHeldByTheFirmwareFailsTheResetAndTheBlinkInOneBound) {
+    simhost::GigabitFaultSpec faults;
+    faults.firmwareHoldsMdio = true;
+    Start(0x1502, 0, faults);
+    ASSERT_EQ(Open(), 0u);
+    const struct {
+        const char* name;
+        std::function<OXA_STATUS()> run;
+        OXA_STATUS status;
+    } cases[] = {
+        {"reset", [this] { return OxaResetAdapter(handle_); }, OXA_STATUS_RESET_FAILED()},
+        {"blink", [this] { return OxaBlinkAdapterLed(handle_, 10, 500); }, OXA_STATUS_HARDWARE_FAILURE()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const u64 start = simhost::ClockNs();
+        EXPECT_EQ(c.run(), c.status);
+        EXPECT_LT((simhost::ClockNs() - start) / 1000000u, 5000u);
+    }
 }
 
 // The receive-address counts and the FPGA flag by device.

@@ -60,6 +60,7 @@ struct FlashSetup {
     bool msixBar = false;    // a third memory BAR (the MSI-X window)
     bool nvmInFlash = false;
     bool flashHostAccess = false;
+    bool eepromInvalid = false;  // EECD bit 8 reads 0
 };
 
 class Module0Flash : public oxatest::CoreHostTest {
@@ -92,6 +93,7 @@ protected:
             d.gigabitFaults.flashBusyStuck = s.busyStuck;
             d.gigabitFaults.flashWindowWritesIgnored = s.windowWritesIgnored;
             d.gigabitFaults.flashEraseMs = s.eraseMs;
+            d.gigabitFaults.eepromInvalid = s.eepromInvalid;
         }
         // Windows far enough apart for a large flash window.
         setup.devices[0].bars[1].value = 0xFD000000u;
@@ -594,6 +596,59 @@ TEST_F(Module0Flash, ZqmKeepsItsFirst8KbAcrossEraseAndImageWrite) {
     // An image that would not leave the NVM its room is refused.
     std::vector<u8> big = Pattern((1u << 18) - 8191);
     EXPECT_EQ(OxaWriteFlashImage(adapter_, big.data(), static_cast<u32>(big.size()), NULL), 0xC86A2010u);
+}
+
+// A zql whose flash the host may drive but whose chip does not answer on
+// the lines: with a valid NVM the chip-erase opcode the firmware left in
+// FLOP names the chip and EECD its size; without one the chip is found by
+// trial, the commit with the opcodes of each candidate in turn until one
+// erases the test bytes. Either way the controller then erases the chip.
+TEST_F(Module0Flash, ZqlChipFromTheNvmOrByTrialAndErasedByTheController) {
+    const struct {
+        const char* name;
+        bool eepromInvalid;
+        u32 flop;     // what the firmware left in FLOP
+        u32 refused;  // candidates whose sector-erase opcode the chip did not take
+    } cases[] = {{"from the NVM", false, 0x0000D7C7u, 0}, {"by trial", true, 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlashSetup s;
+        s.device = 0x108B;
+        s.nvmInFlash = true;
+        s.flashHostAccess = true;
+        s.withholdGrant = true;  // nothing answers on the lines
+        s.eepromInvalid = c.eepromInvalid;
+        s.chip = "0x9D86";
+        s.bytes = 1u << 20;
+        s.windowBytes = 1u << 20;
+        Open(s);
+        ASSERT_EQ(adapter_->MacType, 30u);
+        FillFlashFile(0x00);
+        u32 eecd = 0;
+        ASSERT_EQ(OxaReadMacRegister32(adapter_, 0x0010, &eecd), 0u);
+        ASSERT_EQ(OxaWriteMacRegister32(adapter_, 0x103C, c.flop), 0u);
+        u16 chipId = 0;
+        OxaGetFlashChipId(adapter_, &chipId);
+        EXPECT_EQ(chipId, 0x9D86);
+        OXA_FLASH_INFO info;
+        OxaGetFlashInfoStructure(adapter_, &info);
+        EXPECT_EQ(info.PhysicalSize, c.eepromInvalid ? 1u << 20 : 128u << ((eecd >> 11) & 0xF));
+        EXPECT_EQ(TraceCount("model 0000:01:00.0 flash spi COMMAND opcode=0x20"), c.refused) << "0xBF86's 0x20";
+        EXPECT_EQ(TraceCount("model 0000:01:00.0 flash spi ERASE opcode=0xD7"), c.refused) << "0x9D86's 0xD7";
+        const std::vector<u8> tried = FlashFile();
+        EXPECT_EQ(tried[0x46], c.eepromInvalid ? 0xFF : 0x00) << "the test byte erased by the commit";
+
+        const u64 start = ClockMs();
+        ASSERT_EQ(OxaEraseFlashImage(adapter_), 0u);
+        EXPECT_GE(ClockMs() - start, 3000u);
+        const std::vector<u8> flash = FlashFile();
+        EXPECT_EQ(std::count(flash.begin(), flash.end(), 0xFF), static_cast<long>(flash.size()));
+        EXPECT_EQ(TraceCount("model 0000:01:00.0 flash controller ERASE"), 1u);
+        OxaReleaseAdapter(adapter_);
+        adapter_ = NULL;
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(Module0Flash, SharedAndProtectedZqlFlashNamesTheMakerAnd512Kb) {

@@ -1328,5 +1328,32 @@ TEST_F(Module0Sriov, PfMailGoesToTheVfBufferAndAReceiveTimesOut) {
     EXPECT_EQ(OxaReleaseAdapter(handle), 0u);
 }
 
+// A VF index past the PF's eight mailboxes names no mailbox: refused at
+// once, with no register of the PF written.
+TEST_F(Module0Sriov, PfMailToAVfWithoutAMailboxIsRefused) {
+    StartHost();
+    OXA_ADAPTER_HANDLE handle = NULL;
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 4, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000), 0u);
+    for (const u16 index : {8, 40, 0xFFFF}) {
+        SCOPED_TRACE(index);
+        struct {
+            u16 VfIndex;
+            u16 Length;
+            u32 Words[2];
+        } mail = {index, 2, {0x11111111u, 0x22222222u}};
+        simhost::ClearTrace(host_);
+        simhost::HostState before;
+        ASSERT_TRUE(simhost::ReadState(host_, &before));
+        EXPECT_EQ(OxaSendVirtualMail(handle, &mail), OXA_INVALID_PARAMETER);
+        EXPECT_EQ(OxaReceiveVirtualMail(handle, &mail), OXA_INVALID_PARAMETER);
+        simhost::HostState after;
+        ASSERT_TRUE(simhost::ReadState(host_, &after));
+        EXPECT_EQ(after.clockNs, before.clockNs);
+        EXPECT_TRUE(oxatest::TraceLines(host_, "ioctl 0x801/21").empty());
+        EXPECT_EQ(mail.Words[0], 0x11111111u);
+    }
+    EXPECT_EQ(OxaReleaseAdapter(handle), 0u);
+}
+
 }  // namespace
 

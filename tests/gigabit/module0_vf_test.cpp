@@ -87,7 +87,8 @@ const u8 kStationAddress[6] = {0x00, 0x1B, 0x21, 0x0A, 0x0B, 0x0C};
 // diagnostics with two VFs enabled; the VFs' locations from its scan.
 class Module0Vf : public oxatest::CoreHostTest {
 protected:
-    void StartHost(bool pfDriverStandIn) {
+    // otherPort: a zqj at 05:00.0 besides.
+    void StartHost(bool pfDriverStandIn, bool otherPort = false) {
         simhost::HostSpec setup = oxatest::DriverHost();
         setup.machine = oxatest::TreeMachine();
         setup.release = OXA_TEST_64BIT ? "2.6.32-5-amd64" : "2.6.32-5-686";
@@ -113,6 +114,14 @@ protected:
         zqp.eeprom = "zqp.eeprom";
         zqp.eepromBytes = {oxatest::WordRun(image)};
         setup.devices = {zqp};
+        if (otherPort) {
+            simhost::DeviceSpec zqj;
+            zqj.slot = "0000:05:00.0";
+            zqj.device = 0x105E;
+            zqj.eeprom = "zqj.eeprom";
+            zqj.eepromBytes = {oxatest::WordRun(image)};
+            setup.devices.push_back(zqj);
+        }
         MakeHost(setup);
         ASSERT_EQ(oxatest::ReconnectCore(), 0u);
         debugFile_ = HostFile("debug.log");
@@ -259,14 +268,20 @@ TEST_F(Module0Vf, LinkThroughTheParentAndTheUnits) {
     EXPECT_NE(VfRegister(1, 0x3828) & 0x02000000u, 0u);
     EXPECT_TRUE(OxaIsQueueEnabled(vf, 0, 1));
     EXPECT_FALSE(OxaIsQueueEnabled(vf, 2, 1)) << "a VF has two queues";
-    EXPECT_EQ(OxaSetReceiveUnit(vf, 1), 0u);
-    EXPECT_NE(PfRegister(0x0C8C) & (1u << 1), 0u);
-    EXPECT_EQ(PfRegister(0x0100) & 0x801Au, 0x801Au);
-    EXPECT_NE(VfRegister(1, 0x2828) & 0x02000000u, 0u);
+    // Opened without rings: the receive unit is refused, with neither the
+    // VF's queue nor its tail nor the parent's pool and receive control
+    // touched.
+    const u32 tail = VfRegister(1, 0x2818);
+    const u32 pools = PfRegister(0x0C8C);
+    const u32 rctl = PfRegister(0x0100);
+    EXPECT_EQ(OxaSetReceiveUnit(vf, 1), OXA_STATUS_RESOURCE_UNAVAILABLE());
+    EXPECT_EQ(VfRegister(1, 0x2828) & 0x02000000u, 0u);
+    EXPECT_EQ(VfRegister(1, 0x2818), tail);
+    EXPECT_EQ(PfRegister(0x0C8C), pools);
+    EXPECT_EQ(PfRegister(0x0100), rctl);
     EXPECT_EQ(OxaSetTransmitUnit(vf, 0), 0u);
     EXPECT_EQ(OxaSetReceiveUnit(vf, 0), 0u);
     EXPECT_EQ(VfRegister(1, 0x3828) & 0x02000000u, 0u);
-    EXPECT_EQ(VfRegister(1, 0x2828) & 0x02000000u, 0u);
     EXPECT_NE(PfRegister(0x0C90) & (1u << 1), 0u) << "the pool enables stay the PF's";
 
     // The VF's configuration dwords through the parent's window.
@@ -292,6 +307,13 @@ TEST_F(Module0Vf, StartsWithAdvancedDescriptorsOnly) {
     EXPECT_EQ(srrctl & 0x06000000u, 0x02000000u);
     EXPECT_EQ(srrctl & 0x7Fu, 4u);
     EXPECT_EQ(OXA_VARO_HW(vf)->dev_spec.vf.vf_number, 1u);
+    // With its ring the receive unit goes on: queue 0 enabled, the tail at
+    // the ring's last descriptor, the pool and the parent's receive unit on.
+    ASSERT_EQ(OxaSetReceiveUnit(vf, 1), 0u);
+    EXPECT_NE(VfRegister(1, 0x2828) & 0x02000000u, 0u);
+    EXPECT_EQ(VfRegister(1, 0x2818), OXA_VARO_INTERFACE(vf)->RxQueues[0].DescriptorCount - 1);
+    EXPECT_NE(PfRegister(0x0C8C) & (1u << 1), 0u);
+    EXPECT_EQ(PfRegister(0x0100) & 0x801Au, 0x801Au);
     // The PF's answer to the VF's reset: the address of its entry 1.
     const u8 derived[6] = {0x00, 0x1B, 0x22, 0x0A, 0x0B, 0x0C};
     EXPECT_EQ(memcmp(OXA_VARO_HW(vf)->mac.perm_addr, derived, 6), 0);
@@ -436,28 +458,41 @@ TEST_F(Module0Vf, MailBothWaysAndASecondProcess) {
     EXPECT_EQ(end.code, 0);
 }
 
-// A VF whose parent cannot be opened leaves nothing behind: its windows
-// are unmapped again and the structure is given back.
+// A VF whose parent cannot be opened, or is not a zqp, leaves nothing
+// behind: its windows are unmapped again, the parent opened is given back
+// before any of its registers is written, and the structure is freed.
 TEST_F(Module0Vf, AFailedOpenGivesBackItsWindows) {
-    StartHost(false);
+    StartHost(false, true);
     EnableVfs();
     const _OXA_LOCATION_WORDS real = OxaLocationWords(&vfs_[1]);
     OXA_DEVICE record;
     memset(&record, 0, sizeof(record));
     ASSERT_EQ(OxaGetDeviceInformation(real.Word[0], real.Word[1], real.Word[2], real.Word[3], &record), 0u);
-    // The same VF, its parent named as a slot with nothing in it.
-    OXA_DEVICE_LOCATION orphan = vfs_[1];
-    orphan.ParentWord = 0x0009;
-    memcpy(&record.Location, &orphan, sizeof(orphan));
-    const _OXA_LOCATION_WORDS w = OxaLocationWords(&orphan);
-    simhost::HostState before;
-    ASSERT_TRUE(simhost::ReadState(host_, &before));
-    OXA_ADAPTER_HANDLE vf = NULL;
-    EXPECT_EQ(OxaInitializeAdapter(w.Word[0], w.Word[1], w.Word[2], w.Word[3], &record, &vf, 0), kNotValidPciSlot);
-    EXPECT_EQ(vf, nullptr);
-    simhost::HostState after;
-    ASSERT_TRUE(simhost::ReadState(host_, &after));
-    EXPECT_EQ(after.mappings, before.mappings);
+    const struct {
+        u16 parent;
+        OXA_STATUS status;
+    } cases[] = {{0x0009, kNotValidPciSlot},                // a slot with nothing in it
+                 {0x0005, OXA_STATUS_INVALID_PCI_SLOT()}};  // the zqj at 05:00.0
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parent);
+        // The same VF, its parent named as another slot.
+        OXA_DEVICE_LOCATION other = vfs_[1];
+        other.ParentWord = c.parent;
+        memcpy(&record.Location, &other, sizeof(other));
+        const _OXA_LOCATION_WORDS w = OxaLocationWords(&other);
+        simhost::HostState before;
+        ASSERT_TRUE(simhost::ReadState(host_, &before));
+        OXA_ADAPTER_HANDLE vf = NULL;
+        EXPECT_EQ(OxaInitializeAdapter(w.Word[0], w.Word[1], w.Word[2], w.Word[3], &record, &vf, 0), c.status);
+        EXPECT_EQ(vf, nullptr);
+        simhost::HostState after;
+        ASSERT_TRUE(simhost::ReadState(host_, &after));
+        EXPECT_EQ(after.mappings, before.mappings);
+    }
+    // The zqj is free again: opened and released as any port.
+    OXA_ADAPTER_HANDLE zqj = NULL;
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 5, 0, 0), 0, 0, 0, NULL, &zqj, 0), 0u);
+    EXPECT_EQ(OxaReleaseAdapter(zqj), 0u);
 }
 
 // With VFs enabled Tarvolin lists the same ports: the VFs are not on the bus.

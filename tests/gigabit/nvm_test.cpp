@@ -369,6 +369,10 @@ TEST_F(NvmTest, ReadEngineReturnsTheUpperHalfAndTimesOut) {
     const u64 again = ClockUs();
     EXPECT_EQ(lumo_read_nvm(hw, 0, 1, &word), -1);
     EXPECT_EQ(ClockUs(), again);
+    // Until a reset, which may bring the engine back: then it is asked again.
+    EXPECT_EQ(lumo_reset_hw(hw), 0);
+    EXPECT_EQ(lumo_read_nvm(hw, 0x27, 1, &word), 0);
+    EXPECT_EQ(word, image_[0x27]);
 }
 
 // ---- Checksum, part number ----

@@ -147,6 +147,41 @@ TEST_F(PhyAccess, PqbPagesDebugAndWakeUpRegisters) {
     EXPECT_EQ(Commands().size(), 1u) << "revision 0: the register only";
 }
 
+// The PHYs whose pages from 768 up live at address 1 page only registers
+// above 15 there: registers 0-15 at address 1 are one set whatever page was
+// selected last. Their page-0 registers, the identifier among them, are at
+// address 2.
+TEST_F(PhyAccess, UpperPagesAtAddress1PageOnlyRegistersAbove15) {
+    const struct {
+        u32 id;
+        u32 type;
+    } cases[] = {{0x004DD041, lumo_phy_pqb}, {0x01540090, lumo_phy_pqc}, {0x01410CD0, lumo_phy_pqc}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        lumo_hw* hw = Port(c.id, c.type);
+        u16 value = 0;
+        ASSERT_EQ(lumo_read_phy_reg_pqb(hw, 2, &value), 0);
+        EXPECT_EQ(value, c.id >> 16);
+        ASSERT_EQ(lumo_read_phy_reg_pqb(hw, 3, &value), 0);
+        EXPECT_EQ(value, c.id & 0xFFFF);
+        ASSERT_EQ(lumo_write_phy_reg_pqb(hw, (770u << 5) | 20, 0x0001), 0);  // page 770 selected
+        Commands();
+        ASSERT_EQ(lumo_write_phy_reg_pqb(hw, (768u << 5) | 5, 0x1357), 0);
+        const std::vector<Mdi> m = Commands();
+        ASSERT_EQ(m.size(), 1u) << "no page select below 16";
+        EXPECT_TRUE(m[0].address == 1 && m[0].reg == 5);
+        ASSERT_EQ(lumo_write_phy_reg_pqb(hw, (769u << 5) | 17, 0x0044), 0);  // page 769 selected
+        ASSERT_EQ(lumo_read_phy_reg_pqb(hw, (769u << 5) | 5, &value), 0);
+        EXPECT_EQ(value, 0x1357u);
+        ASSERT_EQ(lumo_read_phy_reg_pqb(hw, (769u << 5) | 17, &value), 0);
+        EXPECT_EQ(value, 0x0044u);
+        ASSERT_EQ(lumo_read_phy_reg_pqb(hw, (770u << 5) | 17, &value), 0);
+        EXPECT_EQ(value, 0u) << "registers above 15 by page";
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(PhyAccess, PqbDebugRegistersOfOtherTypesAre16And17) {
     lumo_hw* hw = Port(0x004DD041, lumo_phy_m88);
     u16 value = 0x4242;

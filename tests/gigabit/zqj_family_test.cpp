@@ -181,17 +181,20 @@ TEST_F(ZqjTest, SoftwareSemaphoreWithTheFirmwareInTheWay) {
     lumo_hw* hw = Port(0x105E);
     const u64 tries = hw->nvm.word_size + 1u;
 
-    // A stuck SMBI bit costs the full wait three times, then one try; the
-    // semaphore is still taken.
+    // A stuck SMBI bit costs the full wait three times, then one try; each
+    // fails without taking SWESMBI, and an NVM write stops there.
     Controller().Faults().firmwareHoldsSmbi = 1;
     for (u32 round = 0; round < 4; ++round) {
         const u64 start = ClockUs();
-        EXPECT_EQ(lumo_get_hw_semaphore_zqj(hw), 0);
+        EXPECT_EQ(lumo_get_hw_semaphore_zqj(hw), -1);
         EXPECT_EQ(ClockUs() - start, round < 3 ? tries * 50u : 50u) << round;
-        lumo_put_hw_semaphore_zqj(hw);
+        EXPECT_EQ(Controller().Peek(LUMO_SWSM) & LUMO_SWSM_SWESMBI, 0u) << round;
     }
-    EXPECT_EQ(hw->dev_spec.zqj.smbi_timeout_count, 4u);
-    EXPECT_EQ(Count(DebugLog(), "lumo_get_hw_semaphore_zqj: Driver can't access device - SMBI bit is set.\n"), 4u);
+    u16 held = 0x1234;
+    EXPECT_EQ(lumo_write_nvm(hw, 0x30, 1, &held), -1);
+    EXPECT_EQ(Eeprom().Word(0x30), Image(1024)[0x30]);
+    EXPECT_EQ(hw->dev_spec.zqj.smbi_timeout_count, 5u);
+    EXPECT_EQ(Count(DebugLog(), "lumo_get_hw_semaphore_zqj: Driver can't access device - SMBI bit is set.\n"), 5u);
     Controller().Faults().firmwareHoldsSmbi = 0;
 
     // SWESMBI never sticks: -1 after its polls, and nothing left set.

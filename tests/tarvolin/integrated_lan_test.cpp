@@ -97,30 +97,46 @@ TEST_F(IntegratedLanTarvolin, SaveImageIsTheRegionAndRestoreIsRefused) {
     EXPECT_EQ(Flash(), flash);
 }
 
-// -BLINK on the second Qsh generation: the reset first, then the LED
-// modes through PHY page 768 register 30 (address 1, the page written as
-// 0), and the run ends.
+// -BLINK on the second Qsh generation, with the board's PHY and with a pqc
+// PHY: the PHY identified from its page-0 registers at address 2, the reset,
+// then the LED modes through PHY page 768 register 30 (address 1, the page
+// written as 0), the statistics page 778 read there, and the run ends.
 TEST_F(IntegratedLanTarvolin, BlinkDrivesThePhyLedRegister) {
-    Make("qsh");
-    const auto blink = Run({"-NIC=1", "-BLINK"});
-    EXPECT_EQ(blink.exitCode, 0) << blink.output;
-    EXPECT_TRUE(Contains(blink.output, "The LED on port 1 is now blinking")) << blink.output;
-    const std::vector<std::string> phy = oxatest::TraceLines(host_, "model 0000:00:19.0 mdic phy=1 reg=30 write");
-    ASSERT_GE(phy.size(), 4u);
-    uint32_t changes = 0;
-    for (size_t i = 1; i < phy.size(); i++) {
-        changes += phy[i] != phy[i - 1] ? 1 : 0;
-    }
-    EXPECT_GE(changes, 3u) << "the LED register toggles";
-    const std::vector<std::string> all = oxatest::TraceLines(host_, "model 0000:00:19.0 mdic ");
-    bool paged = false;
-    for (size_t i = 1; i < all.size(); i++) {
-        if (all[i].find("phy=1 reg=30 write") != std::string::npos) {
-            paged = all[i - 1].find("phy=1 reg=31 write 0x0000") != std::string::npos;
-            break;
+    const struct {
+        uint32_t phyId;  // 0: the model's own for the device
+        const char* idHigh;
+    } cases[] = {{0, "0x004d"}, {0x01540090, "0x0154"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.idHigh);
+        Make("qsh", [&c](simhost::HostSpec& setup) {
+            if (c.phyId != 0) {
+                setup.devices.at(0).phyId = c.phyId;
+            }
+        });
+        const auto blink = Run({"-NIC=1", "-BLINK"});
+        EXPECT_EQ(blink.exitCode, 0) << blink.output;
+        EXPECT_TRUE(Contains(blink.output, "The LED on port 1 is now blinking")) << blink.output;
+        EXPECT_FALSE(oxatest::TraceLines(host_, std::string("model 0000:00:19.0 mdic phy=2 reg=2 read ") + c.idHigh)
+                         .empty());
+        EXPECT_FALSE(oxatest::TraceLines(host_, "model 0000:00:19.0 mdic phy=1 reg=31 write 0x6140").empty())
+            << "page 778, the statistics";
+        const std::vector<std::string> phy = oxatest::TraceLines(host_, "model 0000:00:19.0 mdic phy=1 reg=30 write");
+        ASSERT_GE(phy.size(), 4u);
+        uint32_t changes = 0;
+        for (size_t i = 1; i < phy.size(); i++) {
+            changes += phy[i] != phy[i - 1] ? 1 : 0;
         }
+        EXPECT_GE(changes, 3u) << "the LED register toggles";
+        const std::vector<std::string> all = oxatest::TraceLines(host_, "model 0000:00:19.0 mdic ");
+        bool paged = false;
+        for (size_t i = 1; i < all.size(); i++) {
+            if (all[i].find("phy=1 reg=30 write") != std::string::npos) {
+                paged = all[i - 1].find("phy=1 reg=31 write 0x0000") != std::string::npos;
+                break;
+            }
+        }
+        EXPECT_TRUE(paged) << "page 768 selected at address 1 before the LED register";
     }
-    EXPECT_TRUE(paged) << "page 768 selected at address 1 before the LED register";
 }
 
 // The zqn preset: the port list with the flashed PXE image, Wake-on-LAN
