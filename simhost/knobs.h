@@ -201,6 +201,8 @@ namespace simhost {
     X(eepromBadWord, "eeprom_bad_word", Hex32, 0xFFFFFFFF,                                                           \
       "a write of this EEPROM word never finishes and changes nothing (0xFFFFFFFF: none)")                        \
     X(flashControllerBusy, "flash_controller_busy", Flag, false, "the flash command register's busy bit (0x28 bit 0) stays set") \
+    X(flashBusyAfterCommands, "flash_busy_after_commands", Count, 0,                                                \
+      "the first this many flash commands (writes of 0x28) since power-on complete; from the next one on 0x28 bit 0 stays set (0: never)") \
     X(fifoNeverReady, "fifo_never_ready", Flag, false,                                                              \
       "the flash controller's FIFO state (0x28 bits 2-1) never reads ready (0x2)")                                 \
     X(flashProtected, "flash_protected", Flag, false, "the flash part powers up with its block protection bits set") \

@@ -2,10 +2,12 @@
 // port list, a PXE option's EEPROM word with the section-2 signature and
 // checksum it brings, the Wake-on-LAN options it has no word for, and a
 // flash save through the controller's reads.
+#include "simhost/hostimpl.h"
 #include "tests/support/pesk.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,23 @@ TEST_F(PeskTarvolin, WakeOnLanOptionsAreUnsupported) {
         EXPECT_TRUE(Contains(run.output, "Unsupported feature")) << run.output;
         EXPECT_EQ(oxatest::ReadWords(HostFile("eeprom-02-00.bin")), before);
     }
+}
+
+// A flash controller that never comes back: the listing waits one bound
+// per port's flash access and no more, in little wall time.
+TEST_F(PeskTarvolin, ListingWithABusyFlashControllerStaysShort) {
+    simhost::HostSpec setup = oxatest::HostBuilder("pesk").Machine(oxatest::TreeMachine()).Setup();
+    for (simhost::DeviceSpec& d : setup.devices) {
+        d.peskFaults.flashControllerBusy = true;
+    }
+    MakeHost(setup);
+    const uint64_t start = simhost::ClockNs();
+    const auto wallStart = std::chrono::steady_clock::now();
+    const oxatest::RunResult run = Tarvolin({});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "  2   001B213C4D51   N/A     N/A FLASH Not Present")) << run.output;
+    EXPECT_LT(simhost::ClockNs() - start, 2 * 10000000000ull + 1000000000ull);
+    EXPECT_LT(std::chrono::steady_clock::now() - wallStart, std::chrono::seconds(5));
 }
 
 TEST_F(PeskTarvolin, SaveImageReadsTheWholeFlash) {
