@@ -140,7 +140,9 @@ using Hex32 = uint32_t;
     X(flashUpdateNeverCompletes, "flash_update_never_completes", Flag, false,                                    \
       "zrp: a flash update (0x10010 bit 23) never ends: bit 26 stays clear and the flash keeps its bytes")         \
     X(flashSecondUpdate, "flash_second_update", Flag, false, "zrp: 0x10010 bit 25 is set (revision 0 updates the flash twice)") \
-    X(nvmHardwareHeld, "nvm_hardware_held", Flag, false, "zrp: the hardware holds the NVM: 0x10160 bit 4 reads set")
+    X(nvmHardwareHeld, "nvm_hardware_held", Flag, false, "zrp: the hardware holds the NVM: 0x10160 bit 4 reads set") \
+    X(registerSemaphoreHeld, "register_semaphore_held", Flag, false,                                              \
+      "zrp: another agent holds the register semaphore (0x10160 bit 31) from power-on until a write with bit 31 clear lets it go")
 
 // "tengig_port" of a device: the port's PHY and SFP+ module, as fitted,
 // and the power-on values of its link registers.
@@ -199,6 +201,8 @@ namespace simhost {
     X(eepromBadWord, "eeprom_bad_word", Hex32, 0xFFFFFFFF,                                                           \
       "a write of this EEPROM word never finishes and changes nothing (0xFFFFFFFF: none)")                        \
     X(flashControllerBusy, "flash_controller_busy", Flag, false, "the flash command register's busy bit (0x28 bit 0) stays set") \
+    X(flashBusyAfterCommands, "flash_busy_after_commands", Count, 0,                                                \
+      "the first this many flash commands (writes of 0x28) since power-on complete; from the next one on 0x28 bit 0 stays set (0: never)") \
     X(fifoNeverReady, "fifo_never_ready", Flag, false,                                                              \
       "the flash controller's FIFO state (0x28 bits 2-1) never reads ready (0x2)")                                 \
     X(flashProtected, "flash_protected", Flag, false, "the flash part powers up with its block protection bits set") \

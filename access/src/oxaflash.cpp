@@ -1219,7 +1219,7 @@ OXA_STATUS OxaGenericWriteFlashRegion(OXA_ADAPTER_HANDLE adapter, u8* data, u32 
 // The NVM part of a shared image: two banks of 4096 bytes, the valid one
 // marked by 01 in bits 7-6 of its first byte.
 #define OXA_SHARED_BANK_BYTES 4096
-#define OXA_SHARED_NVM_BYTES 8192
+#define OXA_SHARED_NVM_BYTES OXA_FLASH_NVM_REGION_BYTES
 #define OXA_SHARED_BANK_WORDS (OXA_SHARED_BANK_BYTES / 2)
 #define OXA_BANK_SIGNATURE_MASK 0xC0
 #define OXA_BANK_SIGNATURE 0x40

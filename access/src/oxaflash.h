@@ -53,6 +53,10 @@ extern const OXA_FLASH_CHIP_ENTRY Global_FlashChipTable[OXA_FLASH_CHIP_TABLE_ROW
 #define OXA_SPI_STATUS_UNPROTECTED 0x02  // the status byte that clears every block-protect bit
 
 // Parallel command addresses (byte offsets in the flash window).
+// A flash that also holds the NVM keeps it in two 4 KB banks at its start;
+// the option-ROM image (and the flash part of a shared image) follows them.
+#define OXA_FLASH_NVM_REGION_BYTES 0x2000u
+
 #define OXA_FLASH_COMMAND_ADDRESS1 0x5555
 #define OXA_FLASH_COMMAND_ADDRESS2 0x2AAA
 

@@ -82,7 +82,8 @@ static OXA_STATUS OxaDoroReadMacRegister32(OXA_ADAPTER_HANDLE adapter, u32 offse
     if (value == NULL) {
         return OXA_INVALID_PARAMETER;
     }
-    if (offset >= OXA_DORO_REGISTER_WINDOW) {
+    // The access's last byte must lie inside the mapped window too.
+    if (offset > OXA_DORO_REGISTER_WINDOW - 4) {
         return OXA_STATUS_INVALID_MAC_REGISTER();
     }
     *value = OxaReadRegister32(adapter->RegisterWindow + offset);
@@ -93,7 +94,7 @@ static OXA_STATUS OxaDoroWriteMacRegister32(OXA_ADAPTER_HANDLE adapter, u32 offs
     if (!_OxaIsHandleValidFunc(adapter)) {
         return OXA_STATUS_INVALID_HANDLE();
     }
-    if (offset >= OXA_DORO_REGISTER_WINDOW) {
+    if (offset > OXA_DORO_REGISTER_WINDOW - 4) {
         return OXA_STATUS_INVALID_MAC_REGISTER();
     }
     OxaWriteRegister32(adapter->RegisterWindow + offset, value);

@@ -240,95 +240,36 @@ static OXA_STATUS _OxaMikaRegisterSetEraseFlashImage(OXA_ADAPTER_HANDLE adapter)
     return OXA_STATUS_FLASH_WRITE_FAILED();
 }
 
-// ---- The zrp's NVM region ----
+// ---- The zrp's option-ROM region ----
 //
 // The zrp keeps its NVM words (two banks of 0x800 words) in the first 8 KB
-// of the flash. A whole-chip erase or an image written from offset 0 would
-// take the port's addresses, checksums and boot words with it: the region
-// is read first and put back afterwards, so that only the flash beyond it
-// takes the new bytes.
+// of the flash. Its option-ROM image lives after them: the image erase and
+// write work on that region alone, so the port's addresses, checksums and
+// boot words are never erased or written by them.
 
-#define OXA_MIKA_NVM_REGION_BYTES 0x2000u
-
-static BOOLEAN _OxaMikaSaveNvmRegion(OXA_ADAPTER_HANDLE adapter, u8* saved) {
-    if (_OxaMikaMapAndIdFlash(adapter) != OXA_SUCCESS || adapter->FlashInfo.Size < OXA_MIKA_NVM_REGION_BYTES) {
-        return FALSE;
+// The region's erase, refused before anything is erased when an erase unit
+// would reach into the banks or the flash has no room beyond them.
+static OXA_STATUS _OxaMikaZrpEraseFlashImage(OXA_ADAPTER_HANDLE adapter) {
+    if (_OxaMikaMapAndIdFlash(adapter) != OXA_SUCCESS) {
+        return OXA_STATUS_FLASH_WRITE_FAILED();
     }
-    for (u32 at = 0; at < OXA_MIKA_NVM_REGION_BYTES; at += 4) {
-        u32 value = 0;
-        if (OxaReadFlash32(adapter, at, &value) != OXA_SUCCESS) {
-            return FALSE;
-        }
-        memcpy(saved + at, &value, 4);
-    }
-    return TRUE;
-}
-
-// The erase units that hold the region are read as they are now, get the
-// saved region laid over their start, and are erased and programmed again.
-static OXA_STATUS _OxaMikaRestoreNvmRegion(OXA_ADAPTER_HANDLE adapter, const u8* saved) {
-    OxaMaskedDebugPrint(OXA_DEBUG_FLASH, "Restoring the NVM region of the flash\n");
     const OXA_FLASH_INFO& info = adapter->FlashInfo;
     const u32 unit = info.SmallSectorSize != 0 ? info.SmallSectorSize : info.LargeSectorSize;
-    u32 span = OXA_MIKA_NVM_REGION_BYTES;
-    if (unit > span) {
-        span = unit;
+    if (info.Size <= OXA_FLASH_NVM_REGION_BYTES || unit == 0 || OXA_FLASH_NVM_REGION_BYTES % unit != 0) {
+        OxaMaskedDebugPrint(OXA_DEBUG_FLASH, "No option-ROM region beyond the NVM banks\n");
+        return OXA_STATUS_FLASH_WRITE_FAILED();
     }
-    if (span > info.Size) {
-        span = info.Size;
-    }
-    u8* units = static_cast<u8*>(_OxaAllocateMemory(span, __FILE__, __LINE__));
-    if (units == NULL) {
-        return OXA_STATUS_RESOURCE_ALLOCATION();
-    }
-    OXA_STATUS status = OXA_SUCCESS;
-    for (u32 at = 0; at < span && status == OXA_SUCCESS; at += 4) {
-        u32 value = 0;
-        status = OxaReadFlash32(adapter, at, &value);
-        memcpy(units + at, &value, 4);
-    }
-    memcpy(units, saved, OXA_MIKA_NVM_REGION_BYTES);
-    if (status == OXA_SUCCESS) {
-        status = OxaEraseFlashSectorRange(adapter, 0, span);
-    }
-    if (status == OXA_SUCCESS) {
-        OxaFlashWriteEnable(adapter);
-        status = _OxaWriteFlashVerifiedImage(adapter, units, span, 0, NULL);
-        OxaFlashWriteDisable(adapter);
-    }
-    _OxaFreeMemory(units, __FILE__, __LINE__);
-    return status;
-}
-
-static OXA_STATUS _OxaMikaZrpEraseFlashImage(OXA_ADAPTER_HANDLE adapter) {
-    u8* saved = static_cast<u8*>(_OxaAllocateMemory(OXA_MIKA_NVM_REGION_BYTES, __FILE__, __LINE__));
-    if (saved == NULL) {
-        return OXA_STATUS_RESOURCE_ALLOCATION();
-    }
-    const BOOLEAN kept = _OxaMikaSaveNvmRegion(adapter, saved);
-    OXA_STATUS status = _OxaMikaRegisterSetEraseFlashImage(adapter);
-    if (status == OXA_SUCCESS && kept) {
-        status = _OxaMikaRestoreNvmRegion(adapter, saved);
-    }
-    _OxaFreeMemory(saved, __FILE__, __LINE__);
-    return status;
+    return OxaEraseFlashSectorRange(adapter, OXA_FLASH_NVM_REGION_BYTES, info.Size - OXA_FLASH_NVM_REGION_BYTES);
 }
 
 static OXA_STATUS _OxaMikaZrpWriteFlashImage(OXA_ADAPTER_HANDLE adapter, u8* image, u32 bytes,
                                              OXA_FLASH_PROGRESS_CALLBACK progress) {
-    u8* saved = static_cast<u8*>(_OxaAllocateMemory(OXA_MIKA_NVM_REGION_BYTES, __FILE__, __LINE__));
-    if (saved == NULL) {
-        return OXA_STATUS_RESOURCE_ALLOCATION();
+    if (_OxaMikaMapAndIdFlash(adapter) != OXA_SUCCESS || image == NULL ||
+        adapter->FlashInfo.Size <= OXA_FLASH_NVM_REGION_BYTES ||
+        bytes > adapter->FlashInfo.Size - OXA_FLASH_NVM_REGION_BYTES) {
+        return OXA_STATUS_FLASH_IMAGE_BAD();
     }
-    const BOOLEAN kept = _OxaMikaSaveNvmRegion(adapter, saved);
-    OXA_STATUS status = OxaGenericWriteFlashImage(adapter, image, bytes, progress);
-    if (kept) {
-        // Also after a failed write: the region may be erased by now.
-        const OXA_STATUS restored = _OxaMikaRestoreNvmRegion(adapter, saved);
-        status = status == OXA_SUCCESS ? restored : status;
-    }
-    _OxaFreeMemory(saved, __FILE__, __LINE__);
-    return status;
+    return OxaGenericWriteFlashRegion(adapter, image, bytes, OXA_FLASH_NVM_REGION_BYTES, progress);
 }
 
 // ---- Operation table ----

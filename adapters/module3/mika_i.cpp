@@ -362,6 +362,10 @@ OXA_STATUS _OxaMikaResetAdapter(OXA_ADAPTER_HANDLE adapter) {
     _OxaMikaSetupDefaultLinkSettings(adapter, &adapter->LinkSettings);
     // No loopback can be in force: the module enters none yet.
     mika->LoopbackMode = OXA_LOOPBACK_NONE;
+    // A port that can tag twice leaves the reset with one tag.
+    if (OxaGetOffloadCapabilities(adapter) & 0x70000000u) {
+        (void)OxaEnableDoubleVlanTag(adapter, 0);
+    }
     return status;
 }
 
@@ -490,10 +494,39 @@ static u32 _OxaMikaGetMsixMemorySize(OXA_ADAPTER_HANDLE) {
 static u32 _OxaMikaGetFifoSize(OXA_ADAPTER_HANDLE adapter) {
     return OXA_MIKA_INTERFACE(adapter)->TxFifoSize + OXA_MIKA_INTERFACE(adapter)->RxFifoSize;
 }
+// The first generation's packet buffer takes 8128 bytes, the later ones'
+// 15872; a packet also fits one contiguous DMA block.
+u32 _OxaMikaMaxPacketSizeFor(u32 macType, u32 largest) {
+    const u32 size = macType == OXA_MIKA_MAC_ZRM ? 8128u : 15872u;
+    return largest < size ? largest : size;
+}
+
 static u32 _OxaMikaCalculateMaxPacketSize(OXA_ADAPTER_HANDLE adapter) {
-    const u32 largest = OxaGetMaximumContiguousAllocationSize();
-    adapter->MaxPacketSize = largest < 16384u ? largest : 16384u;
+    adapter->MaxPacketSize = _OxaMikaMaxPacketSizeFor(adapter->MacType, OxaGetMaximumContiguousAllocationSize());
     return adapter->MaxPacketSize;
+}
+
+// Slot 192: the first generation reports no RSS queues; the later ones a
+// 128-entry redirection table over 16 queues, or over the 2 or 4 of the
+// adapter's RSS queue mode (any other mode: none, and 1).
+static OXA_STATUS _OxaMikaGetRssHwSpecs(OXA_ADAPTER_HANDLE adapter, u32* queues, u32* size) {
+    if (queues == NULL || size == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    *queues = 0;
+    if (adapter->MacType == OXA_MIKA_MAC_ZRM) {
+        return OXA_SUCCESS;
+    }
+    *size = 128;
+    if ((adapter->RssParams.Enabled & 0xFFu) == 0 || adapter->RssParams.QueueMode == 0) {
+        *queues = 16;
+        return OXA_SUCCESS;
+    }
+    if (adapter->RssParams.QueueMode == 2 || adapter->RssParams.QueueMode == 4) {
+        *queues = adapter->RssParams.QueueMode;
+        return OXA_SUCCESS;
+    }
+    return OXA_INVALID_PARAMETER;
 }
 static u32 _OxaMikaGetAdapterMsiXInterruptMask(OXA_ADAPTER_HANDLE) {
     return 0xFFFFu;
@@ -577,6 +610,9 @@ void _OxaMikaInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32 flags) {
     f.IsRscCapable = _OxaMikaIsRscCapable;
     f.GetAdapterFamily = _OxaMikaGetAdapterFamily;
     f.GetDescriptorCacheSize = _OxaMikaGetDescriptorCacheSize;
+    f.GetRssHwSpecs = _OxaMikaGetRssHwSpecs;
+    f.GetMsiXCapabilities = _OxaGenericGetMsiXCapabilities;
+    f.GetMsiCapabilities = _OxaGenericGetMsiCapabilities;
     _OxaMikaFillEepromFunctions(adapter);
     _OxaMikaFillFlashFunctions(adapter);
     _OxaMikaFillIdentifyFunctions(adapter);

@@ -91,6 +91,9 @@ OXA_STATUS _OxaMikaResetAdapter(OXA_ADAPTER_HANDLE adapter);
 void _OxaMikaSetupDefaultLinkSettings(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTINGS* settings);
 OXA_STATUS _OxaMikaStoreFlashAddress(OXA_ADAPTER_HANDLE adapter, const OXA_DEVICE* device);
 void _OxaMikaSetDriverLoadedBit(OXA_ADAPTER_HANDLE adapter, u32 loaded);
+// The largest packet of a MAC type when the largest contiguous DMA block is
+// `largest` bytes.
+u32 _OxaMikaMaxPacketSizeFor(u32 macType, u32 largest);
 
 // ---- Operation table and registers ----
 

@@ -10,7 +10,13 @@
 
 #include <cstring>
 
-#define OXA_PESK_FLASH_POLLS 10000000u
+// Each wait of the controller may last 10,000,000 us: polls 1 us apart
+// for the first millisecond (a command takes a few microseconds), then
+// 1 ms apart, so that a controller that never comes back costs the bound
+// in time but not ten million register reads.
+#define OXA_PESK_FLASH_WAIT_US 10000000u
+#define OXA_PESK_FLASH_FAST_US 1000u
+#define OXA_PESK_FLASH_SLOW_US 1000u
 #define OXA_PESK_SPI_WRITE_STATUS 0x01u
 #define OXA_PESK_SPI_PROGRAM 0x02u
 #define OXA_PESK_SPI_READ_STATUS 0x05u
@@ -50,12 +56,24 @@ void _OxaPeskMapAndIdFlash(OXA_ADAPTER_HANDLE adapter) {
 
 // ---- The controller's waits and its command ----
 
+// The pause after a poll, given the time already waited; 0 once the bound
+// is spent.
+static u32 _OxaPeskFlashPause(u32 waited) {
+    if (waited >= OXA_PESK_FLASH_WAIT_US) {
+        return 0;
+    }
+    return waited < OXA_PESK_FLASH_FAST_US ? 1u : OXA_PESK_FLASH_SLOW_US;
+}
+
 OXA_STATUS _OxaPeskPollFlashCmdNotBusy(OXA_ADAPTER_HANDLE adapter) {
-    for (u32 poll = 0; poll < OXA_PESK_FLASH_POLLS; poll++) {
+    for (u32 waited = 0, pause = 1; pause != 0; waited += pause) {
         if ((_OxaPeskRead(adapter, OXA_PESK_FLASH_COMMAND) & 1u) == 0) {
             return OXA_SUCCESS;
         }
-        OxaDelayMicroseconds(1);
+        pause = _OxaPeskFlashPause(waited);
+        if (pause != 0) {
+            OxaDelayMicroseconds(pause);
+        }
     }
     OxaMaskedDebugPrint(OXA_DEBUG_FLASH, "Flash command register busy timeout. Fatal flash controller error\n");
     return OXA_STATUS_TIMEOUT();
@@ -86,24 +104,36 @@ OXA_STATUS _OxaPeskWriteFlashCommand(OXA_ADAPTER_HANDLE adapter, u8 opcode, u32 
     return _OxaPeskPollFlashCmdNotBusy(adapter);
 }
 
+// One bound for the whole wait: a status command that does not complete
+// ends it at once, as the controller will not answer the next one either.
 OXA_STATUS _OxaPeskPollFlashCmdWorkDone(OXA_ADAPTER_HANDLE adapter) {
-    for (u32 poll = 0; poll < OXA_PESK_FLASH_POLLS; poll++) {
-        if (_OxaPeskWriteFlashCommand(adapter, OXA_PESK_SPI_READ_STATUS, 0) == OXA_SUCCESS &&
-            (_OxaPeskRead(adapter, OXA_PESK_FLASH_DATA) & 1u) == 0) {
+    for (u32 waited = 0, pause = 1; pause != 0; waited += pause) {
+        const OXA_STATUS status = _OxaPeskWriteFlashCommand(adapter, OXA_PESK_SPI_READ_STATUS, 0);
+        if (status != OXA_SUCCESS) {
+            OxaMaskedDebugPrint(OXA_DEBUG_FLASH, "Flash command is in progress. Fatal flash controller error\n");
+            return status;
+        }
+        if ((_OxaPeskRead(adapter, OXA_PESK_FLASH_DATA) & 1u) == 0) {
             return OXA_SUCCESS;
         }
-        OxaDelayMicroseconds(1);
+        pause = _OxaPeskFlashPause(waited);
+        if (pause != 0) {
+            OxaDelayMicroseconds(pause);
+        }
     }
     OxaMaskedDebugPrint(OXA_DEBUG_FLASH, "Flash command is in progress. Fatal flash controller error\n");
     return OXA_STATUS_TIMEOUT();
 }
 
 static BOOLEAN _OxaPeskWaitFifoReady(OXA_ADAPTER_HANDLE adapter) {
-    for (u32 poll = 0; poll < OXA_PESK_FLASH_POLLS; poll++) {
+    for (u32 waited = 0, pause = 1; pause != 0; waited += pause) {
         if ((_OxaPeskRead(adapter, OXA_PESK_FLASH_COMMAND) & OXA_PESK_FIFO_MASK) == OXA_PESK_FIFO_READY) {
             return TRUE;
         }
-        OxaDelayMicroseconds(1);
+        pause = _OxaPeskFlashPause(waited);
+        if (pause != 0) {
+            OxaDelayMicroseconds(pause);
+        }
     }
     return FALSE;
 }

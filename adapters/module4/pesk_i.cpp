@@ -48,7 +48,8 @@ OXA_STATUS _OxaPeskReadMacRegister32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32
     if (value == NULL) {
         return OXA_INVALID_PARAMETER;
     }
-    if (offset > OXA_PESK_LAST_DIRECT_REGISTER) {
+    // The access's last byte must lie inside the mapped window too.
+    if (offset > OXA_PESK_REGISTER_WINDOW - 4) {
         return OXA_STATUS_INVALID_MAC_REGISTER();
     }
     // Without a window the offset alone would be taken as an address.
@@ -60,7 +61,7 @@ OXA_STATUS _OxaPeskReadMacRegister32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32
 }
 
 OXA_STATUS _OxaPeskWriteMacRegister32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value) {
-    if (offset > OXA_PESK_LAST_DIRECT_REGISTER) {
+    if (offset > OXA_PESK_REGISTER_WINDOW - 4) {
         return OXA_STATUS_INVALID_MAC_REGISTER();
     }
     if (adapter->RegisterWindow == 0) {

@@ -6,6 +6,7 @@
 #include "fimidentity.h"
 
 #include "access/src/device_i.h"
+#include "access/src/oxaflash.h"
 #include "access/src/oxaos.h"
 
 #include <initializer_list>
@@ -359,15 +360,17 @@ OXA_STATUS _FimFlashCompensationWorkaround(OXA_ADAPTER_HANDLE adapter, BOOLEAN e
 
 // ---- Image area ----
 
-// MAC type 31 keeps its own data in the first 8 KB of the flash.
+// MAC type 31 and the zrp keep their NVM in the first 8 KB of the flash;
+// the option-ROM image follows it, so that no image path writes the NVM.
 #define FIM_IMAGE_START_MAC_TYPE 31u
-#define FIM_IMAGE_START_OFFSET 0x2000u
+#define FIM_MIKA_ZRP_MAC_TYPE 0x30003u
 
 OXA_STATUS FimGetFlashImageStart(OXA_ADAPTER_HANDLE adapter, u32* offset) {
     if (adapter == nullptr || offset == nullptr) {
         return FIM_STATUS_BAD_PARAMETER();
     }
-    *offset = OxaGetMacType(adapter) == FIM_IMAGE_START_MAC_TYPE ? FIM_IMAGE_START_OFFSET : 0;
+    const OXA_MAC_TYPE macType = OxaGetMacType(adapter);
+    *offset = macType == FIM_IMAGE_START_MAC_TYPE || macType == FIM_MIKA_ZRP_MAC_TYPE ? OXA_FLASH_NVM_REGION_BYTES : 0;
     return OXA_SUCCESS;
 }
 

@@ -363,7 +363,9 @@ OXA_STATUS FimEnableWakeOnLan(OXA_ADAPTER_HANDLE adapter, u8 enable) {
         }
         break;
     default:
-        break;
+        // A family without a Wake-on-LAN word: there is nothing to switch,
+        // and a success would claim a change that never happened.
+        return FIM_STATUS_UNSUPPORTED_FEATURE();
     }
     if (Global_CalculateChecksum == 1 && !failed && OxaUpdateEepromChecksum(adapter) != OXA_SUCCESS) {
         return FIM_STATUS_EEPROM_WRITE();

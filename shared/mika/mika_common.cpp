@@ -343,7 +343,10 @@ s32 mika_get_eeprom_semaphore(mika_hw* hw) {
         mika_usec_delay(50);
     }
     MIKA_DEBUG_OUT("%s: SWESMBI Software EEPROM semaphore not granted.\n");
-    mika_release_eeprom_semaphore(hw);
+    // Only the inter-driver bit was taken; the software EEPROM bit is
+    // another holder's.
+    mika_write_reg(hw, MIKA_SWSM, mika_read_reg(hw, MIKA_SWSM) & ~MIKA_SWSM_SMBI);
+    mika_write_flush(hw);
     return MIKA_ERR_EEPROM;
 }
 
@@ -381,11 +384,15 @@ s32 mika_acquire_swfw_sync(mika_hw* hw, u16 mask) {
 
 void mika_release_swfw_sync(mika_hw* hw, u16 mask) {
     MIKA_DEBUG_FUNC();
-    const bool taken = mika_get_eeprom_semaphore(hw) == 0;
-    const u32 gssr = mika_read_reg(hw, MIKA_GSSR);
-    mika_write_reg(hw, MIKA_GSSR, gssr & ~static_cast<u32>(mask));
-    if (taken) {
+    // 0x10160 is only rewritten under the inter-driver semaphore: without
+    // it the write could undo another holder's change. The resource bit
+    // then stays set.
+    if (mika_get_eeprom_semaphore(hw) == 0) {
+        mika_write_reg(hw, MIKA_GSSR, mika_read_reg(hw, MIKA_GSSR) & ~static_cast<u32>(mask));
         mika_release_eeprom_semaphore(hw);
+    } else {
+        MIKA_DEBUG_OUT("%s: Resource 0x%X not released: the inter-driver semaphore was not granted\n",
+                       static_cast<unsigned>(mask));
     }
 }
 

@@ -71,7 +71,12 @@ s32 mika_get_swfw_sync_semaphore(mika_hw* hw) {
         mika_usec_delay(50);
     }
     MIKA_DEBUG_OUT("%s: REGSMP Software NVM semaphore not granted.\n");
-    mika_release_swfw_sync_semaphore(hw);
+    // Only the inter-driver bit was taken: the register semaphore belongs
+    // to whoever holds it.
+    if (!hw->mac.swsm_bypass) {
+        mika_write_reg(hw, MIKA_SWSM, mika_read_reg(hw, MIKA_SWSM) & ~MIKA_SWSM_SMBI);
+        mika_write_flush(hw);
+    }
     return MIKA_ERR_EEPROM;
 }
 
@@ -125,11 +130,15 @@ s32 mika_acquire_swfw_sync_zrp(mika_hw* hw, u16 mask) {
 
 void mika_release_swfw_sync_zrp(mika_hw* hw, u16 mask) {
     MIKA_DEBUG_FUNC();
-    const bool taken = mika_get_swfw_sync_semaphore(hw) == 0;
-    const u32 gssr = mika_read_reg(hw, MIKA_GSSR);
-    mika_write_reg(hw, MIKA_GSSR, gssr & ~static_cast<u32>(mask));
-    if (taken) {
+    // 0x10160 is only rewritten under the register semaphore: without it
+    // the write could undo another holder's change. The resource bit then
+    // stays set.
+    if (mika_get_swfw_sync_semaphore(hw) == 0) {
+        mika_write_reg(hw, MIKA_GSSR, mika_read_reg(hw, MIKA_GSSR) & ~static_cast<u32>(mask));
         mika_release_swfw_sync_semaphore(hw);
+    } else {
+        MIKA_DEBUG_OUT("%s: Resource 0x%X not released: the register semaphore was not granted\n",
+                       static_cast<unsigned>(mask));
     }
     mika_msec_delay(5);
 }

@@ -146,7 +146,7 @@ struct PeskControllerState {
     chips::SpiFlashPartState flashPart;
     u32 valid;  // the record was set up at power-on
     u32 flashPartValid;
-    u32 Pad0;
+    u32 flashCommands;  // commands written to 0x28 since power-on
     u32 Pad1;
     u32 direct[kWindow / 4];
     u32 latch[kPairs];
@@ -1142,7 +1142,8 @@ u32 DirectRead(ModelContext& m, PeskControllerState& c, u32 offset, bool peek) {
     case kFlashCommand: {
         const PeskFaultSpec& faults = ControllerFaults(m);
         u32 value = c.direct[offset / 4] & ~7u;
-        if (faults.flashControllerBusy || m.NowNs() < c.flashIdleNs) {
+        const bool stuck = faults.flashBusyAfterCommands != 0 && c.flashCommands > faults.flashBusyAfterCommands;
+        if (faults.flashControllerBusy || stuck || m.NowNs() < c.flashIdleNs) {
             value |= 1u;
         }
         value |= faults.fifoNeverReady ? kFifoNotReady : kFifoReady;
@@ -1190,6 +1191,7 @@ void DirectWrite(ModelContext& m, PeskControllerState& c, u32 offset, u32 value)
     }
     case kFlashCommand:
         c.direct[offset / 4] = value;
+        c.flashCommands++;
         RunFlashCommand(m, c, value);
         return;
     case kWorkDoorbell:

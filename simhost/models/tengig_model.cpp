@@ -713,6 +713,7 @@ bool BankValid(const chips::ChipImage& flash, u32 bank) {
 }
 
 void NvmPowerOn(ModelContext& m) {
+    AdapterState(m).registerSemaphore = m.State<TengigState>().faults.registerSemaphoreHeld != 0 ? 1u : 0u;
     models::TengigNvmShared& nvm = AdapterState(m).nvm;
     nvm = models::TengigNvmShared();
     memset(nvm.shadow, 0xFF, sizeof(nvm.shadow));

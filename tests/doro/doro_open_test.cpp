@@ -89,8 +89,11 @@ TEST_F(DoroOpen, RegisterPathsMemoryPortAndFifo) {
     EXPECT_EQ(OxaWriteMacRegister32(adapter_, 0x1FFFC, 0x12345678), 0u);
     EXPECT_EQ(OxaReadMacRegister32(adapter_, 0x1FFFC, &value), 0u);
     EXPECT_EQ(value, 0x12345678u);
-    EXPECT_EQ(OxaReadMacRegister32(adapter_, 0x20000, &value), OXA_STATUS_INVALID_MAC_REGISTER());
-    EXPECT_EQ(OxaWriteMacRegister32(adapter_, 0x20000, 1), OXA_STATUS_INVALID_MAC_REGISTER());
+    // An access whose last byte lies past the 128 KB window is refused.
+    for (u32 offset : {0x1FFFDu, 0x1FFFFu, 0x20000u}) {
+        EXPECT_EQ(OxaReadMacRegister32(adapter_, offset, &value), OXA_STATUS_INVALID_MAC_REGISTER()) << offset;
+        EXPECT_EQ(OxaWriteMacRegister32(adapter_, offset, 1), OXA_STATUS_INVALID_MAC_REGISTER()) << offset;
+    }
 
     // The indirect window reaches the same registers.
     ASSERT_EQ(OxaSetIoMode(adapter_, 1, 0), 0u);

@@ -1,14 +1,16 @@
 // The cluster adapter's flash controller through the public adapter API
 // on a simulated host: the command writer, the single reads, erase, image
-// write and read in their steps, the chip's name, and the FIFO wait's
-// recovery of a protected part.
+// write and read in their steps, the chip's name, the FIFO wait's
+// recovery of a protected part, and a controller that stays busy.
 #include "adapters/module4/pesk_i.h"
 
 #include "access/src/device_i.h"
+#include "simhost/hostimpl.h"
 #include "tests/support/pesk.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -198,6 +200,33 @@ TEST_F(PeskFlash, ChipEraseAndIdentity) {
 // A FIFO state that never shows ready takes the part for protected: the
 // wait clears the status register (its block protection with it), and the
 // dwords then program. This run polls the register 20,000,000 times.
+// The controller takes the command that starts the work and then stays
+// busy, so that the first status command of the work-done wait never
+// completes: an erase and a program end there with "Timeout Error",
+// within one bound of the wait and in little wall time.
+TEST_F(PeskFlash, StuckBusyBitEndsTheWorkDoneWaitAtTheFirstTimeOut) {
+    for (bool program : {false, true}) {
+        SCOPED_TRACE(program ? "program" : "erase");
+        // The open's flash read, the write enable and the erase or program
+        // command complete.
+        OXA_ADAPTER_HANDLE port = OpenWith([](simhost::DeviceSpec& d) { d.peskFaults.flashBusyAfterCommands = 3; });
+        ASSERT_NE(port, nullptr);
+        const u64 start = simhost::ClockNs();
+        const auto wallStart = std::chrono::steady_clock::now();
+        const u32 dword = 0x12345678u;
+        EXPECT_EQ(program ? _OxaPeskWriteFlashData(port, &dword, 0x100, 1) : OxaEraseFlashImage(port),
+                  OXA_STATUS_TIMEOUT());
+        const u64 waited = simhost::ClockNs() - start;
+        EXPECT_GE(waited, 10000000000ull);
+        EXPECT_LT(waited, 10100000000ull) << "one bound, not one per status command";
+        EXPECT_LT(std::chrono::steady_clock::now() - wallStart, std::chrono::seconds(3));
+        EXPECT_EQ(Count(program ? "flash spi PROGRAM" : "flash spi ERASE"), 1u);
+        oxatest::ReleaseAdapters();
+        TearDown();
+        SetUp();
+    }
+}
+
 TEST_F(PeskFlash, FifoRecoveryClearsTheProtection) {
     OXA_ADAPTER_HANDLE port = OpenWith([](simhost::DeviceSpec& d) {
         d.peskFaults.fifoNeverReady = true;

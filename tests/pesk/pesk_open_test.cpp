@@ -75,11 +75,15 @@ TEST_F(PeskOpen, DirectWindowAndIndexPairs) {
     EXPECT_EQ(OxaGetAdapterFamily(port1), 4);
     EXPECT_EQ(port1->MacType, 0x40001u);
 
+    // The last whole register of the 4 KB window is the last one reached:
+    // an access whose last byte lies past the window is refused.
     u32 value = 0;
-    EXPECT_EQ(OxaReadMacRegister32(port1, 0xFFF, &value), 0u);
-    EXPECT_EQ(OxaReadMacRegister32(port1, 0x1000, &value), OXA_STATUS_INVALID_MAC_REGISTER());
-    EXPECT_EQ(OxaWriteMacRegister32(port1, 0x1000, 1), OXA_STATUS_INVALID_MAC_REGISTER());
-    EXPECT_EQ(OxaWriteMacRegister32(port1, 0xFFF, 1), 0u);
+    EXPECT_EQ(OxaReadMacRegister32(port1, 0xFFC, &value), 0u);
+    EXPECT_EQ(OxaWriteMacRegister32(port1, 0xFFC, 1), 0u);
+    for (u32 offset : {0xFFDu, 0xFFFu, 0x1000u}) {
+        EXPECT_EQ(OxaReadMacRegister32(port1, offset, &value), OXA_STATUS_INVALID_MAC_REGISTER()) << offset;
+        EXPECT_EQ(OxaWriteMacRegister32(port1, offset, 1), OXA_STATUS_INVALID_MAC_REGISTER()) << offset;
+    }
 
     // The management-frame register through pair 0, anything else through
     // the port's own pair.

@@ -1,10 +1,13 @@
 // The simulated Tarvolin on a host with a two-port cluster adapter: the
 // port list, a PXE option's EEPROM word with the section-2 signature and
-// checksum it brings, and a flash save through the controller's reads.
+// checksum it brings, the Wake-on-LAN options it has no word for, and a
+// flash save through the controller's reads.
+#include "simhost/hostimpl.h"
 #include "tests/support/pesk.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -64,6 +67,37 @@ TEST_F(PeskTarvolin, PxeOptionUpdatesSectionTwo) {
     const std::vector<std::string> signature = oxatest::TraceLines(host_, "model 0000:02:00.0 eeprom write word=0x027");
     ASSERT_EQ(signature.size(), 1u);
     EXPECT_TRUE(Contains(signature[0], "value=0x5753"));
+}
+
+// The family keeps no Wake-on-LAN word: both options report it and leave
+// the EEPROM as it was.
+TEST_F(PeskTarvolin, WakeOnLanOptionsAreUnsupported) {
+    for (const char* option : {"-WOLE", "-WOLD"}) {
+        SCOPED_TRACE(option);
+        MakePesk(false);
+        const std::vector<uint16_t> before = oxatest::ReadWords(HostFile("eeprom-02-00.bin"));
+        const oxatest::RunResult run = Tarvolin({"-NIC=1", option});
+        EXPECT_EQ(run.exitCode, 3) << run.output;
+        EXPECT_TRUE(Contains(run.output, "Unsupported feature")) << run.output;
+        EXPECT_EQ(oxatest::ReadWords(HostFile("eeprom-02-00.bin")), before);
+    }
+}
+
+// A flash controller that never comes back: the listing waits one bound
+// per port's flash access and no more, in little wall time.
+TEST_F(PeskTarvolin, ListingWithABusyFlashControllerStaysShort) {
+    simhost::HostSpec setup = oxatest::HostBuilder("pesk").Machine(oxatest::TreeMachine()).Setup();
+    for (simhost::DeviceSpec& d : setup.devices) {
+        d.peskFaults.flashControllerBusy = true;
+    }
+    MakeHost(setup);
+    const uint64_t start = simhost::ClockNs();
+    const auto wallStart = std::chrono::steady_clock::now();
+    const oxatest::RunResult run = Tarvolin({});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "  2   001B213C4D51   N/A     N/A FLASH Not Present")) << run.output;
+    EXPECT_LT(simhost::ClockNs() - start, 2 * 10000000000ull + 1000000000ull);
+    EXPECT_LT(std::chrono::steady_clock::now() - wallStart, std::chrono::seconds(5));
 }
 
 TEST_F(PeskTarvolin, SaveImageReadsTheWholeFlash) {

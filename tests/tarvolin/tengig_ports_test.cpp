@@ -36,11 +36,13 @@ protected:
     }
     // The preset with EEPROM words changed and the checksum made anew.
     void MakePreset(const std::string& name, const std::vector<std::pair<uint32_t, uint16_t>>& changes = {},
-                    bool keepChecksum = false, uint16_t device = 0, uint16_t subsystem = 0) {
+                    bool keepChecksum = false, uint16_t device = 0, uint16_t subsystem = 0,
+                    uint32_t flashControl = 0xFFFFFFFF) {
         simhost::HostSpec setup = Preset(name);
         for (simhost::DeviceSpec& d : setup.devices) {
             d.device = device != 0 ? device : d.device;
             d.subsystem = subsystem != 0 ? subsystem : d.subsystem;
+            d.tengigFaults.flashControl = flashControl != 0xFFFFFFFF ? flashControl : d.tengigFaults.flashControl;
         }
         // The zrp's words are the bank at the start of its flash.
         const bool inFlash = setup.devices[0].eeprom.empty();
@@ -389,13 +391,61 @@ TEST_F(TengigPortsTest, ZrpSettingsLiveInTheFlashAndSurviveItsUpdate) {
     run = RunWith({"-NIC=1", "-UPDATE=PXE", "-QUIET"});
     EXPECT_EQ(BankWords(), bank) << run.output;
     const Bytes flash = FlashBytes();
-    EXPECT_TRUE(std::equal(rom.begin() + 0x2000, rom.end(), flash.begin() + 0x2000)) << "the image beyond the bank" << run.output;
+    EXPECT_TRUE(std::equal(rom.begin(), rom.end(), flash.begin() + 0x2000)) << "the image beyond the banks" << run.output;
     run = RunWith({"-NIC=1", "-RESTOREIMAGE", "-FILE=saved.img", "-QUIET"});
     EXPECT_EQ(BankWords(), bank) << run.output;
     run = RunWith({"-E"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(Contains(run.output, "NIC= 1 MACAddress=001B21121000\nNIC= 2 MACAddress=001B21121001\n"))
         << run.output;
+}
+
+// The zrp's option-ROM image lives after the two NVM banks (the first
+// 8 KB of its flash): an update from an FLB! file is bootable there, the
+// listing and -IMAGEVERSION find it, a saved image restores over another
+// one, and none of these writes a byte of the banks.
+TEST_F(TengigPortsTest, ZrpImageLivesAfterTheNvmBanks) {
+    // 64 KB of the part usable (size code 0, bit 13 set), so that the
+    // save and its restore stay small.
+    MakePreset("zrp", {{0x33, 0x4003}}, false, 0, 0, 0x2000);
+    const Bytes start = FlashBytes();
+    const Bytes banks(start.begin(), start.begin() + 0x2000);
+    const auto nvmUnchanged = [&]() {
+        const Bytes flash = FlashBytes();
+        return std::equal(banks.begin(), banks.end(), flash.begin());
+    };
+    const Bytes first = PxeRom(1, 3, 5, 0x1512, 32);
+    const Bytes second = PxeRom(1, 4, 7, 0x1512, 32);
+    PutFile("first.flb", FlbRecord({0x1512}, first));
+    PutFile("second.flb", FlbRecord({0x1512}, second));
+    const auto imageIs = [&](const Bytes& rom) {
+        const Bytes flash = FlashBytes();
+        return std::equal(rom.begin(), rom.end(), flash.begin() + 0x2000) && flash[0x2000] == 0x55 &&
+               flash[0x2001] == 0xAA;
+    };
+
+    auto run = RunWith({"-NIC=1", "-UPDATE=PXE", "-FILE=first.flb", "-QUIET"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(imageIs(first)) << run.output;
+    EXPECT_TRUE(nvmUnchanged());
+    run = RunWith({});
+    ExpectRows(run, {"  1   001B21121000   10GbE   N/A PXE", "1.3.05\n"});
+    run = RunWith({"-NIC=1", "-IMAGEVERSION"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "1.3.05")) << run.output;
+    EXPECT_FALSE(Contains(run.output, "No firmware found")) << run.output;
+
+    ASSERT_EQ(RunWith({"-NIC=1", "-SAVEIMAGE", "-FILE=saved.img"}).exitCode, 0);
+    const Bytes saved = ReadBytes(WorkFile("saved.img"));
+    ASSERT_GE(saved.size(), first.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), saved.begin())) << "the save starts at the image";
+    run = RunWith({"-NIC=1", "-UPDATE=PXE", "-FILE=second.flb", "-QUIET"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(imageIs(second)) << run.output;
+    run = RunWith({"-NIC=1", "-RESTOREIMAGE", "-FILE=saved.img", "-QUIET"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(imageIs(first)) << run.output;
+    EXPECT_TRUE(nvmUnchanged());
 }
 
 }  // namespace

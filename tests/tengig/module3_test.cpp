@@ -39,14 +39,14 @@ protected:
     OXA_STATUS Open(u32 flags, OXA_ADAPTER_HANDLE* handle, u32 function = 0) {
         return OxaInitializeAdapter(OxaMakeLocationWord(0, tgtest::kBus, 0, function), 0, 0, 0, NULL, handle, flags);
     }
-    // Writes to the register window since the trace was cleared, as
-    // "offset=value" lines.
-    std::vector<std::string> Writes(OXA_UPTR window) {
+    // Writes (or, with the read request, reads) of the register window
+    // since the trace was cleared, as "offset=value" lines.
+    std::vector<std::string> Writes(OXA_UPTR window, const char* request = "ioctl 0x801/21 ") {
         std::vector<std::string> out;
         for (const std::string& line : simhost::ReadTrace(host_)) {
             const size_t address = line.find("address=");
             const size_t value = line.find("value=");
-            if (line.rfind("ioctl 0x801/21 ", 0) != 0 || address == std::string::npos || value == std::string::npos) {
+            if (line.rfind(request, 0) != 0 || address == std::string::npos || value == std::string::npos) {
                 continue;
             }
             const u64 at = strtoull(line.c_str() + address + 8, NULL, 16);
@@ -227,6 +227,98 @@ TEST_F(Module3, InventoryFlagsSetAndClearTheDriverLoadedBit) {
         u32 ctrlExt = 0;
         EXPECT_TRUE(simhost::ReadRegister(host_, "0000:0b:00.0", 0, 0x00018, 4, &ctrlExt));
         EXPECT_EQ(ctrlExt & 0x10000000u, 0u) << "driver loaded cleared at release";
+        oxatest::ReleaseAdapters();
+        CoreHostTest::TearDown();
+        CoreHostTest::SetUp();
+    }
+}
+
+// The packet size of slot 152 by generation within the largest DMA block
+// (4096 bytes in this system, so both generations answer it), the RSS
+// table of slot 192, and the MSI and MSI-X capabilities of slots 157-158
+// from the port's configuration space.
+TEST_F(Module3, PacketSizeRssAndInterruptSlots) {
+    const struct {
+        u32 type;
+        u32 largest;
+        u32 size;
+    } sizes[] = {{OXA_MIKA_MAC_ZRM, 65536, 8128}, {OXA_MIKA_MAC_ZRN, 65536, 15872}, {OXA_MIKA_MAC_ZRP, 65536, 15872},
+                 {OXA_MIKA_MAC_ZRM, 4096, 4096},  {OXA_MIKA_MAC_ZRP, 10000, 10000}};
+    for (const auto& c : sizes) {
+        EXPECT_EQ(_OxaMikaMaxPacketSizeFor(c.type, c.largest), c.size) << std::hex << c.type << " " << c.largest;
+    }
+    const struct {
+        u16 device;
+        u8 enabled;
+        u32 mode;
+        OXA_STATUS status;
+        u32 queues;
+        u32 table;
+    } rss[] = {{0x10C6, 0, 0, 0, 0, 0x77}, {0x10FB, 0, 0, 0, 16, 128}, {0x10FB, 1, 0, 0, 16, 128},
+               {0x10FB, 1, 2, 0, 2, 128},  {0x1512, 1, 4, 0, 4, 128},  {0x10FB, 1, 3, 1, 0, 128}};
+    for (const auto& c : rss) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.device << " mode " << c.mode);
+        StartAdapter(c.device);
+        OXA_ADAPTER_HANDLE handle = NULL;
+        ASSERT_EQ(Open(0x68000000, &handle), 0u);
+        u32 size = 0;
+        ASSERT_EQ(OxaGetMaxPacketSize(handle, &size), 0u);
+        EXPECT_EQ(size, 4096u);
+        handle->RssParams.Enabled = c.enabled;
+        handle->RssParams.QueueMode = c.mode;
+        u32 queues = 0x77;
+        u32 table = 0x77;
+        EXPECT_EQ(_OxaGetRssHwSpecs(handle, &queues, &table), c.status);
+        EXPECT_EQ(queues, c.queues);
+        EXPECT_EQ(table, c.table);
+        u32 mask = 0;
+        u64 tableBar = 0;
+        u32 tableOffset = 1;
+        u32 offset = 0;
+        u8 present = 0;
+        ASSERT_EQ(OxaGetMsiXCapabilities(handle, &mask, &tableBar, &tableOffset, &offset, &present), 0u);
+        EXPECT_EQ(present, 1u);
+        EXPECT_EQ(offset, c.device == 0x10C6 ? 0x60u : 0x70u);
+        EXPECT_EQ(mask, 0xFFFFu);
+        EXPECT_EQ(tableOffset, 0u);
+        present = 1;
+        ASSERT_EQ(OxaGetMsiCapabilities(handle, &offset, &present), 0u);
+        EXPECT_EQ(present, 0u) << "no MSI capability in the list";
+        ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+        oxatest::ReleaseAdapters();
+        CoreHostTest::TearDown();
+        CoreHostTest::SetUp();
+    }
+}
+
+// A reset leaves double VLAN tagging off on a port that can tag twice
+// (zrn revision 2); the device reset has cleared both bits, so the step
+// shows as its look at them after the reset, and the other revisions
+// leave them alone.
+TEST_F(Module3, ResetTurnsDoubleVlanOffWhereItCanBeOn) {
+    for (u8 revision : {u8(2), u8(1)}) {
+        SCOPED_TRACE(static_cast<int>(revision));
+        const std::vector<u16> image = Image(512);
+        simhost::DeviceSpec port = Function(0x10FB, 0, image);
+        port.revision = revision;
+        Start({port});
+        OXA_ADAPTER_HANDLE handle = NULL;
+        ASSERT_EQ(Open(0x68000000, &handle), 0u);
+        EXPECT_EQ(OxaGetOffloadCapabilities(handle) & 0x70000000u, revision == 2 ? 0x70000000u : 0u);
+        ASSERT_EQ(OxaEnableDoubleVlanTag(handle, 1), 0u);
+        simhost::ClearTrace(host_);
+        ASSERT_EQ(OxaResetAdapter(handle), 0u);
+        const std::vector<std::string> reads = Writes(handle->RegisterWindow, "ioctl 0x801/15 ");
+        const bool looked = std::any_of(reads.begin(), reads.end(),
+                                        [](const std::string& r) { return r.rfind("0x04a80=", 0) == 0; });
+        EXPECT_EQ(looked, revision == 2);
+        u32 dma = 0;
+        u32 ext = 0;
+        ASSERT_EQ(OxaReadMacRegister32(handle, 0x04A80, &dma), 0u);
+        ASSERT_EQ(OxaReadMacRegister32(handle, 0x00018, &ext), 0u);
+        EXPECT_EQ(dma & 0x8u, 0u);
+        EXPECT_EQ(ext & 0x04000000u, 0u);
+        ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
         oxatest::ReleaseAdapters();
         CoreHostTest::TearDown();
         CoreHostTest::SetUp();

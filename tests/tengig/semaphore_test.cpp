@@ -43,6 +43,18 @@ TEST_F(TengigSemaphores, AnotherDriverHoldsTheInterDriverBit) {
     EXPECT_EQ(Reg(MIKA_GSSR), 0u);
 }
 
+// Another driver holds the inter-driver bit: a release leaves 0x10160
+// alone rather than rewrite it unguarded.
+TEST_F(TengigSemaphores, ReleaseWithoutTheInterDriverBitLeavesTheResources) {
+    mika_hw* hw = Port([](simhost::DeviceSpec& d) { d.tengigFaults.smbiHeld = true; });
+    ASSERT_NE(hw, nullptr);
+    simhost::ClearTrace(host_);
+    mika_release_swfw_sync(hw, MIKA_GSSR_PHY0_SM);
+    for (const tgtest::Access& a : Writes()) {
+        EXPECT_NE(a.offset, MIKA_GSSR) << "0x10160 written without the inter-driver bit";
+    }
+}
+
 TEST_F(TengigSemaphores, SoftwareEepromBitRefused) {
     mika_hw* hw = Port([](simhost::DeviceSpec& d) { d.tengigFaults.refuseSwesmbi = true; });
     ASSERT_NE(hw, nullptr);

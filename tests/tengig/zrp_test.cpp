@@ -8,6 +8,7 @@
 
 #include "shared/mika/mika_phy.h"
 #include "shared/mika/mika_zrp.h"
+#include "simhost/models/tengig.h"
 
 namespace {
 
@@ -196,6 +197,22 @@ TEST_F(TengigZrp, ChecksumUpdateAfterAFailedReadWritesNothing) {
     EXPECT_TRUE(ModelTrace("nvm").empty());
     EXPECT_EQ(FlashWords(), std::vector<u16>(image_.begin(), image_.end()));
     EXPECT_NE(DebugLog().find("REGSMP Software NVM semaphore not granted.\n"), std::string::npos);
+}
+
+// Another agent holds the register semaphore: a request for the NVM
+// times out without freeing it, and a release does not rewrite 0x10160
+// unguarded; the inter-driver bit is given back each time.
+TEST_F(TengigZrp, AnotherHolderKeepsTheRegisterSemaphore) {
+    mika_hw* hw = Port(0x1512, [](simhost::DeviceSpec& d) { d.tengigFaults.registerSemaphoreHeld = true; });
+    ASSERT_NE(hw, nullptr);
+    simhost::ClearTrace(host_);
+    EXPECT_EQ(mika_acquire_swfw_sync_zrp(hw, MIKA_GSSR_EEP_SM), MIKA_ERR_SWFW_SYNC);
+    mika_release_swfw_sync_zrp(hw, MIKA_GSSR_PHY0_SM);
+    for (const tgtest::Access& a : Writes()) {
+        EXPECT_NE(a.offset, MIKA_GSSR) << "0x10160 written without the register semaphore";
+    }
+    EXPECT_NE(Reg(MIKA_GSSR) & simhost::models::kTgGssrRegisterSemaphore, 0u) << "the other holder keeps it";
+    EXPECT_EQ(Reg(MIKA_SWSM) & MIKA_SWSM_SMBI, 0u) << "the inter-driver bit given back";
 }
 
 TEST_F(TengigZrp, WriteBeyondTheNvmTouchesNoSemaphore) {
