@@ -145,15 +145,46 @@ void AppendPending(SimLockFile& file, int traceFd, const char* bytes, size_t n) 
     if (file.pendingBytes + n > kTraceBufferSize) {
         WritePending(file, traceFd);
     }
+    if (n > kTraceBufferSize) {  // a long group's text
+        WriteAll(traceFd, bytes, n);
+        return;
+    }
     memcpy(file.pending + file.pendingBytes, bytes, n);
     file.pendingBytes += static_cast<u32>(n);
 }
 
-// The i-th of the recent lines, oldest first.
-const char* Recent(const SimLockFile& file, u32 i, u32* length) {
-    const u32 slot = (file.recentFirst + i) % kMaxFoldLines;
-    *length = file.recentLength[slot] <= kMaxTraceLine ? file.recentLength[slot] : kMaxTraceLine;
-    return file.recent[slot];
+SimRecentLine& RecentLine(SimLockFile& file, u64 sequence) {
+    return file.recent[sequence % kMaxFoldLines];
+}
+
+const SimRecentLine& RecentLine(const SimLockFile& file, u64 sequence) {
+    return file.recent[sequence % kMaxFoldLines];
+}
+
+const char* RecentText(const SimLockFile& file, const SimRecentLine& line) {
+    return file.recentText + line.textAt % kFoldTextBytes;
+}
+
+// The i-th of the last n recent lines, oldest first.
+const char* Recent(const SimLockFile& file, u32 n, u32 i, u32* length) {
+    const SimRecentLine& line = RecentLine(file, file.recentEnd - n + i);
+    *length = line.length <= kMaxTraceLine ? line.length : kMaxTraceLine;
+    return RecentText(file, line);
+}
+
+u64 LineHash(const char* bytes, size_t n) {
+    u64 hash = 0x9E3779B97F4A7C15ull ^ n;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        u64 word;
+        memcpy(&word, bytes + i, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 29;
+    }
+    for (; i < n; i++) {
+        hash = (hash ^ static_cast<u8>(bytes[i])) * 0x100000001B3ull;
+    }
+    return hash ^ (hash >> 32);
 }
 
 // The held line as the trace shows it, "" when none.
@@ -173,10 +204,9 @@ std::string HeldText(const SimLockFile& file) {
 // lines of the unfinished one.
 std::string GroupText(const SimLockFile& file) {
     std::string text;
-    const u32 first = file.recentCount - file.groupLines;
     for (u32 i = 0; file.groupRepeats != 0 && i < file.groupLines; i++) {
         u32 n = 0;
-        const char* line = Recent(file, first + i, &n);
+        const char* line = Recent(file, file.groupLines, i, &n);
         if (i + 1 < file.groupLines) {
             text.append(line, n);
         } else {
@@ -186,7 +216,7 @@ std::string GroupText(const SimLockFile& file) {
     }
     for (u32 i = 0; i < file.groupMatched; i++) {
         u32 n = 0;
-        const char* line = Recent(file, first + i, &n);
+        const char* line = Recent(file, file.groupLines, i, &n);
         text.append(line, n);
     }
     return text;
@@ -197,10 +227,11 @@ std::string UnwrittenText(const SimLockFile& file) {
     return (file.groupLines != 0 ? GroupText(file) : std::string()) + HeldText(file);
 }
 
+// The sequence numbers go on growing, so that lastSeen's entries of the
+// lines forgotten name nothing kept.
 void ForgetRecent(SimLockFile& file) {
-    file.recentFirst = 0;
-    file.recentCount = 0;
-    memset(file.runs, 0, sizeof(file.runs));
+    file.recentFirst = file.recentEnd;
+    file.sizeCount = 0;
     file.groupLines = 0;
     file.groupRepeats = 0;
     file.groupMatched = 0;
@@ -213,42 +244,128 @@ void ForgetHeld(SimLockFile& file) {
     ForgetRecent(file);
 }
 
-// A line written: into the buffer and the recent lines; a group that has
-// come kFoldAfter times in a row is counted from here on.
-void WriteLine(SimLockFile& file, int traceFd, const std::string& line) {
-    AppendPending(file, traceFd, line.data(), line.size());
-    if (line.size() > kMaxTraceLine) {
-        ForgetRecent(file);
-        return;
-    }
-    for (u32 k = 2; k <= kMaxFoldLines; k++) {
-        u32 n = 0;
-        const char* back = k <= file.recentCount ? Recent(file, file.recentCount - k, &n) : nullptr;
-        const bool same = back != nullptr && n == line.size() && memcmp(back, line.data(), n) == 0;
-        file.runs[k] = same ? file.runs[k] + 1 : 0;
-    }
-    if (file.recentCount == kMaxFoldLines) {
-        file.recentFirst = (file.recentFirst + 1) % kMaxFoldLines;
-        file.recentCount--;
-    }
-    const u32 slot = (file.recentFirst + file.recentCount) % kMaxFoldLines;
-    memcpy(file.recent[slot], line.data(), line.size());
-    file.recentLength[slot] = static_cast<u32>(line.size());
-    file.recentCount++;
-    for (u32 k = 2; k <= kMaxFoldLines; k++) {
-        if (file.runs[k] >= k * (kFoldAfter - 1)) {
-            file.groupLines = k;
-            file.groupRepeats = 0;
-            file.groupMatched = 0;
-            return;
+bool SameRecent(const SimLockFile& file, u64 sequence, u64 hash, size_t n) {
+    const SimRecentLine& line = RecentLine(file, sequence);
+    return sequence >= file.recentFirst && sequence < file.recentEnd && line.hash == hash && line.length == n;
+}
+
+// The group sizes the line goes on or names, before it is kept.
+void TrySizes(SimLockFile& file, u64 hash, size_t n) {
+    const u64 sequence = file.recentEnd;
+    u32 kept = 0;
+    for (u32 i = 0; i < file.sizeCount && i < kFoldSizes; i++) {
+        SimFoldSize size = file.sizes[i];
+        if (SameRecent(file, sequence - size.lines, hash, n)) {
+            size.run++;
+            file.sizes[kept++] = size;
         }
+    }
+    file.sizeCount = kept;
+    u64 seen = file.lastSeen[hash % kFoldHashSlots];
+    for (u32 chain = 0; chain < kFoldChain && seen != 0 && SameRecent(file, seen - 1, hash, n); chain++) {
+        const u32 lines = static_cast<u32>(sequence - (seen - 1));
+        bool tried = false;
+        for (u32 i = 0; i < file.sizeCount; i++) {
+            tried = tried || file.sizes[i].lines == lines;
+        }
+        if (!tried && lines >= 2 && file.sizeCount < kFoldSizes) {
+            file.sizes[file.sizeCount++] = SimFoldSize{lines, 1};
+        }
+        seen = RecentLine(file, seen - 1).before;
     }
 }
 
+// The line among the recent ones; the oldest go when their slots or the
+// room of their text are needed.
+void KeepRecent(SimLockFile& file, u64 hash, const char* bytes, size_t n) {
+    u64 at = file.textEnd;
+    if (at % kFoldTextBytes + n > kFoldTextBytes) {
+        at += kFoldTextBytes - at % kFoldTextBytes;
+    }
+    while (file.recentFirst < file.recentEnd &&
+           (file.recentEnd - file.recentFirst >= kMaxFoldLines ||
+            at + n - RecentLine(file, file.recentFirst).textAt > kFoldTextBytes)) {
+        file.recentFirst++;
+    }
+    u64& seen = file.lastSeen[hash % kFoldHashSlots];
+    SimRecentLine& line = RecentLine(file, file.recentEnd);
+    line.hash = hash;
+    line.textAt = at;
+    line.before = seen;
+    line.length = static_cast<u32>(n);
+    memcpy(file.recentText + at % kFoldTextBytes, bytes, n);
+    seen = ++file.recentEnd;
+    file.textEnd = at + n;
+}
+
+// A line as written kept among the recent lines, after the group sizes it
+// goes on or names; a line too long to keep ends what they can match.
+void Remember(SimLockFile& file, const char* bytes, size_t n) {
+    if (n > kMaxTraceLine) {
+        file.recentFirst = file.recentEnd;
+        file.sizeCount = 0;
+        return;
+    }
+    const u64 hash = LineHash(bytes, n);
+    TrySizes(file, hash, n);
+    KeepRecent(file, hash, bytes, n);
+}
+
+// The group's lines as written stay among the recent lines: a poll whose
+// rounds hold a group of their own folds as a whole too.
 void CloseGroup(SimLockFile& file, int traceFd) {
     const std::string text = GroupText(file);
     AppendPending(file, traceFd, text.data(), text.size());
-    ForgetRecent(file);
+    file.groupLines = 0;
+    file.groupRepeats = 0;
+    file.groupMatched = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at) + 1;
+        Remember(file, text.data() + at, end - at);
+        at = end;
+    }
+}
+
+// A line of a group being counted: true when it was the group's next.
+bool Counted(SimLockFile& file, const char* line, size_t n) {
+    u32 expected = 0;
+    const char* next = Recent(file, file.groupLines, file.groupMatched, &expected);
+    if (expected != n || memcmp(next, line, n) != 0 || file.groupRepeats == 0xFFFFFFFFu) {
+        return false;
+    }
+    if (++file.groupMatched == file.groupLines) {
+        file.groupMatched = 0;
+        file.groupRepeats++;
+    }
+    return true;
+}
+
+// A line as it will stand in the trace (a held line with its count is
+// one): counted when it goes on the group being counted, else written, and
+// the smallest group that has now come its FoldAfterRounds in a row is
+// counted from here on.
+void WriteLine(SimLockFile& file, int traceFd, const std::string& line) {
+    if (file.groupLines != 0) {
+        if (Counted(file, line.data(), line.size())) {
+            return;
+        }
+        CloseGroup(file, traceFd);
+    }
+    AppendPending(file, traceFd, line.data(), line.size());
+    Remember(file, line.data(), line.size());
+    u32 group = 0;
+    for (u32 i = 0; i < file.sizeCount; i++) {
+        const SimFoldSize& size = file.sizes[i];
+        if (size.run >= size.lines * (FoldAfterRounds(size.lines) - 1) &&
+            size.lines <= file.recentEnd - file.recentFirst && (group == 0 || size.lines < group)) {
+            group = size.lines;
+        }
+    }
+    if (group != 0) {
+        file.groupLines = group;
+        file.groupRepeats = 0;
+        file.groupMatched = 0;
+    }
 }
 
 void CloseHeld(SimLockFile& file, int traceFd) {
@@ -262,9 +379,6 @@ void CloseHeld(SimLockFile& file, int traceFd) {
 
 // Everything held back and gathered into trace.log.
 void CloseAll(SimLockFile& file, int traceFd) {
-    if (file.groupLines != 0) {
-        CloseGroup(file, traceFd);
-    }
     CloseHeld(file, traceFd);
     if (file.groupLines != 0) {
         CloseGroup(file, traceFd);
@@ -281,43 +395,18 @@ void FlushLines(SimLockFile& file, int traceFd, u32 process) {
     WritePending(file, traceFd);
 }
 
-// A line of a group being counted: true when it was the group's next.
-bool Counted(SimLockFile& file, const char* line, u32 n) {
-    u32 expected = 0;
-    const char* next = Recent(file, file.recentCount - file.groupLines + file.groupMatched, &expected);
-    if (expected != n || memcmp(next, line, n) != 0 || file.groupRepeats == 0xFFFFFFFFu) {
-        return false;
-    }
-    if (++file.groupMatched == file.groupLines) {
-        file.groupMatched = 0;
-        file.groupRepeats++;
-    }
-    return true;
-}
-
+// Repeats of the held line are counted; another line lets the held one go
+// (to be written or counted in its group) and is held in its place.
 void AddLine(SimLockFile& file, int traceFd, u32 process, const char* line, u32 n) {
     if (file.process != process) {
         CloseAll(file, traceFd);
         file.process = process;
-    }
-    if (file.groupLines != 0) {
-        if (Counted(file, line, n)) {
-            return;
-        }
-        CloseGroup(file, traceFd);
     }
     if (file.heldLength == n && file.heldRepeats < 0xFFFFFFFEu && memcmp(file.held, line, n) == 0) {
         file.heldRepeats++;
         return;
     }
     CloseHeld(file, traceFd);
-    // The held line just written may have begun a group this line goes on.
-    if (file.groupLines != 0) {
-        if (Counted(file, line, n)) {
-            return;
-        }
-        CloseGroup(file, traceFd);
-    }
     memcpy(file.held, line, n);
     file.heldLength = n;
     file.heldRepeats = 0;
@@ -644,7 +733,7 @@ bool Attach(Process& p, const std::string& given, std::string* error) {
         close(stateFd);
         return false;
     }
-    const int traceFd = open(TracePath(dir).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int traceFd = open(TracePath(dir).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_LARGEFILE, 0644);
     SimLockFile* lock = traceFd >= 0 ? MapLockFile(dir, false, error) : nullptr;
     if (traceFd < 0 || lock == nullptr) {
         if (traceFd < 0) {
@@ -1256,7 +1345,7 @@ std::vector<std::string> ReadTrace(const std::string& dir) {
     if (lock.Ok()) {
         // What is gathered goes to the file first; a line still counting
         // its repeats stays where it is and is read as it stands.
-        const int traceFd = open(TracePath(dir).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        const int traceFd = open(TracePath(dir).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_LARGEFILE);
         WritePending(*lock.File(), traceFd);
         if (traceFd >= 0) {
             close(traceFd);

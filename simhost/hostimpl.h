@@ -10,6 +10,7 @@
 
 #include "access/src/oxatypes.h"
 
+#include <cstddef>
 #include <string>
 #include <sys/time.h>
 #include <unordered_map>
@@ -224,17 +225,48 @@ static_assert(sizeof(SimKernelTables) == 2048 + 16 * kMaxDmaBlocks + 32 * kMaxMa
 // Repeats are folded, so that a trace stays small whatever a poll does. A
 // line that the same process makes again right after itself is written
 // once, with its count: "LINE [xN]" (N the times it came, 2 or more). A
-// group of 2 to kMaxFoldLines lines (a poll's register read and delay) that
-// came kFoldAfter times in a row is written that often as it is, and its
-// further repeats as the group once more with their count on its last
-// line: "LINE [xN/K]", the K lines ending with LINE came N times more.
+// group of 2 to kMaxFoldLines lines in a row that comes again and again (a
+// poll: its status reads, register writes and delay, however many lines a
+// round takes) is written as it is for its first FoldAfterRounds(K) rounds,
+// and its further repeats as the group once more with their count on its
+// last line: "LINE [xN/K]", the K lines ending with LINE came N times more.
+//
+// The lines written last are kept to find such groups: their text, a hash
+// of each, and for each hash where the line came last, so that a line that
+// came before names the distance back as a group size to try; a size stays
+// tried while every line equals the one that far back.
 constexpr u32 kLockMagic = 0x4B4C584Fu;  // "OXLK"
-constexpr u32 kLockLayout = 2;
+constexpr u32 kLockLayout = 3;
 constexpr u32 kLockWaiters = 0x80000000u;  // in the lock word: someone sleeps on it
 constexpr u32 kMaxTraceLine = 1024;
 constexpr u32 kTraceBufferSize = 60 * 1024;
-constexpr u32 kMaxFoldLines = 4;
-constexpr u32 kFoldAfter = 32;
+constexpr u32 kMaxFoldLines = 1024;
+constexpr u32 kFoldAfter = 32;             // rounds of a two-line group written as they are
+constexpr u32 kFoldTextBytes = 128 * 1024; // text of the lines kept
+constexpr u32 kFoldHashSlots = 2048;
+constexpr u32 kFoldSizes = 8;              // group sizes tried at once
+constexpr u32 kFoldChain = 4;              // earlier places of a line that name a size
+
+// A group's first rounds, written as they are: 2 * kFoldAfter lines, and
+// at least two rounds.
+constexpr u32 FoldAfterRounds(u32 lines) {
+    return (2 * kFoldAfter + lines - 1) / lines < 2 ? 2 : (2 * kFoldAfter + lines - 1) / lines;
+}
+
+// A line kept: its hash, where its text is (a position in recentText that
+// only grows), where the line of the same hash came before it.
+struct SimRecentLine {
+    u64 hash;
+    u64 textAt;
+    u64 before;  // its sequence number + 1, 0: none
+    u32 length;
+    u32 Pad0;
+};
+
+struct SimFoldSize {
+    u32 lines;  // the group size tried
+    u32 run;    // lines in a row that equalled the one that far back
+};
 
 struct SimLockFile {
     u32 magic;
@@ -247,24 +279,29 @@ struct SimLockFile {
     u32 heldLength;    // with its newline; 0: none
     u32 heldRepeats;   // times it came after its first
     char held[kMaxTraceLine];
-    // The last lines written (a held line with its count is one), and for
-    // each group size 2 to kMaxFoldLines how many lines in a row were the
-    // line that size back.
-    u32 recentFirst;   // ring index of the oldest
-    u32 recentCount;
-    u32 recentLength[kMaxFoldLines];
-    u32 runs[kMaxFoldLines + 1];
-    char recent[kMaxFoldLines][kMaxTraceLine];
+    // The last lines written (a held line with its count is one), by
+    // sequence number: recentFirst up to recentEnd.
+    u64 recentFirst;
+    u64 recentEnd;
+    u64 textEnd;       // where the next line's text goes in recentText
+    u32 sizeCount;     // of sizes[]
+    u32 Pad0;
+    SimFoldSize sizes[kFoldSizes];
     // A group being counted: the last groupLines of the recent lines.
     u32 groupLines;    // 0: none
     u32 groupRepeats;  // whole repeats counted
     u32 groupMatched;  // lines of the next repeat seen so far
-    u32 Pad0;
+    u32 Pad1;
+    u64 lastSeen[kFoldHashSlots];  // by hash: the sequence number + 1 of its last line, 0: none
+    SimRecentLine recent[kMaxFoldLines];  // by sequence number modulo kMaxFoldLines
+    char recentText[kFoldTextBytes];
     char pending[kTraceBufferSize];
 };
-static_assert(sizeof(SimLockFile) == 32 + kMaxTraceLine + 8 + 4 * kMaxFoldLines + 4 * (kMaxFoldLines + 1) +
-                                         kMaxFoldLines * kMaxTraceLine + 16 + kTraceBufferSize,
+static_assert(sizeof(SimLockFile) == 32 + kMaxTraceLine + 32 + 8 * kFoldSizes + 16 + 8 * kFoldHashSlots +
+                                         32 * kMaxFoldLines + kFoldTextBytes + kTraceBufferSize,
               "lock.bin has one layout in both builds");
+static_assert(offsetof(SimLockFile, lastSeen) % 8 == 0 && offsetof(SimLockFile, recent) % 8 == 0,
+              "lock.bin's 64-bit fields are aligned alike in both builds");
 
 // ---- what a process derives from host.json ----
 

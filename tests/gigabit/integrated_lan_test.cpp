@@ -17,6 +17,7 @@
 #include "simhost/hostimpl.h"
 #include "tests/support/core.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/tracefold.h"
 
 #include <gtest/gtest.h>
 
@@ -837,7 +838,7 @@ TEST_F(IntegratedLan, PqbK1WorkaroundFollowsTheLinkAndTheNvm) {
 // The CTRL writes with the PHY reset pulse (bit 31) the host made.
 size_t PhyResetPulses(const std::string& host, u64 window) {
     size_t pulses = 0;
-    for (const std::string& line : oxatest::TraceLines(host, "ioctl 0x801/21 address=")) {
+    for (const std::string& line : oxatest::UnfoldedTraceLines(host, "ioctl 0x801/21 address=")) {
         const size_t value = line.find("value=");
         pulses += strtoull(line.c_str() + 23, NULL, 16) == window && value != std::string::npos &&
                   (strtoul(line.c_str() + value + 6, NULL, 16) & 0x80000000u) != 0;

@@ -13,6 +13,7 @@
 #include "simhost/hostimpl.h"
 #include "tests/support/core.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/tracefold.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,7 @@ protected:
         std::fstream file(host_ + "/flash-01-00.bin", std::ios::in | std::ios::out | std::ios::binary);
         file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    size_t TraceCount(const std::string& prefix) { return oxatest::TraceLines(host_, prefix).size(); }
+    size_t TraceCount(const std::string& prefix) { return oxatest::UnfoldedTraceLines(host_, prefix).size(); }
     u64 ClockMs() { return State().clockNs / 1000000u; }
 
     OXA_ADAPTER_HANDLE adapter_ = NULL;

@@ -1,7 +1,9 @@
 // What the simulation lets a program run, and the trace's folded lines and
 // its host lock when processes end or die.
+#include "simhost/hostimpl.h"
 #include "tests/support/simdriver.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/tracefold.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -131,6 +133,52 @@ TEST_F(ProgramsTraceTest, ARepeatedGroupOfLinesFoldsAfterItsFirstRounds) {
     expected.push_back("ioctl 0x801/36 us=7 rc=0");
     EXPECT_EQ(Trace(), expected);
     EXPECT_EQ(State().clockNs, simhost::kInitialClockNs + 1000ull * 11000u + 12000u);
+}
+
+// A poll of many lines a round (a status read by hand: clock, data and
+// delay lines, one of them repeated) folds whatever its length, after
+// fewer rounds the longer it is; unfolded, the trace is what came.
+TEST_F(ProgramsTraceTest, ALongPollFoldsWholeAndUnfoldsToItsLines) {
+    const int fd = MakeHostAndOpenDriver();
+    simhost::ClearTrace(host_);
+    const std::vector<u32> round = {1, 2, 3, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};  // 12 lines as written
+    std::vector<std::string> came;
+    for (int i = 0; i < 500; i++) {
+        for (u32 us : round) {
+            ASSERT_EQ(Delay(fd, us), 0);
+            came.push_back("ioctl 0x801/36 us=" + std::to_string(us) + " rc=0");
+        }
+    }
+    ASSERT_EQ(Delay(fd, 99), 0);
+    came.push_back("ioctl 0x801/36 us=99 rc=0");
+    const std::vector<std::string> trace = Trace();
+    EXPECT_EQ(trace.size(), 12u * simhost::FoldAfterRounds(12) + 12u + 1u);
+    EXPECT_EQ(trace[trace.size() - 2], "ioctl 0x801/36 us=12 rc=0 [x" +
+                                           std::to_string(500 - simhost::FoldAfterRounds(12)) + "/12]");
+    EXPECT_EQ(oxatest::Unfolded(trace), came);
+}
+
+// A trace already past 2 GiB is written on, by a 32-bit process too (the
+// file is sparse: nothing of its first 2 GiB is written or read).
+TEST_F(ProgramsTraceTest, ATracePastTwoGigabytesGoesOn) {
+    const int fd = MakeHostAndOpenDriver();
+    simhost::ClearTrace(host_);
+    const std::string path = host_ + "/trace.log";
+    const long long large = (1ll << 31) + 16;
+    ASSERT_EQ(truncate64(path.c_str(), large), 0);
+    ASSERT_EQ(Delay(fd, 3), 0);
+    simhost::FlushTrace();
+    const std::string line = "ioctl 0x801/36 us=3 rc=0\n";
+    struct stat64 info;
+    ASSERT_EQ(stat64(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, large + static_cast<long long>(line.size()));
+    const int trace = open(path.c_str(), O_RDONLY | O_LARGEFILE);
+    ASSERT_GE(trace, 0);
+    char tail[64] = {};
+    EXPECT_EQ(pread64(trace, tail, line.size(), large), static_cast<ssize_t>(line.size()));
+    close(trace);
+    EXPECT_EQ(std::string(tail), line);
+    simhost::ClearTrace(host_);
 }
 
 // A process killed while it holds the host lock leaves it to the others, and

@@ -1,4 +1,5 @@
 #include "testsupport.h"
+#include "tracefold.h"
 
 #include "simhost/hostimpl.h"
 
@@ -283,6 +284,72 @@ ChildExit WaitChild(pid_t child) {
 std::vector<std::string> TraceLines(const std::string& host, const std::string& prefix) {
     std::vector<std::string> lines;
     for (const auto& line : simhost::ReadTrace(host)) {
+        if (line.rfind(prefix, 0) == 0) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+namespace {
+
+// The count a folded line ends with: " [xN]" (group 0) or " [xN/K]".
+bool FoldCount(const std::string& line, size_t* at, unsigned long* times, unsigned long* group) {
+    const size_t fold = line.rfind(" [x");
+    if (fold == std::string::npos || line.empty() || line.back() != ']') {
+        return false;
+    }
+    char* end = nullptr;
+    *times = strtoul(line.c_str() + fold + 3, &end, 10);
+    *group = *end == '/' ? strtoul(end + 1, &end, 10) : 0;
+    if (*end != ']' || end + 1 != line.c_str() + line.size()) {
+        return false;
+    }
+    *at = fold;
+    return true;
+}
+
+// A written line into out; starts[i]: where written line i's lines begin.
+void Unfold(size_t i, const std::string& line, std::vector<size_t>& starts, std::vector<std::string>& out) {
+    size_t at = 0;
+    unsigned long times = 0, group = 0;
+    if (!FoldCount(line, &at, &times, &group)) {
+        out.push_back(line);
+    } else if (group == 0) {
+        for (unsigned long n = 0; n < times; n++) {
+            out.push_back(line.substr(0, at));
+        }
+    } else if (group <= i + 1 && times > 0) {
+        // The group's other lines are written already, once: the group
+        // as it came, N - 1 times more.
+        const size_t from = starts[i + 1 - group];
+        Unfold(i, line.substr(0, at), starts, out);
+        const size_t to = out.size();
+        for (unsigned long n = 1; n < times; n++) {
+            for (size_t k = from; k < to; k++) {
+                out.push_back(out[k]);
+            }
+        }
+    } else {
+        out.push_back(line);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> Unfolded(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < lines.size(); i++) {
+        starts.push_back(out.size());
+        Unfold(i, lines[i], starts, out);
+    }
+    return out;
+}
+
+std::vector<std::string> UnfoldedTraceLines(const std::string& host, const std::string& prefix) {
+    std::vector<std::string> lines;
+    for (const auto& line : Unfolded(simhost::ReadTrace(host))) {
         if (line.rfind(prefix, 0) == 0) {
             lines.push_back(line);
         }

@@ -5,6 +5,7 @@
 // (ten-fold on revision 0, doubled after a stuck master, the link-mode
 // memory) and the start with relaxed ordering and completion timeout.
 #include "tests/tengig/tengig_host.h"
+#include "tests/support/tracefold.h"
 
 #include "shared/mika/mika_phy.h"
 #include "access/src/hwbus_i.h"
@@ -258,7 +259,7 @@ TEST_F(TengigZrm, ResetOfRevisionZeroIsTenfold) {
     ASSERT_NE(hw, nullptr);
     EXPECT_EQ(hw->mac.ops.reset_hw, &mika_reset_hw_rev_0_zrm);
     EXPECT_EQ(mika_reset_hw(hw), 0);
-    EXPECT_EQ(ModelTrace("device reset").size(), 10u);
+    EXPECT_EQ(oxatest::UnfoldedTraceLines(host_, "model " + Slot(0) + " device reset").size(), 10u);
     EXPECT_EQ(WritesTo(MIKA_RAL(15)), 0u);
     EXPECT_EQ(memcmp(hw->mac.perm_addr, tgtest::kPort0Mac, 6), 0);
 }
