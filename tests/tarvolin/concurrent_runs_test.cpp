@@ -9,6 +9,7 @@
 // OXA_CONCURRENT_REPEATS sets how often each case runs at once (2 by
 // default; scripts/concurrency runs the full count and sums the counts
 // each preset prints).
+#include "tests/support/core.h"
 #include "tests/support/testsupport.h"
 
 #include <dirent.h>
@@ -194,5 +195,59 @@ TEST_P(ConcurrentRunsTest, ChipsEndAsInSomeOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Presets, ConcurrentRunsTest, ::testing::ValuesIn(simhost::PresetNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// A port whose adapter another program keeps open beyond the wait: the
+// run says so, ends as for a port that does not open, and leaves the chips
+// as they were; once the other program has released it the same run works.
+class HeldAdapterTest : public oxatest::CoreHostTest {};
+
+TEST_F(HeldAdapterTest, ARunWaitsThenLeavesTheAdapterAlone) {
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"listing", {}},
+        {"writer", {"-NIC=1", "-WOLE"}},
+        {"restore", {"-NIC=2", "-RESTOREIMAGE", std::string("-FILE=") + kSaved, "-QUIET"}},
+    };
+    simhost::HostSpec setup = oxatest::PresetHost("x86_64");
+    setup.machine = oxatest::TreeMachine();
+    setup.release = OXA_TEST_64BIT ? "2.6.32-5-amd64" : "2.6.32-5-686";
+    setup.adapterLockWaitMs = 200;
+    setup.driver.loaded = true;
+    MakeHost(setup);
+    ASSERT_EQ(oxatest::ReconnectCore(), 0u);
+    oxatest::ProgramRun run;
+    run.program = oxatest::TarvolinName();
+    run.host = host_;
+    run.workDir = host_;
+    run.args = {"-NIC=1", "-SAVEIMAGE", std::string("-FILE=") + kSaved};
+    ASSERT_EQ(oxatest::Run(run).exitCode, 0);
+    const std::vector<uint8_t> eeprom = oxatest::ReadBytes(HostFile("eeprom-01-00.bin"));
+    const std::vector<uint8_t> flash = oxatest::ReadBytes(HostFile("flash-01-00.bin"));
+    // The other program has the adapter's second function open.
+    const OXA_DEVICE_LOCATION port2 = oxatest::SlotLocation("0000:01:00.1");
+    const _OXA_LOCATION_WORDS w = OxaLocationWords(&port2);
+    OXA_ADAPTER_HANDLE held = NULL;
+    ASSERT_EQ(OxaInitializeAdapter(w.Word[0], w.Word[1], w.Word[2], w.Word[3], NULL, &held, 0x68000000), 0u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run.args = c.args;
+        const oxatest::RunResult refused = oxatest::Run(run);
+        EXPECT_EQ(refused.exitCode, 2) << refused.output;
+        EXPECT_TRUE(Contains(refused.output, std::string("\n") + kInUse)) << refused.output;
+        EXPECT_FALSE(Contains(refused.output, "Port Network Address")) << refused.output;
+        EXPECT_EQ(oxatest::ReadBytes(HostFile("eeprom-01-00.bin")), eeprom);
+        EXPECT_EQ(oxatest::ReadBytes(HostFile("flash-01-00.bin")), flash);
+    }
+    ASSERT_EQ(OxaReleaseAdapter(held), 0u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run.args = c.args;
+        const oxatest::RunResult done = oxatest::Run(run);
+        EXPECT_EQ(done.exitCode, 0) << done.output;
+        EXPECT_FALSE(Contains(done.output, kInUse)) << done.output;
+    }
+}
 
 }  // namespace
