@@ -363,11 +363,14 @@ constexpr u32 kLockPauseUs = 2000;
 u32 Global_LockPauses = 0;
 
 // A pause of the lock wait: real time, for the other process to get on
-// with its work, and the same time on the host's clock.
+// with its work, and a tenth of it on the host's clock, the pace at which
+// other processes' waits run it. The holder's own polls keep to the clock
+// it sees; a faster clock would run out their time-outs while it is not
+// scheduled.
 void LockPause(u32 microseconds) {
     const struct timespec pause = {0, static_cast<long>(microseconds) * 1000L};
     nanosleep(&pause, nullptr);
-    AdvanceClock(microseconds);
+    AdvanceClock(microseconds / 10);
     Global_LockPauses++;
 }
 
