@@ -551,16 +551,17 @@ void UtlFigureOutWolStatus(u16 port) {
 }
 
 // Opens the port at location into the next record; FALSE when the adapter
-// does not open.
-static BOOLEAN UtlAddPort(const OXA_DEVICE_LOCATION& location, const PCI_DEVICE& config) {
+// does not open (*status says why).
+static BOOLEAN UtlAddPort(const OXA_DEVICE_LOCATION& location, const PCI_DEVICE& config, OXA_STATUS* status) {
     const u16 port = gNumOfNic;
     UTL_PORT_RECORD& record = gNic[port];
     memset(&record, 0, sizeof(record));
     record.Config = config;
     record.Location = location;
     const _OXA_LOCATION_WORDS words = OxaLocationWords(&record.Location);
-    if (OxaInitializeAdapter(words.Word[0], words.Word[1], words.Word[2], words.Word[3], &record.Config,
-                             &record.Adapter, UTL_PORT_INIT_FLAGS) != OXA_SUCCESS) {
+    *status = OxaInitializeAdapter(words.Word[0], words.Word[1], words.Word[2], words.Word[3], &record.Config,
+                                   &record.Adapter, UTL_PORT_INIT_FLAGS);
+    if (*status != OXA_SUCCESS) {
         record.Adapter = nullptr;
         return FALSE;
     }
@@ -602,8 +603,14 @@ void UtlScanDevices(void) {
                                            OXA_PCI_CONFIG_DWORDS) != OXA_SUCCESS) {
                 continue;
             }
-            if (!UtlAddPort(list[i], config)) {
+            OXA_STATUS status = OXA_SUCCESS;
+            if (!UtlAddPort(list[i], config, &status)) {
                 printf("\nERROR: Adapter initialization failed");
+                // Another program has the adapter: the user can run this
+                // one again once it is done.
+                if (status == OXA_ERROR_VALUE(0x201A)) {
+                    printf(": Adapter is already in use");
+                }
                 // The run ends as if there were no port; the ports opened
                 // so far are released now rather than left open.
                 UtlReleaseDevices();

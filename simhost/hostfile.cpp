@@ -508,6 +508,8 @@ const FieldRow Global_HostFields[] = {
         "0", "a DMA allocation (0x804/10, 11) while this many blocks are live fails (result 0); 0: no limit"),
     SIM_FIELD(HostSpec, "trace_absent_config", Flag, traceAbsentConfig, false,
         "false", "trace configuration requests on locations without a function too"),
+    SIM_FIELD(HostSpec, "adapter_lock_wait_ms", Count, adapterLockWaitMs, false,
+        "10000", "the real time (milliseconds) a program waits at most for an adapter lock that another process holds, or the program's own wait when that is shorter; the virtual clock moves on by a tenth of the time waited"),
     SIM_OBJECT(HostSpec, "driver", driver, Global_DriverTable,
         "", "the kernel driver vkrlinux (below)"),
     SIM_OBJECT(HostSpec, "firmware", firmware, Global_FirmwareTable,

@@ -4,6 +4,8 @@
 // descriptors are numbers of the simulation that no real call ever sees.
 #include "access/src/linux/library/oxaplatform.h"
 
+#include "access/src/linux/library/lockfile_i.h"
+
 #include "hostimpl.h"
 
 #include <cerrno>
@@ -353,4 +355,59 @@ int OxaPlatFileStatus(const char* path, struct stat* info) {
 
 long OxaPlatConfiguredCpuCount(void) {
     return static_cast<long>(CurrentProcess().setup.cpus);
+}
+
+namespace {
+
+constexpr u32 kLockPauseUs = 2000;
+u32 Global_LockPauses = 0;
+
+// A pause of the lock wait: real time, for the other process to get on
+// with its work, and a tenth of it on the host's clock, the pace at which
+// other processes' waits run it. The holder's own polls keep to the clock
+// it sees; a faster clock would run out their time-outs while it is not
+// scheduled.
+void LockPause(u32 microseconds) {
+    const struct timespec pause = {0, static_cast<long>(microseconds) * 1000L};
+    nanosleep(&pause, nullptr);
+    AdvanceClock(microseconds / 10);
+    Global_LockPauses++;
+}
+
+}  // namespace
+
+// The lock file lives under the host directory at the same path, so the
+// programs of one host exclude each other and other hosts are not touched.
+int OxaPlatLockAdapter(const char* linuxPath, u32 waitMilliseconds) {
+    const Process& p = CurrentProcess();
+    if (linuxPath == nullptr || linuxPath[0] != '/') {
+        errno = EINVAL;
+        return -1;
+    }
+    const std::string path = p.dir + linuxPath;
+    for (size_t slash = path.find('/', p.dir.size() + 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        mkdir(path.substr(0, slash).c_str(), 0755);
+    }
+    const u32 wait = waitMilliseconds < p.setup.adapterLockWaitMs ? waitMilliseconds : p.setup.adapterLockWaitMs;
+    u32 waited = 0;
+    Global_LockPauses = 0;
+    const int fd = _OxaTakeLockFile(path.c_str(), wait, LockPause, kLockPauseUs, &waited);
+    // The real time waited varies from run to run; the trace says only
+    // whether the lock was free.
+    const char* const how = Global_LockPauses != 0 ? " after a wait" : "";
+    if (fd < 0) {
+        const int error = errno;
+        Trace("lock %s%s errno=%s", linuxPath, how, ErrnoName(error).c_str());
+        errno = error;
+        return -1;
+    }
+    Trace("lock %s%s rc=0", linuxPath, how);
+    return fd;
+}
+
+void OxaPlatUnlockAdapter(int lock) {
+    if (lock >= 0) {
+        close(lock);
+    }
 }

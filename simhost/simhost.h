@@ -379,6 +379,9 @@ struct HostSpec {
     int fileOwner = -1;
     uint32_t dmaBlockLimit = 0;  // DMA allocations beyond this many live blocks fail; 0: none
     bool traceAbsentConfig = false;  // trace the configuration requests on absent functions too
+    // The real time a program waits at most for an adapter that another
+    // process holds (milliseconds; the virtual clock moves with it).
+    uint32_t adapterLockWaitMs = 10000;
 };
 
 struct InterfaceState {

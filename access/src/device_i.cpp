@@ -19,7 +19,15 @@ OXA_ADAPTER_HANDLE Global_OxaAdapters[OXA_MAX_ADAPTERS];
 
 void _OxaClearAdapterTable(void) {
     memset(Global_OxaAdapters, 0, sizeof(Global_OxaAdapters));
+    _OxaForgetAdapterLocksOs();
 }
+
+// Opens of virtual functions in progress. A virtual function reaches its
+// device only through the mailbox and the parent handle it opens for
+// that, never its NVM or flash, and it is driven beside the program that
+// holds the physical function: neither it nor that parent handle takes the
+// adapter lock.
+static u32 Global_OxaVirtualOpens = 0;
 
 BOOLEAN _OxaIsHandleValidFunc(const void* p, const char*, u32) {
     if (p == NULL) {
@@ -1165,6 +1173,13 @@ static void _OxaFreeAdapterStructure(OXA_ADAPTER_HANDLE adapter) {
     _OxaFreeMemory(adapter, __FILE__, __LINE__);
 }
 
+static void _OxaGiveAdapterLock(OXA_ADAPTER_HANDLE adapter) {
+    if (adapter->HoldsAdapterLock) {
+        _OxaUnlockAdapterOs(&adapter->LockedLocation);
+        adapter->HoldsAdapterLock = 0;
+    }
+}
+
 static void _OxaSetAdapterDefaults(OXA_ADAPTER_HANDLE adapter, const OXA_DEVICE& record, u32 flags) {
     adapter->InitFlags = flags;
     OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "InitFlags: 0x%08x\n", flags);
@@ -1238,13 +1253,27 @@ OXA_STATUS OxaInitializeAdapter(u32 location0, u32 location1, u32 location2, u32
         return OXA_STATUS_MODULE_UNSUPPORTED();
     }
 
+    // Another program on the same adapter waits here, before anything is
+    // taken, until this one has released it.
+    const BOOLEAN isVirtual = OxaIsDeviceLocationAOxaDeviceLocation(&location) && location.IsVirtual == 1;
+    const BOOLEAN locks = !isVirtual && Global_OxaVirtualOpens == 0;
+    if (locks && _OxaLockAdapterOs(&location) != OXA_SUCCESS) {
+        OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "OxaInitializeAdapter: Adapter is already in use\n");
+        return OXA_STATUS_ADAPTER_IN_USE();
+    }
+
     OXA_ADAPTER_HANDLE adapter = NULL;
     OXA_STATUS status =
         _OxaFindAvailableAdapterStructure(words.Word[0], words.Word[1], words.Word[2], words.Word[3], &adapter);
     if (status != OXA_SUCCESS) {
+        if (locks) {
+            _OxaUnlockAdapterOs(&location);
+        }
         OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "OxaInitializeAdapter returning %x\n", status);
         return status;
     }
+    adapter->HoldsAdapterLock = locks ? 1 : 0;
+    adapter->LockedLocation = location;
     // The module's initializer finds its adapter through the caller's handle.
     *handle = adapter;
     _OxaSetAdapterDefaults(adapter, record, flags);
@@ -1269,8 +1298,10 @@ OXA_STATUS OxaInitializeAdapter(u32 location0, u32 location1, u32 location2, u32
         if (!OxaDoesAnyModuleSupportDevice(&location, &module)) {
             status = OXA_STATUS_MODULE_UNSUPPORTED();
         } else {
+            Global_OxaVirtualOpens += isVirtual ? 1 : 0;
             status = OxaModuleInitializeAdapter(words.Word[0], words.Word[1], words.Word[2], words.Word[3], &record,
                                                 handle, openFlags, module);
+            Global_OxaVirtualOpens -= isVirtual ? 1 : 0;
         }
         if (status == OXA_SUCCESS) {
             status = _OxaPostInitializeAdapterOs(adapter);
@@ -1282,6 +1313,7 @@ OXA_STATUS OxaInitializeAdapter(u32 location0, u32 location1, u32 location2, u32
 
     OxaFreeSpinLock(&adapter->AdapterLock);
     _OxaFreeOffloadParams(adapter);
+    _OxaGiveAdapterLock(adapter);
     _OxaFreeAdapterStructure(adapter);
     // The caller is not left holding the freed structure.
     *handle = NULL;
@@ -1303,6 +1335,7 @@ OXA_STATUS OxaReleaseAdapter(OXA_ADAPTER_HANDLE Adapter) {
     OxaFreeSpinLock(&Adapter->AdapterLock);
     // What the parameter records still own goes back with the adapter.
     _OxaFreeOffloadParams(Adapter);
+    _OxaGiveAdapterLock(Adapter);
     _OxaFreeAdapterStructure(Adapter);
     return OXA_SUCCESS;
 }

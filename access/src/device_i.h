@@ -213,6 +213,16 @@ OXA_STATUS _OxaFillDeviceContext(OXA_ADAPTER_HANDLE adapter, u32 location0, u32 
                                  u32 location3, _OXA_OS_ADAPTER_CONTEXT* context);
 OXA_STATUS _OxaReleaseAdapterOs(OXA_ADAPTER_HANDLE adapter);
 
+// The adapter lock: one per adapter (every function of a PCI device, which
+// share its NVM and flash), held across processes for as long as this
+// process has a function of the device open. The first take waits a
+// bounded time for another process to give it back: 0, or "Adapter is
+// already in use". Takes and gives count per process; the last give frees
+// it. Forgetting drops every lock without counting.
+OXA_STATUS _OxaLockAdapterOs(const OXA_DEVICE_LOCATION* location);
+void _OxaUnlockAdapterOs(const OXA_DEVICE_LOCATION* location);
+void _OxaForgetAdapterLocksOs(void);
+
 OXA_STATUS _OxaUnloadDeviceDriverOs(OXA_ADAPTER_HANDLE adapter);
 u8 _OxaReloadDeviceDriverOs(OXA_ADAPTER_HANDLE adapter);
 

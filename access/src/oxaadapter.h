@@ -634,6 +634,10 @@ struct _OXA_ADAPTER_STRUCTURE {
     u32 ReceiveBufferSize;
     u16 FcoeFrameLength;
     void* BlastLayout;  // freed with the transmit-buffer pool
+    // The adapter lock this open took (given back at release); a virtual
+    // function's open takes none.
+    u8 HoldsAdapterLock;
+    OXA_DEVICE_LOCATION LockedLocation;
 };
 typedef _OXA_ADAPTER_STRUCTURE OXA_ADAPTER_STRUCTURE;
 

@@ -291,8 +291,12 @@ int Inventory() {
     int result = QEL_EXIT_SUCCESS;
     for (u32 i = 0; i < count; i++) {
         ADAPTER_NODE* node = TevoGetNthAdapter(head, i);
-        if (node == nullptr || TevoInitializeAdapter(kOpenFlags, node) != OXA_SUCCESS) {
+        const OXA_STATUS status = node == nullptr ? OXA_INVALID_PARAMETER : TevoInitializeAdapter(kOpenFlags, node);
+        if (status != OXA_SUCCESS) {
             msg(QEL_MSG_ERROR, "Cannot initialize adapter.\n");
+            if (status == OXA_ERROR_VALUE(0x201A)) {
+                msg(QEL_MSG_ERROR, "Adapter is already in use\n");
+            }
             result = QEL_EXIT_INVENTORY;
             break;
         }

@@ -6,8 +6,10 @@
 
 #include "access/src/oxacodes.h"
 
+#include <chrono>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -294,6 +296,78 @@ TEST_F(AdapterOpen, AFailingModuleGivesTheOperatingSystemSideBack) {
                           Concat(upDownUp, {"0x801/39"}))));
     EXPECT_FALSE(InUse(port));
     EXPECT_EQ(InterfaceFlags("eth0"), 0x1043u);
+}
+
+// Another process that has a function of a device open holds the whole
+// device: an open of any of its functions here waits the host's bounded
+// time and is refused before anything is taken, while another device and
+// a virtual function open at once. Within one process the opens count,
+// and the device is free for others only after the last release, or as
+// soon as the holder dies without releasing.
+TEST_F(AdapterOpen, AnAdapterIsHeldByOneProcessAtATime) {
+    simhost::HostSpec setup = adaptertest::PortHost();
+    setup.adapterLockWaitMs = 300;
+    Start(setup);
+    ADAPTER_REQUIRE_DRIVER_MODELS();
+    const std::string ready = HostFile("ready"), go = HostFile("go");
+    // A second process of the core that opens the port and reports on it
+    // (0 opened, 1 in use, 2 any other result); with hold it stays until
+    // the go file exists and ends without releasing.
+    const auto other = [&](const Words& port, bool hold) {
+        return oxatest::StartChild([&, port, hold] {
+            simhost::AttachProcess(host_);
+            oxatest::ForgetCore();
+            if (oxatest::ReconnectCore() != 0) {
+                return 3;
+            }
+            OXA_ADAPTER_HANDLE handle = NULL;
+            const OXA_STATUS status = Open(port, 0x68000000, &handle);
+            if (hold) {
+                oxatest::WriteFile(ready, "");
+                while (!oxatest::FileExists(go)) {
+                    usleep(1000);
+                }
+            }
+            return status == 0 ? 0 : status == kInUse ? 1 : 2;
+        });
+    };
+    const auto result = [](pid_t child) {
+        const oxatest::ChildExit end = oxatest::WaitChild(child);
+        return end.waited && end.exited ? end.code : -1;
+    };
+
+    const pid_t holder = other(Slot(5, 0, 1), true);
+    ASSERT_GE(holder, 0);
+    while (!oxatest::FileExists(ready)) {
+        usleep(1000);
+    }
+    simhost::ClearTrace(host_);
+    OXA_ADAPTER_HANDLE handle = NULL;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Open(Slot(5, 0, 0), 0x68000000, &handle), kInUse);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(testmodule::record.initCalls, 0u);
+    EXPECT_EQ(Join(OsEvents(host_)), "") << "nothing asked of the driver";
+    EXPECT_EQ(Join(oxatest::TraceLines(host_, "lock ")), "lock /run/lock/oxa-0000:05:00.lock after a wait errno=EAGAIN\n");
+
+    simhost::ClearTrace(host_);
+    OXA_ADAPTER_HANDLE another = NULL, vf = NULL;
+    EXPECT_EQ(Open(Slot(5, 1, 0), 0x68000000, &another), 0u);
+    EXPECT_EQ(Open(adaptertest::VirtualFunction(0), 0x68000000, &vf), 0u);
+    EXPECT_EQ(Join(oxatest::TraceLines(host_, "lock ")), "lock /run/lock/oxa-0000:05:01.lock rc=0\n");
+    EXPECT_EQ(OxaReleaseAdapter(another), 0u);
+    EXPECT_EQ(OxaReleaseAdapter(vf), 0u);
+
+    oxatest::WriteFile(go, "");
+    EXPECT_EQ(result(holder), 0);
+    OXA_ADAPTER_HANDLE first = NULL, second = NULL;
+    ASSERT_EQ(Open(Slot(5, 0, 0), 0x68000000, &first), 0u) << "free once its holder has gone";
+    ASSERT_EQ(Open(Slot(5, 0, 1), 0x68000000, &second), 0u);
+    EXPECT_EQ(OxaReleaseAdapter(first), 0u);
+    EXPECT_EQ(result(other(Slot(5, 0, 0), false)), 1) << "still held through the other function";
+    EXPECT_EQ(OxaReleaseAdapter(second), 0u);
+    EXPECT_EQ(result(other(Slot(5, 0, 0), false)), 0);
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -63,6 +67,87 @@ TEST(PlatformLinux, ProgramsComeFromTheSystemPathOnly) {
 
     setenv("PATH", oldPath.c_str(), 1);
     unlink(fake.c_str());
+    rmdir(dir);
+}
+
+// The adapter lock between two processes: the second waits its bounded
+// time and is refused while the first holds it, and gets it as soon as the
+// first is gone, even killed without giving it back. The file is made for
+// its owner's writing only; a link in the lock directory is never followed.
+TEST(PlatformLinux, AdapterLockExcludesOtherProcesses) {
+    char dir[] = "/tmp/oxa-plat-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/oxa-0000:03:00.lock";
+    const mode_t old = umask(0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const char taken = OxaPlatLockAdapter(path.c_str(), 0) >= 0 ? 'y' : 'n';
+        if (write(ready[1], &taken, 1) != 1) {
+            _exit(1);
+        }
+        pause();  // until killed, holding the lock
+        _exit(0);
+    }
+    char taken = 0;
+    ASSERT_EQ(read(ready[0], &taken, 1), 1);
+    EXPECT_EQ(taken, 'y');
+    umask(old);
+    struct stat info;
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+
+    const auto start = std::chrono::steady_clock::now();
+    errno = 0;
+    EXPECT_EQ(OxaPlatLockAdapter(path.c_str(), 300), -1);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::milliseconds(3000));
+
+    kill(holder, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    const int lock = OxaPlatLockAdapter(path.c_str(), 3000);
+    EXPECT_GE(lock, 0) << "the kernel dropped the dead holder's lock";
+    // Given back, the lock is free for the next process at once.
+    OxaPlatUnlockAdapter(lock);
+    const pid_t next = fork();
+    ASSERT_GE(next, 0);
+    if (next == 0) {
+        _exit(OxaPlatLockAdapter(path.c_str(), 0) >= 0 ? 0 : 1);
+    }
+    ASSERT_EQ(waitpid(next, &status, 0), next);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // Files in place of the lock file that someone else could have put
+    // there: neither is opened as the lock, and the file behind is untouched.
+    const std::string target = std::string(dir) + "/target";
+    close(open(target.c_str(), O_WRONLY | O_CREAT, 0600));
+    const std::string symbolic = std::string(dir) + "/oxa-0000:04:00.lock";
+    const std::string hard = std::string(dir) + "/oxa-0000:05:00.lock";
+    ASSERT_EQ(symlink(target.c_str(), symbolic.c_str()), 0);
+    ASSERT_EQ(link(target.c_str(), hard.c_str()), 0);
+    const struct {
+        const std::string* path;
+        int error;
+    } refused[] = {{&symbolic, ELOOP}, {&hard, EPERM}};
+    for (const auto& r : refused) {
+        errno = 0;
+        EXPECT_EQ(OxaPlatLockAdapter(r.path->c_str(), 0), -1) << *r.path;
+        EXPECT_EQ(errno, r.error) << *r.path;
+    }
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(info.st_size, 0);
+
+    close(ready[0]);
+    close(ready[1]);
+    for (const std::string& file : {path, symbolic, hard, target}) {
+        unlink(file.c_str());
+    }
     rmdir(dir);
 }
 

@@ -5,6 +5,7 @@
 // the host's trace.
 #include "simhost/flbbuilder.h"
 #include "tests/qel/qel_host.h"
+#include "tests/support/core.h"
 #include "tests/support/tengigwords.h"
 #include "tests/tarvolin/zqj_host.h"
 
@@ -155,6 +156,27 @@ TEST_F(QelInventoryTest, Failures) {
     EXPECT_FALSE(oxatest::FileExists(Work("qelx.xml")));
     EXPECT_TRUE(ToolRuns(r).empty());
     EXPECT_EQ(State().referenceCount, 0u);
+
+    // An adapter that another process has open (here this one, through its
+    // second port): the same after the wait, with the reason.
+    MakeHost(oxatest::HostBuilder("default")
+                 .Driver()
+                 .Edit([](simhost::HostSpec& h) { h.adapterLockWaitMs = 200; })
+                 .Setup());
+    ASSERT_EQ(oxatest::ReconnectCore(), 0u);
+    const OXA_DEVICE_LOCATION port2 = oxatest::SlotLocation("0000:01:00.1");
+    const _OXA_LOCATION_WORDS second = OxaLocationWords(&port2);
+    OXA_ADAPTER_HANDLE held = NULL;
+    ASSERT_EQ(OxaInitializeAdapter(second.Word[0], second.Word[1], second.Word[2], second.Word[3], NULL, &held,
+                                   0x68000000),
+              0u);
+    r = Qel({"-u"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(Contains(r.errors, "Cannot initialize adapter.\nAdapter is already in use\n")) << r.errors;
+    EXPECT_FALSE(oxatest::FileExists(Work("qelx.xml")));
+    EXPECT_TRUE(ToolRuns(r).empty());
+    EXPECT_EQ(OxaReleaseAdapter(held), 0u);
+    oxatest::ForgetCore();
 
     // An adapter no record names: on screen, not in the report.
     MakeHost(oxatest::PresetHost("default"));

@@ -13,6 +13,7 @@
 #include "../../pci_i.h"
 #include "oxaplatform.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -271,6 +272,99 @@ u8 _OxaReloadDeviceDriverOs(OXA_ADAPTER_HANDLE adapter) {
     const OXA_STATUS status = _OxaUpLinuxDriver(name);
     adapter->OsContext->InterfaceDown = 0;
     return static_cast<u8>(status);
+}
+
+// ---- The adapter lock ----
+
+// The functions of one device share its EEPROM and flash, and the hardware
+// semaphores of most families do not keep two programs apart (they guard
+// against the firmware): one program's word writes, checksum updates and
+// erases would land between another's reads and writes. Every program that
+// opens an adapter therefore holds a lock file of the device in the
+// system's lock directory; the kernel drops it when the program ends, so a
+// killed program leaves nothing to clean up.
+#define OXA_ADAPTER_LOCK_WAIT_MS 30000
+#define OXA_ADAPTER_LOCK_PATH_SIZE 64
+
+static const char* const Global_OxaLockDirectories[] = {"/run/lock", "/var/lock"};
+
+struct _OXA_ADAPTER_LOCK {
+    u32 Key;  // segment, bus and device
+    int Descriptor;
+    u32 Holders;  // opens of this process; 0: the row is free
+};
+
+static _OXA_ADAPTER_LOCK Global_OxaAdapterLocks[OXA_MAX_ADAPTERS];
+
+static u32 _OxaAdapterLockKey(const OXA_DEVICE_LOCATION& location) {
+    return (static_cast<u32>(location.Segment) << 16) | (static_cast<u32>(location.Bus) << 8) |
+           OXA_LOCATION_DEVICE(location);
+}
+
+static _OXA_ADAPTER_LOCK* _OxaFindAdapterLock(u32 key) {
+    for (_OXA_ADAPTER_LOCK& row : Global_OxaAdapterLocks) {
+        if (row.Holders != 0 && row.Key == key) {
+            return &row;
+        }
+    }
+    return NULL;
+}
+
+OXA_STATUS _OxaLockAdapterOs(const OXA_DEVICE_LOCATION* location) {
+    const u32 key = _OxaAdapterLockKey(*location);
+    _OXA_ADAPTER_LOCK* held = _OxaFindAdapterLock(key);
+    if (held != NULL) {
+        held->Holders++;
+        return OXA_SUCCESS;
+    }
+    _OXA_ADAPTER_LOCK* row = NULL;
+    for (_OXA_ADAPTER_LOCK& candidate : Global_OxaAdapterLocks) {
+        if (row == NULL && candidate.Holders == 0) {
+            row = &candidate;
+        }
+    }
+    if (row == NULL) {
+        return OXA_STATUS_ADAPTER_IN_USE();
+    }
+    int descriptor = -1;
+    for (const char* directory : Global_OxaLockDirectories) {
+        char path[OXA_ADAPTER_LOCK_PATH_SIZE];
+        snprintf(path, sizeof(path), "%s/oxa-%04x:%02x:%02x.lock", directory, location->Segment, location->Bus,
+                 OXA_LOCATION_DEVICE(*location));
+        descriptor = OxaPlatLockAdapter(path, OXA_ADAPTER_LOCK_WAIT_MS);
+        if (descriptor >= 0 || errno != ENOENT) {
+            OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "Adapter lock %s: %s\n", path,
+                                descriptor >= 0 ? "taken" : strerror(errno));
+            break;
+        }
+    }
+    // A lock that cannot be had, held elsewhere or refused, keeps the
+    // adapter closed: opening it anyway is what corrupts it.
+    if (descriptor < 0) {
+        return OXA_STATUS_ADAPTER_IN_USE();
+    }
+    row->Key = key;
+    row->Descriptor = descriptor;
+    row->Holders = 1;
+    return OXA_SUCCESS;
+}
+
+void _OxaUnlockAdapterOs(const OXA_DEVICE_LOCATION* location) {
+    _OXA_ADAPTER_LOCK* row = _OxaFindAdapterLock(_OxaAdapterLockKey(*location));
+    if (row == NULL || --row->Holders != 0) {
+        return;
+    }
+    OxaPlatUnlockAdapter(row->Descriptor);
+    memset(row, 0, sizeof(*row));
+}
+
+void _OxaForgetAdapterLocksOs(void) {
+    for (_OXA_ADAPTER_LOCK& row : Global_OxaAdapterLocks) {
+        if (row.Holders != 0) {
+            OxaPlatUnlockAdapter(row.Descriptor);
+        }
+        memset(&row, 0, sizeof(row));
+    }
 }
 
 // ---- Open and close ----

@@ -74,3 +74,14 @@ int OxaPlatFileStatus(const char* path, struct stat* info);
 
 // Number of configured processors.
 long OxaPlatConfiguredCpuCount(void);
+
+// An exclusive lock on one adapter that every process of the system
+// respects: the lock file at linuxPath (in the system's lock directory) is
+// opened or created (mode 0644, never through a symbolic link; a file that
+// is not a plain file of the caller's with one name is refused) and held
+// with an advisory lock that the kernel drops when the process ends. Waits
+// up to waitMilliseconds while another process holds it. Returns the lock's
+// descriptor, or -1 with errno set: EWOULDBLOCK when the wait ran out.
+int OxaPlatLockAdapter(const char* linuxPath, u32 waitMilliseconds);
+// Gives a lock of OxaPlatLockAdapter back.
+void OxaPlatUnlockAdapter(int lock);

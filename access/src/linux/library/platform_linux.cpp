@@ -1,6 +1,8 @@
 // The real system calls behind the platform seam.
 #include "oxaplatform.h"
 
+#include "lockfile_i.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -197,4 +199,19 @@ int OxaPlatFileStatus(const char* path, struct stat* info) {
 
 long OxaPlatConfiguredCpuCount(void) {
     return sysconf(_SC_NPROCESSORS_CONF);
+}
+
+static void _OxaPlatLockPause(u32 microseconds) {
+    usleep(microseconds);
+}
+
+int OxaPlatLockAdapter(const char* linuxPath, u32 waitMilliseconds) {
+    u32 waited = 0;
+    return _OxaTakeLockFile(linuxPath, waitMilliseconds, _OxaPlatLockPause, 20000, &waited);
+}
+
+void OxaPlatUnlockAdapter(int lock) {
+    if (lock >= 0) {
+        close(lock);
+    }
 }
