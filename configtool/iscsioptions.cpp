@@ -706,19 +706,18 @@ void UtlIscsiSaveConfig(void) {
 // Writes words of the snapshot from offset on to the EEPROM from word first,
 // turning the spinner; FALSE when any word failed (the rest are still
 // written).
+// The first word that does not take ends the pass: a part that failed one
+// write (stuck busy, worn) would only fail every later one, each after its
+// full wait, and the checksum is not sealed over words that did not take.
 static BOOLEAN UtlRestoreWords(OXA_ADAPTER_HANDLE adapter, const u8* bytes, u32 first, u32 count) {
-    BOOLEAN ok = TRUE;
     for (u32 i = 0; i < count; i++) {
         if (OxaWriteEeprom16(adapter, first + i, UtlGetLe16(bytes + 2 * i)) != OXA_SUCCESS) {
-            ok = FALSE;
+            return FALSE;
         }
         UtlPrintStatus(i / 2);
     }
     printf("\b.");
-    if (OxaUpdateEepromChecksum(adapter) != OXA_SUCCESS) {
-        ok = FALSE;
-    }
-    return ok;
+    return OxaUpdateEepromChecksum(adapter) == OXA_SUCCESS;
 }
 
 void UtlIscsiRestoreConfig(void) {
@@ -773,15 +772,14 @@ void UtlIscsiRestoreConfig(void) {
     } else {
         ok = FALSE;
     }
-    ok = UtlRestoreWords(record.Adapter, snapshot + 2, start + FIM_ISCSI_INITIATOR_NAME_WORD, FIM_ISCSI_NAME_WORDS) &&
-         ok;
-    ok = UtlRestoreWords(record.Adapter, snapshot + 2 + 2 * FIM_ISCSI_NAME_WORDS, UtlPortPartWord(start, port),
-                         FIM_ISCSI_PORT_PART_WORDS) &&
-         ok;
+    ok = ok && UtlRestoreWords(record.Adapter, snapshot + 2, start + FIM_ISCSI_INITIATOR_NAME_WORD,
+                               FIM_ISCSI_NAME_WORDS);
+    ok = ok && UtlRestoreWords(record.Adapter, snapshot + 2 + 2 * FIM_ISCSI_NAME_WORDS, UtlPortPartWord(start, port),
+                               FIM_ISCSI_PORT_PART_WORDS);
     memset(snapshot, 0, UTL_ISCSI_SNAPSHOT_SIZE + 1);
     _OxaFreeMemory(snapshot, __FILE__, __LINE__);
-    // Every word was tried; a word that did not take still fails the run,
-    // and is named in place of the done.
+    // A word that did not take fails the run, and is named in place of the
+    // done.
     UtlSetError(ok ? OXA_SUCCESS : FIM_STATUS_EEPROM_WRITE());
     if (ok) {
         printf("done");

@@ -389,4 +389,32 @@ int RaiseDeviceInterrupt(Machine& m, u32 device) {
     return flagged;
 }
 
+chips::ChipFaults ChipFaultsOf(const ChipFaultSpec& setup) {
+    chips::ChipFaults faults;
+    faults.stuckBusy = setup.stuckBusy;
+    faults.failProgram = setup.failProgram;
+    faults.failErase = setup.failErase;
+    faults.writeProtected = setup.writeProtected;
+    return faults;
+}
+
+chips::ChipFaults EepromFaultsOf(const ModelContext& m) {
+    return EepromFaultsOf(m, m.setup);
+}
+
+chips::ChipFaults EepromFaultsOf(const ModelContext& m, const DeviceSpec& owner) {
+    chips::ChipFaults faults = ChipFaultsOf(owner.eepromFaults);
+    uint32_t from = owner.eepromUnwritableFrom >= 0 ? static_cast<uint32_t>(owner.eepromUnwritableFrom) : 0xFFFFFFFFu;
+    if (m.machine.setup != nullptr) {
+        for (const DeviceSpec& d : m.machine.setup->devices) {
+            if (d.eeprom == owner.eeprom && d.eepromUnwritableFrom >= 0 &&
+                static_cast<uint32_t>(d.eepromUnwritableFrom) < from) {
+                from = static_cast<uint32_t>(d.eepromUnwritableFrom);
+            }
+        }
+    }
+    faults.unwritableFrom = from;
+    return faults;
+}
+
 }  // namespace simhost

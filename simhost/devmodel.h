@@ -21,6 +21,7 @@
 #pragma once
 
 #include "hostimpl.h"
+#include "simhost/chips/chipbase.h"
 
 namespace simhost {
 
@@ -86,6 +87,14 @@ struct ModelContext {
     // A trace line from the model (not while the host is being made).
     void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
 };
+
+// The chip knobs, one table for every model's parts: a part's knobs as the
+// setup gives them, and an EEPROM part's (owner's image, by default the
+// function's own) with the first word that no longer changes, which is the
+// part's: any function naming the same image may set it.
+chips::ChipFaults ChipFaultsOf(const ChipFaultSpec& setup);
+chips::ChipFaults EepromFaultsOf(const ModelContext& m);
+chips::ChipFaults EepromFaultsOf(const ModelContext& m, const DeviceSpec& owner);
 
 // One row of the model table: vendor and device it claims.
 struct DeviceModelRow {

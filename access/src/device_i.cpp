@@ -988,6 +988,21 @@ OXA_STATUS OxaUpdateEepromChecksumAndCrc(OXA_ADAPTER_HANDLE adapter) {
     return OxaUpdateEepromChecksum(adapter);
 }
 
+// A worn or write-protected part takes a write and its time but keeps the
+// old word; only a read-back tells.
+OXA_STATUS _OxaCheckEepromWordWritten(OXA_ADAPTER_HANDLE adapter, u32 word, u16 value, OXA_STATUS written) {
+    if (written != OXA_SUCCESS) {
+        return written;
+    }
+    u16 back = 0;
+    if (adapter->Functions.ReadEeprom16 == NULL || adapter->Functions.ReadEeprom16(adapter, word, &back) != OXA_SUCCESS ||
+        back != value) {
+        OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "EEPROM word %d did not take the write\n", word);
+        return OXA_STATUS_EEPROM_WRITE_FAILURE();
+    }
+    return OXA_SUCCESS;
+}
+
 OXA_STATUS OxaMarkAdapterNotInUse(OXA_ADAPTER_HANDLE adapter) {
     if (!OXA_HANDLE_IS_VALID(adapter)) {
         OxaDebugPrint("Invalid Adapter Handle - Couldnt mark adapter\n");

@@ -157,6 +157,9 @@ OXA_STATUS OxaGetOxaInitFlags(OXA_ADAPTER_HANDLE adapter, u32* flags);
 // Rewrites the manageability CRCs (whatever that answers), then the
 // checksum, whose status is returned.
 OXA_STATUS OxaUpdateEepromChecksumAndCrc(OXA_ADAPTER_HANDLE adapter);
+// The outcome of a family's write of one EEPROM word: a write the part
+// took (written, OXA_SUCCESS) counts only when the word reads back as value.
+OXA_STATUS _OxaCheckEepromWordWritten(OXA_ADAPTER_HANDLE adapter, u32 word, u16 value, OXA_STATUS written);
 // Clears the adapter's in-use mark in the driver.
 OXA_STATUS OxaMarkAdapterNotInUse(OXA_ADAPTER_HANDLE adapter);
 

@@ -669,6 +669,18 @@ OXA_STATUS OxaVaroUpdateEepromChecksum(OXA_ADAPTER_HANDLE adapter) {
     if (result == LUMO_SUCCESS) {
         result = lumo_update_nvm_checksum(hw);
     }
+    // The checksum word is read back like every other word, under the same
+    // hold: a part that took the write but kept its old word leaves words
+    // that no longer sum, and that is a failed write, not a success.
+    u16 sum = 0;
+    for (u32 word = 0; result == LUMO_SUCCESS && word <= OXA_VARO_EEPROM_CHECKSUM_WORD; word++) {
+        u16 value = 0;
+        if (_OxaVaroSharedRead(hw, word, &value) != LUMO_SUCCESS) {
+            break;
+        }
+        sum = static_cast<u16>(sum + value);
+    }
+    const BOOLEAN sums = result != LUMO_SUCCESS || sum == OXA_VARO_EEPROM_CHECKSUM_SUM;
     if (taken) {
         lumo_drop_nvm_semaphore_zqj(hw);
     }
@@ -686,6 +698,10 @@ OXA_STATUS OxaVaroUpdateEepromChecksum(OXA_ADAPTER_HANDLE adapter) {
         }
         OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "EEPROM checksum update failed (%d)\n", static_cast<int>(result));
         return status;
+    }
+    if (!sums) {
+        OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "EEPROM checksum word did not take\n");
+        return OXA_STATUS_EEPROM_WRITE_FAILURE();
     }
     return failure;
 }

@@ -196,7 +196,7 @@ OXA_STATUS OxaSenaWriteEeprom16(OXA_ADAPTER_HANDLE adapter, u32 word, u16 value)
     _OxaSenaSendToEeprom(adapter, bits == 6 ? 0x10F : 0x43C, static_cast<u16>(bits + 3));  // EWDS
     _OxaSenaWaitForCommandDone(adapter);
     _OxaSenaCleanupEeprom(adapter);
-    return written ? OXA_SUCCESS : OXA_STATUS_TIMEOUT();
+    return _OxaCheckEepromWordWritten(adapter, word, value, written ? OXA_SUCCESS : OXA_STATUS_TIMEOUT());
 }
 
 // ---- Checksum and images ----

@@ -49,10 +49,8 @@ OXA_STATUS OxaDoroWriteEeprom16(OXA_ADAPTER_HANDLE adapter, u32 word, u16 value)
     if (word >= TOVA_EEPROM_WORDS) {
         return OXA_STATUS_EEPROM_INDEX();
     }
-    if (!tova_write_eeprom(OXA_DORO_HW(adapter), static_cast<u16>(word), value)) {
-        return OXA_STATUS_TIMEOUT();
-    }
-    return OXA_SUCCESS;
+    const BOOLEAN ready = tova_write_eeprom(OXA_DORO_HW(adapter), static_cast<u16>(word), value);
+    return _OxaCheckEepromWordWritten(adapter, word, value, ready ? OXA_SUCCESS : OXA_STATUS_TIMEOUT());
 }
 
 OXA_STATUS OxaDoroCalculateEepromChecksum(OXA_ADAPTER_HANDLE adapter, u16* checksum) {
@@ -76,7 +74,10 @@ OXA_STATUS OxaDoroUpdateEepromChecksum(OXA_ADAPTER_HANDLE adapter) {
     if (!_OxaIsHandleValidFunc(adapter)) {
         return OXA_STATUS_INVALID_HANDLE();
     }
-    return tova_update_eeprom_checksum(OXA_DORO_HW(adapter)) ? OXA_SUCCESS : OXA_STATUS_TIMEOUT();
+    // Through the word write, so that the checksum word is read back too.
+    u16 checksum = 0;
+    OxaDoroCalculateEepromChecksum(adapter, &checksum);
+    return OxaDoroWriteEeprom16(adapter, TOVA_EEPROM_WORDS - 1, checksum);
 }
 
 OXA_STATUS OxaDoroWriteEepromImage(OXA_ADAPTER_HANDLE adapter, u16* image, u32 words, u8 includeAddress,

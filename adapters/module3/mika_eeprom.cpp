@@ -309,9 +309,10 @@ OXA_STATUS _OxaMikaWriteEeprom16(OXA_ADAPTER_HANDLE adapter, u32 word, u16 value
     if (word >= size) {
         return OXA_INVALID_PARAMETER;
     }
-    return mika_write_eeprom(OXA_MIKA_HW(adapter), static_cast<u16>(word), value) == 0
-               ? OXA_SUCCESS
-               : OXA_STATUS_EEPROM_WRITE_FAILURE();
+    return _OxaCheckEepromWordWritten(adapter, word, value,
+                                      mika_write_eeprom(OXA_MIKA_HW(adapter), static_cast<u16>(word), value) == 0
+                                          ? OXA_SUCCESS
+                                          : OXA_STATUS_EEPROM_WRITE_FAILURE());
 }
 
 // ---- Size word ----
@@ -419,7 +420,11 @@ OXA_STATUS _OxaMikaUpdateEepromChecksum(OXA_ADAPTER_HANDLE adapter) {
     }
     OxaMaskedDebugPrint(OXA_DEBUG_SDK_FUNCTION | OXA_DEBUG_EEPROM,
                         "Entering _OxaMikaUpdateEepromChecksum to update checksum in EEPROM\n");
-    return mika_update_eeprom_checksum(OXA_MIKA_HW(adapter)) == 0 ? OXA_SUCCESS : OXA_STATUS_EEPROM_WRITE_FAILURE();
+    // The checksum word is read back like every other word: the image must
+    // sum once the write is done.
+    return mika_update_eeprom_checksum(OXA_MIKA_HW(adapter)) == 0 && _OxaMikaVerifyEepromChecksum(adapter)
+               ? OXA_SUCCESS
+               : OXA_STATUS_EEPROM_WRITE_FAILURE();
 }
 
 static const u16 Global_MikaManageabilityOffsets[] = {0, 5, 6, 7, 8, 10};

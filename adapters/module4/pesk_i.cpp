@@ -519,7 +519,7 @@ OXA_STATUS _OxaPeskWriteEeprom16(OXA_ADAPTER_HANDLE adapter, u32 offset, u16 val
     if (layout) {
         _OxaPeskForgetEepromInfo(pesk);
     }
-    return status;
+    return _OxaCheckEepromWordWritten(adapter, offset, value, status);
 }
 
 OXA_STATUS _OxaPeskInitializeEepromInfo(OXA_ADAPTER_HANDLE adapter) {

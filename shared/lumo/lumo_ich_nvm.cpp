@@ -61,6 +61,12 @@ bool ValidSignature(u8 byte) {
 
 s32 lumo_flash_cycle_init_vrblan(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
+    // A controller that stayed busy for a whole bound is taken as failed
+    // for the rest of the run, as a timed-out EERD read is: every later
+    // access would only wait out its bound again.
+    if (hw->nvm.read_timed_out) {
+        return LUMO_ERR_NVM;
+    }
     u16 hsfsts = ReadFlash16(hw, LUMO_ICH_HSFSTS);
     if ((hsfsts & LUMO_ICH_HSFSTS_DESCRIPTOR_VALID) == 0) {
         LUMO_DEBUG_OUT("%s: Flash descriptor invalid.  SW Sequencing must be used.\n");
@@ -81,6 +87,7 @@ s32 lumo_flash_cycle_init_vrblan(lumo_hw* hw) {
         lumo_usec_delay(1);
     }
     LUMO_DEBUG_OUT("%s: Flash controller busy, cannot get access\n");
+    hw->nvm.read_timed_out = true;
     return LUMO_ERR_NVM;
 }
 

@@ -26,15 +26,6 @@ void TraceFromPart(const std::string& line) {
     }
 }
 
-chips::ChipFaults ChipFaultsOf(const ChipFaultSpec& setup) {
-    chips::ChipFaults faults;
-    faults.stuckBusy = setup.stuckBusy;
-    faults.failProgram = setup.failProgram;
-    faults.failErase = setup.failErase;
-    faults.writeProtected = setup.writeProtected;
-    return faults;
-}
-
 struct OpenPart {
     dev_t fileDevice = 0;
     ino_t fileInode = 0;
@@ -153,7 +144,7 @@ EepromScope::EepromScope(ModelContext& m, models::GigabitEepromShared& state, u3
         valid = 1;
     }
     part_->LoadState(state_);
-    part_->Array().Faults() = ChipFaultsOf(m.setup.eepromFaults);
+    part_->Array().Faults() = EepromFaultsOf(m);
 }
 
 EepromScope::~EepromScope() {

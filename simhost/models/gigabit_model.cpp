@@ -78,30 +78,6 @@ EepromGeometry GeometryOf(const DeviceSpec& setup) {
     return geometry;
 }
 
-chips::ChipFaults ChipFaultsOf(const ChipFaultSpec& setup) {
-    chips::ChipFaults faults;
-    faults.stuckBusy = setup.stuckBusy;
-    faults.failProgram = setup.failProgram;
-    faults.failErase = setup.failErase;
-    faults.writeProtected = setup.writeProtected;
-    return faults;
-}
-
-// The first word that no longer changes on the EEPROM part behind a file:
-// the knob is the part's, so any function naming the file may set it.
-uint32_t UnwritableFrom(ModelContext& m) {
-    uint32_t from = 0xFFFFFFFFu;
-    if (m.machine.setup == nullptr) {
-        return m.setup.eepromUnwritableFrom >= 0 ? static_cast<uint32_t>(m.setup.eepromUnwritableFrom) : from;
-    }
-    for (const DeviceSpec& d : m.machine.setup->devices) {
-        if (d.eeprom == m.setup.eeprom && d.eepromUnwritableFrom >= 0 &&
-            static_cast<uint32_t>(d.eepromUnwritableFrom) < from) {
-            from = static_cast<uint32_t>(d.eepromUnwritableFrom);
-        }
-    }
-    return from;
-}
 
 // The process's parts, one per image file, remade when the file is another
 // one (a host made again in the same directory).
@@ -283,8 +259,7 @@ public:
                 adapter_->eepromValid = 1;
             }
             eeprom_->LoadState(adapter_->eeprom);
-            eeprom_->Array().Faults() = ChipFaultsOf(m.setup.eepromFaults);
-            eeprom_->Array().Faults().unwritableFrom = UnwritableFrom(m);
+            eeprom_->Array().Faults() = EepromFaultsOf(m);
         }
         if (flash_ != nullptr) {
             flashAdapter_ = &AdapterState(m, m.setup.flash);

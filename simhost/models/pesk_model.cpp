@@ -61,6 +61,7 @@ constexpr u32 kEepromRead = 0x10000;
 constexpr u32 kEepromWrite = 0x20000;
 constexpr u64 kEepromReadNs = 30 * kUs;
 constexpr u64 kEepromWriteNs = 100 * kUs;
+constexpr u64 kEepromStuckNs = ~0ull;  // the engine of a part stuck busy never finishes
 constexpr u64 kFlashCommandNs = 2 * kUs;
 constexpr u32 kFifoReady = 0x2;
 constexpr u32 kFifoNotReady = 0x4;
@@ -363,15 +364,6 @@ chips::SpiFlash* FlashOf(ModelContext& m) {
     open.protectedAtPowerUp = locked;
     open.part = std::move(part);
     return open.part.get();
-}
-
-chips::ChipFaults ChipFaultsOf(const ChipFaultSpec& setup) {
-    chips::ChipFaults faults;
-    faults.stuckBusy = setup.stuckBusy;
-    faults.failProgram = setup.failProgram;
-    faults.failErase = setup.failErase;
-    faults.writeProtected = setup.writeProtected;
-    return faults;
 }
 
 // One transaction on the part's pins: bytes out, then answer bytes in.
@@ -1174,18 +1166,23 @@ void DirectWrite(ModelContext& m, PeskControllerState& c, u32 offset, u32 value)
         chips::ChipImage* image = EepromOf(m);
         const u32 word = value & 0xFFFF;
         const u32 words = image != nullptr ? image->Size() / 2 : 0;
+        // The part behind the engine, with its chip knobs: a part stuck busy
+        // never lets the engine finish again and takes no further command.
+        const chips::ChipFaults part = EepromFaultsOf(m, m.machine.setup->devices[FunctionsOf(m).lead]);
+        const bool stuck = c.eepromDoneNs == kEepromStuckNs;
         if (value & kEepromRead) {
             c.direct[kEepromData / 4] = word < words ? EepromWord(image, word) : 0xFFFF;
-            c.eepromDoneNs = m.NowNs() + kEepromReadNs;
+            c.eepromDoneNs = stuck ? kEepromStuckNs : m.NowNs() + kEepromReadNs;
         } else if (value & kEepromWrite) {
             const u16 data = static_cast<u16>(c.direct[kEepromData / 4]);
-            const bool lost = ControllerFaults(m).eepromNeverFinishes || word == ControllerFaults(m).eepromBadWord;
+            const bool lost = ControllerFaults(m).eepromNeverFinishes || word == ControllerFaults(m).eepromBadWord ||
+                              stuck || part.failProgram || part.writeProtected || word >= part.unwritableFrom;
             if (word < words && !lost) {
                 image->SetByte(2 * word, static_cast<u8>(data));
                 image->SetByte(2 * word + 1, static_cast<u8>(data >> 8));
             }
             m.Trace("eeprom write word=0x%03X value=0x%04X", word, data);
-            c.eepromDoneNs = m.NowNs() + kEepromWriteNs;
+            c.eepromDoneNs = stuck || part.stuckBusy ? kEepromStuckNs : m.NowNs() + kEepromWriteNs;
         }
         return;
     }

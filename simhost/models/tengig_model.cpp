@@ -229,11 +229,7 @@ public:
         }
         part_->LoadState(adapter_->eeprom);
         chips::ChipFaults& faults = part_->Array().Faults();
-        faults = chips::ChipFaults();
-        faults.stuckBusy = m.setup.eepromFaults.stuckBusy;
-        faults.failProgram = m.setup.eepromFaults.failProgram;
-        faults.failErase = m.setup.eepromFaults.failErase;
-        faults.writeProtected = m.setup.eepromFaults.writeProtected;
+        faults = EepromFaultsOf(m);
         const models::TengigFaults& knobs = m.State<TengigState>().faults;
         const bool worn =
             knobs.spiBusyAfterWrites != 0 && part_->Array().WriteCount() >= knobs.spiBusyAfterWrites;

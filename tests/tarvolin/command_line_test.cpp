@@ -68,6 +68,11 @@ TEST_F(TarvolinTest, ParseErrorsNameTheOptionAndToken) {
         {"above the bound", {"-NIC=17"}, {"\nERROR: Out of range value specified for parameter NIC: 17\n"}, {}},
         {"hex above the bound", {"-MODE=0x10000"},
          {"\nERROR: Out of range value specified for parameter MODE: 0x10000\n"}, {}},
+        // Past 32 bits the value must not wrap into range.
+        {"hex of 33 bits", {"-MODE=100000000"},
+         {"\nERROR: Out of range value specified for parameter MODE: 100000000\n"}, {}},
+        {"hex of 33 bits ending in range", {"-MODE=100001234"},
+         {"\nERROR: Out of range value specified for parameter MODE: 100001234\n"}, {}},
         {"value missing", {"-NIC"}, {"\nERROR: Missing subparameters for command NIC\n"}, {}},
         {"next option is no value", {"-NIC", "-ALL"}, {"\nERROR: Missing subparameters for command NIC\n"}, {}},
         {"two dashes", {"--NIC=1"}, {"\nERROR: Invalid command line parameter: --NIC\n"}, {}},

@@ -24,3 +24,23 @@ TEST_F(EepromTimeoutTest, ListingOfAPortWhoseReadsTimeOutEndsQuickly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The integrated LAN's NVM lives in the platform flash: a controller another
+// user holds busy fails the first access after one bound, and the port's NVM
+// is then taken as failed instead of each word waiting out its own bound.
+// (One preset: the bound alone is ten million polls.)
+TEST_F(EepromTimeoutTest, ListingBesideABusyPlatformFlashEndsInOneBound) {
+    simhost::HostSpec setup = oxatest::PresetHost("vrb");
+    setup.machine = oxatest::TreeMachine();
+    setup.release = OXA_TEST_64BIT ? "2.6.32-5-amd64" : "2.6.32-5-686";
+    setup.devices[0].gigabitFaults.hubBusyUs = 100000000;
+    MakeHost(setup);
+    const uint64_t start = State().clockNs;
+    const auto run = oxatest::RunProgram(oxatest::SimProgram(oxatest::TarvolinName()), {}, host_);
+    EXPECT_TRUE(Contains(run.output, "  1   001B21000019   Gigabit")) << run.output;
+    EXPECT_LT((State().clockNs - start) / 1000000000u, 30u);
+}
+
+}  // namespace

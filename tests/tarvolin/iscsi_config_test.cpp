@@ -463,6 +463,31 @@ TEST_F(IscsiConfigTest, WriteFailuresFailTheRun) {
     }
 }
 
+// A part stuck busy after its first write: the restore stops at the first
+// word that does not take, in a few bounds of device time, not one bound
+// per word of the block.
+TEST_F(IscsiConfigTest, RestoreStopsAtTheFirstWordThatDoesNotTake) {
+    const std::string file = HostFile("snap.bin");
+    simhost::HostSpec setup = oxatest::PresetHost("iscsi");
+    setup.machine = oxatest::TreeMachine();
+    setup.release = OXA_TEST_64BIT ? "2.6.32-5-amd64" : "2.6.32-5-686";
+    MakeHost(setup);
+    ASSERT_EQ(Run({"-NIC=1", "-SC", "-FILE=" + file}).exitCode, 0);
+    const std::string snapshot = oxatest::ReadFile(file);
+    TearDown();
+    SetUp();
+    for (simhost::DeviceSpec& d : setup.devices) {
+        d.eepromFaults.stuckBusy = true;
+    }
+    MakeHost(setup);
+    WriteFile("snap.bin", snapshot);
+    const uint64_t start = State().clockNs;
+    const oxatest::RunResult run = Run({"-NIC=1", "-RC", "-FILE=" + HostFile("snap.bin")});
+    EXPECT_EQ(run.exitCode, 6) << run.output;
+    EXPECT_FALSE(Contains(run.output, "done")) << run.output;
+    EXPECT_LT((State().clockNs - start) / 1000000000u, 30u);
+}
+
 // Without a block, with a block of the wrong length for the function, or
 // without iSCSI firmware, every operation is refused and nothing changes.
 TEST_F(IscsiConfigTest, PortsWithoutUsableBlockRefused) {

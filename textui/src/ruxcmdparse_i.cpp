@@ -77,7 +77,9 @@ OXA_STATUS _RuxCheckParameterRange(u64 value, const RUX_PARAM_ENTRY* row) {
     if (row == nullptr) {
         return OXA_INVALID_PARAMETER;
     }
-    if ((row->Minimum != 0 && value < row->Minimum) || (row->Maximum != 0 && value > row->Maximum)) {
+    // The whole value counts: one past 32 bits must not wrap into range.
+    if ((row->Minimum != 0 && value < row->Minimum) || (row->Maximum != 0 && value > row->Maximum) ||
+        value > 0xFFFFFFFFull) {
         return RUX_STATUS_OUT_OF_RANGE();
     }
     return OXA_SUCCESS;
@@ -265,7 +267,7 @@ static BOOLEAN _RuxReadNumber(const char* text, BOOLEAN decimalAllowed, BOOLEAN 
         return TRUE;
     }
     if (hexAllowed && RuxIsHexString(text)) {
-        *value = _RuxAsciiToHex(text) & 0xFFFFFFFFu;
+        *value = _RuxAsciiToHex(text);
         return TRUE;
     }
     return FALSE;
