@@ -11,6 +11,7 @@
 #include "access/src/device_i.h"
 #include "flashimage/src/fimflb.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -793,6 +794,65 @@ void UtlIscsiRestoreConfig(void) {
 
 // ---- The configuration pass ----
 
+// The row of the keyword a script line sets ("keyword=value"); 0 for a
+// line that sets nothing.
+static u32 UtlScriptKeyword(const std::string& line) {
+    for (u32 k = 1; k <= UTL_ISCSI_KEYWORD_COUNT; k++) {
+        const size_t keyword = strlen(gIscsiConfigFunc[k].Keyword);
+        if (line.compare(0, keyword, gIscsiConfigFunc[k].Keyword) == 0 && line.size() > keyword &&
+            line[keyword] == '=') {
+            return k;
+        }
+    }
+    return 0;
+}
+
+// Lines may hold secrets: they are cleared before their memory goes.
+static void UtlWipeLines(std::vector<std::string>* lines) {
+    for (std::string& line : *lines) {
+        std::fill(line.begin(), line.end(), '\0');
+    }
+    lines->clear();
+}
+
+// Reads the lines of a script, each at most 298 characters and its
+// newline; a last line without a newline ends the script. Every other
+// line is text (a carriage return stays in its value), empty, a comment
+// starting with '#', or sets one keyword. NULL when the script is sound;
+// otherwise the fault and *faultLine its line number, counted from 1.
+static const char* UtlReadScript(FILE* file, std::vector<std::string>* lines, u32* faultLine) {
+    std::string line;
+    for (u32 number = 1;; number++) {
+        line.clear();
+        int c = 0;
+        while ((c = getc(file)) != EOF && c != '\n') {
+            *faultLine = number;
+            if (line.size() >= UTL_ISCSI_SCRIPT_LINE) {
+                std::fill(line.begin(), line.end(), '\0');
+                return "is longer than 298 characters";
+            }
+            if (c == '\0') {
+                return "holds a NUL byte";
+            }
+            if ((c < 0x20 && c != '\t' && c != '\r') || c >= 0x7F) {
+                return "holds a byte that is not text";
+            }
+            line += static_cast<char>(c);
+        }
+        if (c == EOF) {
+            std::fill(line.begin(), line.end(), '\0');
+            *faultLine = number;
+            return ferror(file) ? "cannot be read" : nullptr;
+        }
+        if (!line.empty() && line[0] != '#' && UtlScriptKeyword(line) == 0) {
+            *faultLine = number;
+            std::fill(line.begin(), line.end(), '\0');
+            return "sets no known keyword";
+        }
+        lines->push_back(line);
+    }
+}
+
 // Runs the settings of one port's pass; the first failure ends them.
 static void UtlRunPortSettings(void) {
     const u32 marker = RuxGetParamIndex(UTL_ISCSI_CONF_OPTIONS, gParams);
@@ -823,32 +883,34 @@ static void UtlRunPortSettings(void) {
         sPassError = UTL_EXIT_FILE_FAILED;
         return;
     }
-    // A line holds at most 298 characters and its newline.
-    char line[300];
-    while (fgets(line, sizeof(line), file) != nullptr) {
-        size_t length = strlen(line);
-        if (length == 0 || line[length - 1] != '\n') {
-            break;
+    // The whole script is read and checked before its first line runs: a
+    // fault anywhere (the boot priority line writes at once) leaves the
+    // port as it was.
+    std::vector<std::string> lines;
+    u32 faultLine = 0;
+    const char* fault = UtlReadScript(file, &lines, &faultLine);
+    fclose(file);
+    if (fault != nullptr) {
+        printf("\nERROR: Line %u of script file %s %s\n", faultLine, script, fault);
+        gErrorMsgDisplayed = 1;
+        sPassError = FIM_STATUS_INVALID_ISCSI();
+        UtlSetError(sPassError);
+        UtlWipeLines(&lines);
+        return;
+    }
+    for (std::string& line : lines) {
+        const u32 k = UtlScriptKeyword(line);
+        if (k == 0) {
+            continue;  // an empty or comment line
         }
-        line[length - 1] = '\0';
-        for (u32 k = 1; k <= UTL_ISCSI_KEYWORD_COUNT; k++) {
-            const size_t keyword = strlen(gIscsiConfigFunc[k].Keyword);
-            if (strncmp(line, gIscsiConfigFunc[k].Keyword, keyword) != 0) {
-                continue;
-            }
-            if (line[keyword] == '=') {
-                gpConfigTextBuf = line + keyword + 1;
-                gIscsiConfigFunc[k].Handler();
-                sPassError = UtlGetError();
-            }
-            break;
-        }
+        gpConfigTextBuf = &line[strlen(gIscsiConfigFunc[k].Keyword) + 1];
+        gIscsiConfigFunc[k].Handler();
+        sPassError = UtlGetError();
         if (sPassError != OXA_SUCCESS) {
             break;
         }
     }
-    memset(line, 0, sizeof(line));
-    fclose(file);
+    UtlWipeLines(&lines);
     printf("\n");
 }
 
