@@ -537,6 +537,13 @@ void UtlUpdateFlb(void) {
         if (!built) {
             continue;
         }
+        // The builders patch the first image only: a part of a combo that
+        // the file brought broken would be written as it came.
+        if (FimCheckImageChain(image, length) != OXA_SUCCESS) {
+            UtlSetError(FIM_STATUS_INVALID_IMAGE());
+            UtlPrintProgramFlashStatus();
+            continue;
+        }
         u32 room = 0;
         if (FimGetMaximumFlashImageSize(adapter, &room) != OXA_SUCCESS || room < length) {
             UtlSetError(FIM_STATUS_FLASH_OPERATION());
@@ -634,8 +641,11 @@ void UtlRestoreImage(void) {
     _FIM_FLASH_FIRMWARE_VERSIONS versions = {};
     u16 types = 0;
     u16 deviceId = 0;
+    // The saved image is written as it is: one that would not boot (a ROM
+    // sum that does not hold, a length beyond the file, no last image) is
+    // refused before the flash is erased.
     if (FimGetFlashFirmwareVersions(file.Data, file.Size, versions, &types, &deviceId) == OXA_SUCCESS &&
-        (types & 0x7Bu) != 0) {
+        (types & 0x7Bu) != 0 && FimCheckImageChain(file.Data, file.Size) == OXA_SUCCESS) {
         UtlProgramFlash(file.Data, file.Size, deviceId, types);
     } else {
         printf("\nInvalid image file %s\n", name);
