@@ -9,6 +9,7 @@
 #include "tarvolin.h"
 
 #include "access/src/device_i.h"
+#include "access/src/linux/library/oxaplatform.h"
 #include "flashimage/src/fimflb.h"
 
 #include <algorithm>
@@ -509,39 +510,19 @@ const _UTL_ISCSI_CONFIG_FUNC gIscsiConfigFunc[UTL_ISCSI_KEYWORD_COUNT + 2] = {
 // ---- Files ----
 
 // Creates (or empties) a file that will hold CHAP secrets: readable by its
-// owner only, and never through a symbolic link someone else planted.
-static int UtlCreatePrivateFile(const char* name) {
-    // Not truncated yet: a file that is refused below keeps what it holds.
-    const int fd = open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return -1;
+// owner only. A file someone else owns stays theirs, readable as they set
+// it, and a link someone planted is never followed.
+static FILE* UtlCreatePrivateFile(const char* name) {
+    FILE* file = OxaPlatCreateUserFile(name, "wb", 0600, TRUE);
+    if (file != nullptr) {
+        // Unbuffered: no copy of a secret is left in a stream buffer.
+        setvbuf(file, nullptr, _IONBF, 0);
     }
-    // Secrets go only into a plain file of the running user: a file someone
-    // else owns stays theirs, readable as they set it, whatever mode is
-    // asked. The mode of open only applies to a file it creates.
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() || fchmod(fd, 0600) != 0 ||
-        ftruncate(fd, 0) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    return file;
 }
 
-static BOOLEAN UtlWriteAll(int fd, const void* data, size_t length) {
-    const u8* p = static_cast<const u8*>(data);
-    while (length > 0) {
-        const ssize_t written = write(fd, p, length);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return FALSE;
-        }
-        p += written;
-        length -= static_cast<size_t>(written);
-    }
-    return TRUE;
+static BOOLEAN UtlWriteAll(FILE* file, const void* data, size_t length) {
+    return fwrite(data, 1, length, file) == length;
 }
 
 static const char* UtlOptionText(const char* name) {
@@ -660,8 +641,8 @@ void UtlIscsiSaveConfig(void) {
         UtlSetError(FIM_STATUS_RESOURCE_ALLOCATION());
         return;
     }
-    const int fd = UtlCreatePrivateFile(name);
-    if (fd < 0) {
+    FILE* file = UtlCreatePrivateFile(name);
+    if (file == nullptr) {
         printf("\nERROR: Could not open specified file %s", name);
         gErrorMsgDisplayed = 1;
         _OxaFreeMemory(snapshot, __FILE__, __LINE__);
@@ -688,8 +669,8 @@ void UtlIscsiSaveConfig(void) {
         UtlPutLe16(snapshot + 2 + 2 * FIM_ISCSI_NAME_WORDS + 2 * i, word);
     }
     FimUpdateFlashFwChecksumRom(snapshot, UTL_ISCSI_SNAPSHOT_SIZE, 0);
-    const BOOLEAN written = UtlWriteAll(fd, snapshot, UTL_ISCSI_SNAPSHOT_SIZE);
-    const BOOLEAN closed = close(fd) == 0;
+    const BOOLEAN written = UtlWriteAll(file, snapshot, UTL_ISCSI_SNAPSHOT_SIZE);
+    const BOOLEAN closed = fclose(file) == 0;
     memset(snapshot, 0, UTL_ISCSI_SNAPSHOT_SIZE);
     _OxaFreeMemory(snapshot, __FILE__, __LINE__);
     if (!written || !closed) {
@@ -939,8 +920,8 @@ static OXA_STATUS UtlOutputPort(u16 port, char* dump, BOOLEAN* endPass) {
     if (name == nullptr) {
         UtlPrintDump();
     } else {
-        const int fd = UtlCreatePrivateFile(name);
-        if (fd < 0) {
+        FILE* file = UtlCreatePrivateFile(name);
+        if (file == nullptr) {
             printf("\nERROR: Could not open specified file %s", name);
             gErrorMsgDisplayed = 1;
             *endPass = TRUE;
@@ -948,8 +929,8 @@ static OXA_STATUS UtlOutputPort(u16 port, char* dump, BOOLEAN* endPass) {
         } else {
             printf(UTL_CHAP_WARNING);
             printf("\nSaving iSCSI settings on port %d to file %s...", port + 1, name);
-            const BOOLEAN written = UtlWriteAll(fd, dump, sDumpLength);
-            if (close(fd) == 0 && written) {
+            const BOOLEAN written = UtlWriteAll(file, dump, sDumpLength);
+            if (fclose(file) == 0 && written) {
                 printf("\nSuccessfully saved");
             } else {
                 printf("\nERROR: Failed to write data to output file");

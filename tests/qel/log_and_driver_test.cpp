@@ -82,6 +82,45 @@ TEST_F(QelLogTest, LinkAtTheNameIsNotFollowed) {
     EXPECT_EQ(oxatest::ReadFile(Work("victim")), "keep\n");
 }
 
+// The log and the reports keep to the rule on written files: an existing
+// file of another user, or one with a second name (a hard link), is
+// refused and kept as it was, and the default name is used instead.
+TEST_F(QelLogTest, OtherUsersFilesAndHardLinksAreRefused) {
+    const struct {
+        std::vector<std::string> args;
+        const char* fallback;
+    } writers[] = {
+        {{"-i", "-l", "out"}, "qel.log"},
+        {{"-i", "-y", "out"}, "qeli.xml"},
+        {{"-u", "-x", "out"}, "qelx.xml"},
+    };
+    const struct {
+        const char* what;
+        int fileOwner;  // of the working directory's files, as the host shows them
+        bool hardLink;
+    } kinds[] = {
+        {"another user's file", 1000, false},
+        {"a file with a second name", -1, true},
+    };
+    for (const auto& kind : kinds) {
+        for (const auto& writer : writers) {
+            SCOPED_TRACE(std::string(kind.what) + " " + writer.args[1]);
+            MakeHost(oxatest::HostBuilder("default").Edit(
+                [&kind](simhost::HostSpec& setup) { setup.fileOwner = kind.fileOwner; }));
+            Config(qeltest::kValidConfig);
+            std::remove(Work(writer.fallback).c_str());
+            std::remove(Work("other-name").c_str());
+            oxatest::WriteFile(Work("out"), "keep\n");
+            if (kind.hardLink) {
+                ASSERT_EQ(link(Work("out").c_str(), Work("other-name").c_str()), 0);
+            }
+            Qel(writer.args);
+            EXPECT_EQ(oxatest::ReadFile(Work("out")), "keep\n");
+            EXPECT_TRUE(oxatest::FileExists(Work(writer.fallback)));
+        }
+    }
+}
+
 class QelDriverSetupTest : public QelTest {
 protected:
     void Package(const std::string& name = kPackage, mode_t mode = 0644) {

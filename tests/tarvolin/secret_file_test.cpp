@@ -89,4 +89,42 @@ TEST_F(SecretFileTest, AFileAnotherUserOwnsIsRefusedAndKept) {
     }
 }
 
+// Every file the program writes keeps to the secret files' rule: an
+// existing file that another user owns, or that has a second name (a hard
+// link), is refused before anything is written to it, and stays as it was.
+TEST_F(SecretFileTest, EveryWrittenFileRefusesOtherUsersFilesAndLinks) {
+    const std::vector<std::vector<std::string>> writers = {
+        {"-NIC=1", "-SAVEIMAGE", "-FILE="}, {"-E", "-O="}, {"-NIC=1", "-O="}, {"-NIC=1", "-SAVECONFIG", "-FILE="}};
+    const struct {
+        const char* what;
+        int fileOwner;  // of every file in the working directory, as the host shows them
+        bool hardLink;
+    } kinds[] = {
+        {"another user's file", 1000, false},
+        {"a file with a second name", -1, true},
+    };
+    for (const auto& kind : kinds) {
+        for (const auto& writer : writers) {
+            SCOPED_TRACE(std::string(kind.what) + " " + writer[1]);
+            fileOwner_ = kind.fileOwner;
+            MakeBootHost(SecretHost());
+            const std::string file = HostFile("out");
+            std::ofstream(file) << "kept";
+            ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+            if (kind.hardLink) {
+                ASSERT_EQ(link(file.c_str(), HostFile("other-name").c_str()), 0);
+            }
+            const oxatest::RunResult run = Overwrite(Args(writer, file));
+            EXPECT_EQ(run.exitCode, 15) << run.output;
+            EXPECT_TRUE(Contains(run.output, "\nERROR: Could not open specified file")) << run.output;
+            EXPECT_EQ(oxatest::ReadFile(file), "kept");
+            struct stat info;
+            ASSERT_EQ(stat(file.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0644u);
+            TearDown();
+            SetUp();
+        }
+    }
+}
+
 }  // namespace
