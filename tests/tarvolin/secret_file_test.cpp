@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -123,6 +125,38 @@ TEST_F(SecretFileTest, EveryWrittenFileRefusesOtherUsersFilesAndLinks) {
             EXPECT_EQ(info.st_mode & 0777, 0644u);
             TearDown();
             SetUp();
+        }
+    }
+}
+
+// With every debug bit set, the driver log shows the EEPROM's words as the
+// registers carry them; the secret words of the iSCSI block never, on any
+// path (the register values of a read, the words a dump reads, the words
+// a script writes).
+TEST_F(SecretFileTest, DebugLogNeverShowsTheSecretWords) {
+    MakeBootHost(SecretHost());
+    // "SeCrEt-Of-13c" as the EEPROM words hold it, and the new secret.
+    const std::vector<std::string> secretWords = {"6553", "7243", "7445", "4f2d", "2d66", "3331"};
+    const std::vector<std::string> newSecretWords = {"656e", "2d77", "6573", "7263"};
+    oxatest::WriteFile(HostFile("script.txt"), "chapsecret=new-secret-xy\n");
+    const std::vector<std::vector<std::string>> runs = {{"-NIC=1"}, {"-NIC=1", "-I=" + HostFile("script.txt")}};
+    for (const auto& args : runs) {
+        const oxatest::RunResult run = oxatest::Run(
+            oxatest::ProgramRun{oxatest::TarvolinName(), args, host_, "", host_, {{"VK_DEBUG_LOG", "0xFFFFFFFF"}}});
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+    }
+    std::string log = oxatest::ReadFile(HostFile("var/log/vkrlinux.log"));
+    for (char& c : log) {
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    }
+    EXPECT_TRUE(Contains(log, "read mac register")) << "the registers were not logged";
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        for (const auto* words : {&secretWords, &newSecretWords}) {
+            for (const std::string& word : *words) {
+                EXPECT_FALSE(Contains(line, "= 0x" + word)) << line;
+            }
         }
     }
 }
