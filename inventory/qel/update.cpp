@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <sys/wait.h>
@@ -125,6 +126,28 @@ ADAPTER_NODE* OpenAgain(ADAPTER_NODE* head, const inventory_item& item) {
         return nullptr;
     }
     return node;
+}
+
+// Runs work on the adapter the inventory numbered, opened again in a list
+// of its own that is freed afterwards; failure, with a text naming who
+// asked, when the adapter cannot be opened.
+int OnAdapterAgain(const inventory_item& item, const char* who, int failure, std::string* error,
+                   const std::function<int(OXA_ADAPTER_HANDLE)>& work) {
+    ADAPTER_NODE* head = nullptr;
+    if (TevoGenerateAdapterList(TEVO_LIST_SUPPORTED, 0, &head) != OXA_SUCCESS) {
+        *error = std::string("TevoGenerateAdapterList failed in ") + who;
+        TevoFreeAdapterList(&head);
+        return failure;
+    }
+    int result = failure;
+    ADAPTER_NODE* node = OpenAgain(head, item);
+    if (node == nullptr) {
+        *error = std::string("GetNthAdapter or InitializeAdapter failed in ") + who;
+    } else {
+        result = work(TevoGetAdapterHandle(node));
+    }
+    TevoFreeAdapterList(&head);
+    return result;
 }
 
 bool WriteAndCheck(OXA_ADAPTER_HANDLE adapter, u32 word, u16 value) {
@@ -421,21 +444,9 @@ int WriteEEPROMImage(OXA_ADAPTER_HANDLE adapter, const char* fileName, std::stri
 
 int QELUpdateEEPROM(const inventory_item& item, const config_item& config, std::string* error) {
     msg(QEL_MSG_LOG, "About to update the EEPROM...\n");
-    ADAPTER_NODE* head = nullptr;
-    if (TevoGenerateAdapterList(TEVO_LIST_SUPPORTED, 0, &head) != OXA_SUCCESS) {
-        *error = "TevoGenerateAdapterList failed in UpdateEEPROM";
-        TevoFreeAdapterList(&head);
-        return QEL_UPDATE_TOOL_FAILED;
-    }
-    int result = QEL_UPDATE_TOOL_FAILED;
-    ADAPTER_NODE* node = OpenAgain(head, item);
-    if (node == nullptr) {
-        *error = "GetNthAdapter or InitializeAdapter failed in UpdateEEPROM";
-    } else {
-        result = WriteEEPROMImage(TevoGetAdapterHandle(node), config.eep.c_str(), error);
-    }
-    TevoFreeAdapterList(&head);
-    return result;
+    return OnAdapterAgain(item, "UpdateEEPROM", QEL_UPDATE_TOOL_FAILED, error, [&](OXA_ADAPTER_HANDLE adapter) {
+        return WriteEEPROMImage(adapter, config.eep.c_str(), error);
+    });
 }
 
 // ---- the Vital Product Data ----
@@ -589,29 +600,16 @@ bool ReachedFlash(int waitStatus) {
 // reached it: read from the flash as the pass left it.
 int CheckSharedFlash(const inventory_item& item, std::string* error) {
     msg(QEL_MSG_LOG, "Reading the shared flash after its update...\n");
-    ADAPTER_NODE* head = nullptr;
-    if (TevoGenerateAdapterList(TEVO_LIST_SUPPORTED, 0, &head) != OXA_SUCCESS) {
-        *error = "TevoGenerateAdapterList failed in CheckSharedFlash";
-        TevoFreeAdapterList(&head);
-        return QEL_UPDATE_TOOL_FAILED;
-    }
-    int result = QEL_UPDATE_TOOL_FAILED;
-    ADAPTER_NODE* node = OpenAgain(head, item);
-    if (node == nullptr) {
-        *error = "GetNthAdapter or InitializeAdapter failed in CheckSharedFlash";
-    } else {
+    return OnAdapterAgain(item, "CheckSharedFlash", QEL_UPDATE_TOOL_FAILED, error, [&](OXA_ADAPTER_HANDLE adapter) {
         _FIM_FLASH_FIRMWARE_VERSIONS versions;
         memset(versions, 0, sizeof(versions));
         u16 types = 0;
-        if (FimGetAdapterFlashFirmwareVersions(TevoGetAdapterHandle(node), versions, &types) != OXA_SUCCESS ||
-            types == 0) {
+        if (FimGetAdapterFlashFirmwareVersions(adapter, versions, &types) != OXA_SUCCESS || types == 0) {
             *error = "The shared flash holds no firmware image";
-        } else {
-            result = QEL_UPDATE_SUCCESS;
+            return static_cast<int>(QEL_UPDATE_TOOL_FAILED);
         }
-    }
-    TevoFreeAdapterList(&head);
-    return result;
+        return static_cast<int>(QEL_UPDATE_SUCCESS);
+    });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // qel's log, its driver package set-up and the start and stop of the
 // adapter access library, end to end.
+#include "tests/support/foreignfile.h"
 #include "tests/qel/qel_host.h"
 
 #include <cctype>
@@ -94,26 +95,14 @@ TEST_F(QelLogTest, OtherUsersFilesAndHardLinksAreRefused) {
         {{"-i", "-y", "out"}, "qeli.xml"},
         {{"-u", "-x", "out"}, "qelx.xml"},
     };
-    const struct {
-        const char* what;
-        int fileOwner;  // of the working directory's files, as the host shows them
-        bool hardLink;
-    } kinds[] = {
-        {"another user's file", 1000, false},
-        {"a file with a second name", -1, true},
-    };
-    for (const auto& kind : kinds) {
+    for (const oxatest::ForeignFile& kind : oxatest::kForeignFiles) {
         for (const auto& writer : writers) {
             SCOPED_TRACE(std::string(kind.what) + " " + writer.args[1]);
             MakeHost(oxatest::HostBuilder("default").Edit(
                 [&kind](simhost::HostSpec& setup) { setup.fileOwner = kind.fileOwner; }));
             Config(qeltest::kValidConfig);
             std::remove(Work(writer.fallback).c_str());
-            std::remove(Work("other-name").c_str());
-            oxatest::WriteFile(Work("out"), "keep\n");
-            if (kind.hardLink) {
-                ASSERT_EQ(link(Work("out").c_str(), Work("other-name").c_str()), 0);
-            }
+            oxatest::PutForeignFile(kind, Work("out"), "keep\n");
             Qel(writer.args);
             EXPECT_EQ(oxatest::ReadFile(Work("out")), "keep\n");
             EXPECT_TRUE(oxatest::FileExists(Work(writer.fallback)));

@@ -1,6 +1,7 @@
 // Files that take CHAP secrets (the -O dump of an iSCSI port and the
 // -SAVECONFIG snapshot): they end readable by their owner only, and a file
 // another user owns is never filled with them.
+#include "tests/support/foreignfile.h"
 #include "tests/tarvolin/boot_settings_host.h"
 #include "tests/tarvolin/flb_host.h"
 
@@ -36,6 +37,16 @@ protected:
     // The snapshot asks before it overwrites a file: the answer is yes.
     oxatest::RunResult Overwrite(const std::vector<std::string>& args) {
         return oxatest::Run(oxatest::ProgramRun{oxatest::TarvolinName(), args, host_, "O\n", host_, {}});
+    }
+    // A write into file refused with the message and exit code of a file
+    // that cannot be opened; file keeps "kept" and its mode 0644.
+    static void ExpectRefusedAndKept(const oxatest::RunResult& run, const std::string& file) {
+        EXPECT_EQ(run.exitCode, 15) << run.output;
+        EXPECT_TRUE(Contains(run.output, "\nERROR: Could not open specified file")) << run.output;
+        EXPECT_EQ(oxatest::ReadFile(file), "kept");
+        struct stat info;
+        ASSERT_EQ(stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0644u);
     }
     std::string Existing(const char* name, mode_t mode, uid_t owner) {
         const std::string file = HostFile(name);
@@ -78,14 +89,10 @@ TEST_F(SecretFileTest, AFileAnotherUserOwnsIsRefusedAndKept) {
         SCOPED_TRACE(writer[1]);
         MakeBootHost(SecretHost());
         const std::string file = Existing("secrets", 0644, 1000);
-        const oxatest::RunResult run = Overwrite(Args(writer, file));
-        EXPECT_EQ(run.exitCode, 15) << run.output;
-        EXPECT_TRUE(Contains(run.output, "\nERROR: Could not open specified file")) << run.output;
-        EXPECT_EQ(oxatest::ReadFile(file), "kept");
+        ExpectRefusedAndKept(Overwrite(Args(writer, file)), file);
         struct stat info;
         ASSERT_EQ(stat(file.c_str(), &info), 0);
         EXPECT_EQ(info.st_uid, 1000u);
-        EXPECT_EQ(info.st_mode & 0777, 0644u);
         TearDown();
         SetUp();
     }
@@ -97,32 +104,14 @@ TEST_F(SecretFileTest, AFileAnotherUserOwnsIsRefusedAndKept) {
 TEST_F(SecretFileTest, EveryWrittenFileRefusesOtherUsersFilesAndLinks) {
     const std::vector<std::vector<std::string>> writers = {
         {"-NIC=1", "-SAVEIMAGE", "-FILE="}, {"-E", "-O="}, {"-NIC=1", "-O="}, {"-NIC=1", "-SAVECONFIG", "-FILE="}};
-    const struct {
-        const char* what;
-        int fileOwner;  // of every file in the working directory, as the host shows them
-        bool hardLink;
-    } kinds[] = {
-        {"another user's file", 1000, false},
-        {"a file with a second name", -1, true},
-    };
-    for (const auto& kind : kinds) {
+    for (const oxatest::ForeignFile& kind : oxatest::kForeignFiles) {
         for (const auto& writer : writers) {
             SCOPED_TRACE(std::string(kind.what) + " " + writer[1]);
             fileOwner_ = kind.fileOwner;
             MakeBootHost(SecretHost());
             const std::string file = HostFile("out");
-            std::ofstream(file) << "kept";
-            ASSERT_EQ(chmod(file.c_str(), 0644), 0);
-            if (kind.hardLink) {
-                ASSERT_EQ(link(file.c_str(), HostFile("other-name").c_str()), 0);
-            }
-            const oxatest::RunResult run = Overwrite(Args(writer, file));
-            EXPECT_EQ(run.exitCode, 15) << run.output;
-            EXPECT_TRUE(Contains(run.output, "\nERROR: Could not open specified file")) << run.output;
-            EXPECT_EQ(oxatest::ReadFile(file), "kept");
-            struct stat info;
-            ASSERT_EQ(stat(file.c_str(), &info), 0);
-            EXPECT_EQ(info.st_mode & 0777, 0644u);
+            oxatest::PutForeignFile(kind, file, "kept");
+            ExpectRefusedAndKept(Overwrite(Args(writer, file)), file);
             TearDown();
             SetUp();
         }
