@@ -3,6 +3,7 @@
 #include "tarvolin.h"
 
 #include "access/src/device_i.h"
+#include "access/src/linux/library/oxaplatform.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -20,25 +21,11 @@ static const char* UtlOutputFileName(void) {
     return reinterpret_cast<const char*>(gParams[row].Maximum);
 }
 
-// Opens the list file for writing; a symbolic link in its place is not
-// followed.
-static FILE* UtlOpenListFile(const char* path) {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return nullptr;
-    }
-    FILE* file = fdopen(fd, "w");
-    if (file == nullptr) {
-        close(fd);
-    }
-    return file;
-}
-
 void UtlEnumerateNics(void) {
     const char* path = UtlOutputFileName();
     FILE* out = stdout;
     if (path != nullptr) {
-        out = UtlOpenListFile(path);
+        out = OxaPlatCreateUserFile(path, "w", 0644, FALSE);
         if (out == nullptr) {
             printf("\nERROR: Could not open specified file %s", path);
             gErrorMsgDisplayed = 1;

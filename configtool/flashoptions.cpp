@@ -4,6 +4,7 @@
 #include "tarvolin.h"
 
 #include "access/src/device_i.h"
+#include "access/src/linux/library/oxaplatform.h"
 #include "flashimage/src/fimflafw.h"
 #include "flashimage/src/fimflb.h"
 
@@ -68,20 +69,6 @@ static UtlReadResult UtlReadWholeFile(const char* name, UtlFileData* file) {
     file->Size = static_cast<u32>(fread(file->Data, 1, static_cast<size_t>(size), in));
     fclose(in);
     return UTL_READ_OK;
-}
-
-// Creates (or truncates) a file for writing; a symbolic link in its place
-// is refused rather than followed.
-static FILE* UtlCreateFile(const char* name) {
-    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return nullptr;
-    }
-    FILE* out = fdopen(fd, "wb");
-    if (out == nullptr) {
-        close(fd);
-    }
-    return out;
 }
 
 static BOOLEAN UtlFileExists(const char* name) {
@@ -321,7 +308,7 @@ static OXA_STATUS SaveImagetofile(const char* name) {
             return gUtlError;
         }
     }
-    FILE* out = UtlCreateFile(name);
+    FILE* out = OxaPlatCreateUserFile(name, "wb", 0644, FALSE);
     if (out == nullptr) {
         UtlPrintCouldNotOpen(name);
         UtlSetError(UTL_EXIT_FILE_FAILED);
@@ -537,6 +524,13 @@ void UtlUpdateFlb(void) {
         if (!built) {
             continue;
         }
+        // The builders patch the first image only: a part of a combo that
+        // the file brought broken would be written as it came.
+        if (FimCheckImageChain(image, length) != OXA_SUCCESS) {
+            UtlSetError(FIM_STATUS_INVALID_IMAGE());
+            UtlPrintProgramFlashStatus();
+            continue;
+        }
         u32 room = 0;
         if (FimGetMaximumFlashImageSize(adapter, &room) != OXA_SUCCESS || room < length) {
             UtlSetError(FIM_STATUS_FLASH_OPERATION());
@@ -634,8 +628,11 @@ void UtlRestoreImage(void) {
     _FIM_FLASH_FIRMWARE_VERSIONS versions = {};
     u16 types = 0;
     u16 deviceId = 0;
+    // The saved image is written as it is: one that would not boot (a ROM
+    // sum that does not hold, a length beyond the file, no last image) is
+    // refused before the flash is erased.
     if (FimGetFlashFirmwareVersions(file.Data, file.Size, versions, &types, &deviceId) == OXA_SUCCESS &&
-        (types & 0x7Bu) != 0) {
+        (types & 0x7Bu) != 0 && FimCheckImageChain(file.Data, file.Size) == OXA_SUCCESS) {
         UtlProgramFlash(file.Data, file.Size, deviceId, types);
     } else {
         printf("\nInvalid image file %s\n", name);
@@ -1036,7 +1033,7 @@ void UtlCreateImageFile(void) {
     snprintf(name, sizeof(name), lom ? "FW%04x%02x.LOM" : "FW%04x%02x.NIC", gParamDevId, types);
     UtlFileData file;
     const UtlReadResult read = UtlReadWholeFile(UTL_DEFAULT_FLB_FILE, &file);
-    FILE* out = read == UTL_READ_NO_FILE ? nullptr : UtlCreateFile(name);
+    FILE* out = read == UTL_READ_NO_FILE ? nullptr : OxaPlatCreateUserFile(name, "wb", 0644, FALSE);
     if (out == nullptr) {
         UtlPrintCouldNotOpen(read == UTL_READ_NO_FILE ? UTL_DEFAULT_FLB_FILE : name);
         UtlSetError(UTL_EXIT_FILE_FAILED);

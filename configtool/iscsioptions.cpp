@@ -9,8 +9,10 @@
 #include "tarvolin.h"
 
 #include "access/src/device_i.h"
+#include "access/src/linux/library/oxaplatform.h"
 #include "flashimage/src/fimflb.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -508,39 +510,19 @@ const _UTL_ISCSI_CONFIG_FUNC gIscsiConfigFunc[UTL_ISCSI_KEYWORD_COUNT + 2] = {
 // ---- Files ----
 
 // Creates (or empties) a file that will hold CHAP secrets: readable by its
-// owner only, and never through a symbolic link someone else planted.
-static int UtlCreatePrivateFile(const char* name) {
-    // Not truncated yet: a file that is refused below keeps what it holds.
-    const int fd = open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return -1;
+// owner only. A file someone else owns stays theirs, readable as they set
+// it, and a link someone planted is never followed.
+static FILE* UtlCreatePrivateFile(const char* name) {
+    FILE* file = OxaPlatCreateUserFile(name, "wb", 0600, TRUE);
+    if (file != nullptr) {
+        // Unbuffered: no copy of a secret is left in a stream buffer.
+        setvbuf(file, nullptr, _IONBF, 0);
     }
-    // Secrets go only into a plain file of the running user: a file someone
-    // else owns stays theirs, readable as they set it, whatever mode is
-    // asked. The mode of open only applies to a file it creates.
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() || fchmod(fd, 0600) != 0 ||
-        ftruncate(fd, 0) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    return file;
 }
 
-static BOOLEAN UtlWriteAll(int fd, const void* data, size_t length) {
-    const u8* p = static_cast<const u8*>(data);
-    while (length > 0) {
-        const ssize_t written = write(fd, p, length);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return FALSE;
-        }
-        p += written;
-        length -= static_cast<size_t>(written);
-    }
-    return TRUE;
+static BOOLEAN UtlWriteAll(FILE* file, const void* data, size_t length) {
+    return fwrite(data, 1, length, file) == length;
 }
 
 static const char* UtlOptionText(const char* name) {
@@ -659,8 +641,8 @@ void UtlIscsiSaveConfig(void) {
         UtlSetError(FIM_STATUS_RESOURCE_ALLOCATION());
         return;
     }
-    const int fd = UtlCreatePrivateFile(name);
-    if (fd < 0) {
+    FILE* file = UtlCreatePrivateFile(name);
+    if (file == nullptr) {
         printf("\nERROR: Could not open specified file %s", name);
         gErrorMsgDisplayed = 1;
         _OxaFreeMemory(snapshot, __FILE__, __LINE__);
@@ -687,8 +669,8 @@ void UtlIscsiSaveConfig(void) {
         UtlPutLe16(snapshot + 2 + 2 * FIM_ISCSI_NAME_WORDS + 2 * i, word);
     }
     FimUpdateFlashFwChecksumRom(snapshot, UTL_ISCSI_SNAPSHOT_SIZE, 0);
-    const BOOLEAN written = UtlWriteAll(fd, snapshot, UTL_ISCSI_SNAPSHOT_SIZE);
-    const BOOLEAN closed = close(fd) == 0;
+    const BOOLEAN written = UtlWriteAll(file, snapshot, UTL_ISCSI_SNAPSHOT_SIZE);
+    const BOOLEAN closed = fclose(file) == 0;
     memset(snapshot, 0, UTL_ISCSI_SNAPSHOT_SIZE);
     _OxaFreeMemory(snapshot, __FILE__, __LINE__);
     if (!written || !closed) {
@@ -791,6 +773,65 @@ void UtlIscsiRestoreConfig(void) {
 
 // ---- The configuration pass ----
 
+// The row of the keyword a script line sets ("keyword=value"); 0 for a
+// line that sets nothing.
+static u32 UtlScriptKeyword(const std::string& line) {
+    for (u32 k = 1; k <= UTL_ISCSI_KEYWORD_COUNT; k++) {
+        const size_t keyword = strlen(gIscsiConfigFunc[k].Keyword);
+        if (line.compare(0, keyword, gIscsiConfigFunc[k].Keyword) == 0 && line.size() > keyword &&
+            line[keyword] == '=') {
+            return k;
+        }
+    }
+    return 0;
+}
+
+// Lines may hold secrets: they are cleared before their memory goes.
+static void UtlWipeLines(std::vector<std::string>* lines) {
+    for (std::string& line : *lines) {
+        std::fill(line.begin(), line.end(), '\0');
+    }
+    lines->clear();
+}
+
+// Reads the lines of a script, each at most 298 characters and its
+// newline; a last line without a newline ends the script. Every other
+// line is text (a carriage return stays in its value), empty, a comment
+// starting with '#', or sets one keyword. NULL when the script is sound;
+// otherwise the fault and *faultLine its line number, counted from 1.
+static const char* UtlReadScript(FILE* file, std::vector<std::string>* lines, u32* faultLine) {
+    std::string line;
+    for (u32 number = 1;; number++) {
+        line.clear();
+        int c = 0;
+        while ((c = getc(file)) != EOF && c != '\n') {
+            *faultLine = number;
+            if (line.size() >= UTL_ISCSI_SCRIPT_LINE) {
+                std::fill(line.begin(), line.end(), '\0');
+                return "is longer than 298 characters";
+            }
+            if (c == '\0') {
+                return "holds a NUL byte";
+            }
+            if ((c < 0x20 && c != '\t' && c != '\r') || c >= 0x7F) {
+                return "holds a byte that is not text";
+            }
+            line += static_cast<char>(c);
+        }
+        if (c == EOF) {
+            std::fill(line.begin(), line.end(), '\0');
+            *faultLine = number;
+            return ferror(file) ? "cannot be read" : nullptr;
+        }
+        if (!line.empty() && line[0] != '#' && UtlScriptKeyword(line) == 0) {
+            *faultLine = number;
+            std::fill(line.begin(), line.end(), '\0');
+            return "sets no known keyword";
+        }
+        lines->push_back(line);
+    }
+}
+
 // Runs the settings of one port's pass; the first failure ends them.
 static void UtlRunPortSettings(void) {
     const u32 marker = RuxGetParamIndex(UTL_ISCSI_CONF_OPTIONS, gParams);
@@ -821,32 +862,34 @@ static void UtlRunPortSettings(void) {
         sPassError = UTL_EXIT_FILE_FAILED;
         return;
     }
-    // A line holds at most 298 characters and its newline.
-    char line[300];
-    while (fgets(line, sizeof(line), file) != nullptr) {
-        size_t length = strlen(line);
-        if (length == 0 || line[length - 1] != '\n') {
-            break;
+    // The whole script is read and checked before its first line runs: a
+    // fault anywhere (the boot priority line writes at once) leaves the
+    // port as it was.
+    std::vector<std::string> lines;
+    u32 faultLine = 0;
+    const char* fault = UtlReadScript(file, &lines, &faultLine);
+    fclose(file);
+    if (fault != nullptr) {
+        printf("\nERROR: Line %u of script file %s %s\n", faultLine, script, fault);
+        gErrorMsgDisplayed = 1;
+        sPassError = FIM_STATUS_INVALID_ISCSI();
+        UtlSetError(sPassError);
+        UtlWipeLines(&lines);
+        return;
+    }
+    for (std::string& line : lines) {
+        const u32 k = UtlScriptKeyword(line);
+        if (k == 0) {
+            continue;  // an empty or comment line
         }
-        line[length - 1] = '\0';
-        for (u32 k = 1; k <= UTL_ISCSI_KEYWORD_COUNT; k++) {
-            const size_t keyword = strlen(gIscsiConfigFunc[k].Keyword);
-            if (strncmp(line, gIscsiConfigFunc[k].Keyword, keyword) != 0) {
-                continue;
-            }
-            if (line[keyword] == '=') {
-                gpConfigTextBuf = line + keyword + 1;
-                gIscsiConfigFunc[k].Handler();
-                sPassError = UtlGetError();
-            }
-            break;
-        }
+        gpConfigTextBuf = &line[strlen(gIscsiConfigFunc[k].Keyword) + 1];
+        gIscsiConfigFunc[k].Handler();
+        sPassError = UtlGetError();
         if (sPassError != OXA_SUCCESS) {
             break;
         }
     }
-    memset(line, 0, sizeof(line));
-    fclose(file);
+    UtlWipeLines(&lines);
     printf("\n");
 }
 
@@ -875,8 +918,8 @@ static OXA_STATUS UtlOutputPort(u16 port, char* dump, BOOLEAN* endPass) {
     if (name == nullptr) {
         UtlPrintDump();
     } else {
-        const int fd = UtlCreatePrivateFile(name);
-        if (fd < 0) {
+        FILE* file = UtlCreatePrivateFile(name);
+        if (file == nullptr) {
             printf("\nERROR: Could not open specified file %s", name);
             gErrorMsgDisplayed = 1;
             *endPass = TRUE;
@@ -884,8 +927,8 @@ static OXA_STATUS UtlOutputPort(u16 port, char* dump, BOOLEAN* endPass) {
         } else {
             printf(UTL_CHAP_WARNING);
             printf("\nSaving iSCSI settings on port %d to file %s...", port + 1, name);
-            const BOOLEAN written = UtlWriteAll(fd, dump, sDumpLength);
-            if (close(fd) == 0 && written) {
+            const BOOLEAN written = UtlWriteAll(file, dump, sDumpLength);
+            if (fclose(file) == 0 && written) {
                 printf("\nSuccessfully saved");
             } else {
                 printf("\nERROR: Failed to write data to output file");

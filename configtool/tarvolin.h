@@ -273,6 +273,8 @@ struct _UTL_ISCSI_CONFIG_FUNC {
 // Row 0 the section name, rows 1 to 17 the keywords of the script and dump
 // in the order of the option table's iSCSI settings, row 18 the end.
 #define UTL_ISCSI_KEYWORD_COUNT 17u
+// The longest line of an -I script, without its newline.
+#define UTL_ISCSI_SCRIPT_LINE 298u
 extern const _UTL_ISCSI_CONFIG_FUNC gIscsiConfigFunc[UTL_ISCSI_KEYWORD_COUNT + 2];
 
 void UtlIscsiBootPriority(void);

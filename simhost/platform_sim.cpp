@@ -411,3 +411,49 @@ void OxaPlatUnlockAdapter(int lock) {
         close(lock);
     }
 }
+// ---- files a user names ----
+
+// The real file, created or emptied as the product's backend does; the
+// owner it is judged by is the one OxaPlatFileStatus shows, and the running
+// user the host's, so that a test can show another user's file refused.
+FILE* OxaPlatCreateUserFile(const char* path, const char* mode, u32 permissions, BOOLEAN ownerOnly) {
+    const HostSpec& setup = CurrentProcess().setup;
+    const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = open(path, flags | O_CREAT | O_EXCL, permissions);
+    int error = fd < 0 ? errno : 0;
+    if (fd < 0 && error == EEXIST) {
+        fd = open(path, flags);
+        error = fd < 0 ? errno : 0;
+        struct stat info;
+        if (fd >= 0 && fstat(fd, &info) != 0) {
+            error = errno;
+        } else if (fd >= 0) {
+            const u32 owner = info.st_uid != getuid() ? static_cast<u32>(info.st_uid)
+                              : setup.fileOwner >= 0  ? static_cast<u32>(setup.fileOwner)
+                                                      : setup.uid;
+            if (!S_ISREG(info.st_mode)) {
+                error = EINVAL;
+            } else if (owner != setup.uid) {
+                error = EPERM;
+            } else if (info.st_nlink != 1) {
+                error = EMLINK;
+            } else if ((ownerOnly && fchmod(fd, S_IRUSR | S_IWUSR) != 0) || ftruncate(fd, 0) != 0) {
+                error = errno;
+            }
+        }
+    }
+    FILE* file = nullptr;
+    if (error == 0) {
+        file = fcntl(fd, F_SETFL, O_WRONLY) == 0 ? fdopen(fd, mode) : nullptr;
+        error = file == nullptr ? errno : 0;
+    }
+    if (error != 0) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        Trace("create %s refused errno=%s", path, ErrnoName(error).c_str());
+        errno = error;
+    }
+    return file;
+}
+

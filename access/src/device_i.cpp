@@ -242,14 +242,40 @@ static BOOLEAN _OxaIsEepromLogged(void) {
     return (OxaGetCurrentDebugPrintMask() & OXA_DEBUG_EEPROM) != 0;
 }
 
+// The lines that show what the module moves through the registers on its
+// way to a word (the EEPROM read register returns the word in its upper
+// half, the write registers take it): held back while it reaches a word
+// of the block, so that the word is in the log neither way.
+#define OXA_DEBUG_NVM_DATA_LINES (OXA_DEBUG_MAC_READS | OXA_DEBUG_MAC_WRITES | OXA_DEBUG_SHARED_CODE)
+
+// Whether the access to the word is about to be logged in a way that could
+// show its value, and the word is one of the block's; then *hidden tells
+// whether the register lines were held back (to be let out again with
+// OxaDebugPrintPopMask).
+static BOOLEAN _OxaHideSecretWord(OXA_ADAPTER_HANDLE adapter, u32 word, BOOLEAN* hidden) {
+    *hidden = FALSE;
+    const u32 mask = OxaGetCurrentDebugPrintMask();
+    if ((mask & (OXA_DEBUG_EEPROM | OXA_DEBUG_NVM_DATA_LINES)) == 0 || !_OxaIsEepromWordSecret(adapter, word)) {
+        return FALSE;
+    }
+    *hidden = (mask & OXA_DEBUG_NVM_DATA_LINES) != 0 &&
+              OxaDebugPrintPushMask(mask & ~OXA_DEBUG_NVM_DATA_LINES) == OXA_SUCCESS;
+    return TRUE;
+}
+
 OXA_STATUS OxaReadEeprom16(OXA_ADAPTER_HANDLE Adapter, u32 Word, u16* Value) {
     if (!OXA_HANDLE_IS_VALID(Adapter)) {
         return OXA_STATUS_INVALID_HANDLE();
     }
     OXA_STATUS status = OXA_INVALID_PARAMETER;
+    BOOLEAN hidden = FALSE;
+    const BOOLEAN secret = Value != NULL && _OxaHideSecretWord(Adapter, Word, &hidden);
     if (Value != NULL) {
         status = Adapter->Functions.ReadEeprom16 != NULL ? Adapter->Functions.ReadEeprom16(Adapter, Word, Value)
                                                          : OXA_STATUS_NOT_IMPLEMENTED();
+    }
+    if (hidden) {
+        OxaDebugPrintPopMask();
     }
     if (!_OxaIsEepromLogged()) {
         return status;
@@ -257,7 +283,7 @@ OXA_STATUS OxaReadEeprom16(OXA_ADAPTER_HANDLE Adapter, u32 Word, u16* Value) {
     if (status != OXA_SUCCESS) {
         OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Read from word %d failed code %08x %s", Word, status,
                             _OxaStatusText(status));
-    } else if (_OxaIsEepromWordSecret(Adapter, Word)) {
+    } else if (secret) {
         OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Read word 0x%04x of the iSCSI boot block\n", Word);
     } else {
         OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Read 0x%04x from word 0x%04x\n", *Value, Word);
@@ -269,16 +295,21 @@ OXA_STATUS OxaWriteEeprom16(OXA_ADAPTER_HANDLE Adapter, u32 Word, u16 Value) {
     if (!OXA_HANDLE_IS_VALID(Adapter)) {
         return OXA_STATUS_INVALID_HANDLE();
     }
+    BOOLEAN hidden = FALSE;
+    const BOOLEAN secret = _OxaHideSecretWord(Adapter, Word, &hidden);
     const OXA_STATUS status = Adapter->Functions.WriteEeprom16 != NULL
                                   ? Adapter->Functions.WriteEeprom16(Adapter, Word, Value)
                                   : OXA_STATUS_NOT_IMPLEMENTED();
+    if (hidden) {
+        OxaDebugPrintPopMask();
+    }
     if (!_OxaIsEepromLogged()) {
         return status;
     }
     if (status != OXA_SUCCESS) {
         OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Write to word %d failed code %08x %s", Word, status,
                             _OxaStatusText(status));
-    } else if (_OxaIsEepromWordSecret(Adapter, Word)) {
+    } else if (secret) {
         OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Wrote word %d of the iSCSI boot block\n", Word);
     } else {
         OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Wrote 0x%04x to word %d\n", Value, Word);

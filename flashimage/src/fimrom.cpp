@@ -37,6 +37,68 @@ void FimUpdateFlashFwChecksumPnP(u8* image, u32 imageLength) {
     FimUpdateFlashFwChecksumRom(image + pnp, length, FIM_PNP_CHECKSUM);
 }
 
+// ---- Checking a chain ----
+
+// Checks the image at offset, which must end by limit; its length, and
+// whether it is marked last.
+static BOOLEAN _FimImageSound(const u8* chain, u32 offset, u32 limit, u32* length, BOOLEAN* last) {
+    if (offset >= limit || limit - offset < FIM_ROM_PCI_DATA + 2) {
+        return FALSE;
+    }
+    const u8* image = chain + offset;
+    const u32 room = limit - offset;
+    const u32 pcir = FimGet16(image + FIM_ROM_PCI_DATA);
+    if (FimGet16(image) != FIM_ROM_SIGNATURE || pcir > room || room - pcir < FIM_PCIR_LENGTH ||
+        memcmp(image + pcir, "PCIR", 4) != 0) {
+        return FALSE;
+    }
+    *length = FimGet16(image + pcir + FIM_PCIR_IMAGE_LENGTH) * 512u;
+    *last = (image[pcir + FIM_PCIR_INDICATOR] & 0x80u) != 0;
+    const u32 covered = image[FIM_ROM_INIT_SIZE] * 512u;
+    if (*length == 0 || *length > room || covered > *length) {
+        return FALSE;
+    }
+    // The firmware's loader checks the ROM sum of every image but the EFI
+    // drivers, which are checked by their own signature.
+    if (room >= FIM_ROM_EFI_SIGNATURE + 4 && FimGet32(image + FIM_ROM_EFI_SIGNATURE) == FIM_EFI_SIGNATURE) {
+        return TRUE;
+    }
+    u8 sum = 0;
+    for (u32 i = 0; i < covered; i++) {
+        sum = static_cast<u8>(sum + image[i]);
+    }
+    return sum == 0;
+}
+
+OXA_STATUS FimCheckImageChain(const u8* chain, u32 size) {
+    if (chain == nullptr) {
+        return FIM_STATUS_INVALID_IMAGE();
+    }
+    for (u32 offset = 0; offset < size;) {
+        u32 length = 0;
+        BOOLEAN last = FALSE;
+        if (!_FimImageSound(chain, offset, size, &length, &last)) {
+            return FIM_STATUS_INVALID_IMAGE();
+        }
+        if (length >= FIM_ROM_CLP_HEADER_END && memcmp(chain + offset + FIM_ROM_KIND, "$CLP", 5) == 0) {
+            static const u32 kParts[] = {FIM_ROM_CLP_PXE, FIM_ROM_CLP_ISCSI, FIM_ROM_CLP_FCOE};
+            for (u32 entry : kParts) {
+                const u32 part = FimGet32(chain + offset + entry);
+                u32 partLength = 0;
+                BOOLEAN partLast = FALSE;
+                if (part != 0 && !_FimImageSound(chain + offset, part, length, &partLength, &partLast)) {
+                    return FIM_STATUS_INVALID_IMAGE();
+                }
+            }
+        }
+        if (last) {
+            return OXA_SUCCESS;
+        }
+        offset += length;
+    }
+    return FIM_STATUS_INVALID_IMAGE();
+}
+
 // ---- The patch step ----
 
 static BOOLEAN _FimIsSingleEfiKind(u16 types) {

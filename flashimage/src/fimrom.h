@@ -57,6 +57,15 @@ void FimUpdateFlashFwChecksumPnP(u8* image, u32 imageLength);
 // firmware image" when the image has no ROM signature or PCI data structure.
 OXA_STATUS _FimPatchImage(u8* image, u32 length, u16 deviceId, u16 types);
 
+// Checks an image chain before it goes into a flash, as a flash must hold
+// it for the system to boot from it: each image up to the one marked last
+// has the ROM signature, a PCI data structure ("PCIR") inside it, a length
+// that is not 0 and ends within the chain, an initialization size within
+// that length and (all but EFI images) bytes that add up to 0 over it; the
+// parts a combo head names pass the same checks inside the head. "Invalid
+// flash firmware image" otherwise, also when no image is marked last.
+OXA_STATUS FimCheckImageChain(const u8* chain, u32 size);
+
 // The adapter's image from an FLB! file, and its types. *length: capacity
 // in, image length out.
 OXA_STATUS FimCreateFlashImageEx(OXA_ADAPTER_HANDLE adapter, const u8* data, u32 dataSize, u8* output,

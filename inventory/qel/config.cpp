@@ -3,6 +3,7 @@
 #include "inventory/qel/qel.h"
 
 #include <cstring>
+#include <sys/stat.h>
 
 std::vector<config_item> config_list;
 
@@ -128,24 +129,34 @@ bool ReadAndParseLine(FILE* file, char* buffer, size_t size, char** key, char** 
     if (overlong != nullptr) {
         *overlong = false;
     }
-    if (size < 2 || fgets(buffer, static_cast<int>(size), file) == nullptr) {
+    if (size < 2) {
         return false;
     }
-    size_t length = strlen(buffer);
-    if (length > 0 && buffer[length - 1] == '\n') {
-        buffer[--length] = '\0';
-    } else if (length == size - 1) {
-        // The buffer is full without a line end: the line is longer than
-        // the buffer holds. The rest of it is dropped, so that it is never
-        // read as lines of its own.
-        if (overlong != nullptr) {
-            *overlong = true;
+    // Read byte by byte: a NUL byte counts as a character like any other,
+    // so a line of them is as long as it is, not empty.
+    size_t length = 0;
+    int c = 0;
+    while ((c = getc(file)) != EOF && c != '\n') {
+        if (length == size - 2) {
+            // The line is longer than the buffer holds. A caller that is
+            // told stops here (an endless line, such as a device's, is never
+            // read to its end); otherwise the rest is dropped, so that it is
+            // never read as lines of its own.
+            if (overlong != nullptr) {
+                *overlong = true;
+                break;
+            }
+            while (c != EOF && c != '\n') {
+                c = getc(file);
+            }
+            break;
         }
-        int c = fgetc(file);
-        while (c != EOF && c != '\n') {
-            c = fgetc(file);
-        }
+        buffer[length++] = static_cast<char>(c);
     }
+    if (c == EOF && length == 0) {
+        return false;
+    }
+    buffer[length] = '\0';
     char* colon = strchr(buffer, ':');
     *key = buffer;
     if (colon != nullptr) {
@@ -345,7 +356,14 @@ int ConfigError(const char* text) {
 }  // namespace
 
 int ReadConfig() {
-    FILE* file = fopen(szConfigFileName, "r");
+    // Only a plain file holds a configuration: a device could be read for
+    // ever, and opening a pipe would wait for a writer.
+    struct stat info;
+    FILE* file = stat(szConfigFileName, &info) == 0 && S_ISREG(info.st_mode) ? fopen(szConfigFileName, "r") : nullptr;
+    if (file != nullptr && (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))) {
+        fclose(file);
+        file = nullptr;
+    }
     if (file == nullptr) {
         msg(QEL_MSG_ERROR, "Couldn't open config file.\n");
         return QEL_EXIT_CONFIG;

@@ -166,21 +166,6 @@ void Usage() {
 
 namespace {
 
-// Creates or replaces a file for writing. qel runs as root in a working
-// directory others may write to: a symbolic link planted at the name is
-// never followed.
-FILE* CreateFile(const char* name) {
-    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return nullptr;
-    }
-    FILE* file = fdopen(fd, "w");
-    if (file == nullptr) {
-        close(fd);
-    }
-    return file;
-}
-
 std::string TimeText() {
     const time_t now = OxaPlatWallClock();
     struct tm local;
@@ -197,9 +182,9 @@ void BeginLog() {
     if (!bLog) {
         return;
     }
-    fpLog = CreateFile(szLogFileName);
+    fpLog = OxaPlatCreateUserFile(szLogFileName, "w", 0644, FALSE);
     if (fpLog == nullptr) {
-        fpLog = CreateFile(kDefaultLogName);
+        fpLog = OxaPlatCreateUserFile(kDefaultLogName, "w", 0644, FALSE);
         if (fpLog != nullptr) {
             msg(3, "Could not create log file: default file %s used.\n", kDefaultLogName);
         } else {
@@ -223,10 +208,10 @@ FILE* OpenOutputFile(bool toStdout, const char* name, const char* defaultName) {
     if (toStdout) {
         return stdout;
     }
-    FILE* file = CreateFile(name);
+    FILE* file = OxaPlatCreateUserFile(name, "w", 0644, FALSE);
     if (file == nullptr) {
         msg(3, "Couldn't open output file: trying default.\n");
-        file = CreateFile(defaultName);
+        file = OxaPlatCreateUserFile(defaultName, "w", 0644, FALSE);
     }
     return file;
 }

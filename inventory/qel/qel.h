@@ -255,8 +255,15 @@ constexpr u32 QEL_TARVOLIN_MAX_PORTS = 16;
 int UpdateAll();
 int UpdateDevice(const inventory_item& item, const config_item& config, FILE* report, bool firmware, bool family,
                  bool eeprom);
+// tarvolin32's exit code for an erase or write of the flash that failed:
+// the only failure of -update=combo after which the flash may have lost
+// its image (every other refusal comes before the flash is touched).
+constexpr int QEL_TARVOLIN_FLASH_FAILED = 4;
 // Runs program with the words after it; 0, or 6 with the error text.
-int spawn_tool(const char* program, const std::vector<std::string>& words, std::string* error);
+// *waitStatus, when asked for, gets the run's wait status (-1: it did not
+// run).
+int spawn_tool(const char* program, const std::vector<std::string>& words, std::string* error,
+               int* waitStatus = nullptr);
 int QELUpdateEEPROM(const inventory_item& item, const config_item& config, std::string* error);
 // The rewrite itself on an open adapter: the text image, the preserve
 // list, the differing words and the checksum; 0, or 6 with the error text.

@@ -8,12 +8,16 @@
 #include "access/src/device_i.h"
 #include "access/src/linux/library/oxaplatform.h"
 #include "diagnostics/src/tevoapi.h"
+#include "flashimage/src/fimflafw.h"
 #include "inventory/vpd/vpd.h"
 
 #include <cctype>
 #include <cstdarg>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <set>
+#include <sys/wait.h>
 
 const char* const szTarvolin = "./tarvolin32";
 
@@ -124,6 +128,28 @@ ADAPTER_NODE* OpenAgain(ADAPTER_NODE* head, const inventory_item& item) {
     return node;
 }
 
+// Runs work on the adapter the inventory numbered, opened again in a list
+// of its own that is freed afterwards; failure, with a text naming who
+// asked, when the adapter cannot be opened.
+int OnAdapterAgain(const inventory_item& item, const char* who, int failure, std::string* error,
+                   const std::function<int(OXA_ADAPTER_HANDLE)>& work) {
+    ADAPTER_NODE* head = nullptr;
+    if (TevoGenerateAdapterList(TEVO_LIST_SUPPORTED, 0, &head) != OXA_SUCCESS) {
+        *error = std::string("TevoGenerateAdapterList failed in ") + who;
+        TevoFreeAdapterList(&head);
+        return failure;
+    }
+    int result = failure;
+    ADAPTER_NODE* node = OpenAgain(head, item);
+    if (node == nullptr) {
+        *error = std::string("GetNthAdapter or InitializeAdapter failed in ") + who;
+    } else {
+        result = work(TevoGetAdapterHandle(node));
+    }
+    TevoFreeAdapterList(&head);
+    return result;
+}
+
 bool WriteAndCheck(OXA_ADAPTER_HANDLE adapter, u32 word, u16 value) {
     u16 back = 0;
     return OxaWriteEeprom16(adapter, word, value) == OXA_SUCCESS &&
@@ -181,7 +207,10 @@ bool Sections(OXA_ADAPTER_HANDLE adapter, const std::vector<u16>& image, u32 poi
 
 // ---- running tarvolin32 ----
 
-int spawn_tool(const char* program, const std::vector<std::string>& words, std::string* error) {
+int spawn_tool(const char* program, const std::vector<std::string>& words, std::string* error, int* waitStatus) {
+    if (waitStatus != nullptr) {
+        *waitStatus = -1;
+    }
     std::string line = program;
     std::vector<const char*> argv = {program};
     for (const std::string& word : words) {
@@ -200,6 +229,9 @@ int spawn_tool(const char* program, const std::vector<std::string>& words, std::
     const bool show = !bSilent && !bExeToStdout && !bInvToStdout;
     fflush(stdout);
     const int status = show ? OxaPlatRun(argv.data()) : OxaPlatRunDiscardingOutput(argv.data());
+    if (waitStatus != nullptr) {
+        *waitStatus = status;
+    }
     if (status != 0) {
         *error = "Tool failed with code " + std::to_string(static_cast<unsigned>(status) & 0xFFFFu);
         return QEL_UPDATE_TOOL_FAILED;
@@ -413,21 +445,9 @@ int WriteEEPROMImage(OXA_ADAPTER_HANDLE adapter, const char* fileName, std::stri
 
 int QELUpdateEEPROM(const inventory_item& item, const config_item& config, std::string* error) {
     msg(QEL_MSG_LOG, "About to update the EEPROM...\n");
-    ADAPTER_NODE* head = nullptr;
-    if (TevoGenerateAdapterList(TEVO_LIST_SUPPORTED, 0, &head) != OXA_SUCCESS) {
-        *error = "TevoGenerateAdapterList failed in UpdateEEPROM";
-        TevoFreeAdapterList(&head);
-        return QEL_UPDATE_TOOL_FAILED;
-    }
-    int result = QEL_UPDATE_TOOL_FAILED;
-    ADAPTER_NODE* node = OpenAgain(head, item);
-    if (node == nullptr) {
-        *error = "GetNthAdapter or InitializeAdapter failed in UpdateEEPROM";
-    } else {
-        result = WriteEEPROMImage(TevoGetAdapterHandle(node), config.eep.c_str(), error);
-    }
-    TevoFreeAdapterList(&head);
-    return result;
+    return OnAdapterAgain(item, "UpdateEEPROM", QEL_UPDATE_TOOL_FAILED, error, [&](OXA_ADAPTER_HANDLE adapter) {
+        return WriteEEPROMImage(adapter, config.eep.c_str(), error);
+    });
 }
 
 // ---- the Vital Product Data ----
@@ -559,6 +579,42 @@ int UpdateVPD(const inventory_item& item, const config_item& config, std::string
 
 // ---- one adapter ----
 
+namespace {
+
+// The flashes (bus and device: the functions of one controller share one)
+// that a failed update of this pass reached, restored or not.
+std::set<u32> gFlashesReached;
+
+u32 FlashKey(const inventory_item& item) {
+    return item.location & 0x1FFFu;
+}
+
+// Whether a run of -update=combo that failed got as far as the flash:
+// tarvolin32 said the erase or write failed, or it was killed while it
+// may have been writing.
+bool ReachedFlash(int waitStatus) {
+    return waitStatus != -1 && (WIFSIGNALED(waitStatus) ||
+                                (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == QEL_TARVOLIN_FLASH_FAILED));
+}
+
+// The outcome of a function that shares the flash of one whose update
+// reached it: read from the flash as the pass left it.
+int CheckSharedFlash(const inventory_item& item, std::string* error) {
+    msg(QEL_MSG_LOG, "Reading the shared flash after its update...\n");
+    return OnAdapterAgain(item, "CheckSharedFlash", QEL_UPDATE_TOOL_FAILED, error, [&](OXA_ADAPTER_HANDLE adapter) {
+        _FIM_FLASH_FIRMWARE_VERSIONS versions;
+        memset(versions, 0, sizeof(versions));
+        u16 types = 0;
+        if (FimGetAdapterFlashFirmwareVersions(adapter, versions, &types) != OXA_SUCCESS || types == 0) {
+            *error = "The shared flash holds no firmware image";
+            return static_cast<int>(QEL_UPDATE_TOOL_FAILED);
+        }
+        return static_cast<int>(QEL_UPDATE_SUCCESS);
+    });
+}
+
+}  // namespace
+
 bool matches_mac_filter(const inventory_item& item, const char* filter) {
     return filter == nullptr || filter[0] == '\0' || item.mac == filter;
 }
@@ -586,6 +642,10 @@ int UpdateDevice(const inventory_item& item, const config_item& config, FILE* re
     const std::string nic = "-nic=" + std::to_string(n);
     const std::string saveFile = "qel_" + std::to_string(n) + ".flb";
     do {
+        if (item.Function() > 0 && gFlashesReached.count(FlashKey(item)) != 0) {
+            result = CheckSharedFlash(item, &error);
+            break;
+        }
         if (firmware) {
             msg(QEL_MSG_LOG, "Firmware update required!\n");
             msg(QEL_MSG_SCREEN, "Updating firmware...\n");
@@ -614,10 +674,18 @@ int UpdateDevice(const inventory_item& item, const config_item& config, FILE* re
                 msg(QEL_MSG_LOG, "Tarvolin -flashenable succeeded.\n");
             }
             msg(QEL_MSG_LOG, "Updating flash...\n");
-            if ((result = spawn_tool(szTarvolin, {"-quiet", nic, "-update=combo", "-file=" + config.image}, &error)) !=
-                0) {
+            int updateStatus = -1;
+            if ((result = spawn_tool(szTarvolin, {"-quiet", nic, "-update=combo", "-file=" + config.image}, &error,
+                                     &updateStatus)) != 0) {
                 msg(QEL_MSG_LOG, "Tarvolin -update failed.\n");
-                restore = true;
+                // A refusal before the flash leaves the old firmware in
+                // place: a restore would only put it at risk.
+                restore = ReachedFlash(updateStatus);
+                if (restore) {
+                    gFlashesReached.insert(FlashKey(item));
+                } else {
+                    msg(QEL_MSG_LOG, "The flash was not touched: nothing to restore.\n");
+                }
                 break;
             }
             msg(QEL_MSG_LOG, "Tarvolin -update succeeded.\n");
@@ -676,6 +744,7 @@ int UpdateDevice(const inventory_item& item, const config_item& config, FILE* re
 
 int UpdateAll() {
     gPorts = TarvolinPorts();
+    gFlashesReached.clear();
     FILE* report = OpenOutputFile(bExeToStdout, szExecutionFileName, "qelx.xml");
     if (report == nullptr) {
         msg(QEL_MSG_ERROR, "Error: Could not create execution file %s\n", szExecutionFileName);

@@ -8,6 +8,8 @@
 
 #include "flashimage/src/fimiscsi.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr u32 kBlock = 0x100;
@@ -52,6 +54,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UtlIscsiDispatchConfig();
 
     const std::vector<u16>& after = fuzzport::Eeprom();
+    // A script with a NUL byte or a line of more than 298 characters is
+    // refused whole: not one word of it is written.
+    bool unreadable = memchr(data, 0, size) != nullptr;
+    for (size_t at = 0, start = 0; at <= size && !unreadable; at++) {
+        if (at == size || data[at] == '\n') {
+            unreadable = at - start > UTL_ISCSI_SCRIPT_LINE;
+            start = at + 1;
+        }
+    }
+    if (unreadable) {
+        FUZZ_CHECK(after == before);
+    }
     for (u32 word = 0; word < fuzzport::kEepromWords; word++) {
         const bool inBlock = word >= kBlock + 3 && word < kBlock + kLength / 2u;
         if (inBlock || word == fuzzport::kChecksumWord) {

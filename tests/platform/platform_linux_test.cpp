@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,6 +31,85 @@ TEST(PlatformLinux, AppendedSystemFileIsOwnerOnly) {
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     unlink(path.c_str());
+    rmdir(dir);
+}
+
+// A file a user names, made for writing: new, or an existing plain file
+// of the running user, emptied; anything else refused with its errno and
+// left as it was.
+TEST(PlatformLinux, UserFileCreatedOnlyWhereItIsOurs) {
+    char dir[] = "/tmp/oxa-plat-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string base = dir;
+    const auto put = [](const std::string& path) {
+        FILE* file = fopen(path.c_str(), "w");
+        fputs("kept", file);
+        fclose(file);
+        chmod(path.c_str(), 0644);
+    };
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> arrange;
+        BOOLEAN ownerOnly;
+        int error;      // 0: made
+        mode_t mode;    // of the file after the call
+    } cases[] = {
+        {"new", [](const std::string&) {}, FALSE, 0, 0640},
+        {"new, owner only", [](const std::string&) {}, TRUE, 0, 0600},
+        {"existing of ours", put, FALSE, 0, 0644},
+        {"existing of ours, owner only", put, TRUE, 0, 0600},
+        {"symbolic link", [&](const std::string& path) {
+             put(base + "/target");
+             symlink((base + "/target").c_str(), path.c_str());
+         }, FALSE, ELOOP, 0},
+        {"hard link", [&](const std::string& path) {
+             put(path);
+             link(path.c_str(), (base + "/second").c_str());
+         }, FALSE, EMLINK, 0644},
+        {"another user's", [&](const std::string& path) {
+             put(path);
+             if (chown(path.c_str(), 1000, 1000) != 0) {
+                 unlink(path.c_str());  // not root: nothing to give away
+             }
+         }, FALSE, EPERM, 0644},
+        {"pipe", [](const std::string& path) { mkfifo(path.c_str(), 0644); }, FALSE, ENXIO, 0644},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = base + "/file";
+        c.arrange(path);
+        if (c.error == EPERM && access(path.c_str(), F_OK) != 0) {
+            continue;
+        }
+        const mode_t old = umask(027);
+        errno = 0;
+        FILE* file = OxaPlatCreateUserFile(path.c_str(), "w", c.ownerOnly ? 0600 : 0666, c.ownerOnly);
+        const int error = errno;
+        umask(old);
+        if (c.error == 0) {
+            ASSERT_NE(file, nullptr);
+            fputs("new", file);
+            fclose(file);
+        } else {
+            EXPECT_EQ(file, nullptr);
+            EXPECT_EQ(error, c.error);
+        }
+        struct stat info = {};
+        if (c.mode != 0) {
+            ASSERT_EQ(lstat(path.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, c.mode);
+        }
+        if (S_ISREG(info.st_mode) || c.error == ELOOP) {
+            FILE* in = fopen(path.c_str(), "r");
+            char text[8] = {};
+            fread(text, 1, sizeof(text) - 1, in);
+            fclose(in);
+            EXPECT_STREQ(text, c.error == 0 ? "new" : "kept");
+        }
+        unlink(path.c_str());
+        unlink((base + "/target").c_str());
+        unlink((base + "/second").c_str());
+    }
     rmdir(dir);
 }
 

@@ -4,6 +4,7 @@
 #include "tests/qel/qel_host.h"
 
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -54,6 +55,7 @@ TEST_F(QelConfigTest, ErrorsEndTheRunWithCode2) {
         {"device key outside a block", kHead + "VENDOR: 8086\n", syntax},
         {"END outside a block", kHead + "END\n", syntax},
         {"line of 511 characters", kHead + "DEVICENAME:" + std::string(500, 'x') + "\n", syntax},
+        {"line of 511 NUL bytes", kHead + std::string(511, '\0') + "\n" + Block(kKeys), syntax},
         {"IMAGE with a comma", kHead + Block(kKeys + "IMAGE: boot.flb,-STD\n"), badName},
         {"IMAGE with an equals sign", kHead + Block(kKeys + "IMAGE: boot=x.flb\n"), badName},
         {"IMAGE as an option", kHead + Block(kKeys + "IMAGE: -WOLD\n"), badName},
@@ -72,9 +74,16 @@ TEST_F(QelConfigTest, ErrorsEndTheRunWithCode2) {
         EXPECT_FALSE(TouchedDriver(r));
     }
     std::remove(Work("qel.cfg").c_str());
-    const oxatest::RunResult missing = Qel({"-i"});
-    EXPECT_EQ(missing.exitCode, 2);
-    EXPECT_EQ(missing.errors, "Couldn't open config file.\n");
+    // Only a plain file is read: a device would never end, a pipe would
+    // wait for a writer.
+    ASSERT_EQ(mkfifo(Work("pipe.cfg").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(Work("dir.cfg").c_str(), 0700), 0);
+    for (const char* file : {"qel.cfg", "/dev/zero", "pipe.cfg", "dir.cfg"}) {
+        SCOPED_TRACE(file);
+        const oxatest::RunResult missing = Qel({"-u", "-l", "-c", file});
+        EXPECT_EQ(missing.exitCode, 2);
+        EXPECT_EQ(missing.errors, "Couldn't open config file.\n");
+    }
 }
 
 TEST_F(QelConfigTest, AcceptedFilesReachTheInventory) {

@@ -340,29 +340,41 @@ TEST_F(QelUpdateTest, DisabledFlashEnabledAroundTheUpdate) {
 
 // A failed tarvolin32 run is a failure of that adapter, never a success:
 // programming that changes nothing, an image tarvolin32 refuses, a save
-// that cannot be made.
+// that cannot be made. The saved image is restored only after an update
+// that reached the flash; a refusal before it leaves the old firmware in
+// place, even on a flash that would fail a restore. The second function,
+// which shares the flash, reports what the flash holds after the pass.
 TEST_F(QelUpdateTest, FailedToolRuns) {
     const std::string update = "-update=combo";
+    const std::string noImage = "The shared flash holds no firmware image";
     const struct {
         const char* what;
         std::function<void()> arrange;
+        const char* failedRun;
         bool restored;  // the -restoreimage run follows
+        std::string sharedFailure;  // the second function's failure, "" for none
     } cases[] = {
         {"programming fails", [this] { Preset([](simhost::DeviceSpec& d) { d.flashFaults.failProgram = true; }); },
-         true},
+         "-update=combo", true, noImage},
         {"image for another device",
          [this] {
              MakeHost(oxatest::PresetHost("default"));
              oxatest::WriteBytes(Work("boot.flb"), combo_.Flb(0x10D3));
          },
-         true},
+         "-update=combo", false, ""},
+        {"image for another device, failing flash",
+         [this] {
+             Preset([](simhost::DeviceSpec& d) { d.flashFaults.failProgram = true; });
+             oxatest::WriteBytes(Work("boot.flb"), combo_.Flb(0x10D3));
+         },
+         "-update=combo", false, ""},
         {"save file cannot be made",
          [this] {
              MakeHost(oxatest::PresetHost("default"));
              ASSERT_EQ(mkdir(Work("qel_1.flb").c_str(), 0755), 0);
              oxatest::WriteFile(Work("qel_1.flb/keep"), "x");
          },
-         false},
+         "-saveimage", false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -374,28 +386,31 @@ TEST_F(QelUpdateTest, FailedToolRuns) {
         const oxatest::RunResult r = Qel({"-u", "-l"});
         EXPECT_EQ(r.exitCode, 0) << r.errors;
         const std::vector<std::string> runs = ToolRuns(r);
-        const std::string failedRun = c.restored ? update : "-saveimage";
-        const int status = ToolStatus(r, failedRun);
+        const int status = ToolStatus(r, c.failedRun);
         EXPECT_GT(status, 0);
         const std::string failure = "Tool failed with code " + std::to_string(status << 8);
-        EXPECT_EQ(Report("qelx.xml"), ExecutionReport(ExecutionDevice(0, "1.0.0", "14.0.1", 6, failure) +
-                                                          ExecutionDevice(1, "1.0.0", "14.0.1", 0),
-                                                      1));
+        EXPECT_EQ(Report("qelx.xml"),
+                  ExecutionReport(ExecutionDevice(0, "1.0.0", "14.0.1", 6, failure) +
+                                      ExecutionDevice(1, "1.0.0", "14.0.1", c.sharedFailure.empty() ? 0 : 6,
+                                                      c.sharedFailure),
+                                  1));
         ExpectValid(Work("qelx.xml"), "qelx");
         EXPECT_TRUE(Contains(r.errors, "UpdateDevice Error: 6 [" + failure + "]\n")) << r.errors;
         const std::string log = oxatest::ReadFile(Work("qel.log"));
         EXPECT_FALSE(Contains(log, "About to update the VPD"));
         EXPECT_EQ(Eeprom()[0x2F], eepromBefore[0x2F]);
+        ASSERT_FALSE(runs.empty());
         if (c.restored) {
-            ASSERT_FALSE(runs.empty());
             EXPECT_EQ(runs.back(), "./tarvolin32 -quiet -nic=1 -restoreimage -file=qel_1.flb");
             EXPECT_TRUE(Contains(log, "Tarvolin -restoreimage ")) << log;
         } else {
+            EXPECT_TRUE(Contains(runs.back(), c.failedRun)) << runs.back();
+            EXPECT_FALSE(Contains(log, "-restoreimage")) << log;
+            EXPECT_EQ(Flash(), before);
+        }
+        if (std::string(c.failedRun) == "-saveimage") {
             EXPECT_EQ(runs.size(), 2u);
             EXPECT_FALSE(Contains(log, update));
-        }
-        if (std::string(c.what) != "programming fails") {
-            EXPECT_EQ(Flash(), before);
         }
     }
 }

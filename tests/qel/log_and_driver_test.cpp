@@ -1,5 +1,6 @@
 // qel's log, its driver package set-up and the start and stop of the
 // adapter access library, end to end.
+#include "tests/support/foreignfile.h"
 #include "tests/qel/qel_host.h"
 
 #include <cctype>
@@ -80,6 +81,33 @@ TEST_F(QelLogTest, LinkAtTheNameIsNotFollowed) {
     const oxatest::RunResult named = Qel({"-i", "-l", "other.log"});
     EXPECT_EQ(named.exitCode, 0);
     EXPECT_EQ(oxatest::ReadFile(Work("victim")), "keep\n");
+}
+
+// The log and the reports keep to the rule on written files: an existing
+// file of another user, or one with a second name (a hard link), is
+// refused and kept as it was, and the default name is used instead.
+TEST_F(QelLogTest, OtherUsersFilesAndHardLinksAreRefused) {
+    const struct {
+        std::vector<std::string> args;
+        const char* fallback;
+    } writers[] = {
+        {{"-i", "-l", "out"}, "qel.log"},
+        {{"-i", "-y", "out"}, "qeli.xml"},
+        {{"-u", "-x", "out"}, "qelx.xml"},
+    };
+    for (const oxatest::ForeignFile& kind : oxatest::kForeignFiles) {
+        for (const auto& writer : writers) {
+            SCOPED_TRACE(std::string(kind.what) + " " + writer.args[1]);
+            MakeHost(oxatest::HostBuilder("default").Edit(
+                [&kind](simhost::HostSpec& setup) { setup.fileOwner = kind.fileOwner; }));
+            Config(qeltest::kValidConfig);
+            std::remove(Work(writer.fallback).c_str());
+            oxatest::PutForeignFile(kind, Work("out"), "keep\n");
+            Qel(writer.args);
+            EXPECT_EQ(oxatest::ReadFile(Work("out")), "keep\n");
+            EXPECT_TRUE(oxatest::FileExists(Work(writer.fallback)));
+        }
+    }
 }
 
 class QelDriverSetupTest : public QelTest {

@@ -57,6 +57,7 @@ protected:
         }
         // A test that opens the ports itself needs the driver in place.
         setup.driver.loaded = driverLoaded_;
+        setup.fileOwner = fileOwner_;
         // The image is the factory words plus the test's; every word beyond
         // them erased.
         std::vector<u16> image(kEepromWords, 0xFFFF);
@@ -103,6 +104,7 @@ protected:
     }
 
     bool driverLoaded_ = false;
+    int fileOwner_ = -1;  // the host's file_owner
     std::string eepromFile_;
     std::vector<u16> before_;
 };

@@ -94,6 +94,17 @@ TEST_F(FlbSaveRestoreTest, RefusedRestores) {
     badSignature[1] = 0xAB;
     Bytes badPcir = FlashWith(PxeRom(1, 3, 2));
     badPcir[kPcir + 3] = 'X';
+    // A saved image is written as it is, so it must boot as it is: its ROM
+    // sum, its initialization size, its last-image flag and its length.
+    Bytes badChecksum = FlashWith(PxeRom(1, 3, 2));
+    badChecksum[7] ^= 0x5A;
+    Bytes initSize255 = FlashWith(PxeRom(1, 3, 2));
+    initSize255[2] = 255;
+    FixRomChecksums(initSize255);
+    Bytes notLast = FlashWith(PxeRom(1, 3, 2));
+    notLast[kPcir + 0x15] = 0;
+    Bytes length0xFFFF = FlashWith(PxeRom(1, 3, 2));
+    Put16(length0xFFFF, kPcir + 0x10, 0xFFFF);
     const struct {
         const char* what;
         const Bytes* file;  // nullptr: none
@@ -111,6 +122,10 @@ TEST_F(FlbSaveRestoreTest, RefusedRestores) {
         {"no PCI data structure", &badPcir, 7, "\nInvalid image file image.bin\n"},
         {"an image that claims no length", &zeroLength, 7, "\nInvalid image file image.bin\n"},
         {"an image cut short", &pastTheEnd, 7, "\nInvalid image file image.bin\n"},
+        {"ROM checksum byte flipped", &badChecksum, 7, "\nInvalid image file image.bin\n"},
+        {"initialization size 255", &initSize255, 7, "\nInvalid image file image.bin\n"},
+        {"last-image flag cleared", &notLast, 7, "\nInvalid image file image.bin\n"},
+        {"PCI length 0xFFFF", &length0xFFFF, 7, "\nInvalid image file image.bin\n"},
         {"larger than the flash", nullptr, 12, "Flash update was unsuccessful"},
     };
     const Bytes tooBig = PxeRom(1, 3, 2, 0x105E, 130);

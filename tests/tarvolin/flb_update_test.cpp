@@ -139,6 +139,18 @@ TEST_F(FlbUpdateTest, RefusedBeforeAnythingIsErased) {
     // offers it no PXE image (the program's own rules do not name it).
     const Bytes comboOnly = Concat({ComboRulesRecord({{0x105E, 0xFFFF, 0xFFFF, 0x53}}),
                                     FlbPlusRecord(kPxe, {1, 3, 2}, {0x105E}, rom)});
+    // A combo whose PXE part the file brought with a length of 0xFFFF
+    // blocks, or with a ROM sum that does not hold: the builder patches the
+    // head only.
+    const Bytes head = KindRom(Kind::ComboHead, 0x1405, 0x105E, 1);
+    Bytes longPart = rom;
+    Put16(longPart, kPcir + 0x10, 0xFFFF);
+    Bytes badSumPart = rom;
+    badSumPart[7] ^= 0x5A;
+    const auto combo = [&head](const Bytes& pxe) {
+        return Concat({ComboRulesRecord({{0x105E, 0xFFFF, 0xFFFF, 0x43}}), FlbPlusRecord(kComboHead, {1, 4, 5}, {}, head),
+                       FlbPlusRecord(kPxe, {1, 3, 2}, {0x105E}, pxe)});
+    };
     const struct {
         const char* what;
         Bytes file;  // BOOTIMG.FLB; empty: none
@@ -178,6 +190,10 @@ TEST_F(FlbUpdateTest, RefusedBeforeAnythingIsErased) {
         {"FLB! of another type", FlbRecord({0x105E}, rom), {"-NIC=1", "-UP=iscsi", "-QUIET"}, "", 3,
          "\niscsi not supported on port 1\n"},
         {"FLB! for another device", FlbRecord({0x10D3}, rom), {"-NIC=1", "-UP=PXE", "-QUIET"}, "", 7,
+         "Invalid flash firmware image"},
+        {"combo part of length 0xFFFF", combo(longPart), {"-NIC=1", "-UP=combo", "-QUIET"}, "", 7,
+         "Invalid flash firmware image"},
+        {"combo part with a bad ROM sum", combo(badSumPart), {"-NIC=1", "-UP=combo", "-QUIET"}, "", 7,
          "Invalid flash firmware image"},
         {"declined twice", PxeFlbPlus(rom), {"-NIC=1", "-UP=PXE"}, "N\nN\n", 8,
          "\nUser selecting not to continue with update."},

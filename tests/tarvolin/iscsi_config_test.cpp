@@ -259,7 +259,7 @@ TEST_F(IscsiConfigTest, ScriptWritesAllOrNothing) {
     const std::string good =
         "initiatorname=IQN.Script\n"
         "targetip=192.168.1.10\n"
-        "# comment lines and unknown keywords are ignored\n"
+        "# comment lines and empty lines are passed over\n\n"
         "targetport=3261\n"
         "chapsecret=CaseKept1234X\n";
     Words expected;
@@ -271,16 +271,24 @@ TEST_F(IscsiConfigTest, ScriptWritesAllOrNothing) {
         const char* what;
         std::string script;
         int exitCode;
+        int faultLine = 0;  // the line the run names, with its fault
+        const char* fault = "";
     } cases[] = {
         {"good", good, 0},
         {"bad first line", "targetport=80\n" + good, 13},
         {"bad middle line", "initiatorname=IQN.Script\nnetmask=255.0.255.0\ntargetport=3261\n", 13},
         {"bad last line", good + "connwaittime=99\n", 13},
         {"CR LF", "targetip=192.168.1.10\r\ntargetport=3261\r\n", 13},
-        // A line without its newline, or longer than 298 characters, ends
-        // the script: what follows is never read.
+        // A last line without its newline ends the script.
         {"last line without newline", good + "targetport=80", 0},
-        {"overlong line", good + "#" + std::string(298, 'x') + "\ntargetport=80\n", 0},
+        {"longest line", good + "#" + std::string(297, 'x') + "\n", 0},
+        // A line the reader cannot take is named with its fault, and nothing
+        // of the script is applied, the boot priority line before it neither.
+        {"overlong line", "bootpriority=primary\n" + good + "#" + std::string(298, 'x') + "\ntargetport=3262\n", 13, 8, "is longer than 298 characters"},
+        {"NUL byte", good + std::string("targetport=32\0\n", 14) + "connwaittime=10\n", 13, 7, "holds a NUL byte"},
+        {"binary data", good + "\x7F\x45LF\x02\x01\n", 13, 7, "holds a byte that is not text"},
+        {"keyword in upper case", "TARGETPORT=3262\n" + good, 13, 1, "sets no known keyword"},
+        {"keyword without a value", good + "targetport\n", 13, 7, "sets no known keyword"},
     };
     MakeBootHost(IscsiHost());
     const oxatest::RunResult missing = Run({"-NIC=1", "-I=" + HostFile("missing.txt")});
@@ -293,6 +301,11 @@ TEST_F(IscsiConfigTest, ScriptWritesAllOrNothing) {
         WriteFile("script.txt", c.script);
         const oxatest::RunResult run = Run({"-NIC=1", "-I=" + HostFile("script.txt")});
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        if (c.faultLine != 0) {
+            EXPECT_TRUE(Contains(run.output, "\nERROR: Line " + std::to_string(c.faultLine) + " of script file " +
+                                                 HostFile("script.txt") + " " + c.fault + "\n"))
+                << run.output;
+        }
         if (c.exitCode == 0) {
             Words changed;
             for (const auto& [word, value] : expected) {

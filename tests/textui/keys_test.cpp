@@ -105,7 +105,17 @@ TEST(RuxScripts, RecordStopsOnF1) {
     EXPECT_EQ(ReadFile(script), "353\n72\n269\n");
 }
 
-TEST(RuxScripts, FileFormatOfEveryCode) {
+// Scripts recorded outside a screen: the files are made through the
+// platform, so the process is attached to a host of its own.
+class RuxScriptFiles : public oxatest::HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        MakeHost(oxatest::HostBuilder().Setup());
+    }
+};
+
+TEST_F(RuxScriptFiles, FileFormatOfEveryCode) {
     TempDir dir;
     const std::string script = dir.Path() + "/keys.txt";
     ASSERT_EQ(RuxRecordKeyStrokeScript(script.c_str()), 0u);
@@ -120,7 +130,7 @@ TEST(RuxScripts, FileFormatOfEveryCode) {
     EXPECT_EQ(Global_ReadingKeystrokeFile, 0);
 }
 
-TEST(RuxScripts, RecordRefusesASymbolicLink) {
+TEST_F(RuxScriptFiles, RecordRefusesASymbolicLink) {
     TempDir dir;
     const std::string target = dir.Path() + "/precious";
     const std::string link = dir.Path() + "/keys.txt";
@@ -200,7 +210,7 @@ TEST(RuxScripts, GarbageEndsTheReplay) {
     EXPECT_EQ(RunScreen(run).report, "0 61/1 !486C0003 0");
 }
 
-TEST(RuxScripts, NewScriptStopsTheOpenOne) {
+TEST_F(RuxScriptFiles, NewScriptStopsTheOpenOne) {
     TempDir dir;
     const std::string first = dir.Path() + "/one.txt";
     const std::string second = dir.Path() + "/two.txt";

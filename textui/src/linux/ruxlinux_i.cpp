@@ -1,5 +1,7 @@
 #include "textui/src/linux/ruxlinux_i.h"
 
+#include "access/src/linux/library/oxaplatform.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -122,15 +124,7 @@ void _RuxLinuxDisarmTerminalRestore(void) {
 }
 
 FILE* _RuxLinuxCreateFileNoFollow(const char* name) {
-    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return nullptr;
-    }
-    FILE* file = fdopen(fd, "w");
-    if (file == nullptr) {
-        close(fd);
-    }
-    return file;
+    return OxaPlatCreateUserFile(name, "w", 0666, FALSE);
 }
 
 void* _RuxLinuxOpenDir(const char* path) {

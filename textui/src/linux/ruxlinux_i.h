@@ -27,8 +27,9 @@ void _RuxLinuxSetBreakSignals(void (*handler)(void));
 // signal then ends the process with its default action.
 void _RuxLinuxArmTerminalRestore(const struct termios* settings);
 void _RuxLinuxDisarmTerminalRestore(void);
-// Creates or truncates a file for writing without following a symbolic
-// link at its name; NULL when that fails.
+// Creates or truncates a file for writing by the platform's rule on files
+// a user names (no link followed, no other user's file written); NULL when
+// that fails.
 FILE* _RuxLinuxCreateFileNoFollow(const char* name);
 
 // Directory reading and the working directory, for the file dialog.

@@ -9,7 +9,9 @@
 // into the simulation.
 //
 // Plain file I/O on files that a user names (images, reports, configuration)
-// does not go through here.
+// does not go through here, except their creation for writing
+// (OxaPlatCreateUserFile), which holds the rule on whose files a program
+// may write into.
 #pragma once
 
 #include "../../oxatypes.h"
@@ -85,3 +87,15 @@ long OxaPlatConfiguredCpuCount(void);
 int OxaPlatLockAdapter(const char* linuxPath, u32 waitMilliseconds);
 // Gives a lock of OxaPlatLockAdapter back.
 void OxaPlatUnlockAdapter(int lock);
+// Creates a file that a user names for writing (saved images, reports,
+// logs, port lists, settings dumps), or empties an existing one. The
+// programs run as root in directories others may write to, so a file is
+// never reached through a symbolic link, and an existing file must be a
+// plain file of the running user with no second name (a hard link): any
+// other is refused and keeps what it holds and its owner. A new file gets
+// permissions (less the umask); with ownerOnly an existing one is made
+// readable and writable by its owner only too. mode is the stdio mode of
+// the stream ("w" or "wb"). NULL with errno set when the file is refused or
+// cannot be made: ELOOP for a link, EPERM for another user's file, EMLINK
+// for one with a second name, EINVAL for one that is not a plain file.
+FILE* OxaPlatCreateUserFile(const char* path, const char* mode, u32 permissions, BOOLEAN ownerOnly);

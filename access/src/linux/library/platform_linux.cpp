@@ -215,3 +215,47 @@ void OxaPlatUnlockAdapter(int lock) {
         close(lock);
     }
 }
+// ---- files a user names ----
+
+FILE* OxaPlatCreateUserFile(const char* path, const char* mode, u32 permissions, BOOLEAN ownerOnly) {
+    // O_NONBLOCK: a pipe at the name is refused at once rather than waited
+    // on; it is cleared again for a plain file.
+    const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = open(path, flags | O_CREAT | O_EXCL, permissions);
+    if (fd < 0 && errno == EEXIST) {
+        // Not truncated yet: a file that is refused keeps what it holds.
+        fd = open(path, flags);
+        struct stat info;
+        int error = 0;
+        if (fd < 0) {
+            return nullptr;
+        }
+        if (fstat(fd, &info) != 0) {
+            error = errno;
+        } else if (!S_ISREG(info.st_mode)) {
+            error = EINVAL;
+        } else if (info.st_uid != geteuid()) {
+            error = EPERM;
+        } else if (info.st_nlink != 1) {
+            error = EMLINK;
+        } else if ((ownerOnly && fchmod(fd, S_IRUSR | S_IWUSR) != 0) || ftruncate(fd, 0) != 0) {
+            error = errno;
+        }
+        if (error != 0) {
+            close(fd);
+            errno = error;
+            return nullptr;
+        }
+    }
+    if (fd < 0) {
+        return nullptr;
+    }
+    FILE* file = fcntl(fd, F_SETFL, O_WRONLY) == 0 ? fdopen(fd, mode) : nullptr;
+    if (file == nullptr) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return file;
+}
+
