@@ -98,11 +98,14 @@ TEST(HostReferenceTest, ReadmeExamplesRun) {
                 sawIscsi = sawIscsi || command.find("-INITIATOR") != std::string::npos;
                 sawQelUpdate = sawQelUpdate || command.find("qel -u") != std::string::npos;
                 const std::string written = command;
-                for (const std::string& from : {"$OLDPWD/" + tree, tree, std::string("/tmp/")}) {
-                    const std::string to = from == "/tmp/" ? dir + "/" : sim;
-                    for (size_t at = command.find(from); at != std::string::npos;
-                         at = command.find(from, at + to.size())) {
-                        command.replace(at, from.size(), to);
+                // The tree's programs through a mark, so that the path put
+                // in is not taken for one to replace.
+                const std::pair<std::string, std::string> moves[] = {
+                    {"$OLDPWD/" + tree, "\x01"}, {tree, "\x01"}, {"/tmp/", dir + "/"}, {"\x01", sim}};
+                for (const auto& move : moves) {
+                    for (size_t at = command.find(move.first); at != std::string::npos;
+                         at = command.find(move.first, at + move.second.size())) {
+                        command.replace(at, move.first.size(), move.second);
                     }
                 }
                 oxatest::ProgramRun run;
