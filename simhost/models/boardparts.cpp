@@ -72,15 +72,19 @@ models::GigabitEeprom* EepromOf(ModelContext& m) {
                                  geometry.kind = models::EepromKind::Microwire;
                                  geometry.words = m.setup.eepromWords;
                                  geometry.addressBits = m.setup.eepromWords == 64 ? 6 : 8;
-                                 std::unique_ptr<models::GigabitEeprom> part(
-                                     new models::GigabitEeprom(geometry, CallClockNs));
-                                 if (!part->OpenImage(path)) {
-                                     part.reset();
-                                 } else {
-                                     part->SetTraceSink(TraceFromCall);
-                                 }
-                                 return part;
+                                 return EepromPart(geometry, path);
                              });
+}
+
+std::unique_ptr<models::GigabitEeprom> EepromPart(const models::EepromGeometry& geometry, const std::string& path) {
+    std::unique_ptr<models::GigabitEeprom> part(new models::GigabitEeprom(geometry, CallClockNs));
+    std::string error;
+    if (!part->OpenImage(path, &error)) {
+        part.reset();
+    } else {
+        part->SetTraceSink(TraceFromCall);
+    }
+    return part;
 }
 
 void QuickSpiTimes(chips::SpiFlashConfig* config) {

@@ -126,6 +126,10 @@ private:
     std::map<std::string, Open> open_;
 };
 
+// An EEPROM part of the geometry over the image file at path, with the
+// call in progress as its clock and trace; empty when the file will not do.
+std::unique_ptr<models::GigabitEeprom> EepromPart(const models::EepromGeometry& geometry, const std::string& path);
+
 // Erase, program and status-write times of a small SPI part, so that the
 // host's polls stay few.
 void QuickSpiTimes(chips::SpiFlashConfig* config);

@@ -114,16 +114,7 @@ GigabitEeprom* EepromOf(ModelContext& m) {
     static auto* parts = new boardparts::ChipCache<GigabitEeprom, Key>();
     const EepromGeometry geometry = GeometryOf(m.setup);
     return parts->Get(m, m.HostDir() + "/" + m.setup.eeprom, Key(geometry.words, geometry.addressBits),
-                      [&geometry](const std::string& path) {
-                          std::unique_ptr<GigabitEeprom> part(new GigabitEeprom(geometry, CallClockNs));
-                          std::string error;
-                          if (!part->OpenImage(path, &error)) {
-                              part.reset();
-                          } else {
-                              part->SetTraceSink(TraceFromCall);
-                          }
-                          return part;
-                      });
+                      [&geometry](const std::string& path) { return boardparts::EepromPart(geometry, path); });
 }
 
 // The adapter's shared record: the lead function's (the first 10-gigabit
