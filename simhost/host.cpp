@@ -715,11 +715,18 @@ bool Attach(Process& p, const std::string& given, std::string* error) {
     const std::string dir = resolved != nullptr ? resolved : given;
     free(resolved);
     HostSpec setup;
-    if (!LoadSpec(dir, &setup, error)) {
+    u64 digest = 0;
+    if (!LoadSpec(dir, &setup, error, &digest)) {
         return false;
     }
     SimStateRecord check;
     if (!ReadRecord(dir, &check, error)) {
+        return false;
+    }
+    // The live state is what host.json was at init: a program on a host
+    // edited since would run on a machine that is neither.
+    if (check.hostJsonDigest != digest) {
+        *error = HostJsonChanged(dir);
         return false;
     }
     const int stateFd = open(StatePath(dir).c_str(), O_RDWR | O_CLOEXEC);
@@ -939,7 +946,8 @@ bool InitHostFromJson(const std::string& dir, std::string* error) {
     std::string ignored;
     std::string* err = error != nullptr ? error : &ignored;
     HostSpec setup;
-    if (!LoadSpec(dir, &setup, err)) {
+    u64 digest = 0;
+    if (!LoadSpec(dir, &setup, err, &digest)) {
         return false;
     }
     for (const DeviceSpec& device : setup.devices) {
@@ -952,6 +960,7 @@ bool InitHostFromJson(const std::string& dir, std::string* error) {
     }
     SimStateRecord record;
     InitialState(setup, &record);
+    record.hostJsonDigest = digest;
     const std::vector<FunctionInfo> functions = BuildFunctions(setup);
     if (!LayOutMemory(setup, functions, &record, err)) {
         *err = "host.json: " + *err;
@@ -988,6 +997,20 @@ bool InitHostFromJson(const std::string& dir, std::string* error) {
         if (err->empty()) {
             *err = "cannot write the state of " + dir + ": " + strerror(errno);
         }
+        return false;
+    }
+    return true;
+}
+
+bool HostJsonCurrent(const std::string& dir, std::string* why) {
+    HostSpec setup;
+    u64 digest = 0;
+    SimStateRecord record;
+    if (!LoadSpec(dir, &setup, why, &digest) || !ReadRecord(dir, &record, why)) {
+        return false;
+    }
+    if (record.hostJsonDigest != digest) {
+        *why = HostJsonChanged(dir);
         return false;
     }
     return true;

@@ -1362,16 +1362,46 @@ std::string SlotText(u32 word) {
     return text;
 }
 
-bool LoadSpec(const std::string& dir, HostSpec* setup, std::string* error) {
+namespace {
+
+// FNV-1a over the file's bytes: any edit, even of spacing, is a change.
+u64 TextDigest(const std::string& text) {
+    u64 digest = 0xCBF29CE484222325ull;
+    for (unsigned char c : text) {
+        digest = (digest ^ c) * 0x100000001B3ull;
+    }
+    return digest;
+}
+
+bool ReadHostJson(const std::string& dir, std::string* text, std::string* error) {
     const std::string path = dir + "/host.json";
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         *error = "cannot read " + path + ": " + strerror(errno);
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return SpecFromJson(text.str(), setup, error);
+    std::stringstream read;
+    read << in.rdbuf();
+    *text = read.str();
+    return true;
+}
+
+}  // namespace
+
+bool LoadSpec(const std::string& dir, HostSpec* setup, std::string* error, u64* digest) {
+    std::string text;
+    if (!ReadHostJson(dir, &text, error)) {
+        return false;
+    }
+    if (digest != nullptr) {
+        *digest = TextDigest(text);
+    }
+    return SpecFromJson(text, setup, error);
+}
+
+std::string HostJsonChanged(const std::string& dir) {
+    return dir + "/host.json changed after the host was made from it; remake the host from it with: simhost init " +
+           dir + " --from " + dir + "/host.json";
 }
 
 // ---- presets ----
@@ -2219,45 +2249,6 @@ const PresetRow Global_Presets[] = {
 };
 
 }  // namespace
-
-bool WriteFlbFile(const std::string& dir, const std::string& file, std::string* error) {
-    std::string why;
-    HostSpec setup;
-    if (!LoadSpec(dir, &setup, &why)) {
-        if (error != nullptr) {
-            *error = why;
-        }
-        return false;
-    }
-    std::vector<u16> ids;
-    for (const DeviceSpec& device : setup.devices) {
-        if (FindDeviceModel(device) == &Global_GigabitModel &&
-            std::find(ids.begin(), ids.end(), device.device) == ids.end() && ids.size() < 16) {
-            ids.push_back(device.device);
-        }
-    }
-    if (ids.empty()) {
-        if (error != nullptr) {
-            *error = dir + " has no gigabit adapter to make boot firmware for";
-        }
-        return false;
-    }
-    const flbtest::Bytes flb = flbtest::Concat(
-        {flbtest::ComboRulesRecord({}),
-         flbtest::FlbPlusRecord(flbtest::kPxe, {1, 3, 5}, ids, flbtest::PxeRom(1, 3, 5, ids[0]), "pxe.lom"),
-         flbtest::FlbPlusRecord(flbtest::kIscsi, {2, 1, 1}, ids,
-                                flbtest::KindRom(flbtest::Kind::Iscsi, 0x2101, ids[0]), "iscsi.lom")});
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(flb.data()), static_cast<std::streamsize>(flb.size()));
-    out.close();
-    if (!out) {
-        if (error != nullptr) {
-            *error = "cannot write " + file + ": " + strerror(errno);
-        }
-        return false;
-    }
-    return true;
-}
 
 bool PresetSpec(const std::string& name, HostSpec* setup) {
     for (const PresetRow& row : Global_Presets) {

@@ -29,7 +29,7 @@ namespace simhost {
 // out as the record's memory fields say.
 
 constexpr u32 kStateMagic = 0x4853584Fu;  // "OXSH"
-constexpr u32 kStateLayout = 2;           // bump when the record changes
+constexpr u32 kStateLayout = 3;           // bump when the record changes
 constexpr u32 kMaxDevices = 64;
 constexpr u32 kMaxInterfaces = 128;
 constexpr u32 kInterfaceNameSize = 16;  // IFNAMSIZ
@@ -116,13 +116,14 @@ struct SimStateRecord {
     u32 regionCount;   // passive physical memory: low memory, firmware areas, placements
     u32 Pad1;
     SimMemoryRegion regions[kMaxRegions];
+    u64 hostJsonDigest;  // of the host.json the state was made from (LoadSpec)
 };
 static_assert(offsetof(SimStateRecord, clockNs) == 16, "state.bin: clock");
 static_assert(offsetof(SimStateRecord, devices) == 72, "state.bin: devices");
 static_assert(offsetof(SimStateRecord, interfaces) == 2120, "state.bin: interfaces");
 static_assert(offsetof(SimStateRecord, marks) == 5192, "state.bin: marks");
 static_assert(offsetof(SimStateRecord, requestCounts) == 6216, "state.bin: request counts");
-static_assert(sizeof(SimStateRecord) == 9080, "state.bin is the same file for 32-bit and 64-bit processes");
+static_assert(sizeof(SimStateRecord) == 9088, "state.bin is the same file for 32-bit and 64-bit processes");
 
 // The clock of a freshly made host: one second, so that a time stamp of 0
 // can only mean a clock that could not be read.
@@ -412,7 +413,12 @@ void UnmapMemory(Machine& m);
 
 bool SpecFromJson(const std::string& text, HostSpec* setup, std::string* error);
 std::string SpecToJson(const HostSpec& setup);
-bool LoadSpec(const std::string& dir, HostSpec* setup, std::string* error);
+// With digest, also the digest of the text read (what the state record
+// keeps of the host.json it was made from).
+bool LoadSpec(const std::string& dir, HostSpec* setup, std::string* error, u64* digest = nullptr);
+// What a program on a host whose host.json changed since init is told:
+// the file, and the command that remakes the host from it.
+std::string HostJsonChanged(const std::string& dir);
 // "SSSS:BB:DD.F" in hex.
 bool ParseSlot(const std::string& slot, u16* segment, u8* bus, u8* device, u8* function);
 bool PresetSpec(const std::string& name, HostSpec* setup);

@@ -429,6 +429,10 @@ bool CreateHost(const std::string& dir, const HostSpec& setup, std::string* erro
 // Makes a host from host.json already present in dir (what `simhost init`
 // does after writing a preset).
 bool InitHostFromJson(const std::string& dir, std::string* error = nullptr);
+// Whether the live state in dir was made from its host.json as it is now
+// (programs refuse a host edited since); if not, *why says which file
+// changed and the command that remakes the host from it.
+bool HostJsonCurrent(const std::string& dir, std::string* why);
 // Names of the presets `simhost init --preset NAME` knows; the first is the default.
 std::vector<std::string> PresetNames();
 bool CreateHostFromPreset(const std::string& dir, const std::string& preset, std::string* error = nullptr);
@@ -436,10 +440,12 @@ bool CreateHostFromPreset(const std::string& dir, const std::string& preset, std
 bool ReadState(const std::string& dir, HostState* state);
 std::vector<std::string> ReadTrace(const std::string& dir);
 void ClearTrace(const std::string& dir);
-// Writes a small FLB file of boot firmware for the gigabit adapters of the
-// host in dir (what `simhost flb` does): the combo rules, a PXE image 1.3.05
-// and an iSCSI image 2.1.01 for their device identifiers.
-bool WriteFlbFile(const std::string& dir, const std::string& file, std::string* error = nullptr);
+// Writes a small FLB file of boot firmware for the adapters of the host in
+// dir (what `simhost flb` does): the combo rules, a PXE image 1.3.05 and an
+// iSCSI image 2.1.01 for each of their device identifiers; with combo also
+// the combo head 1.4.05 and rules giving every identifier the head and PXE.
+bool WriteFlbFile(const std::string& dir, const std::string& file, bool combo = false,
+                  std::string* error = nullptr);
 // The keys of host.json as the host reference lists them (`simhost keys`):
 // a Markdown table per object, every key with its kind, default and meaning.
 std::string KeyReference();

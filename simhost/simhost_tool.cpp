@@ -4,7 +4,7 @@
 //   simhost init DIR --from FILE       host.json copied from FILE, fresh state
 //   simhost show [DIR]                 what the host is and what it holds now
 //   simhost presets                    the preset names
-//   simhost flb DIR FILE               an FLB file of boot firmware for the host's adapters
+//   simhost flb DIR FILE [--combo]     an FLB file of boot firmware for the host's adapters
 //   simhost keys                       the host.json key tables of the host reference
 //
 // Exit status: 0 done, 1 the host could not be made or read, 2 usage.
@@ -25,7 +25,7 @@ const char* const kUsage =
     "usage: simhost init DIR [--preset NAME | --from FILE]\n"
     "       simhost show [DIR]\n"
     "       simhost presets\n"
-    "       simhost flb DIR FILE\n"
+    "       simhost flb DIR FILE [--combo]\n"
     "       simhost keys\n";
 
 int Usage(const std::string& complaint) {
@@ -114,6 +114,11 @@ int Show(const std::vector<std::string>& args) {
         fprintf(stderr, "simhost: %s is not a simulated host (no usable state.bin)\n", dir.c_str());
         return 1;
     }
+    std::string why;
+    if (!simhost::HostJsonCurrent(dir, &why)) {
+        fprintf(stderr, "simhost: %s\n", why.c_str());
+        return 1;
+    }
     fputs(simhost::Describe(dir).c_str(), stdout);
     return 0;
 }
@@ -139,11 +144,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "flb") {
-        if (args.size() != 2) {
-            return Usage("flb needs a host directory and a file");
+        const bool combo = args.size() == 3 && args[2] == "--combo";
+        if (args.size() != 2 && !combo) {
+            return Usage("flb needs a host directory and a file (and --combo for a combo image)");
         }
         std::string error;
-        if (!simhost::WriteFlbFile(args[0], args[1], &error)) {
+        if (!simhost::WriteFlbFile(args[0], args[1], combo, &error)) {
             fprintf(stderr, "simhost: %s\n", error.c_str());
             return 1;
         }

@@ -11,6 +11,70 @@
 #include <cstdio>
 #include <cstring>
 
+// ---- Family type ----
+
+struct FimMacTypeFamily {
+    OXA_MAC_TYPE First;
+    OXA_MAC_TYPE Last;
+    FIM_FAMILY_TYPE Type;
+};
+
+// Gigabit MAC types whose family does not depend on the device id, tried
+// after the module numbers and the rows that look at the device.
+static const FimMacTypeFamily kMacTypeFamilies[] = {
+    {6, 6, 5},   {7, 8, 6},   {11, 13, 7}, {20, 20, 8},           {30, 31, 9},           {40, 40, 10},
+    {60, 60, 14}, {62, 62, 14}, {0x30001, 0x30002, FIM_FAMILY_MIKA}, {64, 64, FIM_FAMILY_FOUR_PORT},
+};
+
+FIM_FAMILY_TYPE FimGetFamilyType(OXA_ADAPTER_HANDLE adapter) {
+    if (adapter == nullptr) {
+        return FIM_FAMILY_NONE;
+    }
+    OXA_DEVICE_LOCATION location;
+    if (OxaGetAdapterLocation(adapter, &location) != OXA_SUCCESS) {
+        return FIM_FAMILY_UNKNOWN;
+    }
+    const i32 module = OxaGetDeviceFamily(&location);
+    OXA_ADAPTER_VENDOR_INFO info;
+    if (module < 0 || OxaGetVendorInformation(adapter, &info) != OXA_SUCCESS) {
+        return FIM_FAMILY_UNKNOWN;
+    }
+    switch (module) {
+    case 1:
+        return FIM_FAMILY_10_100;
+    case 2:
+        return 11;
+    case 3:
+        return FIM_FAMILY_MIKA;
+    default:
+        break;
+    }
+    const OXA_MAC_TYPE macType = OxaGetMacType(adapter);
+    if (macType == 3) {
+        return 2;
+    }
+    if (macType == 1) {
+        return 3;
+    }
+    if (info.DeviceId == 0x1003 || info.DeviceId == 0x1005) {
+        return 4;
+    }
+    if (macType >= 50 && macType <= 52) {
+        const BOOLEAN early = (info.DeviceId >= 0x1049 && info.DeviceId <= 0x104D) || info.DeviceId == 0x10C4 ||
+                              info.DeviceId == 0x10C5;
+        return early ? 12 : 13;
+    }
+    if (macType == 53 || macType == 54) {
+        return FimIsOneOf(info.DeviceId, {0x10EA, 0x10EB, 0x10EF, 0x10F0, 0x1502, 0x1503}) ? 13 : FIM_FAMILY_NONE;
+    }
+    for (const auto& row : kMacTypeFamilies) {
+        if (macType >= row.First && macType <= row.Last) {
+            return row.Type;
+        }
+    }
+    return FIM_FAMILY_UNKNOWN;
+}
+
 u8 Global_CalculateChecksum = 1;
 
 OXA_STATUS FimEnableChecksumCalculation(u8 enable) {

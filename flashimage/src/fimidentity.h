@@ -1,6 +1,6 @@
-// EEPROM word access of the flash image library, the PCI function and LAN
-// port of an adapter, and the identity words every controller family keeps
-// at places of its own.
+// The family type of an adapter, EEPROM word access of the flash image
+// library, the PCI function and LAN port of an adapter, and the identity
+// words every controller family keeps at places of its own.
 //
 // Readers and writers come in pairs: the plain name works on the adapter,
 // the name ending in Buffer on an EEPROM image that the caller holds (an
@@ -14,6 +14,26 @@
 
 #include "access/src/oxaadapter.h"
 #include "fimsupport.h"
+
+// ---- Family type ----
+//
+// The library's classification of an adapter; it selects the EEPROM words
+// and bits of every family-specific setting.
+//   -1 no location, module or vendor information, or a gigabit MAC type
+//      not listed; 0 no adapter, or MAC types 53 and 54 outside type 13;
+//    1 the 10/100 module; 2 MAC type 3; 3 MAC type 1; 4 devices 0x1003 and
+//      0x1005; 5 MAC type 6; 6 MAC types 7, 8; 7 MAC types 11-13; 8 MAC type
+//      20; 9 MAC types 30, 31; 10 MAC type 40; 11 the first 10-gigabit
+//      module; 12 and 13 the integrated MAC types 50-54; 14 MAC types 60,
+//      62; 15 the 10-gigabit Mika module; 16 MAC type 64.
+typedef i32 FIM_FAMILY_TYPE;
+#define FIM_FAMILY_UNKNOWN (-1)
+#define FIM_FAMILY_NONE 0
+#define FIM_FAMILY_10_100 1
+#define FIM_FAMILY_MIKA 15
+#define FIM_FAMILY_FOUR_PORT 16
+
+FIM_FAMILY_TYPE FimGetFamilyType(OXA_ADAPTER_HANDLE adapter);
 
 // ---- EEPROM words and the checksum switch ----
 

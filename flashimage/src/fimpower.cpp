@@ -25,15 +25,6 @@
 #define FIM_WOL_ANY_SUBSYSTEM_DEVICE 0x10F8u
 #define FIM_WOL_REFUSED_SUBSYSTEM 0x000Cu
 
-static BOOLEAN FimIsOneOf(u16 value, std::initializer_list<u16> list) {
-    for (u16 item : list) {
-        if (item == value) {
-            return TRUE;
-        }
-    }
-    return FALSE;
-}
-
 static u16 FimWordOrZero(OXA_ADAPTER_HANDLE adapter, u32 word) {
     u16 value = 0;
     if (FimReadEeprom16(adapter, word, &value, nullptr, 0) != OXA_SUCCESS) {

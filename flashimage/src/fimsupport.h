@@ -6,6 +6,18 @@
 #include "access/src/oxacodes.h"
 #include "access/src/oxatypes.h"
 
+#include <initializer_list>
+
+// Whether value is one of list (device and subsystem identifier lists).
+inline BOOLEAN FimIsOneOf(u16 value, std::initializer_list<u16> list) {
+    for (u16 item : list) {
+        if (item == value) {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
 // ---- Status codes ----
 //
 // The front end and the library report the same statuses; the front end

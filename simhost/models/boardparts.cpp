@@ -16,60 +16,17 @@ namespace {
 // host through it.
 ModelContext* Global_PartCall = nullptr;
 
-u64 CallClockNs() {
-    return Global_PartCall != nullptr ? Global_PartCall->NowNs() : 0;
-}
+// The parts' keys: the words (or bytes) and the chip asked for.
+using PartKey = std::pair<u32, std::string>;
 
-void TraceFromPart(const std::string& line) {
-    if (Global_PartCall != nullptr) {
-        Global_PartCall->Trace("%s", line.c_str());
-    }
-}
-
-struct OpenPart {
-    dev_t fileDevice = 0;
-    ino_t fileInode = 0;
-    u32 size = 0;
-    std::string chip;
-    u64 attachment = 0;
-    std::unique_ptr<models::GigabitEeprom> eeprom;
-    std::unique_ptr<chips::ParallelFlash> flash;
-};
-
-std::map<std::string, OpenPart>& OpenParts() {
-    static auto* parts = new std::map<std::string, OpenPart>();  // never destroyed: static destructors may still call
+ChipCache<models::GigabitEeprom, PartKey>& EepromParts() {
+    static auto* parts = new ChipCache<models::GigabitEeprom, PartKey>();
     return *parts;
 }
 
-// The part behind an image file, remade when the file is another one (a
-// host made again in the same place) or the setup names another part.
-OpenPart* PartOf(ModelContext& m, const std::string& file, u32 size, const std::string& chip) {
-    if (file.empty()) {
-        return nullptr;
-    }
-    const std::string path = m.HostDir() + "/" + file;
-    auto known = OpenParts().find(path);
-    if (known != OpenParts().end() && m.machine.attachment != 0 && known->second.attachment == m.machine.attachment &&
-        known->second.size == size && known->second.chip == chip) {
-        return &known->second;
-    }
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        return nullptr;
-    }
-    OpenPart& open = OpenParts()[path];
-    open.attachment = m.machine.attachment;
-    if ((open.eeprom || open.flash) && open.fileDevice == info.st_dev && open.fileInode == info.st_ino &&
-        open.size == size && open.chip == chip) {
-        return &open;
-    }
-    open.eeprom.reset();
-    open.flash.reset();
-    open.fileDevice = info.st_dev;
-    open.fileInode = info.st_ino;
-    open.size = size;
-    open.chip = chip;
-    return &open;
+ChipCache<chips::ParallelFlash, PartKey>& FlashParts() {
+    static auto* parts = new ChipCache<chips::ParallelFlash, PartKey>();
+    return *parts;
 }
 
 }  // namespace
@@ -82,25 +39,52 @@ CallScope::~CallScope() {
     Global_PartCall = previous_;
 }
 
+ModelContext* Call() {
+    return Global_PartCall;
+}
+
+u64 CallClockNs() {
+    return Global_PartCall != nullptr ? Global_PartCall->NowNs() : 0;
+}
+
+void TraceFromCall(const std::string& line) {
+    if (Global_PartCall != nullptr) {
+        Global_PartCall->Trace("%s", line.c_str());
+    }
+}
+
 models::GigabitEeprom* EepromOf(ModelContext& m) {
-    OpenPart* open = PartOf(m, m.setup.eeprom, m.setup.eepromWords, "microwire");
-    if (open == nullptr) {
+    if (m.setup.eeprom.empty()) {
         return nullptr;
     }
-    if (!open->eeprom) {
-        models::EepromGeometry geometry;
-        geometry.kind = models::EepromKind::Microwire;
-        geometry.words = m.setup.eepromWords;
-        geometry.addressBits = m.setup.eepromWords == 64 ? 6 : 8;
-        std::unique_ptr<models::GigabitEeprom> part(new models::GigabitEeprom(geometry, CallClockNs));
-        if (!part->OpenImage(m.HostDir() + "/" + m.setup.eeprom)) {
-            OpenParts().erase(m.HostDir() + "/" + m.setup.eeprom);
-            return nullptr;
-        }
-        part->SetTraceSink(TraceFromPart);
-        open->eeprom = std::move(part);
+    return EepromParts().Get(m, m.HostDir() + "/" + m.setup.eeprom, PartKey(m.setup.eepromWords, "microwire"),
+                             [&m](const std::string& path) {
+                                 models::EepromGeometry geometry;
+                                 geometry.kind = models::EepromKind::Microwire;
+                                 geometry.words = m.setup.eepromWords;
+                                 geometry.addressBits = m.setup.eepromWords == 64 ? 6 : 8;
+                                 return EepromPart(geometry, path);
+                             });
+}
+
+std::unique_ptr<models::GigabitEeprom> EepromPart(const models::EepromGeometry& geometry, const std::string& path) {
+    std::unique_ptr<models::GigabitEeprom> part(new models::GigabitEeprom(geometry, CallClockNs));
+    std::string error;
+    if (!part->OpenImage(path, &error)) {
+        part.reset();
+    } else {
+        part->SetTraceSink(TraceFromCall);
     }
-    return open->eeprom.get();
+    return part;
+}
+
+void QuickSpiTimes(chips::SpiFlashConfig* config) {
+    for (chips::SpiEraseOp& op : config->erase) {
+        op.timeUs = op.unit == 0 ? 400 : 40;
+    }
+    config->pageProgramUs = 8;
+    config->byteProgramUs = 1;
+    config->statusWriteUs = 10;
 }
 
 // The JEDEC parts a board carries when the setup names none, by size.
@@ -109,28 +93,53 @@ static u16 JedecPartOfSize(u32 bytes) {
 }
 
 chips::ParallelFlash* FlashOf(ModelContext& m, bool bySize) {
-    OpenPart* open = PartOf(m, m.setup.flash, m.setup.flashBytes, m.setup.flashChip);
-    if (open == nullptr) {
+    if (m.setup.flash.empty()) {
         return nullptr;
     }
-    if (!open->flash) {
-        chips::ParallelFlashConfig config;
-        const u16 id = bySize && m.setup.flashChip.empty()
-                           ? JedecPartOfSize(m.setup.flashBytes)
-                           : static_cast<u16>(strtoul(m.setup.flashChip.c_str(), nullptr, 16));
-        if (!chips::ParallelFlashConfigForChip(id, &config)) {
-            OpenParts().erase(m.HostDir() + "/" + m.setup.flash);
-            return nullptr;
-        }
-        std::unique_ptr<chips::ParallelFlash> part(new chips::ParallelFlash(config, CallClockNs));
-        if (!part->OpenImage(m.HostDir() + "/" + m.setup.flash)) {
-            OpenParts().erase(m.HostDir() + "/" + m.setup.flash);
-            return nullptr;
-        }
-        open->flash = std::move(part);
+    chips::ParallelFlash* flash = FlashParts().Get(
+        m, m.HostDir() + "/" + m.setup.flash, PartKey(m.setup.flashBytes, m.setup.flashChip),
+        [&m, bySize](const std::string& path) {
+            std::unique_ptr<chips::ParallelFlash> part;
+            chips::ParallelFlashConfig config;
+            const u16 id = bySize && m.setup.flashChip.empty()
+                               ? JedecPartOfSize(m.setup.flashBytes)
+                               : static_cast<u16>(strtoul(m.setup.flashChip.c_str(), nullptr, 16));
+            if (chips::ParallelFlashConfigForChip(id, &config)) {
+                part.reset(new chips::ParallelFlash(config, CallClockNs));
+                if (!part->OpenImage(path)) {
+                    part.reset();
+                }
+            }
+            return part;
+        });
+    if (flash != nullptr) {
+        flash->Faults() = ChipFaultsOf(m.setup.flashFaults);
     }
-    open->flash->Faults() = ChipFaultsOf(m.setup.flashFaults);
-    return open->flash.get();
+    return flash;
+}
+
+// The cache holds the file open, so that the file's inode number cannot
+// pass to a new file of the same name (a host made again in the same place)
+// while the old mapping lives.
+models::GigabitFlash* SerialFlashOf(ModelContext& m) {
+    if (m.setup.flash.empty()) {
+        return nullptr;
+    }
+    static auto* parts = new ChipCache<models::GigabitFlash, PartKey>(true);
+    return parts->Get(m, m.HostDir() + "/" + m.setup.flash, PartKey(m.setup.flashBytes, m.setup.flashChip),
+                      [&m](const std::string& path) {
+                          std::unique_ptr<models::GigabitFlash> part;
+                          chips::SpiFlashConfig config;
+                          if (models::GigabitFlashConfig(m.setup.flashChip, m.setup.flashBytes, &config)) {
+                              part.reset(new models::GigabitFlash(config, CallClockNs));
+                              if (!part->OpenImage(path)) {
+                                  part.reset();
+                              } else {
+                                  part->SetTraceSink(TraceFromCall);
+                              }
+                          }
+                          return part;
+                      });
 }
 
 EepromScope::EepromScope(ModelContext& m, models::GigabitEepromShared& state, u32& valid)

@@ -40,24 +40,9 @@ using models::GigabitEeprom;
 using models::GigabitFaults;
 using models::GigabitState;
 
-// The call in progress: the chips' time source and trace sink reach the
-// host through it (they outlive any one call).
-ModelContext* Global_GigabitCall = nullptr;
-
-class CallScope {
-public:
-    explicit CallScope(ModelContext& m) : previous_(Global_GigabitCall) { Global_GigabitCall = &m; }
-    ~CallScope() { Global_GigabitCall = previous_; }
-    CallScope(const CallScope&) = delete;
-    CallScope& operator=(const CallScope&) = delete;
-
-private:
-    ModelContext* previous_;
-};
-
-u64 CallClockNs() {
-    return Global_GigabitCall != nullptr ? Global_GigabitCall->NowNs() : 0;
-}
+using boardparts::CallClockNs;
+using boardparts::CallScope;
+using boardparts::TraceFromCall;
 
 // The controllers that drive their EEPROM by hand (no read engine) come
 // with a Microwire part unless host.json says otherwise.
@@ -79,134 +64,28 @@ EepromGeometry GeometryOf(const DeviceSpec& setup) {
 }
 
 
-// The process's parts, one per image file, remade when the file is another
-// one (a host made again in the same directory).
-struct OpenEeprom {
-    dev_t fileDevice;
-    ino_t fileInode;
-    EepromKind kind;
-    u32 words;
-    u64 attachment;  // the file was looked at in this attachment
-    std::unique_ptr<GigabitEeprom> part;
-};
-
-std::map<std::string, OpenEeprom>& OpenEeproms() {
-    static auto* parts = new std::map<std::string, OpenEeprom>();  // never destroyed: static destructors may still call
-    return *parts;
-}
-
-void TraceFromPart(const std::string& line) {
-    if (Global_GigabitCall != nullptr) {
-        Global_GigabitCall->Trace("%s", line.c_str());
-    }
-}
-
+// The process's parts, one per image file (see boardparts::ChipCache).
 GigabitEeprom* EepromOf(ModelContext& m) {
     if (m.setup.eeprom.empty()) {
         return nullptr;
     }
-    const std::string path = m.HostDir() + "/" + m.setup.eeprom;
+    using Key = std::pair<EepromKind, u32>;
+    static auto* parts = new boardparts::ChipCache<GigabitEeprom, Key>();
     const EepromGeometry geometry = GeometryOf(m.setup);
-    auto known = OpenEeproms().find(path);
-    if (known != OpenEeproms().end() && known->second.part && m.machine.attachment != 0 &&
-        known->second.attachment == m.machine.attachment && known->second.kind == geometry.kind &&
-        known->second.words == geometry.words) {
-        return known->second.part.get();
-    }
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        return nullptr;
-    }
-    OpenEeprom& open = OpenEeproms()[path];
-    open.attachment = m.machine.attachment;
-    if (open.part && open.fileDevice == info.st_dev && open.fileInode == info.st_ino && open.kind == geometry.kind &&
-        open.words == geometry.words) {
-        return open.part.get();
-    }
-    std::unique_ptr<GigabitEeprom> part(new GigabitEeprom(geometry, CallClockNs));
-    std::string error;
-    if (!part->OpenImage(path, &error)) {
-        OpenEeproms().erase(path);
-        return nullptr;
-    }
-    part->SetTraceSink(TraceFromPart);
-    open.fileDevice = info.st_dev;
-    open.fileInode = info.st_ino;
-    open.kind = geometry.kind;
-    open.words = geometry.words;
-    open.part = std::move(part);
-    return open.part.get();
+    return parts->Get(m, m.HostDir() + "/" + m.setup.eeprom, Key(geometry.kind, geometry.words),
+                      [&geometry](const std::string& path) { return boardparts::EepromPart(geometry, path); });
 }
 
 // ---- The adapter's serial flash ----
 //
 // One part per image file, like the EEPROMs: every function naming the file
-// shares the part and its grant. The part holds its file open, so that the
-// file's inode number cannot pass to a new file of the same name (a host
-// made again in the same place) while the old mapping lives.
-struct OpenFlash {
-    dev_t fileDevice;
-    ino_t fileInode;
-    u32 bytes;
-    std::string chip;
-    u64 attachment = 0;  // the file was looked at in this attachment
-    int fd = -1;
-    std::unique_ptr<models::GigabitFlash> part;
-};
-
-std::map<std::string, OpenFlash>& OpenFlashes() {
-    static auto* parts = new std::map<std::string, OpenFlash>();  // never destroyed: static destructors may still call
-    return *parts;
-}
-
+// shares the part and its grant.
 models::GigabitFlash* FlashOf(ModelContext& m) {
     // The integrated LAN's flash file is the platform flash behind the hub.
-    if (m.setup.flash.empty() || models::IntegratedLanType(m.setup.device) != 0) {
+    if (models::IntegratedLanType(m.setup.device) != 0) {
         return nullptr;
     }
-    const std::string path = m.HostDir() + "/" + m.setup.flash;
-    auto known = OpenFlashes().find(path);
-    if (known != OpenFlashes().end() && known->second.part && m.machine.attachment != 0 &&
-        known->second.attachment == m.machine.attachment && known->second.bytes == m.setup.flashBytes &&
-        known->second.chip == m.setup.flashChip) {
-        return known->second.part.get();
-    }
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        return nullptr;
-    }
-    OpenFlash& open = OpenFlashes()[path];
-    open.attachment = m.machine.attachment;
-    if (open.part && open.fileDevice == info.st_dev && open.fileInode == info.st_ino &&
-        open.bytes == m.setup.flashBytes && open.chip == m.setup.flashChip) {
-        return open.part.get();
-    }
-    chips::SpiFlashConfig config;
-    if (!models::GigabitFlashConfig(m.setup.flashChip, m.setup.flashBytes, &config)) {
-        OpenFlashes().erase(path);
-        return nullptr;
-    }
-    if (open.fd >= 0) {
-        close(open.fd);
-        open.fd = -1;
-    }
-    std::unique_ptr<models::GigabitFlash> part(new models::GigabitFlash(config, CallClockNs));
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || fstat(fd, &info) != 0 || !part->OpenImage(path)) {
-        if (fd >= 0) {
-            close(fd);
-        }
-        OpenFlashes().erase(path);
-        return nullptr;
-    }
-    part->SetTraceSink(TraceFromPart);
-    open.fd = fd;
-    open.fileDevice = info.st_dev;
-    open.fileInode = info.st_ino;
-    open.bytes = m.setup.flashBytes;
-    open.chip = m.setup.flashChip;
-    open.part = std::move(part);
-    return open.part.get();
+    return boardparts::SerialFlashOf(m);
 }
 
 // ---- What the adapter's functions share ----
@@ -284,14 +163,14 @@ public:
     SharedParts& operator=(const SharedParts&) = delete;
 
     void Attach(ModelContext& m, GigabitController& controller) {
-        controller.SetTraceSink(TraceFromPart);
+        controller.SetTraceSink(TraceFromCall);
         if (models::IntegratedLanType(m.setup.device) != 0) {
             chips::ChipImage* image = HubFlashImage(m);
             controller.AttachPlatformFlash(image != nullptr ? image->Data() : nullptr,
                                            image != nullptr ? image->Size() : 0,
                                            m.setup.gigabitFaults.hubNvmRegion);
         } else if (controller.Config().zqnType != 0) {
-            controller.SetTraceSink(TraceFromPart);  // the 8-bit control registers
+            controller.SetTraceSink(TraceFromCall);  // the 8-bit control registers
         }
         // Each program is an agent of its own (not while the host is made).
         if (m.machine.traced) {

@@ -37,6 +37,7 @@
 #include "simhost/chips/spiflash.h"
 #include "simhost/devmodel.h"
 #include "simhost/models/gigabit.h"
+#include "simhost/models/boardparts.h"
 
 #include <cstring>
 #include <map>
@@ -80,30 +81,14 @@ chips::ChipImage* HubFlashImage(ModelContext& m) {
     if (m.setup.flash.empty()) {
         return nullptr;
     }
-    struct Open {
-        dev_t device = 0;
-        ino_t inode = 0;
-        std::unique_ptr<chips::ChipImage> image;
-    };
-    static auto* images = new std::map<std::string, Open>();  // never destroyed: static destructors may still call
-    const std::string path = m.HostDir() + "/" + m.setup.flash;
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        return nullptr;
-    }
-    Open& open = (*images)[path];
-    // A host made again in the same place has a new file: map that one.
-    if (!open.image || open.image->Size() != m.setup.flashBytes || open.device != info.st_dev ||
-        open.inode != info.st_ino) {
-        open.image.reset(new chips::ChipImage);
-        open.device = info.st_dev;
-        open.inode = info.st_ino;
-        if (!open.image->Open(path, m.setup.flashBytes, 0xFF)) {
-            open.image.reset();
-            return nullptr;
+    static auto* images = new boardparts::ChipCache<chips::ChipImage, u32>();
+    return images->Get(m, m.HostDir() + "/" + m.setup.flash, m.setup.flashBytes, [&m](const std::string& path) {
+        std::unique_ptr<chips::ChipImage> image(new chips::ChipImage);
+        if (!image->Open(path, m.setup.flashBytes, 0xFF)) {
+            image.reset();
         }
-    }
-    return open.image.get();
+        return image;
+    });
 }
 
 namespace {
@@ -197,30 +182,7 @@ void WriteHsfctl(ModelContext& m, HubFlashState& s, u32 value) {
 
 // ---- software sequencing ----
 
-ModelContext* Global_HubCall = nullptr;
-
-u64 HubClockNs() {
-    return Global_HubCall != nullptr ? Global_HubCall->NowNs() : 0;
-}
-
-class HubCallScope {
-public:
-    explicit HubCallScope(ModelContext& m) : previous_(Global_HubCall) { Global_HubCall = &m; }
-    ~HubCallScope() { Global_HubCall = previous_; }
-    HubCallScope(const HubCallScope&) = delete;
-    HubCallScope& operator=(const HubCallScope&) = delete;
-
-private:
-    ModelContext* previous_;
-};
-
-struct OpenPart {
-    dev_t device = 0;
-    ino_t inode = 0;
-    u32 bytes = 0;
-    std::string chip;
-    std::unique_ptr<chips::SpiFlash> part;
-};
+using boardparts::CallClockNs;
 
 // The flash chip on the platform's SPI bus, over the same image file; its
 // own state (latches, status, busy time) is loaded from the window's state.
@@ -228,45 +190,34 @@ chips::SpiFlash* PartOf(ModelContext& m, HubFlashState& s) {
     if (m.setup.flash.empty()) {
         return nullptr;
     }
-    static auto* parts = new std::map<std::string, OpenPart>();  // never destroyed: static destructors may still call
-    const std::string path = m.HostDir() + "/" + m.setup.flash;
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
+    using Key = std::pair<u32, std::string>;
+    static auto* parts = new boardparts::ChipCache<chips::SpiFlash, Key>();
+    bool made = false;
+    chips::SpiFlash* part = parts->Get(
+        m, m.HostDir() + "/" + m.setup.flash, Key(m.setup.flashBytes, m.setup.flashChip),
+        [&m](const std::string& path) {
+            std::unique_ptr<chips::SpiFlash> chip;
+            chips::SpiFlashConfig config;
+            if (models::GigabitFlashConfig(m.setup.flashChip, m.setup.flashBytes, &config)) {
+                boardparts::QuickSpiTimes(&config);
+                chip.reset(new chips::SpiFlash(config, CallClockNs));
+                if (!chip->OpenImage(path)) {
+                    chip.reset();
+                }
+            }
+            return chip;
+        },
+        &made);
+    if (part == nullptr) {
         return nullptr;
     }
-    OpenPart& open = (*parts)[path];
-    if (!open.part || open.device != info.st_dev || open.inode != info.st_ino || open.bytes != m.setup.flashBytes ||
-        open.chip != m.setup.flashChip) {
-        open.part.reset();
-        chips::SpiFlashConfig config;
-        if (!models::GigabitFlashConfig(m.setup.flashChip, m.setup.flashBytes, &config)) {
-            return nullptr;
-        }
-        // Times of a small part, so that the polls stay few.
-        for (chips::SpiEraseOp& op : config.erase) {
-            op.timeUs = op.unit == 0 ? 400 : 40;
-        }
-        config.pageProgramUs = 8;
-        config.byteProgramUs = 1;
-        config.statusWriteUs = 10;
-        std::unique_ptr<chips::SpiFlash> part(new chips::SpiFlash(config, HubClockNs));
-        if (!part->OpenImage(path)) {
-            return nullptr;
-        }
-        open.device = info.st_dev;
-        open.inode = info.st_ino;
-        open.bytes = m.setup.flashBytes;
-        open.chip = m.setup.flashChip;
-        open.part = std::move(part);
-        s.partValid = 0;
-    }
-    if (s.partValid == 0) {
-        chips::SpiFlash fresh(open.part->Config(), chips::TimeSource());
+    if (made || s.partValid == 0) {
+        chips::SpiFlash fresh(part->Config(), chips::TimeSource());
         fresh.SaveState(&s.part);
         s.partValid = 1;
     }
-    open.part->LoadState(s.part);
-    return open.part.get();
+    part->LoadState(s.part);
+    return part;
 }
 
 // One transaction on the chip's pins: bytes out, answer bytes in.
@@ -364,7 +315,7 @@ void WriteSs(ModelContext& m, HubFlashState& s, u32 width, u32 value) {
 }  // namespace
 
 u32 HubFlashRead(ModelContext& m, HubFlashState& s, u64 offset, u32 width) {
-    HubCallScope scope(m);
+    boardparts::CallScope scope(m);
     switch (offset) {
         case kGfpreg:
             return m.setup.gigabitFaults.hubNvmRegion;
@@ -392,7 +343,7 @@ u32 HubFlashRead(ModelContext& m, HubFlashState& s, u64 offset, u32 width) {
 }
 
 void HubFlashWrite(ModelContext& m, HubFlashState& s, u64 offset, u32 width, u32 value) {
-    HubCallScope scope(m);
+    boardparts::CallScope scope(m);
     switch (offset) {
         case kHsfsts:
             s.hsfsts &= ~(value & (kDone | kError | kAccessError));

@@ -34,6 +34,7 @@
 #include "simhost/chips/chipbase.h"
 #include "simhost/chips/spiflash.h"
 #include "simhost/devmodel.h"
+#include "simhost/models/boardparts.h"
 
 #include <cstring>
 #include <map>
@@ -219,50 +220,20 @@ bool PortLinkUp(ModelContext& m, u32 port) {
 
 // ---- the EEPROM image ----
 
-struct OpenImage {
-    dev_t fileDevice;
-    ino_t fileInode;
-    u64 attachment;
-    u32 bytes;
-    std::unique_ptr<chips::ChipImage> image;
-};
-
-std::map<std::string, OpenImage>& OpenEepromImages() {
-    static auto* images = new std::map<std::string, OpenImage>();  // never destroyed
-    return *images;
-}
-
 chips::ChipImage* EepromOf(ModelContext& m) {
     const DeviceSpec& lead = m.machine.setup->devices[FunctionsOf(m).lead];
     if (lead.eeprom.empty()) {
         return nullptr;
     }
-    const std::string path = m.HostDir() + "/" + lead.eeprom;
+    static auto* images = new boardparts::ChipCache<chips::ChipImage, u32>();
     const u32 bytes = 2 * lead.eepromWords;
-    auto known = OpenEepromImages().find(path);
-    if (known != OpenEepromImages().end() && m.machine.attachment != 0 &&
-        known->second.attachment == m.machine.attachment && known->second.bytes == bytes) {
-        return known->second.image.get();
-    }
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        return nullptr;
-    }
-    OpenImage& open = OpenEepromImages()[path];
-    open.attachment = m.machine.attachment;
-    if (open.image && open.fileDevice == info.st_dev && open.fileInode == info.st_ino && open.bytes == bytes) {
-        return open.image.get();
-    }
-    std::unique_ptr<chips::ChipImage> image(new chips::ChipImage);
-    if (!image->Open(path, bytes, 0xFF)) {
-        OpenEepromImages().erase(path);
-        return nullptr;
-    }
-    open.fileDevice = info.st_dev;
-    open.fileInode = info.st_ino;
-    open.bytes = bytes;
-    open.image = std::move(image);
-    return open.image.get();
+    return images->Get(m, m.HostDir() + "/" + lead.eeprom, bytes, [bytes](const std::string& path) {
+        std::unique_ptr<chips::ChipImage> image(new chips::ChipImage);
+        if (!image->Open(path, bytes, 0xFF)) {
+            image.reset();
+        }
+        return image;
+    });
 }
 
 u16 EepromWord(chips::ChipImage* image, u32 word) {
@@ -274,25 +245,8 @@ u16 EepromWord(chips::ChipImage* image, u32 word) {
 
 // ---- the flash part ----
 
-ModelContext* Global_PeskCall = nullptr;
-
-u64 CallClockNs() {
-    return Global_PeskCall != nullptr ? Global_PeskCall->NowNs() : 0;
-}
-
-struct OpenFlash {
-    dev_t fileDevice;
-    ino_t fileInode;
-    u64 attachment;
-    u32 bytes;
-    bool protectedAtPowerUp;
-    std::unique_ptr<chips::SpiFlash> part;
-};
-
-std::map<std::string, OpenFlash>& OpenFlashes() {
-    static auto* parts = new std::map<std::string, OpenFlash>();  // never destroyed
-    return *parts;
-}
+using boardparts::CallClockNs;
+using boardparts::CallScope;
 
 const char* SpiName(const chips::SpiFlashCommand& c) {
     if (c.erase) {
@@ -309,11 +263,12 @@ const char* SpiName(const chips::SpiFlashCommand& c) {
 }
 
 void TraceCommand(const chips::SpiFlashCommand& c) {
-    if (Global_PeskCall == nullptr || c.opcode == 0x05 || c.opcode == 0x0B) {
+    ModelContext* call = boardparts::Call();
+    if (call == nullptr || c.opcode == 0x05 || c.opcode == 0x0B) {
         return;  // the polls and reads would drown the trace
     }
-    Global_PeskCall->Trace("flash spi %s opcode=0x%02X address=0x%06X length=%u%s", SpiName(c), c.opcode, c.address,
-                           c.length, c.done ? "" : " refused");
+    call->Trace("flash spi %s opcode=0x%02X address=0x%06X length=%u%s", SpiName(c), c.opcode, c.address,
+                c.length, c.done ? "" : " refused");
 }
 
 chips::SpiFlash* FlashOf(ModelContext& m) {
@@ -321,49 +276,25 @@ chips::SpiFlash* FlashOf(ModelContext& m) {
     if (lead.flash.empty()) {
         return nullptr;
     }
-    const std::string path = m.HostDir() + "/" + lead.flash;
+    using Key = std::pair<u32, bool>;
+    static auto* parts = new boardparts::ChipCache<chips::SpiFlash, Key>();
     const bool locked = ControllerFaults(m).flashProtected;
-    auto known = OpenFlashes().find(path);
-    if (known != OpenFlashes().end() && m.machine.attachment != 0 &&
-        known->second.attachment == m.machine.attachment && known->second.bytes == lead.flashBytes &&
-        known->second.protectedAtPowerUp == locked) {
-        return known->second.part.get();
-    }
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        return nullptr;
-    }
-    OpenFlash& open = OpenFlashes()[path];
-    open.attachment = m.machine.attachment;
-    if (open.part && open.fileDevice == info.st_dev && open.fileInode == info.st_ino &&
-        open.bytes == lead.flashBytes && open.protectedAtPowerUp == locked) {
-        return open.part.get();
-    }
-    chips::SpiFlashConfig config;
-    if (!chips::SpiFlashConfigForChip(0x2020, lead.flashBytes, &config)) {
-        OpenFlashes().erase(path);
-        return nullptr;
-    }
-    // Times of a small part, so that the host's polls stay few.
-    for (chips::SpiEraseOp& op : config.erase) {
-        op.timeUs = op.unit == 0 ? 400 : 40;
-    }
-    config.pageProgramUs = 8;
-    config.byteProgramUs = 1;
-    config.statusWriteUs = 10;
-    config.protectedAtPowerUp = locked;
-    std::unique_ptr<chips::SpiFlash> part(new chips::SpiFlash(config, CallClockNs));
-    if (!part->OpenImage(path)) {
-        OpenFlashes().erase(path);
-        return nullptr;
-    }
-    part->SetCommandSink(TraceCommand);
-    open.fileDevice = info.st_dev;
-    open.fileInode = info.st_ino;
-    open.bytes = lead.flashBytes;
-    open.protectedAtPowerUp = locked;
-    open.part = std::move(part);
-    return open.part.get();
+    return parts->Get(m, m.HostDir() + "/" + lead.flash, Key(lead.flashBytes, locked),
+                      [&lead, locked](const std::string& path) {
+                          std::unique_ptr<chips::SpiFlash> part;
+                          chips::SpiFlashConfig config;
+                          if (chips::SpiFlashConfigForChip(0x2020, lead.flashBytes, &config)) {
+                              boardparts::QuickSpiTimes(&config);
+                              config.protectedAtPowerUp = locked;
+                              part.reset(new chips::SpiFlash(config, CallClockNs));
+                              if (!part->OpenImage(path)) {
+                                  part.reset();
+                              } else {
+                                  part->SetCommandSink(TraceCommand);
+                              }
+                          }
+                          return part;
+                      });
 }
 
 // One transaction on the part's pins: bytes out, then answer bytes in.
@@ -1205,17 +1136,6 @@ void DirectWrite(ModelContext& m, PeskControllerState& c, u32 offset, u32 value)
         return;
     }
 }
-
-class CallScope {
-public:
-    explicit CallScope(ModelContext& m) : previous_(Global_PeskCall) { Global_PeskCall = &m; }
-    ~CallScope() { Global_PeskCall = previous_; }
-    CallScope(const CallScope&) = delete;
-    CallScope& operator=(const CallScope&) = delete;
-
-private:
-    ModelContext* previous_;
-};
 
 PeskControllerState& Ready(ModelContext& m) {
     PeskControllerState& c = Controller(m);

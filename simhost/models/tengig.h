@@ -205,9 +205,6 @@ constexpr u32 kTgFlashControl = 0x110F4;
 constexpr u32 kTgFlashWindowOffset = 0x20000;
 constexpr u32 kTgEraseMsDefault = 2000;
 
-// The virtual clock and the trace of the model call in progress.
-u64 TengigCallClockNs();
-void TengigTraceFromPart(const std::string& line);
 bool TengigIsFirstGeneration(u16 deviceId);
 bool TengigIsFlashRegister(u32 offset);
 u32 TengigFlashRegisterRead(ModelContext& m, TengigAdapterState& adapter, u32 offset);

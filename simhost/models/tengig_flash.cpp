@@ -10,6 +10,8 @@
 // store: the part on the adapter's flash image file.
 #include "simhost/models/tengig.h"
 
+#include "simhost/models/boardparts.h"
+
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -21,76 +23,8 @@ namespace models {
 
 namespace {
 
-u64 CallNs() {
-    return TengigCallClockNs();
-}
-
-void TraceLine(const std::string& line) {
-    TengigTraceFromPart(line);
-}
-
-struct OpenFlash {
-    dev_t fileDevice;
-    ino_t fileInode;
-    u32 bytes;
-    std::string chip;
-    u64 attachment = 0;
-    int fd = -1;  // held open, so that a new file of the name is another inode
-    std::unique_ptr<GigabitFlash> part;
-};
-
-std::map<std::string, OpenFlash>& OpenFlashes() {
-    static auto* parts = new std::map<std::string, OpenFlash>();  // never destroyed: static destructors may still call
-    return *parts;
-}
-
 GigabitFlash* FlashOf(ModelContext& m) {
-    if (m.setup.flash.empty()) {
-        return nullptr;
-    }
-    const std::string path = m.HostDir() + "/" + m.setup.flash;
-    auto known = OpenFlashes().find(path);
-    if (known != OpenFlashes().end() && known->second.part && m.machine.attachment != 0 &&
-        known->second.attachment == m.machine.attachment && known->second.bytes == m.setup.flashBytes &&
-        known->second.chip == m.setup.flashChip) {
-        return known->second.part.get();
-    }
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        return nullptr;
-    }
-    OpenFlash& open = OpenFlashes()[path];
-    open.attachment = m.machine.attachment;
-    if (open.part && open.fileDevice == info.st_dev && open.fileInode == info.st_ino &&
-        open.bytes == m.setup.flashBytes && open.chip == m.setup.flashChip) {
-        return open.part.get();
-    }
-    chips::SpiFlashConfig config;
-    if (!GigabitFlashConfig(m.setup.flashChip, m.setup.flashBytes, &config)) {
-        OpenFlashes().erase(path);
-        return nullptr;
-    }
-    if (open.fd >= 0) {
-        close(open.fd);
-        open.fd = -1;
-    }
-    std::unique_ptr<GigabitFlash> part(new GigabitFlash(config, CallNs));
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || fstat(fd, &info) != 0 || !part->OpenImage(path)) {
-        if (fd >= 0) {
-            close(fd);
-        }
-        OpenFlashes().erase(path);
-        return nullptr;
-    }
-    part->SetTraceSink(TraceLine);
-    open.fd = fd;
-    open.fileDevice = info.st_dev;
-    open.fileInode = info.st_ino;
-    open.bytes = m.setup.flashBytes;
-    open.chip = m.setup.flashChip;
-    open.part = std::move(part);
-    return open.part.get();
+    return boardparts::SerialFlashOf(m);
 }
 
 // For one access: the part's state from the adapter's record and back.

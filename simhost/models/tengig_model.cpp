@@ -16,6 +16,7 @@
 // swap decides the port: function f serves LAN port f ^ swap.
 #include "simhost/devmodel.h"
 #include "simhost/chips/chipbase.h"
+#include "simhost/models/boardparts.h"
 #include "simhost/models/tengig.h"
 
 #include <cstring>
@@ -86,41 +87,9 @@ using models::GigabitEeprom;
 using models::TengigAdapterState;
 using models::TengigState;
 
-ModelContext* Global_TengigCall = nullptr;
-
-class CallScope {
-public:
-    explicit CallScope(ModelContext& m) : previous_(Global_TengigCall) { Global_TengigCall = &m; }
-    ~CallScope() { Global_TengigCall = previous_; }
-    CallScope(const CallScope&) = delete;
-    CallScope& operator=(const CallScope&) = delete;
-
-private:
-    ModelContext* previous_;
-};
-
-u64 CallClockNs() {
-    return Global_TengigCall != nullptr ? Global_TengigCall->NowNs() : 0;
-}
-
-void TraceFromPart(const std::string& line) {
-    if (Global_TengigCall != nullptr) {
-        Global_TengigCall->Trace("%s", line.c_str());
-    }
-}
-
-}  // namespace
-
-namespace models {
-u64 TengigCallClockNs() {
-    return CallClockNs();
-}
-void TengigTraceFromPart(const std::string& line) {
-    TraceFromPart(line);
-}
-}  // namespace models
-
-namespace {
+using boardparts::CallClockNs;
+using boardparts::CallScope;
+using boardparts::TraceFromCall;
 
 // An SPI part: 8 address bits up to 256 words, else 16, unless host.json
 // names the width.
@@ -136,57 +105,16 @@ EepromGeometry GeometryOf(const DeviceSpec& setup) {
     return geometry;
 }
 
-// The process's parts, one per image file, remade when the file is
-// another one (a host made again in the same directory).
-struct OpenEeprom {
-    dev_t fileDevice;
-    ino_t fileInode;
-    u32 words;
-    u32 addressBits;
-    u64 attachment;
-    std::unique_ptr<GigabitEeprom> part;
-};
-
-std::map<std::string, OpenEeprom>& OpenEeproms() {
-    static auto* parts = new std::map<std::string, OpenEeprom>();  // never destroyed: static destructors may still call
-    return *parts;
-}
-
+// The process's parts, one per image file (see boardparts::ChipCache).
 GigabitEeprom* EepromOf(ModelContext& m) {
     if (m.setup.eeprom.empty()) {
         return nullptr;
     }
-    const std::string path = m.HostDir() + "/" + m.setup.eeprom;
+    using Key = std::pair<u32, u32>;
+    static auto* parts = new boardparts::ChipCache<GigabitEeprom, Key>();
     const EepromGeometry geometry = GeometryOf(m.setup);
-    auto known = OpenEeproms().find(path);
-    if (known != OpenEeproms().end() && known->second.part && m.machine.attachment != 0 &&
-        known->second.attachment == m.machine.attachment && known->second.words == geometry.words &&
-        known->second.addressBits == geometry.addressBits) {
-        return known->second.part.get();
-    }
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        return nullptr;
-    }
-    OpenEeprom& open = OpenEeproms()[path];
-    open.attachment = m.machine.attachment;
-    if (open.part && open.fileDevice == info.st_dev && open.fileInode == info.st_ino && open.words == geometry.words &&
-        open.addressBits == geometry.addressBits) {
-        return open.part.get();
-    }
-    std::unique_ptr<GigabitEeprom> part(new GigabitEeprom(geometry, CallClockNs));
-    std::string error;
-    if (!part->OpenImage(path, &error)) {
-        OpenEeproms().erase(path);
-        return nullptr;
-    }
-    part->SetTraceSink(TraceFromPart);
-    open.fileDevice = info.st_dev;
-    open.fileInode = info.st_ino;
-    open.words = geometry.words;
-    open.addressBits = geometry.addressBits;
-    open.part = std::move(part);
-    return open.part.get();
+    return parts->Get(m, m.HostDir() + "/" + m.setup.eeprom, Key(geometry.words, geometry.addressBits),
+                      [&geometry](const std::string& path) { return boardparts::EepromPart(geometry, path); });
 }
 
 // The adapter's shared record: the lead function's (the first 10-gigabit
@@ -659,44 +587,19 @@ u32 LinkPartnerValue(ModelContext& m, u32 offset) {
 // one when both are). Power-on loads it into the shadow that the word
 // registers act on; a flash update writes the shadow back into that bank.
 
-// The process's mappings of the flash files, remade when the file is
-// another one (a host made again in the same directory).
-struct NvmFlashImage {
-    dev_t fileDevice = 0;
-    ino_t fileInode = 0;
-    u32 bytes = 0;
-    std::unique_ptr<chips::ChipImage> image;
-};
-
-std::map<std::string, NvmFlashImage>& NvmFlashImages() {
-    static auto* images = new std::map<std::string, NvmFlashImage>();  // never destroyed
-    return *images;
-}
-
+// The process's mappings of the flash files (see boardparts::ChipCache).
 chips::ChipImage* NvmFlashOf(ModelContext& m) {
     if (m.setup.flash.empty() || m.setup.flashBytes < 2u * models::kTgNvmBankWords) {
         return nullptr;
     }
-    const std::string path = m.HostDir() + "/" + m.setup.flash;
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) {
-        NvmFlashImages().erase(path);
-        return nullptr;
-    }
-    NvmFlashImage& open = NvmFlashImages()[path];
-    if (open.image && open.fileDevice == info.st_dev && open.fileInode == info.st_ino && open.bytes == m.setup.flashBytes) {
-        return open.image.get();
-    }
-    std::unique_ptr<chips::ChipImage> image(new chips::ChipImage());
-    if (!image->Open(path, m.setup.flashBytes, 0xFF)) {
-        NvmFlashImages().erase(path);
-        return nullptr;
-    }
-    open.fileDevice = info.st_dev;
-    open.fileInode = info.st_ino;
-    open.bytes = m.setup.flashBytes;
-    open.image = std::move(image);
-    return open.image.get();
+    static auto* images = new boardparts::ChipCache<chips::ChipImage, u32>();
+    return images->Get(m, m.HostDir() + "/" + m.setup.flash, m.setup.flashBytes, [&m](const std::string& path) {
+        std::unique_ptr<chips::ChipImage> image(new chips::ChipImage());
+        if (!image->Open(path, m.setup.flashBytes, 0xFF)) {
+            image.reset();
+        }
+        return image;
+    });
 }
 
 u16 FlashWord(const chips::ChipImage& flash, u32 byte) {

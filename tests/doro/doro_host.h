@@ -49,11 +49,8 @@ inline std::vector<u16> Image(const std::map<u32, u16>& set = {}, bool checksum 
     for (const auto& w : set) {
         image[w.first] = w.second;
     }
-    u16 sum = 0;
-    for (u32 i = 0; i < 63; i++) {
-        sum = static_cast<u16>(sum + image[i]);
-    }
-    image[63] = static_cast<u16>(0xBABA - sum + (checksum ? 0 : 1));
+    oxatest::SealChecksum(image, 63);
+    image[63] = static_cast<u16>(image[63] + (checksum ? 0 : 1));
     return image;
 }
 

@@ -39,11 +39,7 @@ protected:
         if (words >= 0x400 && std::string(kind) == "spi") {
             image[0x12] = 3u << 10;
         }
-        u16 sum = 0;
-        for (u32 i = 0; i < 0x3F; ++i) {
-            sum = static_cast<u16>(sum + image[i]);
-        }
-        image[0x3F] = static_cast<u16>(0xBABA - sum);
+        oxatest::SealChecksum(image);
         simhost::ByteRun run;
         for (u16 w : image) {
             run.bytes.push_back(static_cast<u8>(w));

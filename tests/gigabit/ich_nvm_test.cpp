@@ -99,11 +99,7 @@ protected:
         }
         words[0x13] = 0x8000 | 0x0123;
         words[0x19] = 0x0040;
-        u16 sum = 0;
-        for (u16 i = 0; i < 0x3F; ++i) {
-            sum = static_cast<u16>(sum + words[i]);
-        }
-        words[0x3F] = static_cast<u16>(0xBABA - sum);
+        oxatest::SealChecksum(words);
         return words;
     }
 

@@ -57,20 +57,12 @@ protected:
     std::vector<RegisterAccess> Registers(OXA_UPTR window) {
         std::vector<RegisterAccess> accesses;
         for (const std::string& line : simhost::ReadTrace(host_)) {
-            const bool read = line.rfind("ioctl 0x801/15 ", 0) == 0;
-            const bool write = line.rfind("ioctl 0x801/21 ", 0) == 0;
-            if (!read && !write) {
-                continue;
-            }
-            const size_t address = line.find("address=");
-            const size_t value = line.find("value=");
-            if (address == std::string::npos || value == std::string::npos) {
+            oxatest::TracedRegister access;
+            if (oxatest::RegisterLine(line, &access)) {
+                accesses.push_back({access.write, static_cast<u32>(access.address - window), access.value});
+            } else if (line.rfind("ioctl 0x801/15 ", 0) == 0 || line.rfind("ioctl 0x801/21 ", 0) == 0) {
                 ADD_FAILURE() << line;
-                continue;
             }
-            const u64 at = strtoull(line.c_str() + address + 8, NULL, 16);
-            accesses.push_back({write, static_cast<u32>(at - window),
-                                static_cast<u32>(strtoul(line.c_str() + value + 6, NULL, 16))});
         }
         return accesses;
     }

@@ -106,11 +106,7 @@ protected:
         image[0] = 0x1B00;
         image[1] = 0x0A21;
         image[2] = 0x0C0B;
-        u16 sum = 0;
-        for (u32 i = 0; i < 0x3F; ++i) {
-            sum = static_cast<u16>(sum + image[i]);
-        }
-        image[0x3F] = static_cast<u16>(0xBABA - sum);
+        oxatest::SealChecksum(image);
         zqp.eeprom = "zqp.eeprom";
         zqp.eepromBytes = {oxatest::WordRun(image)};
         setup.devices = {zqp};

@@ -31,11 +31,7 @@ protected:
         image[1] = 0x3322;
         image[2] = 0x5644;
         image[0x0F] = 0x3000;  // full flow control; zqd: pin directions 0, the PHY reset pin an input
-        u16 sum = 0;
-        for (u32 i = 0; i < 0x3F; ++i) {
-            sum = static_cast<u16>(sum + image[i]);
-        }
-        image[0x3F] = static_cast<u16>(0xBABA - sum);
+        oxatest::SealChecksum(image);
         simhost::ByteRun run;
         for (u16 w : image) {
             run.bytes.push_back(static_cast<u8>(w));

@@ -29,11 +29,7 @@ std::vector<u16> ZqcImage(u16 word0f = 0x3000) {
     image[1] = 0x3322;
     image[2] = 0x5644;
     image[0x0F] = word0f;
-    u16 sum = 0;
-    for (u32 i = 0; i < 0x3F; ++i) {
-        sum = static_cast<u16>(sum + image[i]);
-    }
-    image[0x3F] = static_cast<u16>(0xBABA - sum);
+    oxatest::SealChecksum(image);
     return image;
 }
 

@@ -24,11 +24,7 @@ std::vector<u16> Image(u16 word0f) {
     image[1] = 0x3322;
     image[2] = 0x5644;
     image[0x0F] = word0f;
-    u16 sum = 0;
-    for (u32 i = 0; i < 0x3F; ++i) {
-        sum = static_cast<u16>(sum + image[i]);
-    }
-    image[0x3F] = static_cast<u16>(0xBABA - sum);
+    oxatest::SealChecksum(image);
     return image;
 }
 

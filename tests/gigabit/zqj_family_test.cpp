@@ -28,11 +28,7 @@ std::vector<u16> Image(u32 words) {
         image[i] = static_cast<u16>(0x0101u * i);
     }
     image[0x37] = 0xFFFF;
-    u16 sum = 0;
-    for (u32 i = 0; i < 0x3F; ++i) {
-        sum = static_cast<u16>(sum + image[i]);
-    }
-    image[0x3F] = static_cast<u16>(0xBABA - sum);
+    oxatest::SealChecksum(image);
     return image;
 }
 

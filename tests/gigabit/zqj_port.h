@@ -26,11 +26,7 @@ inline std::vector<u16> ZqjImage(u32 words, u16 word0f = 0x0F0F) {
     }
     image[0x0F] = word0f;
     image[0x37] = 0xFFFF;
-    u16 sum = 0;
-    for (u32 i = 0; i < 0x3F; ++i) {
-        sum = static_cast<u16>(sum + image[i]);
-    }
-    image[0x3F] = static_cast<u16>(0xBABA - sum);
+    oxatest::SealChecksum(image);
     return image;
 }
 

@@ -46,21 +46,12 @@ inline std::vector<u16> Image(u32 words, const std::map<u32, u16>& set = {}) {
     for (const auto& w : set) {
         image[w.first] = w.second;
     }
-    u16 sum = 0;
-    for (u32 i = 0; i + 1 < words; i++) {
-        sum = static_cast<u16>(sum + image[i]);
-    }
-    image[words - 1] = static_cast<u16>(0xBABA - sum);
+    oxatest::SealChecksum(image, words - 1);
     return image;
 }
 
 inline simhost::ByteRun Run(const std::vector<u16>& words) {
-    simhost::ByteRun run;
-    for (u16 w : words) {
-        run.bytes.push_back(static_cast<u8>(w));
-        run.bytes.push_back(static_cast<u8>(w >> 8));
-    }
-    return run;
+    return oxatest::WordRun(words);
 }
 
 class SenaHostTest : public oxatest::CoreHostTest {

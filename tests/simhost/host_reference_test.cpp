@@ -1,5 +1,5 @@
 // The host reference (simhost/README.md) against the key tables, and the
-// README's example commands run as written on the presets.
+// README files' example commands run as written on the presets.
 #include "simhost/hostimpl.h"
 #include "tests/support/testsupport.h"
 
@@ -8,19 +8,11 @@
 
 namespace {
 
-std::string SourceFile(const std::string& relative) {
-    std::string here = __FILE__;  // .../tests/simhost/host_reference_test.cpp
-    for (int up = 0; up < 3; up++) {
-        here = here.substr(0, here.rfind('/'));
-    }
-    return here + "/" + relative;
-}
-
 // Every key of host.json and every fault knob, with its kind, default and
 // meaning, as the reader knows them: a key added without its line in the
 // reference fails here.
 TEST(HostReferenceTest, KeyTablesMatchTheReference) {
-    const std::string text = oxatest::ReadFile(SourceFile("simhost/README.md"));
+    const std::string text = oxatest::ReadFile(oxatest::SourcePath("simhost/README.md"));
     const std::string begin = "<!-- begin: simhost keys -->\n";
     const std::string end = "<!-- end: simhost keys -->";
     const size_t from = text.find(begin);
@@ -60,56 +52,81 @@ TEST(HostReferenceTest, EveryKnobRoundTripsThroughHostJson) {
 #undef SIMHOST_KNOB_CASE
 }
 
-// The README's command lines (indented, starting with OXA_SIM_HOST= or
-// build/) in order, with /tmp/ moved into a directory of the test's own;
-// each must exit 0.
+// The command lines of the three README files: the indented lines of their
+// code blocks that start with a program of a build tree, OXA_SIM_HOST=,
+// "(cd ", mkdir, printf, cp, cat or xmllint (scripts/ lines build and test
+// whole trees: not here). Each runs as written, through sh from the
+// source directory, with /tmp/ moved into a directory of the test's own
+// and the tree's programs for build/<tree>/sim/; each must exit 0 and no
+// update may fail. A block naming build/x86 runs in the 32-bit tree, the
+// others in the 64-bit tree.
 TEST(HostReferenceTest, ReadmeExamplesRun) {
-    if (!OXA_TEST_64BIT) {
-        GTEST_SKIP() << "the examples run the 64-bit programs";
-    }
     const std::string dir = oxatest::MakeTempDir("readme");
-    std::istringstream readme(oxatest::ReadFile(SourceFile("README.md")));
-    std::string line;
+    const std::string tree = OXA_TEST_64BIT ? "build/x64/sim/" : "build/x86/sim/";
+    const std::string sim = std::string(OXA_SIM_DIR) + "/";
+    const char* const starts[] = {"build/", "OXA_SIM_HOST=", "(cd ", "mkdir ", "printf ", "cp ", "cat ", "xmllint "};
     int commands = 0;
-    bool sawUpdate = false, sawIscsi = false;
-    while (std::getline(readme, line)) {
-        if (line.rfind("    ", 0) != 0) {
-            continue;
-        }
-        std::string command = line.substr(4);
-        if (command.rfind("OXA_SIM_HOST=", 0) != 0 && command.rfind("build/", 0) != 0) {
-            continue;
-        }
-        const size_t comment = command.find(" #");
-        if (comment != std::string::npos) {
-            command = command.substr(0, comment);
-        }
-        std::istringstream words(command);
-        std::vector<std::string> args;
-        std::string word;
-        std::string host;
-        while (words >> word) {
-            for (size_t at = word.find("/tmp/"); at != std::string::npos; at = word.find("/tmp/", at + dir.size())) {
-                word.replace(at, 4, dir);
-            }
-            if (args.empty() && word.rfind("OXA_SIM_HOST=", 0) == 0) {
-                host = word.substr(13);
+    bool sawUpdate = false, sawIscsi = false, sawQelUpdate = false;
+    for (const char* file : {"README.md", "simhost/README.md", "inventory/README.md"}) {
+        std::istringstream readme(oxatest::ReadFile(oxatest::SourcePath(file)));
+        std::vector<std::string> block;
+        std::string line;
+        bool more = true;
+        while (more) {
+            more = static_cast<bool>(std::getline(readme, line));
+            if (more && line.rfind("    ", 0) == 0) {
+                block.push_back(line.substr(4));
                 continue;
             }
-            args.push_back(word);
+            bool x86 = false;
+            for (const std::string& command : block) {
+                x86 = x86 || command.find("build/x86/") != std::string::npos;
+            }
+            if (x86 == static_cast<bool>(OXA_TEST_64BIT)) {
+                block.clear();
+                continue;
+            }
+            for (std::string command : block) {
+                bool runs = false;
+                for (const char* start : starts) {
+                    runs = runs || command.rfind(start, 0) == 0;
+                }
+                if (!runs) {
+                    continue;
+                }
+                sawUpdate = sawUpdate || command.find("-UPDATE") != std::string::npos;
+                sawIscsi = sawIscsi || command.find("-INITIATOR") != std::string::npos;
+                sawQelUpdate = sawQelUpdate || command.find("qel -u") != std::string::npos;
+                const std::string written = command;
+                // The tree's programs through a mark, so that the path put
+                // in is not taken for one to replace.
+                const std::pair<std::string, std::string> moves[] = {
+                    {"$OLDPWD/" + tree, "\x01"}, {tree, "\x01"}, {"/tmp/", dir + "/"}, {"\x01", sim}};
+                for (const auto& move : moves) {
+                    for (size_t at = command.find(move.first); at != std::string::npos;
+                         at = command.find(move.first, at + move.second.size())) {
+                        command.replace(at, move.first.size(), move.second);
+                    }
+                }
+                oxatest::ProgramRun run;
+                run.program = "/bin/sh";
+                run.args = {"-c", command};
+                run.workDir = oxatest::SourcePath("");
+                const oxatest::RunResult result = oxatest::Run(run);
+                EXPECT_EQ(result.exitCode, 0) << file << ": " << written << "\n" << result.output;
+                EXPECT_FALSE(oxatest::Contains(result.output, "Update Failed")) << file << ": " << written << "\n"
+                                                                                  << result.output;
+                commands++;
+            }
+            block.clear();
         }
-        ASSERT_FALSE(args.empty()) << line;
-        const std::string program = args[0];
-        ASSERT_EQ(program.rfind("build/x64/sim/", 0), 0u) << line;
-        args.erase(args.begin());
-        sawUpdate = sawUpdate || command.find("-UPDATE") != std::string::npos;
-        sawIscsi = sawIscsi || command.find("-INITIATOR") != std::string::npos;
-        const auto run = oxatest::RunProgram(oxatest::SimProgram(program.substr(14).c_str()), args, host);
-        EXPECT_EQ(run.exitCode, 0) << line << "\n" << run.output;
-        commands++;
     }
     EXPECT_GT(commands, 0);
-    EXPECT_TRUE(sawUpdate && sawIscsi) << "the examples show an update and an iSCSI setting";
+    if (OXA_TEST_64BIT) {
+        EXPECT_TRUE(sawUpdate && sawIscsi) << "the examples show an update and an iSCSI setting";
+    } else {
+        EXPECT_TRUE(sawQelUpdate) << "the examples show qel's update";
+    }
     oxatest::RemoveTree(dir);
 }
 

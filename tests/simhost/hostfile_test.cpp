@@ -362,6 +362,35 @@ TEST_F(HostFileTest, ToolMakesAndShowsHosts) {
     EXPECT_EQ(run.output.find("simhost: host.json: unknown key \"uuid\" in the top level"), 0u) << run.output;
 }
 
+// The live state is made from host.json at init: a program started after
+// host.json was edited, and `simhost show`, refuse the host, naming the
+// file and the command that remakes the host from it; the remade host runs.
+TEST_F(HostFileTest, EditedHostJsonIsRefusedUntilTheHostIsRemade) {
+    const std::string host = host_ + "/edited";
+    ASSERT_EQ(RunTool({"init", host, "--preset", oxatest::TreeMachine() == std::string("x86_64") ? "x86_64" : "default"})
+                  .exitCode,
+              0);
+    std::string text = ReadFile(host + "/host.json");
+    const size_t cpus = text.find("\"cpus\": 4");
+    ASSERT_NE(cpus, std::string::npos) << text;
+    text.replace(cpus, 9, "\"cpus\": 2");
+    WriteFile(host + "/host.json", text);
+    const std::string remake = "simhost init " + host + " --from " + host + "/host.json";
+    const RunResult tarvolin = oxatest::RunProgram(oxatest::SimProgram(oxatest::TarvolinName()), {}, host);
+    EXPECT_NE(tarvolin.exitCode, 0);
+    EXPECT_NE(tarvolin.output.find(host + "/host.json changed after the host was made from it"), std::string::npos)
+        << tarvolin.output;
+    EXPECT_NE(tarvolin.output.find(remake), std::string::npos) << tarvolin.output;
+    const RunResult show = RunTool({"show", host});
+    EXPECT_EQ(show.exitCode, 1);
+    EXPECT_EQ(show.output, "simhost: " + host + "/host.json changed after the host was made from it; remake the host "
+                                                "from it with: " + remake + "\n");
+
+    ASSERT_EQ(RunTool({"init", host, "--from", host + "/host.json"}).exitCode, 0);
+    EXPECT_NE(RunTool({"show", host}).output.find(", 2 cpus, "), std::string::npos) << "the edit took effect";
+    EXPECT_EQ(oxatest::RunProgram(oxatest::SimProgram(oxatest::TarvolinName()), {}, host).exitCode, 0);
+}
+
 TEST_F(HostFileTest, ToolUsageErrors) {
     struct Case {
         std::vector<std::string> args;

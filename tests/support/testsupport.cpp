@@ -80,6 +80,14 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
+void SealChecksum(std::vector<uint16_t>& words, uint32_t at) {
+    uint16_t sum = 0;
+    for (uint32_t i = 0; i < at && i < words.size(); i++) {
+        sum = static_cast<uint16_t>(sum + words[i]);
+    }
+    words.at(at) = static_cast<uint16_t>(0xBABA - sum);
+}
+
 simhost::ByteRun WordRun(const std::vector<uint16_t>& words, uint64_t address) {
     simhost::ByteRun run;
     run.address = address;
@@ -102,11 +110,7 @@ std::vector<simhost::ByteRun> PlatformFlashRuns(std::vector<uint16_t> words, uin
         words.resize(0x40, 0xFFFF);
     }
     words[0x13] = static_cast<uint16_t>((words[0x13] & 0x3FFF) | 0x8000);
-    uint16_t sum = 0;
-    for (uint32_t i = 0; i < 0x3F; i++) {
-        sum = static_cast<uint16_t>(sum + words[i]);
-    }
-    words[0x3F] = static_cast<uint16_t>(0xBABA - sum);
+    SealChecksum(words);
     simhost::ByteRun descriptor;
     descriptor.address = 0;
     descriptor.bytes = {0x5A, 0xA5, 0xF0, 0x0F};
@@ -357,18 +361,27 @@ std::vector<std::string> UnfoldedTraceLines(const std::string& host, const std::
     return lines;
 }
 
-bool RegisterWriteLine(const std::string& line, uint64_t base, uint32_t* offset, uint32_t* value) {
+bool RegisterLine(const std::string& line, TracedRegister* access) {
+    const bool read = line.rfind("ioctl 0x801/15 ", 0) == 0;
+    const bool write = line.rfind("ioctl 0x801/21 ", 0) == 0;
     const size_t address = line.find("address=");
     const size_t data = line.find("value=");
-    if (line.rfind("ioctl 0x801/21 ", 0) != 0 || address == std::string::npos || data == std::string::npos) {
+    if ((!read && !write) || address == std::string::npos || data == std::string::npos) {
         return false;
     }
-    const uint64_t at = strtoull(line.c_str() + address + 8, NULL, 16);
-    if (at < base || at >= base + 0x20000) {
+    access->write = write;
+    access->address = strtoull(line.c_str() + address + 8, NULL, 16);
+    access->value = static_cast<uint32_t>(strtoul(line.c_str() + data + 6, NULL, 16));
+    return true;
+}
+
+bool RegisterWriteLine(const std::string& line, uint64_t base, uint32_t* offset, uint32_t* value) {
+    TracedRegister access;
+    if (!RegisterLine(line, &access) || !access.write || access.address < base || access.address >= base + 0x20000) {
         return false;
     }
-    *offset = static_cast<uint32_t>(at - base);
-    *value = static_cast<uint32_t>(strtoul(line.c_str() + data + 6, NULL, 16));
+    *offset = static_cast<uint32_t>(access.address - base);
+    *value = access.value;
     return true;
 }
 

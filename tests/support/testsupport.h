@@ -31,6 +31,10 @@ void WriteFile(const std::string& path, const std::string& text);
 bool FileExists(const std::string& path);
 std::vector<uint8_t> ReadBytes(const std::string& path);
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// Seals an EEPROM word image: word `at` makes words 0 to `at` add up to
+// the NVM sum 0xBABA (the gigabit families' checksum word 0x3F; the 10/100
+// and first 10-gigabit parts' last word).
+void SealChecksum(std::vector<uint16_t>& words, uint32_t at = 0x3F);
 // Words as a chip image holds them, low byte first: a run of a host
 // description from byte address, and the words of an image file.
 simhost::ByteRun WordRun(const std::vector<uint16_t>& words, uint64_t address = 0);
@@ -170,6 +174,14 @@ ChildExit WaitChild(pid_t child);
 // Lines of the host's trace that start with prefix.
 std::vector<std::string> TraceLines(const std::string& host, const std::string& prefix = "");
 std::string LastTraceLine(const std::string& host);
+// A register request of the trace through the driver (ioctl 0x801/15 a
+// read, 0x801/21 a write): its address and value; false for any other line.
+struct TracedRegister {
+    bool write = false;
+    uint64_t address = 0;
+    uint32_t value = 0;
+};
+bool RegisterLine(const std::string& line, TracedRegister* access);
 // A trace line of a register write through the driver (ioctl 0x801/21)
 // that lands in the 128 KB register window at base: its offset there and
 // the value; false for any other line.

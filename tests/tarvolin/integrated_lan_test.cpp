@@ -192,11 +192,7 @@ TEST_F(IntegratedLanTarvolin, ZqnImageSizeFollowsWordF) {
                     words[i] = static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
                 }
                 words[0x0F] = c.word;
-                uint16_t sum = 0;
-                for (uint32_t i = 0; i < 0x3F; i++) {
-                    sum = static_cast<uint16_t>(sum + words[i]);
-                }
-                words[0x3F] = static_cast<uint16_t>(0xBABA - sum);
+                oxatest::SealChecksum(words);
                 device.eepromBytes = {oxatest::WordRun(words)};
                 device.eeprom = "eeprom-" + std::to_string(c.bytes) + ".bin";  // a new part each case
                 device.flash = "flash-" + std::to_string(c.bytes) + ".bin";

@@ -233,11 +233,9 @@ TEST_F(Module3Ports, IdentificationSlots) {
     const std::vector<tgtest::Access> writes = [&] {
         std::vector<tgtest::Access> out;
         for (const std::string& line : simhost::ReadTrace(host_)) {
-            const size_t a = line.find("address=");
-            const size_t v = line.find("value=");
-            if (line.rfind("ioctl 0x801/21 ", 0) == 0 && a != std::string::npos && v != std::string::npos) {
-                out.push_back({true, static_cast<u32>(strtoull(line.c_str() + a + 8, NULL, 16) - handle->RegisterWindow),
-                               static_cast<u32>(strtoul(line.c_str() + v + 6, NULL, 16))});
+            oxatest::TracedRegister access;
+            if (oxatest::RegisterLine(line, &access) && access.write) {
+                out.push_back({true, static_cast<u32>(access.address - handle->RegisterWindow), access.value});
             }
         }
         return out;

@@ -44,15 +44,12 @@ protected:
     std::vector<std::string> Writes(OXA_UPTR window, const char* request = "ioctl 0x801/21 ") {
         std::vector<std::string> out;
         for (const std::string& line : simhost::ReadTrace(host_)) {
-            const size_t address = line.find("address=");
-            const size_t value = line.find("value=");
-            if (line.rfind(request, 0) != 0 || address == std::string::npos || value == std::string::npos) {
+            oxatest::TracedRegister access;
+            if (line.rfind(request, 0) != 0 || !oxatest::RegisterLine(line, &access)) {
                 continue;
             }
-            const u64 at = strtoull(line.c_str() + address + 8, NULL, 16);
             char text[40];
-            snprintf(text, sizeof(text), "0x%05x=0x%08x", static_cast<u32>(at - window),
-                     static_cast<u32>(strtoul(line.c_str() + value + 6, NULL, 16)));
+            snprintf(text, sizeof(text), "0x%05x=0x%08x", static_cast<u32>(access.address - window), access.value);
             out.push_back(text);
         }
         return out;

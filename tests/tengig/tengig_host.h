@@ -352,16 +352,10 @@ protected:
     std::vector<Access> Accesses() {
         std::vector<Access> out;
         for (const std::string& line : simhost::ReadTrace(host_)) {
-            const bool read = line.rfind("ioctl 0x801/15 ", 0) == 0;
-            const bool write = line.rfind("ioctl 0x801/21 ", 0) == 0;
-            const size_t address = line.find("address=");
-            const size_t value = line.find("value=");
-            if ((!read && !write) || address == std::string::npos || value == std::string::npos) {
-                continue;
+            oxatest::TracedRegister access;
+            if (oxatest::RegisterLine(line, &access)) {
+                out.push_back({access.write, static_cast<u32>(access.address - window_), access.value});
             }
-            const u64 at = strtoull(line.c_str() + address + 8, NULL, 16);
-            out.push_back({write, static_cast<u32>(at - window_),
-                           static_cast<u32>(strtoul(line.c_str() + value + 6, NULL, 16))});
         }
         return out;
     }
