@@ -53,10 +53,7 @@ TEST_F(FlbToolTest, EveryPresetTakesItsBootFirmware) {
         {"zqwlan", 9, "Flash on LOM device not supported on port 1"},
         {"zrm", 0, ""},
         {"zrn", 0, "", true, true},
-        // The update keeps the zrp's NVM region, the flash's first 8 KB,
-        // where the image goes: taken, but not on the flash until the
-        // zrp's update region moves the image past it.
-        {"zrp", 0, "", false},
+        {"zrp", 0, ""},  // the image after the NVM banks
         {"vrb", 9, "Flash on LOM device not supported on port 1"},
         {"qsh", 9, "Flash on LOM device not supported on port 1"},
         {"zqn", 0, "", true, true},
