@@ -35,12 +35,6 @@ const Knob kKnobs[] = {
 
 const char* const kPairs[][2] = {{"-WOLE", "-WOLD"}, {"-FD", "-FE"}, {"-STD", "-STE"}};
 
-// Rows another change mends: Pesk has no Wake-on-LAN word, yet both options
-// report success (to be mended: "Unsupported feature", exit 3).
-bool PendingElsewhere(const std::string& preset, const std::string& option) {
-    return preset == "pesk" && (option == "-WOLE" || option == "-WOLD");
-}
-
 class NoSilentSuccessTest : public oxatest::HostTest, public ::testing::WithParamInterface<std::string> {
 protected:
     Images Read(const simhost::HostSpec& setup) const {
@@ -89,7 +83,7 @@ TEST_P(NoSilentSuccessTest, OppositeOptionsAndFaultsOfThePart) {
         }
         const Outcome& a = sound[pair[0]];
         const Outcome& b = sound[pair[1]];
-        if (a.exitCode == 0 && b.exitCode == 0 && !PendingElsewhere(GetParam(), pair[0])) {
+        if (a.exitCode == 0 && b.exitCode == 0) {
             EXPECT_NE(a.images, b.images) << pair[0] << " and " << pair[1] << " both succeed alike\n" << a.output;
         }
         for (const Knob& knob : kKnobs) {
