@@ -1,0 +1,58 @@
+// A port whose EEPROM checksum does not hold (a write was cut short) is
+// listed as bad, and a write to it is refused with the chip left as it is:
+// sealing a new checksum over half-written words would hide the damage.
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using oxatest::Contains;
+
+struct BadImageCase {
+    const char* preset;
+    uint32_t word;  // a data word the checksum covers
+};
+
+const BadImageCase kCases[] = {
+    {"default", 0x09}, {"x86_64", 0x09}, {"sena", 0x09}, {"doro", 0x09}, {"zrn", 0x09},
+};
+
+class BadEepromImageTest : public oxatest::HostTest, public ::testing::WithParamInterface<BadImageCase> {
+protected:
+    // A host of the preset whose first port's EEPROM has one data word
+    // changed after the checksum was made; the file name of that EEPROM.
+    std::string MakeBrokenHost() {
+        simhost::HostSpec setup = oxatest::PresetHost(GetParam().preset);
+        setup.machine = oxatest::TreeMachine();
+        EXPECT_TRUE(simhost::CreateHost(host_, setup));
+        const std::string eeprom = HostFile(setup.devices.at(0).eeprom);
+        std::vector<uint16_t> words = oxatest::ReadWords(eeprom);
+        EXPECT_GT(words.size(), GetParam().word);
+        words[GetParam().word] ^= 0x0100;
+        oxatest::WriteBytes(eeprom, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(words.data()),
+                                                         reinterpret_cast<const uint8_t*>(words.data() + words.size())));
+        return eeprom;
+    }
+};
+
+TEST_P(BadEepromImageTest, ListedAsBadAndWritesRefused) {
+    const std::string eeprom = MakeBrokenHost();
+    const std::vector<uint8_t> broken = oxatest::ReadBytes(eeprom);
+
+    const oxatest::RunResult list = oxatest::RunProgram(oxatest::TarvolinName(), {}, host_);
+    EXPECT_TRUE(Contains(list.output, " EEPROM image is bad\n")) << list.output;
+    EXPECT_EQ(oxatest::ReadBytes(eeprom), broken) << "the listing sealed the image";
+
+    for (const char* option : {"-STD", "-WOLE", "-MODE=1234"}) {
+        const oxatest::RunResult run = oxatest::RunProgram(oxatest::TarvolinName(), {"-NIC=1", option}, host_);
+        EXPECT_EQ(run.exitCode, 6) << option << "\n" << run.output;
+        EXPECT_TRUE(Contains(run.output, "ERROR: EEPROM image is bad on port 1")) << option << "\n" << run.output;
+        EXPECT_EQ(oxatest::ReadBytes(eeprom), broken) << option << " wrote to the broken image";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, BadEepromImageTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<BadImageCase>& info) {
+                             return std::string(info.param.preset);
+                         });
+
+}  // namespace
