@@ -50,6 +50,36 @@ TEST_P(BadEepromImageTest, ListedAsBadAndWritesRefused) {
     }
 }
 
+class BadEepromRepairTest : public oxatest::HostTest {};
+
+// The restore of the iSCSI settings stays open on a broken image, and puts
+// back the words a cut-short write changed.
+TEST_F(BadEepromRepairTest, RestoreConfigRepairsTheImage) {
+    simhost::HostSpec setup = oxatest::PresetHost("iscsi");
+    setup.machine = oxatest::TreeMachine();
+    ASSERT_TRUE(simhost::CreateHost(host_, setup));
+    const std::string eeprom = HostFile(setup.devices.at(0).eeprom);
+    const std::string file = HostFile("snap.bin");
+    const oxatest::RunResult saved = oxatest::RunProgram(oxatest::TarvolinName(), {"-NIC=1", "-SC", "-FILE=" + file}, host_);
+    ASSERT_EQ(saved.exitCode, 0) << saved.output;
+    const std::vector<uint8_t> sound = oxatest::ReadBytes(eeprom);
+
+    std::vector<uint16_t> words = oxatest::ReadWords(eeprom);
+    const uint32_t block = words.at(0x3D);
+    // A word of the initiator name in the first port's part (byte 296 on).
+    const uint32_t word = block + 150;
+    ASSERT_LT(word, words.size());
+    words[word] ^= 0x0100;
+    oxatest::WriteBytes(eeprom, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(words.data()),
+                                                     reinterpret_cast<const uint8_t*>(words.data() + words.size())));
+
+    const oxatest::RunResult restored =
+        oxatest::RunProgram(oxatest::TarvolinName(), {"-NIC=1", "-RC", "-FILE=" + file}, host_);
+    EXPECT_EQ(restored.exitCode, 0) << restored.output;
+    EXPECT_FALSE(Contains(restored.output, "EEPROM image is bad")) << restored.output;
+    EXPECT_EQ(oxatest::ReadBytes(eeprom), sound);
+}
+
 INSTANTIATE_TEST_SUITE_P(Presets, BadEepromImageTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<BadImageCase>& info) {
                              return std::string(info.param.preset);
