@@ -7,29 +7,32 @@ namespace {
 
 using oxatest::Contains;
 
-struct BadImageCase {
-    const char* preset;
-    uint32_t word;  // a data word the checksum covers
-};
+// Gigabit, the two older families and 10-gigabit.
+const char* const kPresets[] = {"default", "x86_64", "sena", "doro", "zrn"};
 
-const BadImageCase kCases[] = {
-    {"default", 0x09}, {"x86_64", 0x09}, {"sena", 0x09}, {"doro", 0x09}, {"zrn", 0x09},
-};
+// A data word every family's checksum covers.
+const uint32_t kDataWord = 0x09;
 
-class BadEepromImageTest : public oxatest::HostTest, public ::testing::WithParamInterface<BadImageCase> {
+// Changes one word of an EEPROM image file and leaves its checksum as it
+// was, as a write cut short after that word does.
+void BreakWord(const std::string& eeprom, uint32_t word) {
+    std::vector<uint16_t> words = oxatest::ReadWords(eeprom);
+    ASSERT_LT(word, words.size());
+    words[word] ^= 0x0100;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(words.data());
+    oxatest::WriteBytes(eeprom, std::vector<uint8_t>(bytes, bytes + words.size() * sizeof(uint16_t)));
+}
+
+class BadEepromImageTest : public oxatest::HostTest, public ::testing::WithParamInterface<const char*> {
 protected:
     // A host of the preset whose first port's EEPROM has one data word
     // changed after the checksum was made; the file name of that EEPROM.
     std::string MakeBrokenHost() {
-        simhost::HostSpec setup = oxatest::PresetHost(GetParam().preset);
+        simhost::HostSpec setup = oxatest::PresetHost(GetParam());
         setup.machine = oxatest::TreeMachine();
         EXPECT_TRUE(simhost::CreateHost(host_, setup));
         const std::string eeprom = HostFile(setup.devices.at(0).eeprom);
-        std::vector<uint16_t> words = oxatest::ReadWords(eeprom);
-        EXPECT_GT(words.size(), GetParam().word);
-        words[GetParam().word] ^= 0x0100;
-        oxatest::WriteBytes(eeprom, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(words.data()),
-                                                         reinterpret_cast<const uint8_t*>(words.data() + words.size())));
+        BreakWord(eeprom, kDataWord);
         return eeprom;
     }
 };
@@ -64,14 +67,9 @@ TEST_F(BadEepromRepairTest, RestoreConfigRepairsTheImage) {
     ASSERT_EQ(saved.exitCode, 0) << saved.output;
     const std::vector<uint8_t> sound = oxatest::ReadBytes(eeprom);
 
-    std::vector<uint16_t> words = oxatest::ReadWords(eeprom);
-    const uint32_t block = words.at(0x3D);
-    // A word of the initiator name in the first port's part (byte 296 on).
-    const uint32_t word = block + 150;
-    ASSERT_LT(word, words.size());
-    words[word] ^= 0x0100;
-    oxatest::WriteBytes(eeprom, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(words.data()),
-                                                     reinterpret_cast<const uint8_t*>(words.data() + words.size())));
+    // A word of the initiator name in the first port's part (byte 296 on)
+    // of the block word 0x3D points to.
+    BreakWord(eeprom, oxatest::ReadWords(eeprom).at(0x3D) + 150u);
 
     const oxatest::RunResult restored =
         oxatest::RunProgram(oxatest::TarvolinName(), {"-NIC=1", "-RC", "-FILE=" + file}, host_);
@@ -80,9 +78,7 @@ TEST_F(BadEepromRepairTest, RestoreConfigRepairsTheImage) {
     EXPECT_EQ(oxatest::ReadBytes(eeprom), sound);
 }
 
-INSTANTIATE_TEST_SUITE_P(Presets, BadEepromImageTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<BadImageCase>& info) {
-                             return std::string(info.param.preset);
-                         });
+INSTANTIATE_TEST_SUITE_P(Presets, BadEepromImageTest, ::testing::ValuesIn(kPresets),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
