@@ -458,7 +458,39 @@ static u16 UtlReadWord(const UTL_PORT_RECORD& port, u32 word) {
     return value;
 }
 
+// The word the families keep their EEPROM checksum in, counted from the end
+// of the EEPROM on the families that sum the whole chip.
+#define UTL_GIGABIT_CHECKSUM_WORD 0x3Fu
+
+BOOLEAN UtlEepromImageHolds(const UTL_PORT_RECORD& port) {
+    u16 checksum = 0;
+    const OXA_STATUS status = OxaCalculateEepromChecksum(port.Adapter, &checksum);
+    switch (OxaGetDeviceFamily(&port.Location)) {
+    case 0:
+        return status == OXA_SUCCESS && UtlReadWord(port, UTL_GIGABIT_CHECKSUM_WORD) == checksum;
+    case 1:
+    case 2: {
+        u32 words = 0;
+        if (status != OXA_SUCCESS || OxaGetEepromSize(port.Adapter, &words) != OXA_SUCCESS || words == 0) {
+            return FALSE;
+        }
+        return UtlReadWord(port, words - 1) == checksum;
+    }
+    case 3:
+        // The module compares the stored checksum itself.
+        return status == OXA_SUCCESS;
+    default:
+        // The other modules keep their checksum where only they find it.
+        return TRUE;
+    }
+}
+
 static void UtlWriteWordAndChecksum(const UTL_PORT_RECORD& port, u32 word, u16 value) {
+    // A checksum that does not hold marks words left half-written: sealing
+    // it over them would make a broken image look sound.
+    if (port.EepromBad) {
+        return;
+    }
     OxaWriteEeprom16(port.Adapter, word, value);
     OxaUpdateEepromChecksum(port.Adapter);
 }
@@ -568,6 +600,7 @@ static BOOLEAN UtlAddPort(const OXA_DEVICE_LOCATION& location, const PCI_DEVICE&
     OxaGetVendorInformation(record.Adapter, &record.VendorInfo);
     record.MacType = OxaGetMacType(record.Adapter);
     OxaReadAdapterMacAddress(record.Adapter, record.StationAddress);
+    record.EepromBad = !UtlEepromImageHolds(record);
     record.PrebootCapability = UtlPrebootCapability(UtlReadWord(record, FIM_EEPROM_PREBOOT_CAPABILITY));
     UtlGetPortSetup(port);
     UtlOemEepromUpdate(port);
@@ -876,6 +909,11 @@ void UtlDisplayDeviceList(void) {
                mac[5], record.Series, record.WakeOnLan);
         if (record.RebootRequired) {
             printf(" Reboot Required\n");
+            continue;
+        }
+        // A restore of this run may have repaired it.
+        if (record.EepromBad && !UtlEepromImageHolds(record)) {
+            printf(" EEPROM image is bad\n");
             continue;
         }
         const OXA_STATUS status = FimGetFlashStatusForFirmware(record.Adapter);

@@ -203,6 +203,41 @@ static BOOLEAN UtlIsStopStatus(u32 status) {
     return FALSE;
 }
 
+// The options that may run on a port whose EEPROM checksum does not hold:
+// those that only read, and the restores that let the user repair it.
+static BOOLEAN UtlRunsOnBadEeprom(const char* name) {
+    static const char* const kOpen[] = {
+        "RESTOREIMAGE", "RI", "RESTORECONFIG", "RC", "SAVEIMAGE", "SI", "SAVECONFIG", "SC",
+        "IMAGEVERSION", "IV", "E", "BLINK", "FLBVERSIONS", "DI", "LOM",
+    };
+    for (const char* open : kOpen) {
+        if (strcmp(open, name) == 0) {
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+// A write to a port with a bad EEPROM image would seal a new checksum over
+// whatever words an interrupted write left: it is refused, nothing written.
+static BOOLEAN UtlRefusedForBadEeprom(const RUX_PARAM_ENTRY* row) {
+    if (UtlRunsOnBadEeprom(row->Name)) {
+        return FALSE;
+    }
+    BOOLEAN refused = FALSE;
+    for (u16 port = 0; port < gNumOfNic; port++) {
+        if (gNic[port].Selected && gNic[port].EepromBad) {
+            printf("\nERROR: EEPROM image is bad on port %d\n", port + 1);
+            refused = TRUE;
+        }
+    }
+    if (refused) {
+        UtlSetError(FIM_ERROR_VALUE(FIM_CODE_EEPROM_WRITE));
+        gErrorMsgDisplayed = 1;
+    }
+    return refused;
+}
+
 static void UtlRunHandler(const RUX_PARAM_ENTRY* row) {
     gpRunningOption = row;
     row->Handler();
@@ -243,7 +278,9 @@ static BOOLEAN UtlRunSections(void) {
             if (gParams[row].Status != 1 || gParams[row].Handler == nullptr) {
                 continue;
             }
-            UtlRunHandler(&gParams[row]);
+            if (!UtlRefusedForBadEeprom(&gParams[row])) {
+                UtlRunHandler(&gParams[row]);
+            }
             if (UtlIsStopStatus(gUtlError)) {
                 return TRUE;
             }

@@ -119,6 +119,7 @@ struct _UTL_PORT_RECORD {
     u8 RebootRequired;               // the flash was enabled in this run
     u8 SharesFlashWithPrevious;      // another function of the previous port's controller
     u8 FlashDisabled;                // the port list found the flash disabled
+    u8 EepromBad;                    // the scan found the EEPROM checksum broken
     u8 StationAddress[6];
     u16 PrebootCapability;           // EEPROM word 0x33, 0 without its valid mark
     u16 PortSetup;                   // the port setup word
@@ -140,6 +141,8 @@ void UtlSelectDevices(void);
 void UtlReleaseDevices(void);
 void UtlDisplayDeviceList(void);
 void UtlPrintFlashContents(BOOLEAN lom);
+// FALSE when the port's EEPROM checksum does not hold.
+BOOLEAN UtlEepromImageHolds(const UTL_PORT_RECORD& port);
 void UtlGetPortSetup(u16 port);
 void UtlOemEepromUpdate(u16 port);
 void UtlFigureOutFamily(u16 port);
