@@ -616,4 +616,7 @@ void _OxaMikaInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32 flags) {
     _OxaMikaFillEepromFunctions(adapter);
     _OxaMikaFillFlashFunctions(adapter);
     _OxaMikaFillIdentifyFunctions(adapter);
+    _OxaMikaFillLinkFunctions(adapter);
+    _OxaMikaFillTxRxFunctions(adapter);
+    _OxaMikaFillStatisticsFunctions(adapter);
 }

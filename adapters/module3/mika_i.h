@@ -120,6 +120,14 @@ OXA_STATUS _OxaMikaMapAndIdFlash(OXA_ADAPTER_HANDLE adapter);
 // ---- Registers and identification ----
 
 void _OxaMikaFillIdentifyFunctions(OXA_ADAPTER_HANDLE adapter);
+
+// ---- Link, queues, paths, statistics ----
+
+void _OxaMikaFillLinkFunctions(OXA_ADAPTER_HANDLE adapter);
+void _OxaMikaFillTxRxFunctions(OXA_ADAPTER_HANDLE adapter);
+// The revision-0 zrm's entries over those of _OxaMikaFillTxRxFunctions.
+void _OxaMikaFillTxRxZrmRev0Functions(OXA_ADAPTER_HANDLE adapter);
+void _OxaMikaFillStatisticsFunctions(OXA_ADAPTER_HANDLE adapter);
 void _OxaMikaDetectPhy(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS _OxaMikaConfigurePciCsr(OXA_ADAPTER_HANDLE adapter);
 BOOLEAN _OxaMikaIsPciCsrSupported(OXA_ADAPTER_HANDLE adapter);
