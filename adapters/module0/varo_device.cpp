@@ -137,11 +137,6 @@ OXA_STATUS OxaVaroClearAdapterStatistics(OXA_ADAPTER_HANDLE adapter) {
 // clearing: the counter keeps the register's last value in its low word and
 // the adapter's count of wraps in its high word.
 
-#define OXA_VARO_VF_GPRC 0x0F10u   // packets received
-#define OXA_VARO_VF_GPTC 0x0F14u   // packets transmitted
-#define OXA_VARO_VF_GORC 0x0F18u   // octets received
-#define OXA_VARO_VF_GOTC 0x0F34u   // octets transmitted
-#define OXA_VARO_VF_MPRC 0x0F3Cu   // multicast packets received
 
 void _OxaVaroVirtUpdateStat(u64* counter, u32 value, u32* wraps) {
     if (static_cast<u32>(*counter) > value) {
@@ -153,10 +148,10 @@ void _OxaVaroVirtUpdateStat(u64* counter, u32 value, u32* wraps) {
 OXA_STATUS _OxaVaroVirtUpdateTxRxStatistics(OXA_ADAPTER_HANDLE adapter, u8 transmit, u8 receive) {
     u64* counters = OXA_VARO_INTERFACE(adapter)->Statistics;
     if (transmit) {
-        _OxaVaroVirtUpdateStat(&counters[43], _OxaVaroRead(adapter, OXA_VARO_VF_GPTC), &adapter->StatisticsWraps[1]);
+        _OxaVaroVirtUpdateStat(&counters[43], _OxaVaroRead(adapter, LUMO_VFGPTC), &adapter->StatisticsWraps[1]);
     }
     if (receive) {
-        _OxaVaroVirtUpdateStat(&counters[42], _OxaVaroRead(adapter, OXA_VARO_VF_GPRC), &adapter->StatisticsWraps[0]);
+        _OxaVaroVirtUpdateStat(&counters[42], _OxaVaroRead(adapter, LUMO_VFGPRC), &adapter->StatisticsWraps[0]);
     }
     return OXA_SUCCESS;
 }
@@ -166,11 +161,11 @@ OXA_STATUS _OxaVaroVirtGetAdapterStatistics(OXA_ADAPTER_HANDLE adapter, void* bu
     _OxaVaroVirtUpdateTxRxStatistics(adapter, TRUE, TRUE);
     counters[29] = counters[43];
     counters[26] = counters[42];
-    _OxaVaroVirtUpdateStat(&counters[40], _OxaVaroRead(adapter, OXA_VARO_VF_GORC), &adapter->StatisticsWraps[2]);
+    _OxaVaroVirtUpdateStat(&counters[40], _OxaVaroRead(adapter, LUMO_VFGORC), &adapter->StatisticsWraps[2]);
     counters[30] = counters[40];
-    _OxaVaroVirtUpdateStat(&counters[41], _OxaVaroRead(adapter, OXA_VARO_VF_GOTC), &adapter->StatisticsWraps[3]);
+    _OxaVaroVirtUpdateStat(&counters[41], _OxaVaroRead(adapter, LUMO_VFGOTC), &adapter->StatisticsWraps[3]);
     counters[31] = counters[41];
-    counters[28] = _OxaVaroRead(adapter, OXA_VARO_VF_MPRC);
+    counters[28] = _OxaVaroRead(adapter, LUMO_VFMPRC);
     if (buffer == NULL || size < OXA_VARO_STATISTICS_BYTES) {
         return OXA_STATUS_NOT_ENOUGH_SPACE();
     }
@@ -206,8 +201,8 @@ OXA_STATUS OxaVaroReadAdapterMacAddress(OXA_ADAPTER_HANDLE adapter, u8* mac) {
     if (mac == NULL) {
         return OXA_INVALID_PARAMETER;
     }
-    const u32 low = _OxaVaroRead(adapter, OXA_VARO_RAL0);
-    const u32 high = _OxaVaroRead(adapter, OXA_VARO_RAH0);
+    const u32 low = _OxaVaroRead(adapter, LUMO_RAL(0));
+    const u32 high = _OxaVaroRead(adapter, LUMO_RAH(0));
     for (u32 i = 0; i < 4; i++) {
         mac[i] = static_cast<u8>(low >> (8 * i));
     }
@@ -227,21 +222,21 @@ OXA_STATUS OxaVaroSetInterrupts(OXA_ADAPTER_HANDLE adapter, u8 enable) {
     }
     const u32 type = OXA_VARO_TYPE(adapter);
     if (enable == 1) {
-        _OxaVaroWrite(adapter, OXA_VARO_IMS, 0xFFFFFFFFu);
+        _OxaVaroWrite(adapter, LUMO_IMS, 0xFFFFFFFFu);
     } else if (enable == 0) {
         if (type == OXA_VARO_MAC_ZQC) {
             // Every cause but bit 3, which the oldest controller needs.
-            _OxaVaroWrite(adapter, OXA_VARO_IMC, 0xFFFFFFF7u);
+            _OxaVaroWrite(adapter, LUMO_IMC, 0xFFFFFFF7u);
         } else {
-            _OxaVaroWrite(adapter, OXA_VARO_IMC, 0xFFFFFFFFu);
+            _OxaVaroWrite(adapter, LUMO_IMC, 0xFFFFFFFFu);
             if (type == OXA_VARO_MAC_ZQN) {
-                _OxaVaroWrite(adapter, OXA_VARO_EIMC, 0xFFFFFFFFu);
-                _OxaVaroWrite(adapter, OXA_VARO_INTERRUPT_EXTRA, 0x000003FFu);
+                _OxaVaroWrite(adapter, LUMO_EIMC, 0xFFFFFFFFu);
+                _OxaVaroWrite(adapter, LUMO_INTERRUPT_EXTRA, 0x000003FFu);
             } else if (type == OXA_VARO_MAC_ZQM) {
-                _OxaVaroWrite(adapter, OXA_VARO_INTERRUPT_EXTRA, 0x0000001Fu);
+                _OxaVaroWrite(adapter, LUMO_INTERRUPT_EXTRA, 0x0000001Fu);
             } else if (type > 61) {
-                _OxaVaroWrite(adapter, OXA_VARO_EIMC, 0xFFFFFFFFu);
-                _OxaVaroWrite(adapter, OXA_VARO_INTERRUPT_EXTRA, 0x01FFFFFFu);
+                _OxaVaroWrite(adapter, LUMO_EIMC, 0xFFFFFFFFu);
+                _OxaVaroWrite(adapter, LUMO_INTERRUPT_EXTRA, 0x01FFFFFFu);
             }
         }
     }
@@ -272,7 +267,7 @@ i32 _OxaVaroGetAdapterFamily(OXA_ADAPTER_HANDLE adapter) {
 // ---- Driver-loaded bit ----
 
 void _OxaVaroSetDriverLoadedBit(OXA_ADAPTER_HANDLE adapter, u8 on) {
-    u32 reg = OXA_VARO_CTRL_EXT;
+    u32 reg = LUMO_CTRL_EXT;
     u32 bit = OXA_VARO_CTRL_EXT_DRIVER_LOADED;
     switch (OXA_VARO_TYPE(adapter)) {
     case OXA_VARO_MAC_ZQC:
@@ -283,12 +278,12 @@ void _OxaVaroSetDriverLoadedBit(OXA_ADAPTER_HANDLE adapter, u8 on) {
         return;  // no such bit
     case OXA_VARO_MAC_ZQB:
     case OXA_VARO_MAC_ZQH:
-        reg = OXA_VARO_MANC;
+        reg = LUMO_MANC;
         bit = OXA_VARO_MANC_DRIVER_LOADED;
         break;
     case OXA_VARO_MAC_ZQL:
     case OXA_VARO_MAC_ZQM:
-        reg = OXA_VARO_SWSM;
+        reg = LUMO_SWSM;
         bit = OXA_VARO_SWSM_DRIVER_LOADED;
         break;
     default:
@@ -301,18 +296,18 @@ void _OxaVaroSetDriverLoadedBit(OXA_ADAPTER_HANDLE adapter, u8 on) {
 // ---- Wake-up ----
 
 OXA_STATUS _OxaVaroSetWakeUpFilters(OXA_ADAPTER_HANDLE adapter, u32 mask) {
-    return adapter->Functions.WriteMacRegister32(adapter, OXA_VARO_WUFC, mask);
+    return adapter->Functions.WriteMacRegister32(adapter, LUMO_WUFC, mask);
 }
 
 OXA_STATUS _OxaVaroClearWakeUpStatus(OXA_ADAPTER_HANDLE adapter) {
-    return adapter->Functions.WriteMacRegister32(adapter, OXA_VARO_WUS, 0xFFFFFFFFu);
+    return adapter->Functions.WriteMacRegister32(adapter, LUMO_WUS, 0xFFFFFFFFu);
 }
 
 OXA_STATUS _OxaVaroGetWakeUpStatus(OXA_ADAPTER_HANDLE adapter, u32* status) {
     if (status == NULL) {
         return OXA_INVALID_PARAMETER;
     }
-    return adapter->Functions.ReadMacRegister32(adapter, OXA_VARO_WUS, status);
+    return adapter->Functions.ReadMacRegister32(adapter, LUMO_WUS, status);
 }
 
 // ---- Energy-efficient Ethernet ----
@@ -321,13 +316,13 @@ OXA_STATUS _OxaVaroForceEeeAutoNeg(OXA_ADAPTER_HANDLE adapter, u8 on) {
     if (!_OxaIsHandleValidFunc(adapter)) {
         return OXA_STATUS_INVALID_HANDLE();
     }
-    const u32 control = _OxaVaroRead(adapter, OXA_VARO_EEE_CONTROL);
+    const u32 control = _OxaVaroRead(adapter, LUMO_EEER);
     if (on == 1) {
         OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Forcing EEE autoneg\n");
-        _OxaVaroWrite(adapter, OXA_VARO_EEE_CONTROL, control | 0x10000000u);
+        _OxaVaroWrite(adapter, LUMO_EEER, control | 0x10000000u);
     } else {
         OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Disabling EEE autoneg\n");
-        _OxaVaroWrite(adapter, OXA_VARO_EEE_CONTROL, control & ~0x10000000u);
+        _OxaVaroWrite(adapter, LUMO_EEER, control & ~0x10000000u);
     }
     return OXA_SUCCESS;
 }
@@ -337,13 +332,13 @@ OXA_STATUS _OxaVaroSetUpEeeParameters(OXA_ADAPTER_HANDLE adapter) {
         return OXA_STATUS_INVALID_HANDLE();
     }
     OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Setting the default values to the EEE Setup register\n");
-    (void)_OxaVaroRead(adapter, OXA_VARO_EEE_SETUP);
-    _OxaVaroWrite(adapter, OXA_VARO_EEE_SETUP, 0x0BC03C21u);
+    (void)_OxaVaroRead(adapter, LUMO_EEE_SU);
+    _OxaVaroWrite(adapter, LUMO_EEE_SU, 0x0BC03C21u);
     return OXA_SUCCESS;
 }
 
 BOOLEAN _OxaVaroOxaIsTxLpiOn(OXA_ADAPTER_HANDLE adapter) {
-    const BOOLEAN on = (_OxaVaroRead(adapter, OXA_VARO_EEE_CONTROL) & 0x80000000u) != 0;
+    const BOOLEAN on = (_OxaVaroRead(adapter, LUMO_EEER) & 0x80000000u) != 0;
     OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Checking the LPI state, it is %s\n", on ? "ON" : "OFF");
     return on;
 }
@@ -360,15 +355,11 @@ u8 _OxaVaroUpdateHostInterfaceChecksum(const u8* buffer, u16 length) {
 
 // ---- Indirect registers of the integrated LAN ----
 
-#define OXA_VARO_CB_COMMAND 0x5B60u
-#define OXA_VARO_CB_ADDRESS 0x5B64u
-#define OXA_VARO_CB_READ_DATA 0x5B68u
-#define OXA_VARO_CB_WRITE_DATA 0x5B6Cu
 #define OXA_VARO_CB_DONE 0x4u
 
 static BOOLEAN _OxaVaroCircuitBreakerDone(OXA_ADAPTER_HANDLE adapter) {
     for (u32 poll = 0; poll < 50; poll++) {
-        if (_OxaVaroRead(adapter, OXA_VARO_CB_COMMAND) & OXA_VARO_CB_DONE) {
+        if (_OxaVaroRead(adapter, LUMO_CB_COMMAND) & OXA_VARO_CB_DONE) {
             return TRUE;
         }
         OxaDelayMicroseconds(2);
@@ -380,9 +371,9 @@ OXA_STATUS _OxaWriteCircuitBreakerReg32(OXA_ADAPTER_HANDLE adapter, u32 reg, u32
     if (!OXA_VARO_IS_INTEGRATED_LAN(OXA_VARO_TYPE(adapter))) {
         return adapter->Functions.WriteMacRegister32(adapter, reg, value);
     }
-    _OxaVaroWrite(adapter, OXA_VARO_CB_ADDRESS, reg);
-    _OxaVaroWrite(adapter, OXA_VARO_CB_WRITE_DATA, value);
-    _OxaVaroWrite(adapter, OXA_VARO_CB_COMMAND, 3);
+    _OxaVaroWrite(adapter, LUMO_CB_ADDRESS, reg);
+    _OxaVaroWrite(adapter, LUMO_CB_WRITE_DATA, value);
+    _OxaVaroWrite(adapter, LUMO_CB_COMMAND, 3);
     return _OxaVaroCircuitBreakerDone(adapter) ? OXA_SUCCESS : OXA_STATUS_TIMEOUT();
 }
 
@@ -393,12 +384,12 @@ OXA_STATUS _OxaReadCircuitBreakerReg32(OXA_ADAPTER_HANDLE adapter, u32 reg, u32*
     if (!OXA_VARO_IS_INTEGRATED_LAN(OXA_VARO_TYPE(adapter))) {
         return adapter->Functions.ReadMacRegister32(adapter, reg, value);
     }
-    _OxaVaroWrite(adapter, OXA_VARO_CB_ADDRESS, reg);
-    _OxaVaroWrite(adapter, OXA_VARO_CB_COMMAND, 1);
+    _OxaVaroWrite(adapter, LUMO_CB_ADDRESS, reg);
+    _OxaVaroWrite(adapter, LUMO_CB_COMMAND, 1);
     if (!_OxaVaroCircuitBreakerDone(adapter)) {
         return OXA_STATUS_TIMEOUT();
     }
-    *value = _OxaVaroRead(adapter, OXA_VARO_CB_READ_DATA);
+    *value = _OxaVaroRead(adapter, LUMO_CB_READ_DATA);
     return OXA_SUCCESS;
 }
 
@@ -408,8 +399,8 @@ OXA_STATUS _OxaVaroGetUltData(OXA_ADAPTER_HANDLE adapter, OXA_ULT_DATA* data) {
     if (OXA_VARO_TYPE(adapter) < 60 || data == NULL) {
         return OXA_STATUS_NOT_IMPLEMENTED();
     }
-    const u32 low = _OxaVaroRead(adapter, OXA_VARO_ULT_LOW);
-    const u32 high = _OxaVaroRead(adapter, OXA_VARO_ULT_HIGH);
+    const u32 low = _OxaVaroRead(adapter, LUMO_ULT_LOW);
+    const u32 high = _OxaVaroRead(adapter, LUMO_ULT_HIGH);
     const u64 v = (static_cast<u64>(high) << 32) | low;
     if (v == 0) {
         return OXA_STATUS_NOT_IMPLEMENTED();
@@ -479,7 +470,6 @@ OXA_STATUS _OxaVaroDisableEeeSupport(OXA_ADAPTER_HANDLE adapter) {
 #define OXA_VARO_HOST_IF_BUFFER 256u
 #define OXA_VARO_HOST_IF_HEADER 4u
 #define OXA_VARO_HOST_IF_CLOCK_OFF 0x2Fu
-#define OXA_VARO_HICR 0x8F00u
 
 // A command without payload: the command byte, a zero length, and the
 // header checksum in byte 3 that makes the header bytes add up to 0.
@@ -510,9 +500,9 @@ void _OxaVaroResetFirmware(OXA_ADAPTER_HANDLE adapter) {
     if (OXA_VARO_HW(adapter)->mac.arc_subsystem_valid != 1) {
         return;
     }
-    _OxaVaroWrite(adapter, OXA_VARO_HICR, 0x40);
+    _OxaVaroWrite(adapter, LUMO_HICR, 0x40);
     OxaDelayMilliseconds(2);
-    _OxaVaroWrite(adapter, OXA_VARO_HICR, 0x80);
+    _OxaVaroWrite(adapter, LUMO_HICR, 0x80);
     OxaDelayMilliseconds(2);
 }
 

@@ -28,11 +28,8 @@
 #define OXA_ZQJ_PATCH_FIRST_WORD 0x200u
 #define OXA_ZQJ_PATCH_POINTER_WORD 0xF8u
 #define OXA_ZQJ_PATCH_MIN_WORDS 581u  // the patch's last word, 0x243, must exist
-#define OXA_ZQJ_SWSM 0x5B50u
 #define OXA_ZQJ_SWSM_FW_REQUEST 0x00000004u
-#define OXA_ZQJ_HICR 0x8F00u
 #define OXA_ZQJ_HICR_RUN_PATCH 0x000000C0u
-#define OXA_ZQJ_FWSM 0x5B54u
 #define OXA_ZQJ_FWSM_BUSY 0x00000001u
 #define OXA_ZQJ_FWSM_POLLS 100u
 #define OXA_ZQJ_FWSM_POLL_MS 20u
@@ -173,7 +170,7 @@ OXA_STATUS OxaVaroVerifyEepromSizeWord(OXA_ADAPTER_HANDLE adapter) {
         return OXA_STATUS_INVALID_HANDLE();
     }
     u32 eecd = 0;
-    OXA_STATUS status = OxaReadMacRegister32(adapter, OXA_VARO_EECD, &eecd);
+    OXA_STATUS status = OxaReadMacRegister32(adapter, LUMO_EECD, &eecd);
     if (status != OXA_SUCCESS || (eecd & OXA_VARO_EECD_SIZE_CHECK) == 0) {
         return status;
     }
@@ -199,7 +196,7 @@ BOOLEAN OxaVaroIsEepromSizeWordReadOnly(OXA_ADAPTER_HANDLE adapter) {
     if (!_OxaIsHandleValidFunc(adapter) || OXA_VARO_TYPE(adapter) != OXA_VARO_MAC_ZQJ) {
         return FALSE;
     }
-    return (_OxaVaroRead(adapter, OXA_VARO_EECD) & OXA_VARO_EECD_PRESENT) != 0;
+    return (_OxaVaroRead(adapter, LUMO_EECD) & OXA_VARO_EECD_PRESENT) != 0;
 }
 
 OXA_STATUS _OxaVaroGenericCalculateEepromSizeWord(OXA_ADAPTER_HANDLE adapter, u16* sizeWord) {
@@ -255,7 +252,7 @@ OXA_STATUS _OxaZqjWriteWord12h(OXA_ADAPTER_HANDLE adapter, u16 value, u32 eeprom
     if (status == OXA_SUCCESS && current == value) {
         return OXA_SUCCESS;
     }
-    if ((_OxaVaroRead(adapter, OXA_VARO_EECD) & OXA_VARO_EECD_PRESENT) == 0) {
+    if ((_OxaVaroRead(adapter, LUMO_EECD) & OXA_VARO_EECD_PRESENT) == 0) {
         return OxaWriteEeprom16(adapter, OXA_VARO_SIZE_WORD, value);
     }
     OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Word 12h is locked, must unlock\n");
@@ -297,19 +294,19 @@ OXA_STATUS _OxaZqjWriteWord12h(OXA_ADAPTER_HANDLE adapter, u16 value, u32 eeprom
         return status;
     }
 
-    _OxaVaroWrite(adapter, OXA_ZQJ_SWSM, _OxaVaroRead(adapter, OXA_ZQJ_SWSM) | OXA_ZQJ_SWSM_FW_REQUEST);
-    _OxaVaroWrite(adapter, OXA_ZQJ_HICR, OXA_ZQJ_HICR_RUN_PATCH);
+    _OxaVaroWrite(adapter, LUMO_SWSM, _OxaVaroRead(adapter, LUMO_SWSM) | OXA_ZQJ_SWSM_FW_REQUEST);
+    _OxaVaroWrite(adapter, LUMO_HICR, OXA_ZQJ_HICR_RUN_PATCH);
     OxaDelayMicroseconds(500);
     BOOLEAN released = FALSE;
     for (u32 poll = 0; poll < OXA_ZQJ_FWSM_POLLS && !released; poll++) {
-        released = (_OxaVaroRead(adapter, OXA_ZQJ_FWSM) & OXA_ZQJ_FWSM_BUSY) == 0;
+        released = (_OxaVaroRead(adapter, LUMO_FWSM) & OXA_ZQJ_FWSM_BUSY) == 0;
         if (!released) {
             OxaDelayMilliseconds(OXA_ZQJ_FWSM_POLL_MS);
         }
     }
     if (!released) {
         OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "FW did not release semaphore!\n");
-        _OxaVaroWrite(adapter, OXA_ZQJ_SWSM, _OxaVaroRead(adapter, OXA_ZQJ_SWSM) & ~OXA_ZQJ_SWSM_FW_REQUEST);
+        _OxaVaroWrite(adapter, LUMO_SWSM, _OxaVaroRead(adapter, LUMO_SWSM) & ~OXA_ZQJ_SWSM_FW_REQUEST);
         _OxaZqjUndoUnlock(adapter, &undo);
         return OXA_STATUS_EEPROM_SIZE_WRITE();
     }
@@ -405,7 +402,7 @@ OXA_STATUS OxaVaroWriteEepromImage(OXA_ADAPTER_HANDLE adapter, u16* image, u32 i
             OxaVaroUpdateEepromSizeWord(adapter, image, imageWords, &changed);
         }
         if (adapter->EepromInfo.Type == OXA_EEPROM_FLASH) {
-            _OxaVaroWrite(adapter, OXA_VARO_EECD, _OxaVaroRead(adapter, OXA_VARO_EECD) & ~OXA_VARO_EECD_FLASH_BIT20);
+            _OxaVaroWrite(adapter, LUMO_EECD, _OxaVaroRead(adapter, LUMO_EECD) & ~OXA_VARO_EECD_FLASH_BIT20);
         }
     } else {
         u8 changed = 0;

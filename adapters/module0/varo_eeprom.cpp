@@ -19,7 +19,6 @@
 
 #include <cstring>
 
-#define OXA_VARO_EERD 0x0014u
 #define OXA_VARO_EECD_PRESENT 0x00000100u      // the part was found present and valid at load
 #define OXA_VARO_EECD_ADDRESS_SIZE 0x00018000u // bits 15-16: 01 8-bit, 10 16-bit addresses
 #define OXA_VARO_EECD_ADDRESS_8 0x00008000u
@@ -43,13 +42,13 @@
 // ---- Small helpers ----
 
 static u32 _OxaVaroReadEecd(OXA_ADAPTER_HANDLE adapter) {
-    return _OxaVaroRead(adapter, OXA_VARO_EECD);
+    return _OxaVaroRead(adapter, LUMO_EECD);
 }
 
 // On the newest controllers the host claims the NVM interface for word access.
 static void _OxaVaroClaimWordAccess(OXA_ADAPTER_HANDLE adapter) {
     if (OXA_VARO_TYPE(adapter) > 64) {
-        _OxaVaroWrite(adapter, OXA_VARO_EECD, _OxaVaroReadEecd(adapter) | OXA_VARO_EECD_WORD_ACCESS);
+        _OxaVaroWrite(adapter, LUMO_EECD, _OxaVaroReadEecd(adapter) | OXA_VARO_EECD_WORD_ACCESS);
     }
 }
 
@@ -100,9 +99,9 @@ void _OxaVaroUpdateEepromRegister(OXA_ADAPTER_HANDLE adapter) {
     const u16 bits = adapter->EepromInfo.AddressBits;
     const u32 size = eecd & OXA_VARO_EECD_ADDRESS_SIZE;
     if (size == OXA_VARO_EECD_ADDRESS_8 && bits != 8) {
-        _OxaVaroWrite(adapter, OXA_VARO_EECD, (eecd & ~OXA_VARO_EECD_ADDRESS_SIZE) | OXA_VARO_EECD_ADDRESS_16);
+        _OxaVaroWrite(adapter, LUMO_EECD, (eecd & ~OXA_VARO_EECD_ADDRESS_SIZE) | OXA_VARO_EECD_ADDRESS_16);
     } else if (size == OXA_VARO_EECD_ADDRESS_16 && bits != 16) {
-        _OxaVaroWrite(adapter, OXA_VARO_EECD, (eecd & ~OXA_VARO_EECD_ADDRESS_SIZE) | OXA_VARO_EECD_ADDRESS_8);
+        _OxaVaroWrite(adapter, LUMO_EECD, (eecd & ~OXA_VARO_EECD_ADDRESS_SIZE) | OXA_VARO_EECD_ADDRESS_8);
     }
 }
 
@@ -544,20 +543,20 @@ OXA_STATUS _OxaVaroEerdReadEeprom16(OXA_ADAPTER_HANDLE adapter, u32 word, u16* v
     if (word >= words) {
         return OXA_STATUS_EEPROM_INDEX();
     }
-    _OxaVaroWrite(adapter, OXA_VARO_EERD, word << 2 | OXA_VARO_EERD_START);
+    _OxaVaroWrite(adapter, LUMO_EERD, word << 2 | OXA_VARO_EERD_START);
     BOOLEAN done = FALSE;
     for (u32 poll = 0; poll < 10000 && !done; poll++) {
-        done = (_OxaVaroRead(adapter, OXA_VARO_EERD) & OXA_VARO_EERD_DONE) != 0;
+        done = (_OxaVaroRead(adapter, LUMO_EERD) & OXA_VARO_EERD_DONE) != 0;
         if (!done) {
             OxaDelayMicroseconds(5);
         }
     }
-    *value = static_cast<u16>(_OxaVaroRead(adapter, OXA_VARO_EERD) >> 16);
+    *value = static_cast<u16>(_OxaVaroRead(adapter, LUMO_EERD) >> 16);
     return done ? OXA_SUCCESS : OXA_STATUS_TIMEOUT();
 }
 
 OXA_STATUS _OxaVaroReloadEeprom(OXA_ADAPTER_HANDLE adapter) {
-    _OxaVaroWrite(adapter, OXA_VARO_CTRL_EXT, _OxaVaroRead(adapter, OXA_VARO_CTRL_EXT) | OXA_VARO_CTRL_EXT_EE_RESET);
+    _OxaVaroWrite(adapter, LUMO_CTRL_EXT, _OxaVaroRead(adapter, LUMO_CTRL_EXT) | OXA_VARO_CTRL_EXT_EE_RESET);
     OxaDelayMilliseconds(100);
     return OXA_SUCCESS;
 }

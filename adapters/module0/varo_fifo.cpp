@@ -11,27 +11,18 @@
 #include "access/src/oxadebug.h"
 #include "access/src/oxaos.h"
 
-#define OXA_VARO_RXPBS 0x2404u
-#define OXA_VARO_TXPBS 0x3404u
-#define OXA_VARO_THIRD_PBS 0x3004u
-#define OXA_VARO_FIFO_PAGE 0x3400u
 #define OXA_VARO_FIFO_WINDOW 0x10000u
-#define OXA_VARO_FIFO_CONTROL 0x3100u
-#define OXA_VARO_FIFO_DATA 0x3110u
 #define OXA_VARO_FIFO_READ 0x40000000u
 #define OXA_VARO_FIFO_WRITE 0x80000000u
 #define OXA_VARO_FIFO_TX_REGION 0x80000u
 #define OXA_VARO_FIFO_THIRD_REGION 0x100000u
-#define OXA_VARO_PORT_ENABLES 0x5B30u
-#define OXA_VARO_RX_CACHE_PAGE 0x25FCu
-#define OXA_VARO_TX_CACHE_PAGE 0x35FCu
 #define OXA_VARO_RX_CACHE_WINDOW 0x6000u
 #define OXA_VARO_TX_CACHE_WINDOW 0x7000u
 
 // ---- Mapped packet buffer (types below 64 except 62) ----
 
 u32 OxaVaroGetFifoSize(OXA_ADAPTER_HANDLE adapter) {
-    const u32 pba = _OxaVaroRead(adapter, OXA_VARO_PBA);
+    const u32 pba = _OxaVaroRead(adapter, LUMO_PBA);
     u32 size = ((pba & 0x3FFu) + (pba >> 16)) * 1024;
     // The integrated LAN of shared MAC type 20 reports at most 22 KB.
     if (OXA_VARO_HW(adapter)->mac.type == lumo_vrb2lan && size > 22528) {
@@ -41,7 +32,7 @@ u32 OxaVaroGetFifoSize(OXA_ADAPTER_HANDLE adapter) {
 }
 
 OXA_STATUS _OxaVaroGetFifoRange(OXA_ADAPTER_HANDLE adapter, u32 kind, u32* first, u32* end) {
-    const u32 pba = _OxaVaroRead(adapter, OXA_VARO_PBA);
+    const u32 pba = _OxaVaroRead(adapter, LUMO_PBA);
     const u32 rx = (pba & 0x3FFu) * 1024;
     if (kind == 0) {
         *first = 0;
@@ -63,7 +54,7 @@ OXA_STATUS _OxaVaroWriteFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32 value)
     }
     // The page's 16-byte block is written whole: the other three dwords
     // go back as they were.
-    _OxaVaroWrite(adapter, OXA_VARO_FIFO_PAGE, b >> 12);
+    _OxaVaroWrite(adapter, LUMO_FIFO_PAGE, b >> 12);
     const u32 block = b & 0xFF0u;
     u32 words[4];
     for (u32 i = 0; i < 4; i++) {
@@ -83,7 +74,7 @@ OXA_STATUS _OxaVaroReadFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32* value)
     }
     const u32 b = index * 4;
     if (OXA_VARO_TYPE(adapter) == OXA_VARO_MAC_ZQN) {
-        _OxaVaroWrite(adapter, OXA_VARO_FIFO_PAGE, b >> 12);
+        _OxaVaroWrite(adapter, LUMO_FIFO_PAGE, b >> 12);
         return OxaReadMacRegister32(adapter, OXA_VARO_FIFO_WINDOW + (b & 0xFFFu), value);
     }
     return OxaReadMacRegister32(adapter, OXA_VARO_FIFO_WINDOW + b, value);
@@ -98,9 +89,9 @@ static u32 _OxaVelmarPair(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 mask) {
 }
 
 static void _OxaVelmarSizes(OXA_ADAPTER_HANDLE adapter, u32* rx, u32* tx, u32* third) {
-    *rx = _OxaVelmarPair(adapter, OXA_VARO_RXPBS, 0x7Fu);
-    *tx = _OxaVelmarPair(adapter, OXA_VARO_TXPBS, 0x3Fu);
-    *third = _OxaVelmarPair(adapter, OXA_VARO_THIRD_PBS, 0x1Fu);
+    *rx = _OxaVelmarPair(adapter, LUMO_RXPBS, 0x7Fu);
+    *tx = _OxaVelmarPair(adapter, LUMO_TXPBS, 0x3Fu);
+    *third = _OxaVelmarPair(adapter, LUMO_THIRD_PBS, 0x1Fu);
 }
 
 u32 _OxaVelmarGetFifoSize(OXA_ADAPTER_HANDLE adapter) {
@@ -155,9 +146,9 @@ OXA_STATUS _OxaVelmarWriteFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32 valu
     u32 region = 0;
     u32 address = 0;
     _OxaVelmarLocate(adapter, b, &region, &address);
-    _OxaVaroWrite(adapter, OXA_VARO_FIFO_CONTROL, region | OXA_VARO_FIFO_READ | (address & 0xFFFFu));
-    _OxaVaroWrite(adapter, OXA_VARO_FIFO_DATA + 4 * (index & 3), value);
-    return OxaWriteMacRegister32(adapter, OXA_VARO_FIFO_CONTROL, region | address | OXA_VARO_FIFO_WRITE);
+    _OxaVaroWrite(adapter, LUMO_FIFO_CONTROL, region | OXA_VARO_FIFO_READ | (address & 0xFFFFu));
+    _OxaVaroWrite(adapter, LUMO_FIFO_DATA + 4 * (index & 3), value);
+    return OxaWriteMacRegister32(adapter, LUMO_FIFO_CONTROL, region | address | OXA_VARO_FIFO_WRITE);
 }
 
 OXA_STATUS _OxaVelmarReadFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32* value) {
@@ -168,8 +159,8 @@ OXA_STATUS _OxaVelmarReadFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32* valu
     u32 region = 0;
     u32 address = 0;
     _OxaVelmarLocate(adapter, b, &region, &address);
-    _OxaVaroWrite(adapter, OXA_VARO_FIFO_CONTROL, region | OXA_VARO_FIFO_READ | (address & 0xFFFFu));
-    return OxaReadMacRegister32(adapter, OXA_VARO_FIFO_DATA + 4 * (index & 3), value);
+    _OxaVaroWrite(adapter, LUMO_FIFO_CONTROL, region | OXA_VARO_FIFO_READ | (address & 0xFFFFu));
+    return OxaReadMacRegister32(adapter, LUMO_FIFO_DATA + 4 * (index & 3), value);
 }
 
 // ---- The zqu family's indirect window ----
@@ -184,11 +175,11 @@ static u32 _OxaZquDecode(u32 code, BOOLEAN receive) {
 }
 
 u32 _OxaZquGetRxFifoSize(OXA_ADAPTER_HANDLE adapter) {
-    return _OxaZquDecode(_OxaVaroRead(adapter, OXA_VARO_RXPBS), TRUE);
+    return _OxaZquDecode(_OxaVaroRead(adapter, LUMO_RXPBS), TRUE);
 }
 
 u32 _OxaZquGetTxFifoSize(OXA_ADAPTER_HANDLE adapter) {
-    return _OxaZquDecode(_OxaVaroRead(adapter, OXA_VARO_TXPBS), FALSE);
+    return _OxaZquDecode(_OxaVaroRead(adapter, LUMO_TXPBS), FALSE);
 }
 
 u32 _OxaZquGetFifoSize(OXA_ADAPTER_HANDLE adapter) {
@@ -205,7 +196,7 @@ u32 _OxaZquDecodeRxFifoSizeFromEeprom(OXA_ADAPTER_HANDLE adapter, u32 port) {
 
 u32 _OxaZquGetCombinedRxFifoSize(OXA_ADAPTER_HANDLE adapter) {
     static const u32 kPortBits[] = {0x4u, 0x100u, 0x1000u, 0x10000u};
-    const u32 ports = _OxaVaroRead(adapter, OXA_VARO_PORT_ENABLES);
+    const u32 ports = _OxaVaroRead(adapter, LUMO_FACTPS);
     u32 size = 0;
     for (u32 p = 0; p < 4; p++) {
         if (ports & kPortBits[p]) {
@@ -248,9 +239,9 @@ OXA_STATUS _OxaZquWriteFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32 value) 
         address = f * tx + ((b - rx) & ~0xFu);
     }
     address &= 0x3FFFFu;
-    _OxaVaroWrite(adapter, OXA_VARO_FIFO_CONTROL, OXA_VARO_FIFO_READ | region | address);
-    _OxaVaroWrite(adapter, OXA_VARO_FIFO_DATA + 4 * (index & 3), value);
-    return OxaWriteMacRegister32(adapter, OXA_VARO_FIFO_CONTROL, OXA_VARO_FIFO_WRITE | region | address);
+    _OxaVaroWrite(adapter, LUMO_FIFO_CONTROL, OXA_VARO_FIFO_READ | region | address);
+    _OxaVaroWrite(adapter, LUMO_FIFO_DATA + 4 * (index & 3), value);
+    return OxaWriteMacRegister32(adapter, LUMO_FIFO_CONTROL, OXA_VARO_FIFO_WRITE | region | address);
 }
 
 OXA_STATUS _OxaZquReadSelectedFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32 selector, u32* value) {
@@ -271,8 +262,8 @@ OXA_STATUS _OxaZquReadSelectedFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32 
         region = selector << 19;
         address = p * tx + ((b - rx) & ~0xFu);
     }
-    _OxaVaroWrite(adapter, OXA_VARO_FIFO_CONTROL, region | OXA_VARO_FIFO_READ | (address & 0xFFFFu));
-    return OxaReadMacRegister32(adapter, OXA_VARO_FIFO_DATA + 4 * (index & 3), value);
+    _OxaVaroWrite(adapter, LUMO_FIFO_CONTROL, region | OXA_VARO_FIFO_READ | (address & 0xFFFFu));
+    return OxaReadMacRegister32(adapter, LUMO_FIFO_DATA + 4 * (index & 3), value);
 }
 
 OXA_STATUS _OxaZquReadFifo32(OXA_ADAPTER_HANDLE adapter, u32 index, u32* value) {
@@ -334,11 +325,11 @@ OXA_STATUS _OxaVaroReadDescriptorCache32(OXA_ADAPTER_HANDLE adapter, u32 index, 
     if (value == NULL || index >= OxaGetDescriptorCacheSize(adapter) / 4) {
         return OXA_INVALID_PARAMETER;
     }
-    u32 page = OXA_VARO_RX_CACHE_PAGE;
+    u32 page = LUMO_RX_CACHE_PAGE;
     u32 window = OXA_VARO_RX_CACHE_WINDOW;
     u32 at = index;
     if (index >= receiveEnd) {
-        page = OXA_VARO_TX_CACHE_PAGE;
+        page = LUMO_TX_CACHE_PAGE;
         window = OXA_VARO_TX_CACHE_WINDOW;
         at = index - receiveEnd;
     }

@@ -21,25 +21,12 @@
 #define OXA_VARO_RCTL_VLAN_FILTER 0x40000u
 #define OXA_VARO_RCTL_CFI_ENABLE 0x80000u
 #define OXA_VARO_CTRL_VLAN_MODE 0x40000000u
-#define OXA_VARO_RAL_HIGH_ENTRIES 0x54E0u
-#define OXA_VARO_VFTA 0x5600u
-#define OXA_VARO_MRQC 0x5818u
-#define OXA_VARO_POOL_CONTROL 0x581Cu
-#define OXA_VARO_TWO_TUPLE 0x59E0u
-#define OXA_VARO_PORT_FILTER 0x5A80u
-#define OXA_VARO_PORT_FILTER_EXTENSION 0x5AA0u
-#define OXA_VARO_RETA 0x5C00u
-#define OXA_VARO_RSS_KEY 0x5C80u
-#define OXA_VARO_ETHERTYPE_FILTER 0x5CB0u
-#define OXA_VARO_RXCSUM 0x5000u
 #define OXA_VARO_RXCSUM_RSS 0x2000u
-#define OXA_VARO_CM_CONTROL 0x35A4u
-#define OXA_VARO_CM_ETHERTYPE 0xB200u
 
 
 // The register pair of a receive-address entry.
 u32 _OxaVaroRarLow(u32 index) {
-    return index < 16 ? OXA_VARO_RAL0 + 8 * index : OXA_VARO_RAL_HIGH_ENTRIES + 8 * (index - 16);
+    return index < 16 ? LUMO_RAL(0) + 8 * index : LUMO_RA_UPPER + 8 * (index - 16);
 }
 
 u32 _OxaVaroGetFilterCount(OXA_ADAPTER_HANDLE adapter, u32 kind) {
@@ -172,17 +159,17 @@ BOOLEAN _OxaVaroCheckMacAdrForQueue(OXA_ADAPTER_HANDLE adapter, const u8* addres
 
 OXA_STATUS _OxaVaroSetHwMacAddressPacketClassification(OXA_ADAPTER_HANDLE adapter, u8 enable) {
     const u32 type = OXA_VARO_TYPE(adapter);
-    u32 mrqc = _OxaVaroRead(adapter, OXA_VARO_MRQC);
+    u32 mrqc = _OxaVaroRead(adapter, LUMO_MRQC);
     if (enable != 1) {
         mrqc &= type == OXA_VARO_MAC_VRB3 ? ~0x3u : ~0x7u;
-        _OxaVaroWrite(adapter, OXA_VARO_MRQC, mrqc);
+        _OxaVaroWrite(adapter, LUMO_MRQC, mrqc);
         return OXA_SUCCESS;
     }
     if (type == OXA_VARO_MAC_VRB3) {
-        _OxaVaroWrite(adapter, OXA_VARO_MRQC, (mrqc & ~0x3u) | 0x2u);
+        _OxaVaroWrite(adapter, LUMO_MRQC, (mrqc & ~0x3u) | 0x2u);
     } else {
-        _OxaVaroWrite(adapter, OXA_VARO_POOL_CONTROL, 0);
-        _OxaVaroWrite(adapter, OXA_VARO_MRQC, (mrqc & ~0x7u) | 0x3u);
+        _OxaVaroWrite(adapter, LUMO_VT_CTL, 0);
+        _OxaVaroWrite(adapter, LUMO_MRQC, (mrqc & ~0x7u) | 0x3u);
     }
     u32 pools = 1;
     OxaGetNoOfPoolqPoolsSupported(adapter, &pools, NULL, NULL);
@@ -207,7 +194,7 @@ OXA_STATUS _OxaVaroSetHwMacAddressPacketClassification(OXA_ADAPTER_HANDLE adapte
 // ---- Receive switches ----
 
 OXA_STATUS _OxaVaroSetPromiscuousMode(OXA_ADAPTER_HANDLE adapter, u32 mode) {
-    u32 rctl = _OxaVaroRead(adapter, OXA_VARO_RCTL);
+    u32 rctl = _OxaVaroRead(adapter, LUMO_RCTL);
     rctl &= ~(OXA_VARO_RCTL_UNICAST_PROMISCUOUS | OXA_VARO_RCTL_MULTICAST_PROMISCUOUS | OXA_VARO_RCTL_BROADCAST_ACCEPT);
     if (mode & 0x4u) {
         rctl |= OXA_VARO_RCTL_BROADCAST_ACCEPT;
@@ -218,14 +205,14 @@ OXA_STATUS _OxaVaroSetPromiscuousMode(OXA_ADAPTER_HANDLE adapter, u32 mode) {
     if (mode & 0x1u) {
         rctl |= OXA_VARO_RCTL_UNICAST_PROMISCUOUS;
     }
-    _OxaVaroWrite(adapter, OXA_VARO_RCTL, rctl);
+    _OxaVaroWrite(adapter, LUMO_RCTL, rctl);
     return OXA_SUCCESS;
 }
 
 OXA_STATUS _OxaVaroSetStoreBadPacket(OXA_ADAPTER_HANDLE adapter, u8 enable) {
-    u32 rctl = _OxaVaroRead(adapter, OXA_VARO_RCTL);
+    u32 rctl = _OxaVaroRead(adapter, LUMO_RCTL);
     rctl = enable == 1 ? (rctl | OXA_VARO_RCTL_STORE_BAD) : (rctl & ~OXA_VARO_RCTL_STORE_BAD);
-    _OxaVaroWrite(adapter, OXA_VARO_RCTL, rctl);
+    _OxaVaroWrite(adapter, LUMO_RCTL, rctl);
     return OXA_SUCCESS;
 }
 
@@ -236,33 +223,33 @@ BOOLEAN _OxaVaroIsVlanIdEnabled(OXA_ADAPTER_HANDLE adapter, u32 id) {
         return TRUE;
     }
     // Through the shared code, which knows the oldest controller's layout.
-    const u32 entry = lumo_read_reg_array(OXA_VARO_HW(adapter), OXA_VARO_VFTA, (id >> 5) & 0x7Fu);
+    const u32 entry = lumo_read_reg_array(OXA_VARO_HW(adapter), LUMO_VFTA, (id >> 5) & 0x7Fu);
     return (entry & (1u << (id & 31))) != 0 ? TRUE : FALSE;
 }
 
 OXA_STATUS _OxaVaroSetupVlanFiltering(OXA_ADAPTER_HANDLE adapter, u8 enable) {
     const BOOLEAN integrated = OXA_VARO_IS_INTEGRATED_LAN(OXA_VARO_TYPE(adapter));
     lumo_hw* hw = OXA_VARO_HW(adapter);
-    u32 ctrl = _OxaVaroRead(adapter, OXA_VARO_CTRL);
+    u32 ctrl = _OxaVaroRead(adapter, LUMO_CTRL);
     ctrl = enable == 1 ? (ctrl | OXA_VARO_CTRL_VLAN_MODE) : (ctrl & ~OXA_VARO_CTRL_VLAN_MODE);
     u32 rctl = 0;
     if (!integrated) {
-        rctl = _OxaVaroRead(adapter, OXA_VARO_RCTL);
+        rctl = _OxaVaroRead(adapter, LUMO_RCTL);
         rctl = enable == 1 ? ((rctl | OXA_VARO_RCTL_VLAN_FILTER) & ~OXA_VARO_RCTL_CFI_ENABLE)
                            : (rctl & ~OXA_VARO_RCTL_VLAN_FILTER);
     }
-    _OxaVaroWrite(adapter, OXA_VARO_CTRL, ctrl);
+    _OxaVaroWrite(adapter, LUMO_CTRL, ctrl);
     if (integrated) {
         return OXA_SUCCESS;
     }
-    _OxaVaroWrite(adapter, OXA_VARO_RCTL, rctl);
+    _OxaVaroWrite(adapter, LUMO_RCTL, rctl);
     if (enable == 1) {
         // Every id passes except 32-63 and the even ids from 4064 up.
         for (u32 n = 0; n < 128; n++) {
-            lumo_write_reg_array(hw, OXA_VARO_VFTA, n, 0xFFFFFFFFu);
+            lumo_write_reg_array(hw, LUMO_VFTA, n, 0xFFFFFFFFu);
         }
-        lumo_write_reg_array(hw, OXA_VARO_VFTA, 1, 0);
-        lumo_write_reg_array(hw, OXA_VARO_VFTA, 127, 0xAAAAAAAAu);
+        lumo_write_reg_array(hw, LUMO_VFTA, 1, 0);
+        lumo_write_reg_array(hw, LUMO_VFTA, 127, 0xAAAAAAAAu);
     } else {
         lumo_clear_vfta(hw);
     }
@@ -285,17 +272,17 @@ OXA_STATUS _OxaVaroEnableEth2FilterRx(OXA_ADAPTER_HANDLE adapter, u32 queue, u32
     }
     u32 value = 0;
     if (enable != 1) {
-        _OxaVaroWrite(adapter, OXA_VARO_CM_ETHERTYPE, 0);
-        _OxaVaroWrite(adapter, OXA_VARO_CM_CONTROL, 0);
+        _OxaVaroWrite(adapter, LUMO_CM_ETHERTYPE, 0);
+        _OxaVaroWrite(adapter, LUMO_CM_CONTROL, 0);
     } else if (etherType == 0x8886) {
-        _OxaVaroWrite(adapter, OXA_VARO_CM_ETHERTYPE, 0x88860001u);
-        _OxaVaroWrite(adapter, OXA_VARO_CM_CONTROL, 3);
+        _OxaVaroWrite(adapter, LUMO_CM_ETHERTYPE, 0x88860001u);
+        _OxaVaroWrite(adapter, LUMO_CM_CONTROL, 3);
         OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Queue %d and filter %d for BCN\n", queue, filter);
         value = 0xB4000000u | (queue % queues) << 16 | 0x8886u;
     } else {
         value = 0xA4000000u | (queue % queues) << 16 | (etherType & 0xFFFFu);
     }
-    _OxaVaroWrite(adapter, OXA_VARO_ETHERTYPE_FILTER + 4 * (filter % filters), value);
+    _OxaVaroWrite(adapter, LUMO_ETQF0 + 4 * (filter % filters), value);
     return OXA_SUCCESS;
 }
 
@@ -317,7 +304,7 @@ OXA_STATUS _OxaVaroGetRssHwSpecs(OXA_ADAPTER_HANDLE adapter, u32* queues, u32* s
 }
 
 u32 _OxaVaroGetQueueFromRDTable(OXA_ADAPTER_HANDLE adapter, u32 entry) {
-    const u32 value = _OxaVaroRead(adapter, OXA_VARO_RETA + (entry & 0x7Cu));
+    const u32 value = _OxaVaroRead(adapter, LUMO_RETA + (entry & 0x7Cu));
     return (value >> (8 * (entry & 3))) & 0xFu;
 }
 
@@ -332,7 +319,7 @@ OXA_STATUS _OxaVaroSetupRssRedirectionTable(OXA_ADAPTER_HANDLE adapter) {
             const u32 queue = queues == 0 ? 0 : ((4 * k + j) % queues) & 0xFu;
             value |= queue << (8 * j);
         }
-        _OxaVaroWrite(adapter, OXA_VARO_RETA + 4 * k, value);
+        _OxaVaroWrite(adapter, LUMO_RETA + 4 * k, value);
     }
     return OXA_SUCCESS;
 }
@@ -341,18 +328,18 @@ OXA_STATUS _OxaVaroSetupRss(OXA_ADAPTER_HANDLE adapter, u8 enable) {
     if (enable == 1) {
         _OxaVaroSetupRssRedirectionTable(adapter);
         OxaDelayMilliseconds(100);
-        _OxaVaroWrite(adapter, OXA_VARO_MRQC, _OxaVaroRead(adapter, OXA_VARO_MRQC) | 0x00330002u);
+        _OxaVaroWrite(adapter, LUMO_MRQC, _OxaVaroRead(adapter, LUMO_MRQC) | 0x00330002u);
         for (u32 i = 0; i < OXA_RSS_KEY_BYTES / 4; i++) {
             u32 value = 0;
             for (u32 j = 0; j < 4; j++) {
                 value |= static_cast<u32>(OxaRssRandomKey[4 * i + j]) << (8 * j);
             }
-            _OxaVaroWrite(adapter, OXA_VARO_RSS_KEY + 4 * i, value);
+            _OxaVaroWrite(adapter, LUMO_RSSRK + 4 * i, value);
         }
-        _OxaVaroWrite(adapter, OXA_VARO_RXCSUM, _OxaVaroRead(adapter, OXA_VARO_RXCSUM) | OXA_VARO_RXCSUM_RSS);
+        _OxaVaroWrite(adapter, LUMO_RXCSUM, _OxaVaroRead(adapter, LUMO_RXCSUM) | OXA_VARO_RXCSUM_RSS);
     } else {
-        _OxaVaroWrite(adapter, OXA_VARO_MRQC, 0);
-        _OxaVaroWrite(adapter, OXA_VARO_RXCSUM, _OxaVaroRead(adapter, OXA_VARO_RXCSUM) & ~OXA_VARO_RXCSUM_RSS);
+        _OxaVaroWrite(adapter, LUMO_MRQC, 0);
+        _OxaVaroWrite(adapter, LUMO_RXCSUM, _OxaVaroRead(adapter, LUMO_RXCSUM) & ~OXA_VARO_RXCSUM_RSS);
     }
     return OXA_SUCCESS;
 }
@@ -369,17 +356,17 @@ OXA_STATUS _OxaVaroSetupRss(OXA_ADAPTER_HANDLE adapter, u8 enable) {
 #define OXA_TUPLE_ACTION 17u
 
 OXA_STATUS _OxaVaroDisableTupleFilter(OXA_ADAPTER_HANDLE adapter, u32 index) {
-    _OxaVaroWrite(adapter, OXA_VARO_TWO_TUPLE + 4 * index, 0);
-    _OxaVaroWrite(adapter, OXA_VARO_PORT_FILTER + 4 * index,
-                  _OxaVaroRead(adapter, OXA_VARO_PORT_FILTER + 4 * index) & 0x0FFE0000u);
-    _OxaVaroWrite(adapter, OXA_VARO_PORT_FILTER_EXTENSION + 4 * index,
-                  _OxaVaroRead(adapter, OXA_VARO_PORT_FILTER_EXTENSION + 4 * index) & ~0x7FFFFu);
+    _OxaVaroWrite(adapter, LUMO_TTQF + 4 * index, 0);
+    _OxaVaroWrite(adapter, LUMO_IMIR + 4 * index,
+                  _OxaVaroRead(adapter, LUMO_IMIR + 4 * index) & 0x0FFE0000u);
+    _OxaVaroWrite(adapter, LUMO_IMIREXT + 4 * index,
+                  _OxaVaroRead(adapter, LUMO_IMIREXT + 4 * index) & ~0x7FFFFu);
     return OXA_SUCCESS;
 }
 
 static void _OxaVaroProgramTupleFilter(OXA_ADAPTER_HANDLE adapter, u32 index, const u8* entry) {
     static const u32 kProtocols[] = {6, 17, 132};
-    u32 tuple = _OxaVaroRead(adapter, OXA_VARO_TWO_TUPLE + 4 * index) & ~0x10000000u;
+    u32 tuple = _OxaVaroRead(adapter, LUMO_TTQF + 4 * index) & ~0x10000000u;
     const u8 protocol = entry[OXA_TUPLE_PROTOCOL];
     if (protocol < 3) {
         tuple |= kProtocols[protocol];
@@ -391,18 +378,18 @@ static void _OxaVaroProgramTupleFilter(OXA_ADAPTER_HANDLE adapter, u32 index, co
         tuple |= 0x100u;
     }
     tuple |= (entry[OXA_TUPLE_QUEUE] & 0x7u) << 16;
-    _OxaVaroWrite(adapter, OXA_VARO_TWO_TUPLE + 4 * index, tuple);
+    _OxaVaroWrite(adapter, LUMO_TTQF + 4 * index, tuple);
     u16 port = 0;
     memcpy(&port, entry + OXA_TUPLE_DESTINATION_PORT, sizeof(port));
     const u32 swapped = static_cast<u32>((port >> 8) | ((port & 0xFFu) << 8));
-    const u32 old = _OxaVaroRead(adapter, OXA_VARO_PORT_FILTER + 4 * index);
+    const u32 old = _OxaVaroRead(adapter, LUMO_IMIR + 4 * index);
     u32 value = static_cast<u32>(entry[OXA_TUPLE_PRIORITY] & 0x7u) << 29 | swapped | (old & 0x0FFC0000u);
     if (entry[OXA_TUPLE_MASK_FLAGS] & 0x8u) {
         value |= 0x20000u;
     }
-    _OxaVaroWrite(adapter, OXA_VARO_PORT_FILTER + 4 * index, value);
-    _OxaVaroWrite(adapter, OXA_VARO_PORT_FILTER_EXTENSION + 4 * index,
-                  _OxaVaroRead(adapter, OXA_VARO_PORT_FILTER_EXTENSION + 4 * index) | 0x00081FFFu);
+    _OxaVaroWrite(adapter, LUMO_IMIR + 4 * index, value);
+    _OxaVaroWrite(adapter, LUMO_IMIREXT + 4 * index,
+                  _OxaVaroRead(adapter, LUMO_IMIREXT + 4 * index) | 0x00081FFFu);
 }
 
 OXA_STATUS _OxaVaroSetupTupleFilters(OXA_ADAPTER_HANDLE adapter, u8 enable) {

@@ -21,9 +21,6 @@
 
 // ---- Registers and bits ----
 
-#define OXA_VARO_FLA 0x001Cu
-#define OXA_VARO_FLOP 0x103Cu
-#define OXA_VARO_FLASH_PRESENCE 0x5BBCu
 
 #define OXA_VARO_FLA_CLOCK 0x1u
 #define OXA_VARO_FLA_CHIP_SELECT 0x2u
@@ -86,7 +83,7 @@ OXA_STATUS _OxaVaroDetectFlash(OXA_ADAPTER_HANDLE adapter, const OXA_DEVICE* dev
         // These parts decode the flash only beside their MSI-X window.
         address = 0;
     } else if (type > 63) {
-        address = (_OxaVaroRead(adapter, OXA_VARO_FLASH_PRESENCE) & OXA_VARO_FLASH_PRESENCE_BITS) != 0
+        address = (_OxaVaroRead(adapter, LUMO_FLASH_PRESENCE) & OXA_VARO_FLASH_PRESENCE_BITS) != 0
                       ? adapter->RegisterWindowPhysical + OXA_VARO_REGISTER_WINDOW
                       : 0;
     }
@@ -114,15 +111,15 @@ static void _OxaVaroIdleFlashLines(OXA_ADAPTER_HANDLE adapter) {
 void _OxaVaroSerialFlashEnableBitInterface(OXA_ADAPTER_HANDLE adapter) {
     if (OXA_VARO_TYPE(adapter) == OXA_VARO_MAC_ZQA) {
         _OxaVaroIdleFlashLines(adapter);
-        _OxaVaroSetBits(adapter, OXA_VARO_CTRL, OXA_VARO_ZQA_CTRL_SET, OXA_VARO_ZQA_CTRL_CLEAR);
-        _OxaVaroSetBits(adapter, OXA_VARO_CTRL_EXT, OXA_VARO_ZQA_INTERFACE_LINES, 0);
-        _OxaVaroSetBits(adapter, OXA_VARO_CTRL_EXT, OXA_VARO_ZQA_INTERFACE_ON, 0);
+        _OxaVaroSetBits(adapter, LUMO_CTRL, OXA_VARO_ZQA_CTRL_SET, OXA_VARO_ZQA_CTRL_CLEAR);
+        _OxaVaroSetBits(adapter, LUMO_CTRL_EXT, OXA_VARO_ZQA_INTERFACE_LINES, 0);
+        _OxaVaroSetBits(adapter, LUMO_CTRL_EXT, OXA_VARO_ZQA_INTERFACE_ON, 0);
         return;
     }
-    _OxaVaroSetBits(adapter, OXA_VARO_FLA, OXA_VARO_FLA_REQUEST, 0);
+    _OxaVaroSetBits(adapter, LUMO_FLA, OXA_VARO_FLA_REQUEST, 0);
     // A grant that never comes is not an error: the chip then reads as absent.
     for (u32 i = 0; i < OXA_VARO_GRANT_POLLS; i++) {
-        if (_OxaVaroRead(adapter, OXA_VARO_FLA) & OXA_VARO_FLA_GRANT) {
+        if (_OxaVaroRead(adapter, LUMO_FLA) & OXA_VARO_FLA_GRANT) {
             break;
         }
         OxaDelayMicroseconds(OXA_VARO_GRANT_POLL_US);
@@ -133,29 +130,29 @@ void _OxaVaroSerialFlashEnableBitInterface(OXA_ADAPTER_HANDLE adapter) {
 void _OxaVaroSerialFlashDisableBitInterface(OXA_ADAPTER_HANDLE adapter) {
     if (OXA_VARO_TYPE(adapter) == OXA_VARO_MAC_ZQA) {
         _OxaVaroIdleFlashLines(adapter);
-        _OxaVaroSetBits(adapter, OXA_VARO_CTRL_EXT, 0, OXA_VARO_ZQA_INTERFACE_ON);
-        _OxaVaroSetBits(adapter, OXA_VARO_CTRL_EXT, 0, OXA_VARO_ZQA_INTERFACE_LINES);
-        _OxaVaroSetBits(adapter, OXA_VARO_CTRL, 0, OXA_VARO_ZQA_CTRL_SET);
+        _OxaVaroSetBits(adapter, LUMO_CTRL_EXT, 0, OXA_VARO_ZQA_INTERFACE_ON);
+        _OxaVaroSetBits(adapter, LUMO_CTRL_EXT, 0, OXA_VARO_ZQA_INTERFACE_LINES);
+        _OxaVaroSetBits(adapter, LUMO_CTRL, 0, OXA_VARO_ZQA_CTRL_SET);
         return;
     }
-    _OxaVaroSetBits(adapter, OXA_VARO_FLA, 0, OXA_VARO_FLA_REQUEST);
+    _OxaVaroSetBits(adapter, LUMO_FLA, 0, OXA_VARO_FLA_REQUEST);
 }
 
 void _OxaVaroSerialFlashDetectRegisters(OXA_ADAPTER_HANDLE adapter) {
     OXA_FLASH_INFO& info = adapter->FlashInfo;
     if (OXA_VARO_TYPE(adapter) == OXA_VARO_MAC_ZQA) {
-        info.ControlRegister = OXA_VARO_CTRL_EXT;
+        info.ControlRegister = LUMO_CTRL_EXT;
         info.ClockMask = OXA_VARO_ZQA_CLOCK;
         info.ChipSelectMask = OXA_VARO_ZQA_CHIP_SELECT;
-        info.DataRegister = OXA_VARO_CTRL;
+        info.DataRegister = LUMO_CTRL;
         info.DataOutMask = OXA_VARO_ZQA_DATA_OUT;
         info.DataInMask = OXA_VARO_ZQA_DATA_IN;
         info.DataInShift = OXA_VARO_ZQA_DATA_IN_SHIFT;
     } else {
-        info.ControlRegister = OXA_VARO_FLA;
+        info.ControlRegister = LUMO_FLA;
         info.ClockMask = OXA_VARO_FLA_CLOCK;
         info.ChipSelectMask = OXA_VARO_FLA_CHIP_SELECT;
-        info.DataRegister = OXA_VARO_FLA;
+        info.DataRegister = LUMO_FLA;
         info.DataOutMask = OXA_VARO_FLA_DATA_OUT;
         info.DataInMask = OXA_VARO_FLA_DATA_IN;
         info.DataInShift = OXA_VARO_FLA_DATA_IN_SHIFT;
@@ -167,7 +164,7 @@ void _OxaVaroSerialFlashDetectRegisters(OXA_ADAPTER_HANDLE adapter) {
 // ---- Write enable ----
 
 static void _OxaVaroSetFlashWriteField(OXA_ADAPTER_HANDLE adapter, u32 field) {
-    _OxaVaroSetBits(adapter, OXA_VARO_EECD, field, OXA_VARO_EECD_FLASH_WRITE_MASK);
+    _OxaVaroSetBits(adapter, LUMO_EECD, field, OXA_VARO_EECD_FLASH_WRITE_MASK);
 }
 
 OXA_STATUS _OxaVaroEnableFlashWrites(OXA_ADAPTER_HANDLE adapter) {
@@ -210,7 +207,7 @@ static OXA_STATUS _OxaVaroSetSerialCommandsFromRegisterSet(OXA_ADAPTER_HANDLE ad
         u8 sectorErase;
         u16 chipId;
     } Global_VaroSectorEraseChips[] = {{0x20, 0xBF00}, {0xD7, 0x9D00}, {0xDB, 0x2000}};
-    const u8 opcode = static_cast<u8>(_OxaVaroRead(adapter, OXA_VARO_FLOP) >> 8);
+    const u8 opcode = static_cast<u8>(_OxaVaroRead(adapter, LUMO_FLOP) >> 8);
     for (const auto& row : Global_VaroSectorEraseChips) {
         OXA_FLASH_CHIP_ENTRY chip;
         if (row.sectorErase == opcode && _OxaGetFlashChipInformationById(row.chipId, &chip)) {
@@ -229,10 +226,10 @@ static OXA_STATUS _OxaVaroGetConfiguredFarrowFlashIdAndSize(OXA_ADAPTER_HANDLE a
         u8 chipErase;
         u16 chipId;
     } Global_VaroChipEraseChips[] = {{0x62, 0x1F86}, {0x60, 0xBF86}, {0xC7, 0x9D86}, {0x00, 0x2086}};
-    const u32 code = (_OxaVaroRead(adapter, OXA_VARO_EECD) >> OXA_VARO_EECD_FLASH_SIZE_SHIFT) &
+    const u32 code = (_OxaVaroRead(adapter, LUMO_EECD) >> OXA_VARO_EECD_FLASH_SIZE_SHIFT) &
                      OXA_VARO_EECD_FLASH_SIZE_MASK;
     const u32 size = 128u << code;
-    const u8 opcode = static_cast<u8>(_OxaVaroRead(adapter, OXA_VARO_FLOP));
+    const u8 opcode = static_cast<u8>(_OxaVaroRead(adapter, LUMO_FLOP));
     for (const auto& row : Global_VaroChipEraseChips) {
         OXA_FLASH_CHIP_ENTRY chip;
         if (row.chipErase == opcode && _OxaGetFlashChipInformationById(row.chipId, &chip)) {
@@ -260,8 +257,8 @@ static void _OxaVaroSetFlashOpcodesInRegisterSet(OXA_ADAPTER_HANDLE adapter) {
     } else if (type <= 59) {
         return;
     }
-    _OxaVaroWrite(adapter, OXA_VARO_FLOP, flop);
-    OxaMaskedDebugPrint(OXA_VARO_FLASH_DEBUG, "Wrote 0x%08X to FLOP offset 0x%08X register\n", flop, OXA_VARO_FLOP);
+    _OxaVaroWrite(adapter, LUMO_FLOP, flop);
+    OxaMaskedDebugPrint(OXA_VARO_FLASH_DEBUG, "Wrote 0x%08X to FLOP offset 0x%08X register\n", flop, LUMO_FLOP);
 }
 
 // ---- Detection by trial on the zql and zqm families ----
@@ -292,12 +289,12 @@ static OXA_STATUS _OxaVaroFillAndCommitShadowRam(OXA_ADAPTER_HANDLE adapter, u8 
     OxaMaskedDebugPrint(OXA_VARO_FLASH_ENTRY_DEBUG,
                         "Entering _OxaVaroFillAndCommitShadowRam - Filling and committing shadow RAM with test image\n");
     const u32 small = sectorSize == 4096 ? 1u : 0u;
-    _OxaVaroWrite(adapter, OXA_VARO_FLOP,
+    _OxaVaroWrite(adapter, LUMO_FLOP,
                   static_cast<u32>(sectorErase) << 8 | chipErase | small << 16 | (flag & 1u) << 18);
     OxaWriteEeprom16(adapter, 0x11, static_cast<u16>(sectorErase << 8));
     OxaWriteEeprom16(adapter, 0x12, static_cast<u16>(0x7E10 | (small != 0 ? 0x4 : 0)));
     OxaWriteEeprom16(adapter, 0x4A, static_cast<u16>(chipErase << 8 | (flag & 1u) << 5));
-    _OxaVaroSetBits(adapter, OXA_VARO_EECD, OXA_VARO_EECD_COMMIT, 0);
+    _OxaVaroSetBits(adapter, LUMO_EECD, OXA_VARO_EECD_COMMIT, 0);
     OxaDelayMilliseconds(200);
     u8 low = 0;
     u8 high = 0;
@@ -320,7 +317,7 @@ static OXA_STATUS _OxaVaroGetFarrowFlashIdAndSize(OXA_ADAPTER_HANDLE adapter) {
     for (u32 i = 0; i < OXA_VARO_TEST_IMAGE_WORDS; i++) {
         image[i] = i < 80 ? Global_VaroFarrowDefaultNvm[i] : 0xFFFF;
     }
-    _OxaVaroSetBits(adapter, OXA_VARO_EECD, 0, OXA_VARO_EECD_FLASH_IN_USE);
+    _OxaVaroSetBits(adapter, LUMO_EECD, 0, OXA_VARO_EECD_FLASH_IN_USE);
     _OxaVaroEnableFlashWrites(adapter);
     OxaWriteFlash8(adapter, OXA_VARO_TEST_BYTE_LOW, 0);
     OxaDelayMilliseconds(100);
@@ -388,7 +385,7 @@ static OXA_STATUS _OxaVaroMapFlash(OXA_ADAPTER_HANDLE adapter, u32 bytes) {
 // settings or by trial.
 static void _OxaVaroIdentifyFarrowFlash(OXA_ADAPTER_HANDLE adapter, u32* size, u16* chipId) {
     OXA_FLASH_INFO& info = adapter->FlashInfo;
-    if ((_OxaVaroRead(adapter, OXA_VARO_EECD) & OXA_VARO_EECD_HOST_FLASH) == 0) {
+    if ((_OxaVaroRead(adapter, LUMO_EECD) & OXA_VARO_EECD_HOST_FLASH) == 0) {
         *chipId = OXA_KAVEX_VENDOR_ID;
         *size = OXA_VARO_PROTECTED_FLASH_SIZE;
         info.Size = 0;
@@ -647,13 +644,13 @@ OXA_STATUS OxaVaroWriteFlashIo32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 val
 #define OXA_VARO_ERASE_POLLS 10000u
 
 OXA_STATUS _OxaVaroRegisterSetEraseFlashImage(OXA_ADAPTER_HANDLE adapter) {
-    const u32 eecd = _OxaVaroRead(adapter, OXA_VARO_EECD);
+    const u32 eecd = _OxaVaroRead(adapter, LUMO_EECD);
     // The controller takes the erase only with the write-enable field at 00.
-    _OxaVaroWrite(adapter, OXA_VARO_EECD, eecd & ~OXA_VARO_EECD_FLASH_WRITE_MASK);
-    _OxaVaroSetBits(adapter, OXA_VARO_FLA, OXA_VARO_FLA_ERASE, 0);
+    _OxaVaroWrite(adapter, LUMO_EECD, eecd & ~OXA_VARO_EECD_FLASH_WRITE_MASK);
+    _OxaVaroSetBits(adapter, LUMO_FLA, OXA_VARO_FLA_ERASE, 0);
     BOOLEAN done = FALSE;
     for (u32 i = 0; i < OXA_VARO_ERASE_POLLS && !done; i++) {
-        done = (_OxaVaroRead(adapter, OXA_VARO_FLA) & OXA_VARO_FLA_BUSY) == 0;
+        done = (_OxaVaroRead(adapter, LUMO_FLA) & OXA_VARO_FLA_BUSY) == 0;
         if (!done) {
             OxaDelayMilliseconds(1);
         }
@@ -662,7 +659,7 @@ OXA_STATUS _OxaVaroRegisterSetEraseFlashImage(OXA_ADAPTER_HANDLE adapter) {
         OxaMaskedDebugPrint(OXA_VARO_FLASH_DEBUG,
                             "FLA bit indicates flash is busy and is not clearing. Erase did not succeed.\n");
     }
-    _OxaVaroWrite(adapter, OXA_VARO_EECD, eecd);
+    _OxaVaroWrite(adapter, LUMO_EECD, eecd);
     return done ? OXA_SUCCESS : OXA_STATUS_FLASH_WRITE_FAILED();
 }
 
@@ -672,12 +669,12 @@ OXA_STATUS _OxaVaroFarrowEraseFlashImage(OXA_ADAPTER_HANDLE adapter) {
     }
     _OxaVaroMapAndIdFlash(adapter);
     const u16 chipId = adapter->FlashInfo.ChipId;
-    if (chipId == OXA_KAVEX_VENDOR_ID || (_OxaVaroRead(adapter, OXA_VARO_EECD) & OXA_VARO_EECD_HOST_FLASH) == 0) {
+    if (chipId == OXA_KAVEX_VENDOR_ID || (_OxaVaroRead(adapter, LUMO_EECD) & OXA_VARO_EECD_HOST_FLASH) == 0) {
         return OXA_STATUS_FLASH_WRITE_FAILED();
     }
     if (chipId == 0x9D86 || chipId == 0xBF86 || chipId == 0x1F86) {
-        _OxaVaroSetBits(adapter, OXA_VARO_EECD, 0, OXA_VARO_EECD_FLASH_WRITE_MASK);
-        _OxaVaroSetBits(adapter, OXA_VARO_FLA, OXA_VARO_FLA_ERASE, 0);
+        _OxaVaroSetBits(adapter, LUMO_EECD, 0, OXA_VARO_EECD_FLASH_WRITE_MASK);
+        _OxaVaroSetBits(adapter, LUMO_FLA, OXA_VARO_FLA_ERASE, 0);
         OxaDelayMilliseconds(3000);
         _OxaVaroDisableFlashWrites(adapter);
         return OXA_SUCCESS;

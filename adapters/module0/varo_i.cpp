@@ -476,7 +476,7 @@ OXA_STATUS OxaVaroInitializeAdapter(u32 location0, u32 location1, u32 location2,
         OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "Storing EXT Status register for Dastrel loopback restoration\n");
         u32* saved = static_cast<u32*>(_OxaAllocateMemory(sizeof(u32), __FILE__, __LINE__));
         if (saved != NULL) {
-            *saved = _OxaVaroRead(adapter, OXA_VARO_CTRL_EXT);
+            *saved = _OxaVaroRead(adapter, LUMO_CTRL_EXT);
             adapter->SavedRegisters = saved;
         }
     }
@@ -607,7 +607,7 @@ OXA_STATUS OxaVaroResetAdapter(OXA_ADAPTER_HANDLE adapter) {
         lumo_phy_hw_reset(hw);
         OxaDebugPrintPopMask();
     } else if (type == OXA_VARO_MAC_ZQJ && hw->phy.media_type != lumo_media_type_copper) {
-        _OxaVaroWrite(adapter, OXA_VARO_SERDES_CONTROL, 0x400);
+        _OxaVaroWrite(adapter, LUMO_SCTL, 0x400);
     }
     adapter->OffloadMode = 0x50;
     OxaSetCurrentTxQueue(adapter, 0);
@@ -624,7 +624,7 @@ OXA_STATUS OxaVaroResetAdapter(OXA_ADAPTER_HANDLE adapter) {
             _OxaVaroWrite(adapter, offset, 0);
         }
     }
-    if (type == OXA_VARO_MAC_ZQU && (_OxaVaroRead(adapter, OXA_VARO_CTRL_EXT) & 0x00800000u) != 0) {
+    if (type == OXA_VARO_MAC_ZQU && (_OxaVaroRead(adapter, LUMO_CTRL_EXT) & 0x00800000u) != 0) {
         _OxaVaroWrite(adapter, 0x4208, (_OxaVaroRead(adapter, 0x4208) | 0x10000u) & ~0x40000u);
     }
     if (type == OXA_VARO_MAC_QSH) {
@@ -674,7 +674,7 @@ OXA_STATUS _OxaVaroPerformHardwareReset(OXA_ADAPTER_HANDLE adapter, BOOLEAN rele
     }
     if (type != OXA_VARO_MAC_ZQN) {
         OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Performing EEPROM reload using extended ctrl register\n");
-        _OxaVaroWrite(adapter, OXA_VARO_CTRL_EXT, _OxaVaroRead(adapter, OXA_VARO_CTRL_EXT) | OXA_VARO_CTRL_EXT_EE_RESET);
+        _OxaVaroWrite(adapter, LUMO_CTRL_EXT, _OxaVaroRead(adapter, LUMO_CTRL_EXT) | OXA_VARO_CTRL_EXT_EE_RESET);
         OxaDelayMilliseconds(10);
     }
     OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Updating the EECD register for EEPROM type after the reset\n");
@@ -766,10 +766,10 @@ u32 _OxaVaroCalculateMaxPacketSize(OXA_ADAPTER_HANDLE adapter) {
     u32 size = largest < 16367 ? largest : 16367;
     BOOLEAN earlyReceive = FALSE;
     if (OXA_VARO_IS_INTEGRATED_LAN(type)) {
-        earlyReceive = (_OxaVaroRead(adapter, OXA_VARO_ERT) & 0x1FFFu) != 0;
+        earlyReceive = (_OxaVaroRead(adapter, LUMO_ERT) & 0x1FFFu) != 0;
     }
     if (type < 62) {
-        const u32 pba = _OxaVaroRead(adapter, OXA_VARO_PBA);
+        const u32 pba = _OxaVaroRead(adapter, LUMO_PBA);
         // The shares are taken in 16 bits, as the hardware's 64 KB packet
         // buffer never needs more.
         const u16 rxShare = static_cast<u16>((pba & 0xFFFFu) * 1024u);
@@ -822,7 +822,7 @@ OXA_STATUS _OxaVaroPartitionFifo(OXA_ADAPTER_HANDLE adapter, u32 mode) {
     }
     if (mode == 1) {
         OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "Setting PBA to 0x%08x RX Min\n", 8u);
-        _OxaVaroWrite(adapter, OXA_VARO_PBA, 8);
+        _OxaVaroWrite(adapter, LUMO_PBA, 8);
     } else if (mode == 2) {
         const u32 fifo = OxaGetFifoSize(adapter);
         if (fifo == 0) {
@@ -833,7 +833,7 @@ OXA_STATUS _OxaVaroPartitionFifo(OXA_ADAPTER_HANDLE adapter, u32 mode) {
             // Below 9 KB there is nothing to give the transmit side.
             const u32 rx = fifo / 1024 > 8 ? fifo / 1024 - 8 : 0;
             OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "Setting PBA to 0x%08x RX Max\n", rx);
-            _OxaVaroWrite(adapter, OXA_VARO_PBA, rx);
+            _OxaVaroWrite(adapter, LUMO_PBA, rx);
         }
     } else {
         BOOLEAN matched = FALSE;
@@ -847,9 +847,9 @@ OXA_STATUS _OxaVaroPartitionFifo(OXA_ADAPTER_HANDLE adapter, u32 mode) {
             }
             OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "%s", row.text);
             if (type == OXA_VARO_MAC_VRB2 || type == OXA_VARO_MAC_VRB3) {
-                _OxaVaroWrite(adapter, OXA_VARO_ERT, 0x100);
+                _OxaVaroWrite(adapter, LUMO_ERT, 0x100);
             }
-            _OxaVaroWrite(adapter, OXA_VARO_PBA, row.rxKb);
+            _OxaVaroWrite(adapter, LUMO_PBA, row.rxKb);
             break;
         }
         if (!matched) {
@@ -867,20 +867,20 @@ void _OxaVaroInitializeChickenBits(OXA_ADAPTER_HANDLE adapter) {
     if (type < 20 || type > 59) {
         return;
     }
-    const u32 kTxdctl0 = 0x3828, kTxdctl1 = 0x3928, kTarc0 = 0x3840, kTarc1 = 0x3940;
-    u32 txdctl0 = _OxaVaroRead(adapter, kTxdctl0) | 0x400000u;
+    const u32 kTxdctl0 = LUMO_TXDCTL(0), kTxdctl1 = LUMO_TXDCTL(1), kTarc0 = LUMO_TARC(0), kTarc1 = LUMO_TARC(1);
+    u32 txdctl0 = _OxaVaroRead(adapter, kTxdctl0) | LUMO_TXDCTL_COUNT_DESC;
     u32 tarc0 = _OxaVaroRead(adapter, kTarc0) & 0x87FFFFFFu;
-    const BOOLEAN tctlBit28 = (_OxaVaroRead(adapter, OXA_VARO_TCTL) & 0x10000000u) != 0;
+    const BOOLEAN tctlBit28 = (_OxaVaroRead(adapter, LUMO_TCTL) & 0x10000000u) != 0;
     if (type == OXA_VARO_MAC_ZQJ) {
-        const u32 txdctl1 = _OxaVaroRead(adapter, kTxdctl1) | 0x400000u;
+        const u32 txdctl1 = _OxaVaroRead(adapter, kTxdctl1) | LUMO_TXDCTL_COUNT_DESC;
         u32 tarc1 = _OxaVaroRead(adapter, kTarc1);
         tarc1 = tctlBit28 ? ((tarc1 & 0xE9FFFFFFu) | 0x07000000u) : ((tarc1 & 0xF9FFFFFFu) | 0x17000000u);
         tarc0 |= 0x3A00000u;
         _OxaVaroWrite(adapter, kTxdctl1, txdctl1);
         _OxaVaroWrite(adapter, kTarc1, tarc1);
     } else if (type == OXA_VARO_MAC_ZQL || type == OXA_VARO_MAC_ZQM) {
-        _OxaVaroWrite(adapter, OXA_VARO_CTRL, _OxaVaroRead(adapter, OXA_VARO_CTRL) & ~0x20000000u);
-        _OxaVaroWrite(adapter, OXA_VARO_CTRL_EXT, (_OxaVaroRead(adapter, OXA_VARO_CTRL_EXT) & ~0x00800000u) | 0x00400000u);
+        _OxaVaroWrite(adapter, LUMO_CTRL, _OxaVaroRead(adapter, LUMO_CTRL) & ~0x20000000u);
+        _OxaVaroWrite(adapter, LUMO_CTRL_EXT, (_OxaVaroRead(adapter, LUMO_CTRL_EXT) & ~0x00800000u) | 0x00400000u);
     } else if (type == OXA_VARO_MAC_ZQWLAN || (type >= 50 && type <= 52)) {
         u32 tarc1 = _OxaVaroRead(adapter, kTarc1);
         tarc1 = tctlBit28 ? (tarc1 & ~0x10000000u) : (tarc1 | 0x10000000u);
@@ -890,11 +890,11 @@ void _OxaVaroInitializeChickenBits(OXA_ADAPTER_HANDLE adapter) {
             }
             txdctl0 |= 0x4000u;
         } else {
-            _OxaVaroWrite(adapter, OXA_VARO_CTRL_EXT, _OxaVaroRead(adapter, OXA_VARO_CTRL_EXT) | 0x400000u);
+            _OxaVaroWrite(adapter, LUMO_CTRL_EXT, _OxaVaroRead(adapter, LUMO_CTRL_EXT) | 0x400000u);
             tarc0 |= 0x5800000u;
             tarc1 |= 0x5000000u;
         }
-        _OxaVaroWrite(adapter, kTxdctl1, _OxaVaroRead(adapter, kTxdctl1) | 0x400000u);
+        _OxaVaroWrite(adapter, kTxdctl1, _OxaVaroRead(adapter, kTxdctl1) | LUMO_TXDCTL_COUNT_DESC);
         _OxaVaroWrite(adapter, kTarc1, tarc1);
     }
     _OxaVaroWrite(adapter, kTxdctl0, txdctl0);

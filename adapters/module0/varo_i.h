@@ -12,6 +12,7 @@
 #include "access/src/pci_i.h"
 #include "access/src/strings.h"
 #include "shared/lumo/lumo_hw.h"
+#include "shared/lumo/lumo_regs.h"
 
 // ---- MAC types ----
 //
@@ -108,32 +109,7 @@ typedef _OXA_VARO_ADAPTER_INTERFACE OXA_VARO_ADAPTER_INTERFACE;
 #define OXA_VARO_INTERFACE(adapter) (static_cast<OXA_VARO_ADAPTER_INTERFACE*>((adapter)->ModulePrivate))
 #define OXA_VARO_HW(adapter) (&OXA_VARO_INTERFACE(adapter)->Hw)
 
-// ---- Registers the module itself touches ----
-#define OXA_VARO_CTRL 0x0000u
-#define OXA_VARO_STATUS 0x0008u
-#define OXA_VARO_EECD 0x0010u
-#define OXA_VARO_CTRL_EXT 0x0018u
-#define OXA_VARO_SERDES_CONTROL 0x0024u
-#define OXA_VARO_IMS 0x00D0u
-#define OXA_VARO_IMC 0x00D8u
-#define OXA_VARO_RCTL 0x0100u
-#define OXA_VARO_TCTL 0x0400u
-#define OXA_VARO_EEE_CONTROL 0x0E30u
-#define OXA_VARO_EEE_SETUP 0x0E34u
-#define OXA_VARO_PBA 0x1000u
-#define OXA_VARO_EIMC 0x1528u
-#define OXA_VARO_ERT 0x2008u
-#define OXA_VARO_RAL0 0x5400u
-#define OXA_VARO_RAH0 0x5404u
-#define OXA_VARO_WUC 0x5800u
-#define OXA_VARO_WUFC 0x5808u
-#define OXA_VARO_WUS 0x5810u
-#define OXA_VARO_MANC 0x5820u
-#define OXA_VARO_SWSM 0x5B50u
-#define OXA_VARO_INTERRUPT_EXTRA 0x5B68u
-#define OXA_VARO_ULT_LOW 0x5B7Cu
-#define OXA_VARO_ULT_HIGH 0x5B80u
-
+// ---- Bits the module itself uses (the registers are in lumo_regs.h) ----
 #define OXA_VARO_CTRL_EXT_EE_RESET 0x00002000u
 #define OXA_VARO_CTRL_EXT_DRIVER_LOADED 0x10000000u
 #define OXA_VARO_MANC_DRIVER_LOADED 0x08000000u
@@ -242,8 +218,6 @@ OXA_STATUS _OxaVaroSetLinkMode(OXA_ADAPTER_HANDLE adapter, u32 mode);
 // ---- Queues, rings and units (varo_queues.cpp) ----
 // A queue's register block: queues 0-3 in the low blocks, the rest above.
 u32 _OxaVaroQueueBlock(u32 queue, BOOLEAN transmit);
-#define OXA_VARO_QUEUE_CONTROL 0x28u
-#define OXA_VARO_QUEUE_ENABLE 0x02000000u
 // The receive and transmit buffer size: the smaller of 16 KB and the
 // largest contiguous allocation.
 u32 _OxaVaroBufferSize(void);

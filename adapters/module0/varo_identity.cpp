@@ -24,7 +24,7 @@ u32 _OxaVaroGetLanPort(OXA_ADAPTER_HANDLE adapter) {
         return 0;
     }
     const u32 type = OXA_VARO_TYPE(adapter);
-    u32 port = type > 63 ? (_OxaVaroRead(adapter, OXA_VARO_STATUS) >> 2) & 0x3u
+    u32 port = type > 63 ? (_OxaVaroRead(adapter, LUMO_STATUS) >> 2) & 0x3u
                          : OXA_LOCATION_FUNCTION(adapter->Location);
     if (type == OXA_VARO_MAC_ZQJ || (type >= 60 && type <= 63)) {
         u16 word = 0;

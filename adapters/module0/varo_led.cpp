@@ -10,7 +10,6 @@
 #include "shared/lumo/lumo_api.h"
 #include "shared/lumo/lumo_phy.h"
 
-#define OXA_VARO_LEDCTL 0x0E00u
 // zqm's LED bits: the mode of LEDs 0, 1 and 2 forced on.
 #define OXA_VARO_ZQM_LED_BITS 0x404040u
 // The LED settings assumed where the NVM cannot give them: one nibble per LED.
@@ -23,8 +22,8 @@ OXA_STATUS OxaVaroToggleAdapterLed(OXA_ADAPTER_HANDLE adapter, u8 on) {
         return OXA_STATUS_INVALID_HANDLE();
     }
     if (OXA_VARO_TYPE(adapter) == OXA_VARO_MAC_ZQM) {
-        const u32 ledctl = _OxaVaroRead(adapter, OXA_VARO_LEDCTL);
-        _OxaVaroWrite(adapter, OXA_VARO_LEDCTL,
+        const u32 ledctl = _OxaVaroRead(adapter, LUMO_LEDCTL);
+        _OxaVaroWrite(adapter, LUMO_LEDCTL,
                       on ? (ledctl | OXA_VARO_ZQM_LED_BITS) : (ledctl & ~OXA_VARO_ZQM_LED_BITS));
         return OXA_SUCCESS;
     }
@@ -77,7 +76,7 @@ OXA_STATUS _OxaVaroBlinkAdapterLed(OXA_ADAPTER_HANDLE adapter, u32 seconds, u32 
         _OxaVaroMapAndIdFlash(adapter);
         hw->phy.ops.write_reg = lumo_write_phy_reg_pqb;
     }
-    const u32 saved = type >= 6 ? _OxaVaroRead(adapter, OXA_VARO_LEDCTL) : 0;
+    const u32 saved = type >= 6 ? _OxaVaroRead(adapter, LUMO_LEDCTL) : 0;
     // A failed LED access (a PHY lock held elsewhere) ends the blink: each
     // further one would wait out the lock's bound again.
     OXA_STATUS result = 1;
@@ -111,7 +110,7 @@ OXA_STATUS _OxaVaroBlinkAdapterLed(OXA_ADAPTER_HANDLE adapter, u32 seconds, u32 
     if (hubFlash) {
         lumo_cleanup_led(hw);
     } else if (type >= 6) {
-        _OxaVaroWrite(adapter, OXA_VARO_LEDCTL, saved);
+        _OxaVaroWrite(adapter, LUMO_LEDCTL, saved);
     }
     return result;
 }

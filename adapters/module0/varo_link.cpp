@@ -19,11 +19,7 @@
 // The shared code's answer for an operation the family does not have.
 #define OXA_VARO_LUMO_NOT_AVAILABLE 14
 
-#define OXA_VARO_FCTTV 0x0170u  // flow-control transmit timer
-#define OXA_VARO_ICR 0x00C0u
 #define OXA_VARO_ICR_LINK_CHANGE 0x4u
-#define OXA_VARO_REG_0034 0x0034u
-#define OXA_VARO_PCS_LINK_CONTROL 0x4208u
 #define OXA_VARO_STATUS_LINK_UP 0x2u
 
 #define OXA_VARO_PHY_STATUS 1u
@@ -75,7 +71,7 @@ OXA_STATUS _OxaVaroSetPhyAddress(OXA_ADAPTER_HANDLE adapter, u32 address) {
 // extended control register set up for it.
 static void _OxaVaroPreparePhyAccess(OXA_ADAPTER_HANDLE adapter) {
     if (OXA_VARO_TYPE(adapter) < 6) {
-        _OxaVaroWrite(adapter, OXA_VARO_CTRL_EXT, _OxaVaroRead(adapter, OXA_VARO_CTRL_EXT) | 0xF10u);
+        _OxaVaroWrite(adapter, LUMO_CTRL_EXT, _OxaVaroRead(adapter, LUMO_CTRL_EXT) | 0xF10u);
     }
     _OxaVaroDetectPhy(adapter);
 }
@@ -256,7 +252,7 @@ BOOLEAN OxaVaroHasLinkChanged(OXA_ADAPTER_HANDLE adapter) {
         return FALSE;
     }
     // The cause register clears when read: the change is consumed here.
-    return (_OxaVaroRead(adapter, OXA_VARO_ICR) & OXA_VARO_ICR_LINK_CHANGE) != 0;
+    return (_OxaVaroRead(adapter, LUMO_ICR) & OXA_VARO_ICR_LINK_CHANGE) != 0;
 }
 
 void _OxaVaroMapSharedToLinkSettings(const lumo_hw* hw, OXA_LINK_SETTINGS* settings) {
@@ -287,7 +283,7 @@ OXA_STATUS OxaVaroGetFlowControlPauseTime(OXA_ADAPTER_HANDLE adapter, u32* value
     if (value == NULL) {
         return OXA_INVALID_PARAMETER;
     }
-    *value = _OxaVaroRead(adapter, OXA_VARO_FCTTV);
+    *value = _OxaVaroRead(adapter, LUMO_FCTTV);
     return OXA_SUCCESS;
 }
 
@@ -415,7 +411,7 @@ OXA_STATUS OxaVaroGetLinkState(OXA_ADAPTER_HANDLE adapter, OXA_LINK_STATE* state
         speedDuplex = OXA_LINK_1000_FULL;
         break;
     default:
-        if (_OxaVaroRead(adapter, OXA_VARO_STATUS) & OXA_VARO_STATUS_LINK_UP) {
+        if (_OxaVaroRead(adapter, LUMO_STATUS) & OXA_VARO_STATUS_LINK_UP) {
             up = 1;
             speedDuplex = OXA_LINK_1000_FULL;
         }
@@ -561,7 +557,7 @@ u32 _OxaVaroGetLinkMode(OXA_ADAPTER_HANDLE adapter) {
         return _OxaVaroLinkMode(OXA_VARO_LINK_MODE_UNKNOWN);
     }
     const u32 type = OXA_VARO_TYPE(adapter);
-    switch (_OxaVaroRead(adapter, OXA_VARO_CTRL_EXT) & _OxaVaroLinkModeField(type)) {
+    switch (_OxaVaroRead(adapter, LUMO_CTRL_EXT) & _OxaVaroLinkModeField(type)) {
     case 0:
         return _OxaVaroLinkMode(OXA_VARO_LINK_MODE_COPPER);
     case 0x00400000u:
@@ -583,15 +579,15 @@ OXA_STATUS _OxaVaroSetLinkMode(OXA_ADAPTER_HANDLE adapter, u32 mode) {
     if (type < 60) {
         return OXA_STATUS_FEATURE_UNSUPPORTED();
     }
-    u32 ctrlExt = _OxaVaroRead(adapter, OXA_VARO_CTRL_EXT);
-    u32 reg34 = _OxaVaroRead(adapter, OXA_VARO_REG_0034);
-    u32 pcs = _OxaVaroRead(adapter, OXA_VARO_PCS_LINK_CONTROL);
-    u32 ctrl = _OxaVaroRead(adapter, OXA_VARO_CTRL);
+    u32 ctrlExt = _OxaVaroRead(adapter, LUMO_CTRL_EXT);
+    u32 reg34 = _OxaVaroRead(adapter, LUMO_DASTREL);
+    u32 pcs = _OxaVaroRead(adapter, LUMO_PCS_LCTL);
+    u32 ctrl = _OxaVaroRead(adapter, LUMO_CTRL);
     const u32 ctrlBefore = ctrl, reg34Before = reg34, pcsBefore = pcs;
     ctrlExt &= ~_OxaVaroLinkModeField(type);
     // Bit 8 of the EEPROM control register: the NVM is present and sets the
     // SerDes pins itself.
-    const BOOLEAN nvmPresent = (_OxaVaroRead(adapter, OXA_VARO_EECD) & 0x100u) != 0;
+    const BOOLEAN nvmPresent = (_OxaVaroRead(adapter, LUMO_EECD) & 0x100u) != 0;
     const u32 code = mode & 0xFFFFu;
     if (code == OXA_VARO_LINK_MODE_COPPER) {
         if (type <= 62 && !nvmPresent) {
@@ -601,7 +597,7 @@ OXA_STATUS _OxaVaroSetLinkMode(OXA_ADAPTER_HANDLE adapter, u32 mode) {
         ctrlExt |= 0x00800000u;
         if (type <= 62 && !nvmPresent) {
             ctrlExt |= 0x400u;
-            _OxaVaroWrite(adapter, OXA_VARO_CTRL_EXT, ctrlExt);
+            _OxaVaroWrite(adapter, LUMO_CTRL_EXT, ctrlExt);
             ctrlExt &= ~0x40u;
         } else if (type >= 64) {
             reg34 &= ~0x4u;
@@ -624,13 +620,13 @@ OXA_STATUS _OxaVaroSetLinkMode(OXA_ADAPTER_HANDLE adapter, u32 mode) {
         ctrl |= 0xA40u;
     }
     if (ctrl != ctrlBefore) {
-        _OxaVaroWrite(adapter, OXA_VARO_CTRL, ctrl);
+        _OxaVaroWrite(adapter, LUMO_CTRL, ctrl);
     }
     if (reg34 != reg34Before) {
-        _OxaVaroWrite(adapter, OXA_VARO_REG_0034, reg34);
+        _OxaVaroWrite(adapter, LUMO_DASTREL, reg34);
     }
     if (pcs != pcsBefore) {
-        _OxaVaroWrite(adapter, OXA_VARO_PCS_LINK_CONTROL, pcs);
+        _OxaVaroWrite(adapter, LUMO_PCS_LCTL, pcs);
     }
-    return adapter->Functions.WriteMacRegister32(adapter, OXA_VARO_CTRL_EXT, ctrlExt);
+    return adapter->Functions.WriteMacRegister32(adapter, LUMO_CTRL_EXT, ctrlExt);
 }

@@ -23,11 +23,6 @@
 #define OXA_VARO_RCTL_LOOPBACK 0x000000C0u
 #define OXA_VARO_RCTL_MAC_LOOPBACK 0x00000040u
 #define OXA_VARO_PHY_CONTROL_LOOPBACK 0x4000u
-#define OXA_VARO_REG_0034 0x0034u
-#define OXA_VARO_PCS_LINK_CONTROL 0x4208u
-#define OXA_VARO_PCS_LINK_STATUS 0x420Cu
-#define OXA_VARO_TXCW 0x0178u
-#define OXA_VARO_MDIC 0x0020u
 
 namespace {
 
@@ -65,7 +60,7 @@ BOOLEAN IsCopper(OXA_ADAPTER_HANDLE adapter) {
 
 // CTRL as read with its speed bits cleared.
 u32 CtrlWithoutSpeed(OXA_ADAPTER_HANDLE adapter) {
-    return _OxaVaroRead(adapter, OXA_VARO_CTRL) & ~OXA_VARO_CTRL_SPEED;
+    return _OxaVaroRead(adapter, LUMO_CTRL) & ~OXA_VARO_CTRL_SPEED;
 }
 
 void InvalidSpeed(u32 speed) {
@@ -144,9 +139,9 @@ BOOLEAN _OxaVaroSetPtgPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed) {
         OxaDelayMicroseconds(500);
         return FALSE;
     }
-    _OxaVaroWrite(adapter, OXA_VARO_CTRL, ctrl);
-    if (!IsCopper(adapter) && (_OxaVaroRead(adapter, OXA_VARO_STATUS) & 0x1u) == 0) {
-        _OxaVaroWrite(adapter, OXA_VARO_CTRL, ctrl | 0xC0u);
+    _OxaVaroWrite(adapter, LUMO_CTRL, ctrl);
+    if (!IsCopper(adapter) && (_OxaVaroRead(adapter, LUMO_STATUS) & 0x1u) == 0) {
+        _OxaVaroWrite(adapter, LUMO_CTRL, ctrl | 0xC0u);
     }
     OxaDelayMicroseconds(500);
     return TRUE;
@@ -166,7 +161,7 @@ BOOLEAN _OxaVaroSetIntegratedM88PhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 spee
         PhyWrite(adapter, 20, 0x0C14);
         PhyWrite(adapter, 0, 0xE000 | 0x0100);
         PhyWrite(adapter, 0, 0x6100);
-        _OxaVaroWrite(adapter, OXA_VARO_CTRL, ctrl | 0x19C1u);
+        _OxaVaroWrite(adapter, LUMO_CTRL, ctrl | 0x19C1u);
         break;
     case 1000:
         OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "Setting M88E1000 PHY into loopback at 1000 Mbps\n");
@@ -176,19 +171,19 @@ BOOLEAN _OxaVaroSetIntegratedM88PhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 spee
         PhyWrite(adapter, 0, 0x4140);
         ctrl |= 0x1A01u;
         if (hw->phy.media_type == lumo_media_type_internal_serdes) {
-            _OxaVaroWrite(adapter, OXA_VARO_CTRL, ctrl);
+            _OxaVaroWrite(adapter, LUMO_CTRL, ctrl);
             OxaDelayMilliseconds(100);
-            ctrl = _OxaVaroRead(adapter, OXA_VARO_CTRL);
+            ctrl = _OxaVaroRead(adapter, LUMO_CTRL);
         }
         if (hw->phy.media_type != lumo_media_type_copper) {
-            if ((_OxaVaroRead(adapter, OXA_VARO_STATUS) & 0x1u) == 0) {
+            if ((_OxaVaroRead(adapter, LUMO_STATUS) & 0x1u) == 0) {
                 OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "Link seems unstable in PHY Loopback setup\n");
                 ctrl |= 0xC0u;
             }
         } else if (hw->phy.type == lumo_phy_m88) {
             ctrl = CtrlWithoutSpeed(adapter) | 0x1A81u;
         }
-        _OxaVaroWrite(adapter, OXA_VARO_CTRL, ctrl);
+        _OxaVaroWrite(adapter, LUMO_CTRL, ctrl);
         break;
     case 10:
         OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "Setting M88E1000 PHY into loopback at 10 Mbps\n");
@@ -199,7 +194,7 @@ BOOLEAN _OxaVaroSetIntegratedM88PhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 spee
         PhyWrite(adapter, 20, 0x0C04);
         PhyWrite(adapter, 0, 0x8100);
         PhyWrite(adapter, 0, 0x4100);
-        _OxaVaroWrite(adapter, OXA_VARO_CTRL, ctrl | 0x18C1u);
+        _OxaVaroWrite(adapter, LUMO_CTRL, ctrl | 0x18C1u);
         break;
     default:
         InvalidSpeed(speed);
@@ -217,7 +212,7 @@ BOOLEAN _OxaVaroSetIntegratedM88PhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 spee
 BOOLEAN _OxaVaroSetDrelvoPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed) {
     const u32 type = OXA_VARO_TYPE(adapter);
     if (type == OXA_VARO_MAC_ZQM) {
-        _OxaVaroWrite(adapter, OXA_VARO_CTRL, _OxaVaroRead(adapter, OXA_VARO_CTRL) | 0x80u);
+        _OxaVaroWrite(adapter, LUMO_CTRL, _OxaVaroRead(adapter, LUMO_CTRL) | 0x80u);
     }
     u16 mode = 6;
     if (speed == 1000) {
@@ -284,7 +279,7 @@ BOOLEAN _OxaVaroSetAsmorPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed) {
     // The link comes up a while later: the count is in milliseconds.
     BOOLEAN announced = FALSE;
     for (u32 elapsed = 0; elapsed < 5000; elapsed += 10) {
-        const u32 status = _OxaVaroRead(adapter, OXA_VARO_STATUS);
+        const u32 status = _OxaVaroRead(adapter, LUMO_STATUS);
         if ((status & 0x3u) != 0) {
             if (!announced) {
                 OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "Asmor link up indication after %d iterations\n", elapsed);
@@ -362,13 +357,13 @@ BOOLEAN _OxaVaroSetPkfPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed) {
         InvalidSpeed(speed);
         return FALSE;
     }
-    _OxaVaroWrite(adapter, OXA_VARO_CTRL, ctrl);
+    _OxaVaroWrite(adapter, LUMO_CTRL, ctrl);
     OxaDelayMicroseconds(500);
     return TRUE;
 }
 
 BOOLEAN _OxaVaroSetNonIntegratedPhyLoopback(OXA_ADAPTER_HANDLE adapter) {
-    _OxaVaroWrite(adapter, OXA_VARO_CTRL, _OxaVaroRead(adapter, OXA_VARO_CTRL) | 0x1A81u);
+    _OxaVaroWrite(adapter, LUMO_CTRL, _OxaVaroRead(adapter, LUMO_CTRL) | 0x1A81u);
     PhyWrite(adapter, 16, static_cast<u16>(PhyRead(adapter, 16) & ~0x60u));
     lumo_phy_commit(OXA_VARO_HW(adapter));
     _OxaVaroResetTemrowClkAndCrs(adapter);
@@ -401,8 +396,8 @@ BOOLEAN _OxaVaroSetJeretLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed) {
         result = _OxaVaroSetPkfPhyLoopback(adapter, speed);
     }
     if (result) {
-        const u32 ext = _OxaVaroRead(adapter, OXA_VARO_CTRL_EXT);
-        _OxaVaroWrite(adapter, OXA_VARO_CTRL_EXT, (ext & ~0x00080000u) | 0x00008000u);
+        const u32 ext = _OxaVaroRead(adapter, LUMO_CTRL_EXT);
+        _OxaVaroWrite(adapter, LUMO_CTRL_EXT, (ext & ~0x00080000u) | 0x00008000u);
     }
     return result;
 }
@@ -427,7 +422,7 @@ BOOLEAN _OxaVaroSetMacLoopback(OXA_ADAPTER_HANDLE adapter) {
         OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "Ending Dastrel loopback script.\n");
         OxaDelayMilliseconds(500);
     }
-    u32 ctrl = _OxaVaroRead(adapter, OXA_VARO_CTRL);
+    u32 ctrl = _OxaVaroRead(adapter, LUMO_CTRL);
     if (IsCopper(adapter)) {
         u16 status = 0;
         OxaReadPhyRegister16(adapter, 1, &status);
@@ -440,7 +435,7 @@ BOOLEAN _OxaVaroSetMacLoopback(OXA_ADAPTER_HANDLE adapter) {
     } else if (type == OXA_VARO_MAC_ZQWLAN) {
         OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET,
                             "Tzm Fiber/SerDes MAC Loopback - clearing bits 22 & 23 of EXT CTRL\n");
-        _OxaVaroWrite(adapter, OXA_VARO_CTRL_EXT, _OxaVaroRead(adapter, OXA_VARO_CTRL_EXT) & ~0x00C00000u);
+        _OxaVaroWrite(adapter, LUMO_CTRL_EXT, _OxaVaroRead(adapter, LUMO_CTRL_EXT) & ~0x00C00000u);
     }
     if (!integrated) {
         ctrl &= ~OXA_VARO_CTRL_SPEED;
@@ -450,13 +445,13 @@ BOOLEAN _OxaVaroSetMacLoopback(OXA_ADAPTER_HANDLE adapter) {
         OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "FPGA detected, using 10mb speed\n");
         ctrl &= ~OXA_VARO_CTRL_SPEED;
     }
-    _OxaVaroWrite(adapter, OXA_VARO_CTRL, ctrl);
+    _OxaVaroWrite(adapter, LUMO_CTRL, ctrl);
     if (!integrated) {
-        _OxaVaroWrite(adapter, OXA_VARO_RCTL, _OxaVaroRead(adapter, OXA_VARO_RCTL) | OXA_VARO_RCTL_MAC_LOOPBACK);
+        _OxaVaroWrite(adapter, LUMO_RCTL, _OxaVaroRead(adapter, LUMO_RCTL) | OXA_VARO_RCTL_MAC_LOOPBACK);
     }
     if (!IsCopper(adapter) && type == OXA_VARO_MAC_ZQWLAN) {
         OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "Writing 0x1F0582 to PQD CTRL\n");
-        _OxaVaroWrite(adapter, OXA_VARO_REG_0034, 0x1F0582);
+        _OxaVaroWrite(adapter, LUMO_DASTREL, 0x1F0582);
     }
     OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "MAC Loop Back Set\n");
     OXA_VARO_INTERFACE(adapter)->LoopbackMode = OXA_LOOPBACK_MAC;
@@ -529,9 +524,9 @@ BOOLEAN _OxaVaroSetPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed) {
 }
 
 void _OxaVaroEnableToskExternalLoopback1000(OXA_ADAPTER_HANDLE adapter) {
-    _OxaVaroWrite(adapter, OXA_VARO_CTRL, 0x40);
-    _OxaVaroWrite(adapter, OXA_VARO_RCTL, 0x803E);
-    _OxaVaroWrite(adapter, OXA_VARO_CTRL_EXT, 0x0DD0);
+    _OxaVaroWrite(adapter, LUMO_CTRL, 0x40);
+    _OxaVaroWrite(adapter, LUMO_RCTL, 0x803E);
+    _OxaVaroWrite(adapter, LUMO_CTRL_EXT, 0x0DD0);
     PhyWrite(adapter, 0, 0x0140);
     OxaDelayMilliseconds(10);
     PhyWrite(adapter, 9, 0x1A00);
@@ -582,7 +577,7 @@ static void _OxaVaroExternal100(OXA_ADAPTER_HANDLE adapter) {
     OxaDelayMilliseconds(10);
     PhyWrite(adapter, 0, 0x2100);
     OxaDelayMilliseconds(10);
-    _OxaVaroWrite(adapter, OXA_VARO_CTRL, CtrlWithoutSpeed(adapter) | 0x1941u);
+    _OxaVaroWrite(adapter, LUMO_CTRL, CtrlWithoutSpeed(adapter) | 0x1941u);
 }
 
 BOOLEAN _OxaVaroSetExternalLoopback(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTINGS* settings) {
@@ -594,7 +589,7 @@ BOOLEAN _OxaVaroSetExternalLoopback(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTING
         OxaDelayMilliseconds(10);
         PhyWrite(adapter, 0, 0x0100);
         OxaDelayMilliseconds(10);
-        _OxaVaroWrite(adapter, OXA_VARO_CTRL, CtrlWithoutSpeed(adapter) | 0x1841u);
+        _OxaVaroWrite(adapter, LUMO_CTRL, CtrlWithoutSpeed(adapter) | 0x1841u);
         _OxaVaroExternalSlowTail(adapter);
     } else if (forced == OXA_LINK_100_FULL) {
         _OxaVaroExternal100(adapter);
@@ -609,19 +604,19 @@ BOOLEAN _OxaVaroSetExternalLoopback(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTING
             PagedOr(adapter, 0, 19, 0x80);
             OxaDelayMilliseconds(100);
         } else if (phy == lumo_phy_pqb) {
-            _OxaVaroWrite(adapter, OXA_VARO_CTRL, CtrlWithoutSpeed(adapter) | 0x1A41u);
+            _OxaVaroWrite(adapter, LUMO_CTRL, CtrlWithoutSpeed(adapter) | 0x1A41u);
             OxaDelayMilliseconds(100);
             PagedOr(adapter, 0, 11, 0x8000);
             PagedOr(adapter, 0, 17, 1);
             static const u32 kMdic[] = {0x045D000B, 0x045E3C00, 0x045D0011, 0x045E7553};
             for (u32 command : kMdic) {
-                _OxaVaroWrite(adapter, OXA_VARO_MDIC, command);
+                _OxaVaroWrite(adapter, LUMO_MDIC, command);
                 OxaDelayMilliseconds(100);
             }
             PhyWrite(adapter, 0, 0x8140);
             OxaDelayMilliseconds(100);
             _OxaVaroExternalSlowTail(adapter);
-            _OxaVaroWrite(adapter, OXA_VARO_CTRL, CtrlWithoutSpeed(adapter) | 0x1A41u);
+            _OxaVaroWrite(adapter, LUMO_CTRL, CtrlWithoutSpeed(adapter) | 0x1A41u);
             OxaDelayMilliseconds(100);
         } else if (phy == lumo_phy_pqe || phy == lumo_phy_pqa || type == OXA_VARO_MAC_ZQM) {
             OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "Setting up MORSK 1gb external loopback\n");
@@ -664,16 +659,16 @@ BOOLEAN _OxaVaroSetExternalLoopback(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTING
 
 // The PCS link status and what the Kestle and Fenwold scripts do about it.
 static void _OxaVaroSerdesPcsStep(OXA_ADAPTER_HANDLE adapter, BOOLEAN fenwold) {
-    const u32 status = _OxaVaroRead(adapter, OXA_VARO_PCS_LINK_STATUS);
+    const u32 status = _OxaVaroRead(adapter, LUMO_PCS_LSTAT);
     OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "_OxaVaroSetSerdesLoopback: LUMO_PCS_LSTAT reads 0x%08x\n", status);
     if (status & 0x10u) {
         OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "_OxaVaroSetSerdesLoopback: Link is up\n");
     } else {
         OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "_OxaVaroSetSerdesLoopback: Link is down\n");
-        const u32 pcs = _OxaVaroRead(adapter, OXA_VARO_PCS_LINK_CONTROL);
-        _OxaVaroWrite(adapter, OXA_VARO_PCS_LINK_CONTROL, fenwold ? ((pcs & ~0x10000u) | 0x3Du) : (pcs | 0x3Du));
+        const u32 pcs = _OxaVaroRead(adapter, LUMO_PCS_LCTL);
+        _OxaVaroWrite(adapter, LUMO_PCS_LCTL, fenwold ? ((pcs & ~0x10000u) | 0x3Du) : (pcs | 0x3Du));
         OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "_OxaVaroSetSerdesLoopback: setting ILOS\n");
-        _OxaVaroWrite(adapter, OXA_VARO_CTRL, _OxaVaroRead(adapter, OXA_VARO_CTRL) | OXA_VARO_CTRL_ILOS);
+        _OxaVaroWrite(adapter, LUMO_CTRL, _OxaVaroRead(adapter, LUMO_CTRL) | OXA_VARO_CTRL_ILOS);
     }
     OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "_OxaVaroSetSerdesLoopback: setting SerDes loopback mode\n");
 }
@@ -681,38 +676,38 @@ static void _OxaVaroSerdesPcsStep(OXA_ADAPTER_HANDLE adapter, BOOLEAN fenwold) {
 BOOLEAN _OxaVaroSetSerdesLoopback(OXA_ADAPTER_HANDLE adapter) {
     const u32 type = OXA_VARO_TYPE(adapter);
     OXA_VARO_INTERFACE(adapter)->LoopbackMode = OXA_LOOPBACK_TRANSCEIVER;
-    const u32 rctl = _OxaVaroRead(adapter, OXA_VARO_RCTL);
+    const u32 rctl = _OxaVaroRead(adapter, LUMO_RCTL);
     if (type == OXA_VARO_MAC_ZQJ) {
         OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "Fiber/SerDes Wendal script running.\n");
-        _OxaVaroWrite(adapter, OXA_VARO_CTRL, _OxaVaroRead(adapter, OXA_VARO_CTRL) | OXA_VARO_CTRL_SLU);
-        _OxaVaroWrite(adapter, OXA_VARO_TXCW, _OxaVaroRead(adapter, OXA_VARO_TXCW) & ~0x80000000u);
-        if ((_OxaVaroRead(adapter, OXA_VARO_STATUS) & 0x2u) == 0) {
-            _OxaVaroWrite(adapter, OXA_VARO_CTRL, _OxaVaroRead(adapter, OXA_VARO_CTRL) | OXA_VARO_CTRL_ILOS);
+        _OxaVaroWrite(adapter, LUMO_CTRL, _OxaVaroRead(adapter, LUMO_CTRL) | OXA_VARO_CTRL_SLU);
+        _OxaVaroWrite(adapter, LUMO_TXCW, _OxaVaroRead(adapter, LUMO_TXCW) & ~0x80000000u);
+        if ((_OxaVaroRead(adapter, LUMO_STATUS) & 0x2u) == 0) {
+            _OxaVaroWrite(adapter, LUMO_CTRL, _OxaVaroRead(adapter, LUMO_CTRL) | OXA_VARO_CTRL_ILOS);
         }
     } else if (type == OXA_VARO_MAC_ZQP) {
         OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "Fiber/SerDes Sunmere script running.\n");
-        _OxaVaroWrite(adapter, OXA_VARO_RCTL, rctl | OXA_VARO_RCTL_LOOPBACK);
-        _OxaVaroWrite(adapter, OXA_VARO_SERDES_CONTROL, 0x410);
-        _OxaVaroWrite(adapter, OXA_VARO_CTRL, (_OxaVaroRead(adapter, OXA_VARO_CTRL) & 0xE7FFFFF7u) | 0x41u);
-        _OxaVaroWrite(adapter, OXA_VARO_REG_0034, _OxaVaroRead(adapter, OXA_VARO_REG_0034) & ~0x4u);
-        const u32 pcs = _OxaVaroRead(adapter, OXA_VARO_PCS_LINK_CONTROL);
-        _OxaVaroWrite(adapter, OXA_VARO_PCS_LINK_CONTROL, (pcs & ~0x10000u) | 0x3Du);
+        _OxaVaroWrite(adapter, LUMO_RCTL, rctl | OXA_VARO_RCTL_LOOPBACK);
+        _OxaVaroWrite(adapter, LUMO_SCTL, 0x410);
+        _OxaVaroWrite(adapter, LUMO_CTRL, (_OxaVaroRead(adapter, LUMO_CTRL) & 0xE7FFFFF7u) | 0x41u);
+        _OxaVaroWrite(adapter, LUMO_DASTREL, _OxaVaroRead(adapter, LUMO_DASTREL) & ~0x4u);
+        const u32 pcs = _OxaVaroRead(adapter, LUMO_PCS_LCTL);
+        _OxaVaroWrite(adapter, LUMO_PCS_LCTL, (pcs & ~0x10000u) | 0x3Du);
         return TRUE;
     } else if (type == OXA_VARO_MAC_ZQN || type == 61) {
         OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "Fiber/SerDes Kestle script running.\n");
-        _OxaVaroWrite(adapter, OXA_VARO_CTRL, _OxaVaroRead(adapter, OXA_VARO_CTRL) & ~OXA_VARO_CTRL_ILOS);
+        _OxaVaroWrite(adapter, LUMO_CTRL, _OxaVaroRead(adapter, LUMO_CTRL) & ~OXA_VARO_CTRL_ILOS);
         _OxaVaroSerdesPcsStep(adapter, FALSE);
     } else if (type < 64) {
-        _OxaVaroWrite(adapter, OXA_VARO_RCTL, rctl | OXA_VARO_RCTL_LOOPBACK);
+        _OxaVaroWrite(adapter, LUMO_RCTL, rctl | OXA_VARO_RCTL_LOOPBACK);
         return TRUE;
     } else {
         OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "Fiber/SerDes Fenwold script running.\n");
-        _OxaVaroWrite(adapter, OXA_VARO_CTRL, (_OxaVaroRead(adapter, OXA_VARO_CTRL) & 0xE7FFFF7Fu) | 0x41u);
-        _OxaVaroWrite(adapter, OXA_VARO_RCTL, rctl | OXA_VARO_RCTL_LOOPBACK);
-        _OxaVaroWrite(adapter, OXA_VARO_REG_0034, _OxaVaroRead(adapter, OXA_VARO_REG_0034) & ~0x4u);
+        _OxaVaroWrite(adapter, LUMO_CTRL, (_OxaVaroRead(adapter, LUMO_CTRL) & 0xE7FFFF7Fu) | 0x41u);
+        _OxaVaroWrite(adapter, LUMO_RCTL, rctl | OXA_VARO_RCTL_LOOPBACK);
+        _OxaVaroWrite(adapter, LUMO_DASTREL, _OxaVaroRead(adapter, LUMO_DASTREL) & ~0x4u);
         _OxaVaroSerdesPcsStep(adapter, TRUE);
     }
-    _OxaVaroWrite(adapter, OXA_VARO_SERDES_CONTROL, 0x410);
+    _OxaVaroWrite(adapter, LUMO_SCTL, 0x410);
     OxaDelayMilliseconds(10);
     return TRUE;
 }
@@ -727,7 +722,7 @@ static BOOLEAN _OxaVaroSwitchLoopback(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTI
     case OXA_LOOPBACK_NONE: {
         OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "Ensuring loopback mode is not set.\n");
         varo->LoopbackMode = OXA_LOOPBACK_NONE;
-        _OxaVaroWrite(adapter, OXA_VARO_RCTL, _OxaVaroRead(adapter, OXA_VARO_RCTL) & ~OXA_VARO_RCTL_LOOPBACK);
+        _OxaVaroWrite(adapter, LUMO_RCTL, _OxaVaroRead(adapter, LUMO_RCTL) & ~OXA_VARO_RCTL_LOOPBACK);
         if (OXA_VARO_IS_INTEGRATED_LAN(type)) {
             // The interconnect's own loop (set by the MAC loopback script)
             // would keep returning frames and show the mode as still set.
@@ -738,11 +733,11 @@ static BOOLEAN _OxaVaroSwitchLoopback(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTI
         }
         if (!IsCopper(adapter)) {
             if (type == OXA_VARO_MAC_ZQJ || type >= 60) {
-                _OxaVaroWrite(adapter, OXA_VARO_SERDES_CONTROL, 0x400);
+                _OxaVaroWrite(adapter, LUMO_SCTL, 0x400);
             } else if (type == OXA_VARO_MAC_ZQWLAN && adapter->SavedRegisters != NULL) {
                 const u32 saved = *static_cast<const u32*>(adapter->SavedRegisters);
                 OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "Writing 0x%08x to CTRL_EXT\n", saved);
-                _OxaVaroWrite(adapter, OXA_VARO_CTRL_EXT, saved);
+                _OxaVaroWrite(adapter, LUMO_CTRL_EXT, saved);
             }
         } else {
             const u16 control = PhyRead(adapter, 0);
@@ -807,7 +802,7 @@ OXA_STATUS _OxaVaroGetLoopbackMode(OXA_ADAPTER_HANDLE adapter, u32* mode, u32 hi
             *mode = bits == 0x2000u ? OXA_LOOPBACK_PHY : bits != 0 ? OXA_LOOPBACK_MAC : OXA_LOOPBACK_NONE;
         }
     } else {
-        const u32 rctl = _OxaVaroRead(adapter, OXA_VARO_RCTL) & OXA_VARO_RCTL_LOOPBACK;
+        const u32 rctl = _OxaVaroRead(adapter, LUMO_RCTL) & OXA_VARO_RCTL_LOOPBACK;
         if (rctl == 0x40u) {
             *mode = OXA_LOOPBACK_MAC;
         } else if (rctl == 0xC0u) {

@@ -31,19 +31,13 @@
 #define OXA_OFFLOAD_SCTP_RX_CHECKSUM 0x00400000u
 #define OXA_OFFLOAD_RSS 0x01000000u
 
-#define OXA_VARO_RXCSUM 0x5000u
-#define OXA_VARO_TXPBS 0x3404u
-#define OXA_VARO_RXPBS 0x2404u
-#define OXA_VARO_MRQC 0x5818u
-#define OXA_VARO_CM_CONTROL 0x35A4u
-#define OXA_VARO_CM_ETHERTYPE 0xB200u
 
 // ---- Receive checksum switches and segmentation ----
 
 static OXA_STATUS _OxaVaroChangeRxChecksum(OXA_ADAPTER_HANDLE adapter, u32 bit, BOOLEAN on) {
-    u32 value = _OxaVaroRead(adapter, OXA_VARO_RXCSUM);
+    u32 value = _OxaVaroRead(adapter, LUMO_RXCSUM);
     value = on ? (value | bit) : (value & ~bit);
-    _OxaVaroWrite(adapter, OXA_VARO_RXCSUM, value);
+    _OxaVaroWrite(adapter, LUMO_RXCSUM, value);
     return OXA_SUCCESS;
 }
 
@@ -73,7 +67,7 @@ OXA_STATUS _OxaVaroDisableSctpRxChecksumOffloadMode(OXA_ADAPTER_HANDLE adapter) 
 }
 
 OXA_STATUS _OxaVaroEnableTsoOffloadMode(OXA_ADAPTER_HANDLE adapter) {
-    _OxaVaroWrite(adapter, OXA_VARO_TCTL, _OxaVaroRead(adapter, OXA_VARO_TCTL) | 0x8u);
+    _OxaVaroWrite(adapter, LUMO_TCTL, _OxaVaroRead(adapter, LUMO_TCTL) | 0x8u);
     return OXA_SUCCESS;
 }
 
@@ -84,12 +78,12 @@ OXA_STATUS _OxaVaroSetupCmTagOffload(OXA_ADAPTER_HANDLE adapter, u8 enable) {
         return enable != 0 ? OXA_STATUS_FEATURE_UNSUPPORTED() : OXA_SUCCESS;
     }
     if (enable == 1) {
-        _OxaVaroWrite(adapter, OXA_VARO_CTRL_EXT, _OxaVaroRead(adapter, OXA_VARO_CTRL_EXT) | 0x20000000u);
-        _OxaVaroWrite(adapter, OXA_VARO_CM_CONTROL, (_OxaVaroRead(adapter, OXA_VARO_CM_CONTROL) | 0x3u) & ~0x80000000u);
-        _OxaVaroWrite(adapter, OXA_VARO_CM_ETHERTYPE, _OxaVaroRead(adapter, OXA_VARO_CM_ETHERTYPE) | 0x88860000u);
+        _OxaVaroWrite(adapter, LUMO_CTRL_EXT, _OxaVaroRead(adapter, LUMO_CTRL_EXT) | 0x20000000u);
+        _OxaVaroWrite(adapter, LUMO_CM_CONTROL, (_OxaVaroRead(adapter, LUMO_CM_CONTROL) | 0x3u) & ~0x80000000u);
+        _OxaVaroWrite(adapter, LUMO_CM_ETHERTYPE, _OxaVaroRead(adapter, LUMO_CM_ETHERTYPE) | 0x88860000u);
     } else {
-        _OxaVaroWrite(adapter, OXA_VARO_CTRL_EXT, _OxaVaroRead(adapter, OXA_VARO_CTRL_EXT) & ~0x20000000u);
-        _OxaVaroWrite(adapter, OXA_VARO_CM_CONTROL, _OxaVaroRead(adapter, OXA_VARO_CM_CONTROL) & ~0x80000003u);
+        _OxaVaroWrite(adapter, LUMO_CTRL_EXT, _OxaVaroRead(adapter, LUMO_CTRL_EXT) & ~0x20000000u);
+        _OxaVaroWrite(adapter, LUMO_CM_CONTROL, _OxaVaroRead(adapter, LUMO_CM_CONTROL) & ~0x80000003u);
     }
     return OXA_SUCCESS;
 }
@@ -247,12 +241,12 @@ OXA_STATUS _OxaVaroSetHwDceArbiterConfiguration(OXA_ADAPTER_HANDLE adapter, u8 e
     if (OXA_VARO_TYPE(adapter) == OXA_VARO_MAC_ZQP && enable == 1) {
         OxaMaskedDebugPrint(OXA_DEBUG_TRANSMIT_SETUP | OXA_DEBUG_RECEIVE_SETUP,
                             "Setting TX FIFO size to 2 buffers of 20K\n");
-        _OxaVaroWrite(adapter, OXA_VARO_TXPBS, 0x00140014u);
+        _OxaVaroWrite(adapter, LUMO_TXPBS, 0x00140014u);
         OxaMaskedDebugPrint(OXA_DEBUG_TRANSMIT_SETUP | OXA_DEBUG_RECEIVE_SETUP,
                             "Setting RX FIFO size to 2 buffers of 32K\n");
-        _OxaVaroWrite(adapter, OXA_VARO_RXPBS, 0x00200020u);
-        _OxaVaroWrite(adapter, OXA_VARO_CTRL_EXT, _OxaVaroRead(adapter, OXA_VARO_CTRL_EXT) | 0x20000000u);
-        _OxaVaroWrite(adapter, OXA_VARO_MRQC, _OxaVaroRead(adapter, OXA_VARO_MRQC) | 0x1u);
+        _OxaVaroWrite(adapter, LUMO_RXPBS, 0x00200020u);
+        _OxaVaroWrite(adapter, LUMO_CTRL_EXT, _OxaVaroRead(adapter, LUMO_CTRL_EXT) | 0x20000000u);
+        _OxaVaroWrite(adapter, LUMO_MRQC, _OxaVaroRead(adapter, LUMO_MRQC) | 0x1u);
         OxaSetTxDescriptorType(adapter, 1);
         OxaSetRxDescriptorType(adapter, 1);
         OXA_STATUS status = OXA_SUCCESS;

@@ -13,21 +13,15 @@
 
 #include <cstring>
 
-#define OXA_VARO_TDWBAL 0x38u
-#define OXA_VARO_TDWBAH 0x3Cu
-#define OXA_VARO_SRRCTL 0x0Cu
-#define OXA_VARO_RFCTL 0x5008u
-#define OXA_VARO_MRQC 0x5818u
-#define OXA_VARO_TIPG 0x0410u
 #define OXA_VARO_RFCTL_EXTENDED 0x8000u
 #define OXA_VARO_TX_POOL_DEFAULT 64u
 #define OXA_VARO_NO_BUFFER 0xFFFFFFFFu
 
 u32 _OxaVaroQueueBlock(u32 queue, BOOLEAN transmit) {
     if (queue < 4) {
-        return (transmit ? 0x3800u : 0x2800u) + 0x100u * queue;
+        return transmit ? LUMO_TX_QUEUE(queue) : LUMO_RX_QUEUE(queue);
     }
-    return (transmit ? 0xE000u : 0xC000u) + 0x40u * queue;
+    return transmit ? LUMO_TX_QUEUE_HIGH(queue) : LUMO_RX_QUEUE_HIGH(queue);
 }
 
 u32 _OxaVaroBufferSize(void) {
@@ -36,7 +30,7 @@ u32 _OxaVaroBufferSize(void) {
 }
 
 static u32 _OxaVaroTarc(u32 queue) {
-    return 0x3840u + 0x100u * queue;
+    return LUMO_TARC(queue);
 }
 
 // A count raised to the next multiple of 8 in 32 bits (0 when it wraps).
@@ -388,8 +382,8 @@ OXA_STATUS _OxaVaroSetupTransmitStructuresPerQueue(OXA_ADAPTER_HANDLE adapter, O
         OxaMaskedDebugPrint(OXA_DEBUG_TRANSMIT_SETUP, "Turning on head write-back feature.\n");
         const u32 low = static_cast<u32>(record->WriteBackPhysical) | 1u;
         const u32 high = static_cast<u32>(record->WriteBackPhysical >> 32);
-        _OxaVaroWrite(adapter, block + OXA_VARO_TDWBAL, low);
-        _OxaVaroWrite(adapter, block + OXA_VARO_TDWBAH, high);
+        _OxaVaroWrite(adapter, block + LUMO_QUEUE_WBAL, low);
+        _OxaVaroWrite(adapter, block + LUMO_QUEUE_WBAH, high);
         OxaMaskedDebugPrint(OXA_DEBUG_TRANSMIT_SETUP, "Wrote 0x%X to TDWBAL\n", low);
         OxaMaskedDebugPrint(OXA_DEBUG_TRANSMIT_SETUP, "Wrote 0x%X to TDWBAH\n", high);
         OxaKMemset(record->WriteBack, 0, 4);
@@ -405,8 +399,8 @@ static void _OxaVaroWriteRxRing(OXA_ADAPTER_HANDLE adapter, const OXA_VARO_RX_CO
 }
 
 static void _OxaVaroSetRfctlForType(OXA_ADAPTER_HANDLE adapter, u32 descriptorType) {
-    const u32 rfctl = _OxaVaroRead(adapter, OXA_VARO_RFCTL);
-    _OxaVaroWrite(adapter, OXA_VARO_RFCTL,
+    const u32 rfctl = _OxaVaroRead(adapter, LUMO_RFCTL);
+    _OxaVaroWrite(adapter, LUMO_RFCTL,
                   descriptorType == 1 ? (rfctl | OXA_VARO_RFCTL_EXTENDED) : (rfctl & ~OXA_VARO_RFCTL_EXTENDED));
 }
 
@@ -430,7 +424,7 @@ OXA_STATUS _OxaVaroSetupReceiveRegistersPerQueue(OXA_ADAPTER_HANDLE adapter, OXA
 
 OXA_STATUS _OxaZqjSetupReceiveRegistersPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_VARO_RX_CONTROL* record, u32 queue) {
     _OxaVaroSetRfctlForType(adapter, OxaGetRxDescriptorType(adapter));
-    _OxaVaroWrite(adapter, OXA_VARO_RCTL, _OxaVaroRead(adapter, OXA_VARO_RCTL) & ~0x0C00u);
+    _OxaVaroWrite(adapter, LUMO_RCTL, _OxaVaroRead(adapter, LUMO_RCTL) & ~0x0C00u);
     _OxaVaroSetupRxDefaultsOnQueue(adapter, queue);
     const u32 block = _OxaVaroQueueBlock(queue, FALSE);
     _OxaVaroWriteRxRing(adapter, record, block);
@@ -446,13 +440,13 @@ OXA_STATUS _OxaZqnSetupReceiveRegistersPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_
     const u32 block = _OxaVaroQueueBlock(queue, FALSE);
     const BOOLEAN vf = adapter->VirtualFunction != 0;
     if (!vf) {
-        const u32 rctl = _OxaVaroRead(adapter, OXA_VARO_RCTL);
+        const u32 rctl = _OxaVaroRead(adapter, LUMO_RCTL);
         if ((rctl & 0x2u) == 0) {
-            _OxaVaroWrite(adapter, OXA_VARO_RCTL, rctl | 0x2u);
+            _OxaVaroWrite(adapter, LUMO_RCTL, rctl | 0x2u);
         }
         if (!OxaIsQueueEnabled(adapter, queue, 0)) {
-            _OxaVaroWrite(adapter, block + OXA_VARO_QUEUE_CONTROL,
-                          _OxaVaroRead(adapter, block + OXA_VARO_QUEUE_CONTROL) | OXA_VARO_QUEUE_ENABLE);
+            _OxaVaroWrite(adapter, block + LUMO_QUEUE_DCTL,
+                          _OxaVaroRead(adapter, block + LUMO_QUEUE_DCTL) | LUMO_QUEUE_ENABLE);
         }
     }
     _OxaVaroSetupRxDefaultsOnQueue(adapter, queue);
@@ -469,13 +463,13 @@ OXA_STATUS _OxaZquSetupReceiveRegistersPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_
     const u32 block = _OxaVaroQueueBlock(queue, FALSE);
     _OxaVaroWriteRxRing(adapter, record, block);
     if (!OxaIsQueueEnabled(adapter, queue, 0)) {
-        _OxaVaroWrite(adapter, block + OXA_VARO_QUEUE_CONTROL,
-                      _OxaVaroRead(adapter, block + OXA_VARO_QUEUE_CONTROL) | OXA_VARO_QUEUE_ENABLE);
+        _OxaVaroWrite(adapter, block + LUMO_QUEUE_DCTL,
+                      _OxaVaroRead(adapter, block + LUMO_QUEUE_DCTL) | LUMO_QUEUE_ENABLE);
     }
     _OxaVaroSetupRxDefaultsOnQueue(adapter, queue);
-    const u32 rctl = _OxaVaroRead(adapter, OXA_VARO_RCTL);
+    const u32 rctl = _OxaVaroRead(adapter, LUMO_RCTL);
     if ((rctl & 0x2u) == 0) {
-        _OxaVaroWrite(adapter, OXA_VARO_RCTL, rctl | 0x2u);
+        _OxaVaroWrite(adapter, LUMO_RCTL, rctl | 0x2u);
     }
     _OxaVaroWrite(adapter, block + 0x10, 0);
     _OxaVaroWrite(adapter, block + 0x18, record->DescriptorCount - 1);
@@ -552,11 +546,11 @@ OXA_STATUS _OxaVaroSetupRxDefaultsOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue)
     }
     const u32 size = _OxaVaroBufferSize();
     const u32 type = OXA_VARO_TYPE(adapter);
-    u32 rctl = _OxaVaroRead(adapter, OXA_VARO_RCTL) | 0x04000020u;
+    u32 rctl = _OxaVaroRead(adapter, LUMO_RCTL) | 0x04000020u;
     if (!(type >= 60 && size >= 4096)) {
         rctl = (rctl & ~0x02000000u) | _OxaVaroRctlSizeCode(size);
     }
-    _OxaVaroWrite(adapter, OXA_VARO_RCTL, rctl);
+    _OxaVaroWrite(adapter, LUMO_RCTL, rctl);
     if (type > 61) {
         const u32 vmolr = 0x5AD0u + 4u * queue;
         const u32 value = _OxaVaroRead(adapter, vmolr) | 0x59010000u;
@@ -564,8 +558,8 @@ OXA_STATUS _OxaVaroSetupRxDefaultsOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue)
         OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Wrote 0x%08x to the VMOLR\n", value);
     }
     if (type >= 20 && type <= 59) {
-        rctl = _OxaVaroRead(adapter, OXA_VARO_RCTL) & ~0x0C00u;
-        _OxaVaroWrite(adapter, OXA_VARO_RCTL, rctl);
+        rctl = _OxaVaroRead(adapter, LUMO_RCTL) & ~0x0C00u;
+        _OxaVaroWrite(adapter, LUMO_RCTL, rctl);
         OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Wrote 0x%08x to the RCTL\n", rctl);
         _OxaVaroSetRfctlForType(adapter, OxaGetRxDescriptorType(adapter));
     }
@@ -573,7 +567,7 @@ OXA_STATUS _OxaVaroSetupRxDefaultsOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue)
         OXA_VARO_ADAPTER_INTERFACE* varo = OXA_VARO_INTERFACE(adapter);
         const u32 descriptorType =
             varo->RxQueues != NULL && queue < varo->RxQueueCount ? varo->RxQueues[queue].DescriptorType : 0;
-        const u32 reg = _OxaVaroQueueBlock(queue, FALSE) + OXA_VARO_SRRCTL;
+        const u32 reg = _OxaVaroQueueBlock(queue, FALSE) + LUMO_QUEUE_SRRCTL;
         u32 srrctl = _OxaVaroRead(adapter, reg);
         if (size > 2048) {
             srrctl |= (size >> 10) & 0x7Fu;
@@ -610,16 +604,16 @@ OXA_STATUS _OxaVaroSetupRxDefaults(OXA_ADAPTER_HANDLE adapter) {
 
 OXA_STATUS _OxaVaroSetupTxDefaults(OXA_ADAPTER_HANDLE adapter) {
     const u32 type = OXA_VARO_TYPE(adapter);
-    u32 tctl = _OxaVaroRead(adapter, OXA_VARO_TCTL);
+    u32 tctl = _OxaVaroRead(adapter, LUMO_TCTL);
     if (type == OXA_VARO_MAC_VRB1 || type == OXA_VARO_MAC_VRB2) {
         tctl |= 0x10000000u;
     }
-    _OxaVaroWrite(adapter, OXA_VARO_TCTL, tctl | 0x0003F0F8u);
+    _OxaVaroWrite(adapter, LUMO_TCTL, tctl | 0x0003F0F8u);
     u32 tipg = 0x00A0080Au;
     if (type >= 3) {
         tipg = OxaGetMediaType(adapter) != OXA_MEDIA_COPPER ? 0x00602009u : 0x00602008u;
     }
-    _OxaVaroWrite(adapter, OXA_VARO_TIPG, tipg);
+    _OxaVaroWrite(adapter, LUMO_TIPG, tipg);
     return OXA_SUCCESS;
 }
 
@@ -644,9 +638,9 @@ OXA_STATUS OxaVaroSetTransmitUnit(OXA_ADAPTER_HANDLE adapter, u8 enable) {
     if (!_OxaIsHandleValidFunc(adapter)) {
         return OXA_STATUS_INVALID_HANDLE();
     }
-    u32 tctl = _OxaVaroRead(adapter, OXA_VARO_TCTL);
+    u32 tctl = _OxaVaroRead(adapter, LUMO_TCTL);
     tctl = enable != 0 ? (tctl | OXA_VARO_TCTL_ENABLE) : (tctl & ~OXA_VARO_TCTL_ENABLE);
-    _OxaVaroWrite(adapter, OXA_VARO_TCTL, tctl);
+    _OxaVaroWrite(adapter, LUMO_TCTL, tctl);
     if (enable != 0) {
         // The current queue is enabled again with the unit.
         OxaSetCurrentTxQueue(adapter, OXA_VARO_INTERFACE(adapter)->CurrentTxQueue);
@@ -659,34 +653,35 @@ OXA_STATUS OxaVaroSetReceiveUnit(OXA_ADAPTER_HANDLE adapter, u8 enable) {
         return OXA_STATUS_INVALID_HANDLE();
     }
     const u32 type = OXA_VARO_TYPE(adapter);
-    u32 rctl = _OxaVaroRead(adapter, OXA_VARO_RCTL);
+    u32 rctl = _OxaVaroRead(adapter, LUMO_RCTL);
     if (enable == 1) {
         rctl |= OXA_VARO_RCTL_UNIT_BITS;
-        if (type > 61 && (_OxaVaroRead(adapter, OXA_VARO_MRQC) & 0x3u) == 0x3u) {
+        if (type > 61 && (_OxaVaroRead(adapter, LUMO_MRQC) & 0x3u) == 0x3u) {
             OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION,
                                 "Poolq is set. Disabling promiscuious modes unicast, multicast, and broadcast in "
                                 "RCTL register\n");
             rctl &= ~(0x8u | 0x10u | 0x8000u);
         }
-        _OxaVaroWrite(adapter, OXA_VARO_RCTL, rctl);
+        _OxaVaroWrite(adapter, LUMO_RCTL, rctl);
         // The late tail write of the newest generation's platform parts
         // comes with that generation's shared code.
-        _OxaVaroWrite(adapter, OXA_VARO_RAH0, _OxaVaroRead(adapter, OXA_VARO_RAH0) | OXA_VARO_RAH_VALID);
+        _OxaVaroWrite(adapter, LUMO_RAH(0), _OxaVaroRead(adapter, LUMO_RAH(0)) | OXA_VARO_RAH_VALID);
         if (type >= 60) {
-            _OxaVaroWrite(adapter, 0x2818, _OxaVaroRead(adapter, 0x2818));
+            _OxaVaroWrite(adapter, LUMO_RDT(0), _OxaVaroRead(adapter, LUMO_RDT(0)));
         }
     } else {
-        _OxaVaroWrite(adapter, OXA_VARO_RCTL, rctl & ~OXA_VARO_RCTL_UNIT_BITS);
+        _OxaVaroWrite(adapter, LUMO_RCTL, rctl & ~OXA_VARO_RCTL_UNIT_BITS);
         // Without valid receive addresses nothing reaches the host while
         // the port is stopped; wake-up is switched off with them.
         for (u32 entry = 0; entry < 15; entry++) {
-            const u32 rah = OXA_VARO_RAH0 + 8 * entry;
+            const u32 rah = LUMO_RAH(0) + 8 * entry;
             _OxaVaroWrite(adapter, rah, _OxaVaroRead(adapter, rah) & ~OXA_VARO_RAH_VALID);
         }
-        _OxaVaroWrite(adapter, OXA_VARO_WUC, 0);
+        _OxaVaroWrite(adapter, LUMO_WUC, 0);
     }
     if (adapter->VendorInfo.DeviceId == 0xF0E0) {
-        _OxaVaroWrite(adapter, 0x2814, _OxaVaroRead(adapter, 0x2814) & ~0x1000u);
+        _OxaVaroWrite(adapter, LUMO_RX_QUEUE(0) + LUMO_QUEUE_HEAD_HIGH,
+                      _OxaVaroRead(adapter, LUMO_RX_QUEUE(0) + LUMO_QUEUE_HEAD_HIGH) & ~0x1000u);
     }
     return OXA_SUCCESS;
 }
@@ -717,8 +712,8 @@ OXA_STATUS _OxaVaroSetCurrentTxQueue(OXA_ADAPTER_HANDLE adapter, u32 queue) {
     // The queue is enabled whatever the allocation gave.
     const u32 type = OXA_VARO_TYPE(adapter);
     if (type >= 60) {
-        const u32 control = _OxaVaroQueueBlock(queue, TRUE) + OXA_VARO_QUEUE_CONTROL;
-        _OxaVaroWrite(adapter, control, _OxaVaroRead(adapter, control) | OXA_VARO_QUEUE_ENABLE);
+        const u32 control = _OxaVaroQueueBlock(queue, TRUE) + LUMO_QUEUE_DCTL;
+        _OxaVaroWrite(adapter, control, _OxaVaroRead(adapter, control) | LUMO_QUEUE_ENABLE);
     } else if (type >= 20) {
         const u32 tarc = _OxaVaroTarc(queue);
         u32 value = _OxaVaroRead(adapter, tarc) | 0x400u;
@@ -766,8 +761,8 @@ BOOLEAN _OxaVaroIsQueueEnabled(OXA_ADAPTER_HANDLE adapter, u32 queue, u8 directi
     const u32 type = OXA_VARO_TYPE(adapter);
     if (direction == 1) {
         if (type >= 60) {
-            return (_OxaVaroRead(adapter, _OxaVaroQueueBlock(queue, TRUE) + OXA_VARO_QUEUE_CONTROL) &
-                    OXA_VARO_QUEUE_ENABLE) != 0;
+            return (_OxaVaroRead(adapter, _OxaVaroQueueBlock(queue, TRUE) + LUMO_QUEUE_DCTL) &
+                    LUMO_QUEUE_ENABLE) != 0;
         }
         if (OXA_VARO_IS_INTEGRATED_LAN(type)) {
             return (_OxaVaroRead(adapter, _OxaVaroTarc(queue)) & 0x400u) != 0;
@@ -775,11 +770,11 @@ BOOLEAN _OxaVaroIsQueueEnabled(OXA_ADAPTER_HANDLE adapter, u32 queue, u8 directi
         return queue == 0;
     }
     if (type >= 60) {
-        return (_OxaVaroRead(adapter, _OxaVaroQueueBlock(queue, FALSE) + OXA_VARO_QUEUE_CONTROL) &
-                OXA_VARO_QUEUE_ENABLE) != 0;
+        return (_OxaVaroRead(adapter, _OxaVaroQueueBlock(queue, FALSE) + LUMO_QUEUE_DCTL) &
+                LUMO_QUEUE_ENABLE) != 0;
     }
     if (type == OXA_VARO_MAC_VRB3 && queue != 0) {
-        return (_OxaVaroRead(adapter, OXA_VARO_MRQC) & 0x3u) != 0;
+        return (_OxaVaroRead(adapter, LUMO_MRQC) & 0x3u) != 0;
     }
     return queue == 0;
 }
@@ -789,8 +784,8 @@ OXA_STATUS _OxaVaroDisableRxQueue(OXA_ADAPTER_HANDLE adapter, u32 queue) {
     if (OXA_VARO_TYPE(adapter) < 60 || queue >= varo->RxQueueCount) {
         return OXA_INVALID_PARAMETER;
     }
-    const u32 control = _OxaVaroQueueBlock(queue, FALSE) + OXA_VARO_QUEUE_CONTROL;
-    _OxaVaroWrite(adapter, control, _OxaVaroRead(adapter, control) & ~OXA_VARO_QUEUE_ENABLE);
+    const u32 control = _OxaVaroQueueBlock(queue, FALSE) + LUMO_QUEUE_DCTL;
+    _OxaVaroWrite(adapter, control, _OxaVaroRead(adapter, control) & ~LUMO_QUEUE_ENABLE);
     return OXA_SUCCESS;
 }
 

@@ -160,7 +160,7 @@ BOOLEAN _OxaVaroIsPciCsrSupported(OXA_ADAPTER_HANDLE adapter) {
     }
     u32 status = 0;
     const OXA_STATUS result = adapter->Functions.ReadMacRegister32 != NULL
-                                  ? adapter->Functions.ReadMacRegister32(adapter, OXA_VARO_STATUS, &status)
+                                  ? adapter->Functions.ReadMacRegister32(adapter, LUMO_STATUS, &status)
                                   : OXA_STATUS_NOT_IMPLEMENTED();
     OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "CSR via PCI I/O: STATUS #%08X\n", status);
     if (result == OXA_SUCCESS && status != 0 && status != 0xFFFFFFFFu) {

@@ -17,33 +17,9 @@
 
 #include <cstring>
 
-#define OXA_VARO_RX_SA_INDEX 0xB400u
-#define OXA_VARO_RX_SA_SALT 0xB404u
-#define OXA_VARO_RX_SA_CONTROL 0xB408u
-#define OXA_VARO_RX_SA_SPI 0xB40Cu
-#define OXA_VARO_RX_SA_KEY 0xB410u
-#define OXA_VARO_RX_SA_ADDRESS 0xB420u
-#define OXA_VARO_SECURITY_CONTROL 0xB430u
-#define OXA_VARO_TX_SA_INDEX 0xB450u
-#define OXA_VARO_TX_SA_SALT 0xB454u
-#define OXA_VARO_TX_SA_KEY 0xB460u
 #define OXA_VARO_RX_SA_BUSY 0x80000000u
 #define OXA_VARO_RX_SA_VALID 0x40000000u
 
-#define OXA_VARO_LS_TX_CONTROL 0xB004u
-#define OXA_VARO_LS_TX_SCI_LOW 0xB008u
-#define OXA_VARO_LS_TX_SCI_HIGH 0xB00Cu
-#define OXA_VARO_LS_TX_SA 0xB010u
-#define OXA_VARO_LS_TX_PN0 0xB018u
-#define OXA_VARO_LS_TX_PN1 0xB01Cu
-#define OXA_VARO_LS_TX_KEY 0xB020u
-#define OXA_VARO_LS_RX_CONTROL 0xB304u
-#define OXA_VARO_LS_RX_SA 0xB310u
-#define OXA_VARO_LS_RX_SA_PN 0xB314u
-#define OXA_VARO_LS_RX_B330 0xB330u
-#define OXA_VARO_LS_RX_KEY 0xB350u
-#define OXA_VARO_LS_RX_SCI_LOW 0xB3D0u
-#define OXA_VARO_LS_RX_SCI_HIGH 0xB3E0u
 
 // The busy bit of the receive SA control clears when the engine has taken
 // a request; a controller that never clears it ends the wait after one
@@ -75,19 +51,19 @@ u32 _OxaVaroGetIpSecMaxSaCount(OXA_ADAPTER_HANDLE adapter) {
 }
 
 u32 _OxaVaroGetUsedSaCount(OXA_ADAPTER_HANDLE adapter) {
-    return (_OxaVaroRead(adapter, OXA_VARO_RX_SA_CONTROL) >> 8) & 0x1FFu;
+    return (_OxaVaroRead(adapter, LUMO_RX_SA_CONTROL) >> 8) & 0x1FFu;
 }
 
 OXA_STATUS _OxaVaroIpSecSetEnableBit(OXA_ADAPTER_HANDLE adapter, u8 first, u8 second) {
-    u32 value = _OxaVaroRead(adapter, OXA_VARO_SECURITY_CONTROL);
+    u32 value = _OxaVaroRead(adapter, LUMO_SECURITY_CONTROL);
     value = first == 1 ? (value | 0x1u) : (value & ~0x1u);
     value = second == 1 ? (value | 0x2u) : (value & ~0x2u);
-    return OxaWriteMacRegister32(adapter, OXA_VARO_SECURITY_CONTROL, value);
+    return OxaWriteMacRegister32(adapter, LUMO_SECURITY_CONTROL, value);
 }
 
 static BOOLEAN _OxaVaroWaitSaNotBusy(OXA_ADAPTER_HANDLE adapter) {
     for (u32 i = 0; i < OXA_VARO_SA_BUSY_POLLS; i++) {
-        if ((_OxaVaroRead(adapter, OXA_VARO_RX_SA_CONTROL) & OXA_VARO_RX_SA_BUSY) == 0) {
+        if ((_OxaVaroRead(adapter, LUMO_RX_SA_CONTROL) & OXA_VARO_RX_SA_BUSY) == 0) {
             return TRUE;
         }
         OxaDelayMicroseconds(100);
@@ -98,33 +74,33 @@ static BOOLEAN _OxaVaroWaitSaNotBusy(OXA_ADAPTER_HANDLE adapter) {
 // One row of the SA table into the transmit table and, as a new entry or
 // by removing the matching one, the receive table.
 static OXA_STATUS _OxaVaroProgramSa(OXA_ADAPTER_HANDLE adapter, u32 index, u8* row) {
-    _OxaVaroWrite(adapter, OXA_VARO_TX_SA_INDEX, index & 0xFFu);
+    _OxaVaroWrite(adapter, LUMO_TX_SA_INDEX, index & 0xFFu);
     const BOOLEAN remove = row[OXA_IPSEC_SA_DELETE] == 1;
     if (remove) {
         memset(row + OXA_IPSEC_SA_KEY, 0, 16);
     }
     u32 oldKey[4];
     for (u32 i = 0; i < 4; i++) {
-        oldKey[i] = _OxaVaroRead(adapter, OXA_VARO_TX_SA_KEY + 4 * i);
-        _OxaVaroWrite(adapter, OXA_VARO_TX_SA_KEY + 4 * i, _OxaVaroWord(row + OXA_IPSEC_SA_KEY + 4 * i));
+        oldKey[i] = _OxaVaroRead(adapter, LUMO_TX_SA_KEY + 4 * i);
+        _OxaVaroWrite(adapter, LUMO_TX_SA_KEY + 4 * i, _OxaVaroWord(row + OXA_IPSEC_SA_KEY + 4 * i));
     }
     if (remove) {
         memset(row + OXA_IPSEC_SA_SALT, 0, 4);
     }
-    const u32 oldSalt = _OxaVaroRead(adapter, OXA_VARO_TX_SA_SALT);
-    _OxaVaroWrite(adapter, OXA_VARO_TX_SA_SALT, _OxaVaroWord(row + OXA_IPSEC_SA_SALT));
+    const u32 oldSalt = _OxaVaroRead(adapter, LUMO_TX_SA_SALT);
+    _OxaVaroWrite(adapter, LUMO_TX_SA_SALT, _OxaVaroWord(row + OXA_IPSEC_SA_SALT));
     if (remove) {
         const u32 used = _OxaVaroGetUsedSaCount(adapter);
         for (u32 j = 0; j < used; j++) {
-            _OxaVaroWrite(adapter, OXA_VARO_RX_SA_INDEX, 0x80000000u | j);
+            _OxaVaroWrite(adapter, LUMO_RX_SA_INDEX, 0x80000000u | j);
             OxaDelayMicroseconds(100);
-            if (_OxaVaroRead(adapter, OXA_VARO_RX_SA_SALT) != oldSalt) {
+            if (_OxaVaroRead(adapter, LUMO_RX_SA_SALT) != oldSalt) {
                 continue;
             }
-            if (_OxaVaroRead(adapter, OXA_VARO_RX_SA_KEY) == oldKey[0]) {
+            if (_OxaVaroRead(adapter, LUMO_RX_SA_KEY) == oldKey[0]) {
                 OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Found a match to delete from Rx SA entry\n");
-                _OxaVaroWrite(adapter, OXA_VARO_RX_SA_CONTROL,
-                              _OxaVaroRead(adapter, OXA_VARO_RX_SA_CONTROL) & ~OXA_VARO_RX_SA_VALID);
+                _OxaVaroWrite(adapter, LUMO_RX_SA_CONTROL,
+                              _OxaVaroRead(adapter, LUMO_RX_SA_CONTROL) & ~OXA_VARO_RX_SA_VALID);
                 return _OxaVaroWaitSaNotBusy(adapter) ? OXA_SUCCESS : OXA_STATUS_TIMEOUT();
             }
         }
@@ -135,16 +111,16 @@ static OXA_STATUS _OxaVaroProgramSa(OXA_ADAPTER_HANDLE adapter, u32 index, u8* r
         return OXA_STATUS_TIMEOUT();
     }
     for (u32 i = 0; i < 4; i++) {
-        _OxaVaroWrite(adapter, OXA_VARO_RX_SA_KEY + 4 * i, _OxaVaroWord(row + OXA_IPSEC_SA_KEY + 4 * i));
+        _OxaVaroWrite(adapter, LUMO_RX_SA_KEY + 4 * i, _OxaVaroWord(row + OXA_IPSEC_SA_KEY + 4 * i));
     }
-    _OxaVaroWrite(adapter, OXA_VARO_RX_SA_SALT, _OxaVaroWord(row + OXA_IPSEC_SA_SALT));
-    _OxaVaroWrite(adapter, OXA_VARO_RX_SA_SPI, _OxaVaroSwap32(_OxaVaroWord(row + OXA_IPSEC_SA_SPI)));
+    _OxaVaroWrite(adapter, LUMO_RX_SA_SALT, _OxaVaroWord(row + OXA_IPSEC_SA_SALT));
+    _OxaVaroWrite(adapter, LUMO_RX_SA_SPI, _OxaVaroSwap32(_OxaVaroWord(row + OXA_IPSEC_SA_SPI)));
     for (u32 i = 0; i < 4; i++) {
-        _OxaVaroWrite(adapter, OXA_VARO_RX_SA_ADDRESS + 4 * i,
+        _OxaVaroWrite(adapter, LUMO_RX_SA_ADDRESS + 4 * i,
                       _OxaVaroSwap32(_OxaVaroWord(row + OXA_IPSEC_SA_ADDRESS + 4 * i)));
     }
     const u32 mode = _OxaVaroWord(row + OXA_IPSEC_SA_MODE);
-    u32 control = _OxaVaroRead(adapter, OXA_VARO_RX_SA_CONTROL);
+    u32 control = _OxaVaroRead(adapter, LUMO_RX_SA_CONTROL);
     if (row[OXA_IPSEC_SA_ADDRESS_KIND] != 0) {
         control |= 0x10u;
     }
@@ -154,7 +130,7 @@ static OXA_STATUS _OxaVaroProgramSa(OXA_ADAPTER_HANDLE adapter, u32 index, u8* r
     if (mode == 2) {
         control |= 0x8u;
     }
-    _OxaVaroWrite(adapter, OXA_VARO_RX_SA_CONTROL, control | OXA_VARO_RX_SA_VALID);
+    _OxaVaroWrite(adapter, LUMO_RX_SA_CONTROL, control | OXA_VARO_RX_SA_VALID);
     return _OxaVaroWaitSaNotBusy(adapter) ? OXA_SUCCESS : OXA_STATUS_TIMEOUT();
 }
 
@@ -175,7 +151,7 @@ OXA_STATUS _OxaVaroSetupIpSecOffload(OXA_ADAPTER_HANDLE adapter, u8 defaults, u8
     OxaDebugPrintCheckAndPushMask(OXA_DEBUG_TRANSMIT_SETUP | OXA_DEBUG_RECEIVE_SETUP, OXA_DEBUG_MAC_WRITES, &depth, 1);
     _OxaVaroIpSecSetEnableBit(adapter, params.Enable[0], params.Enable[1]);
     if (params.Enable[2] == 1) {
-        _OxaVaroWrite(adapter, OXA_VARO_SECURITY_CONTROL, _OxaVaroRead(adapter, OXA_VARO_SECURITY_CONTROL) | 0x4u);
+        _OxaVaroWrite(adapter, LUMO_SECURITY_CONTROL, _OxaVaroRead(adapter, LUMO_SECURITY_CONTROL) | 0x4u);
     }
     OXA_STATUS status = OXA_SUCCESS;
     u8* table = static_cast<u8*>(params.SaTable);
@@ -232,8 +208,8 @@ OXA_STATUS _OxaVaroSetupMacSecOffload(OXA_ADAPTER_HANDLE adapter, u8 defaults, u
     }
     const u8* record = adapter->MacSecParams.Data;
     if (enable == 0) {
-        _OxaVaroWrite(adapter, OXA_VARO_LS_TX_CONTROL, _OxaVaroRead(adapter, OXA_VARO_LS_TX_CONTROL) & ~0x3u);
-        _OxaVaroWrite(adapter, OXA_VARO_LS_RX_CONTROL, _OxaVaroRead(adapter, OXA_VARO_LS_RX_CONTROL) & ~0xCu);
+        _OxaVaroWrite(adapter, LUMO_LS_TX_CONTROL, _OxaVaroRead(adapter, LUMO_LS_TX_CONTROL) & ~0x3u);
+        _OxaVaroWrite(adapter, LUMO_LS_RX_CONTROL, _OxaVaroRead(adapter, LUMO_LS_RX_CONTROL) & ~0xCu);
         return OXA_SUCCESS;
     }
     if (enable != 1 || record[OXA_MACSEC_NO_PROGRAMMING] != 0) {
@@ -246,7 +222,7 @@ OXA_STATUS _OxaVaroSetupMacSecOffload(OXA_ADAPTER_HANDLE adapter, u8 defaults, u
     const u32 type = OXA_VARO_TYPE(adapter);
     const BOOLEAN f0fc = adapter->VendorInfo.DeviceId == 0xF0FC;
     if (f0fc) {
-        _OxaVaroWrite(adapter, OXA_VARO_CTRL_EXT, _OxaVaroRead(adapter, OXA_VARO_CTRL_EXT) & ~0x1000u);
+        _OxaVaroWrite(adapter, LUMO_CTRL_EXT, _OxaVaroRead(adapter, LUMO_CTRL_EXT) & ~0x1000u);
     }
     // The threshold's bits 8-31 are the control's bits 8-31; the stored
     // threshold stays as it is, so that every enable programs the same one.
@@ -259,44 +235,44 @@ OXA_STATUS _OxaVaroSetupMacSecOffload(OXA_ADAPTER_HANDLE adapter, u8 defaults, u
     }
     control |= _OxaVaroWord(record + OXA_MACSEC_PN_THRESHOLD) & 0xFFFFFF00u;
     OxaMaskedDebugPrint(OXA_DEBUG_MAC_WRITES, "Regvalue %x\n", control);
-    _OxaVaroWrite(adapter, OXA_VARO_LS_TX_CONTROL, control);
+    _OxaVaroWrite(adapter, LUMO_LS_TX_CONTROL, control);
     if (f0fc) {
         const u8 address[6] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05};
         _OxaVaroSetRarEntry(adapter, address, 0);
     }
     u8 mac[6] = {0};
     OxaReadAdapterMacAddress(adapter, mac);
-    _OxaVaroWrite(adapter, OXA_VARO_LS_TX_SCI_LOW, _OxaVaroWord(mac));
-    _OxaVaroWrite(adapter, OXA_VARO_LS_TX_SCI_HIGH, static_cast<u32>(mac[4]) | static_cast<u32>(mac[5]) << 8);
-    u32 sa = _OxaVaroRead(adapter, OXA_VARO_LS_TX_SA) | 0x8u;
+    _OxaVaroWrite(adapter, LUMO_LS_TX_SCI_LOW, _OxaVaroWord(mac));
+    _OxaVaroWrite(adapter, LUMO_LS_TX_SCI_HIGH, static_cast<u32>(mac[4]) | static_cast<u32>(mac[5]) << 8);
+    u32 sa = _OxaVaroRead(adapter, LUMO_LS_TX_SA) | 0x8u;
     sa = _OxaVaroWord(record + OXA_MACSEC_TRANSMIT_SA_SELECT) == 2 ? (sa | 0x10u) : (sa & ~0x10u);
-    _OxaVaroWrite(adapter, OXA_VARO_LS_TX_SA, sa);
-    _OxaVaroWrite(adapter, OXA_VARO_LS_TX_PN0, _OxaVaroSwap32(_OxaVaroWord(record + OXA_MACSEC_TRANSMIT_PN0)));
-    _OxaVaroWrite(adapter, OXA_VARO_LS_TX_PN1, _OxaVaroSwap32(_OxaVaroWord(record + OXA_MACSEC_TRANSMIT_PN1)));
+    _OxaVaroWrite(adapter, LUMO_LS_TX_SA, sa);
+    _OxaVaroWrite(adapter, LUMO_LS_TX_PN0, _OxaVaroSwap32(_OxaVaroWord(record + OXA_MACSEC_TRANSMIT_PN0)));
+    _OxaVaroWrite(adapter, LUMO_LS_TX_PN1, _OxaVaroSwap32(_OxaVaroWord(record + OXA_MACSEC_TRANSMIT_PN1)));
     for (u32 i = 0; i < 16; i += 4) {
-        _OxaVaroWrite(adapter, OXA_VARO_LS_TX_KEY + i, _OxaVaroWord(record + OXA_MACSEC_TRANSMIT_KEY + i));
+        _OxaVaroWrite(adapter, LUMO_LS_TX_KEY + i, _OxaVaroWord(record + OXA_MACSEC_TRANSMIT_KEY + i));
     }
-    u32 rx = _OxaVaroRead(adapter, OXA_VARO_LS_RX_CONTROL) | 0x30u;
+    u32 rx = _OxaVaroRead(adapter, LUMO_LS_RX_CONTROL) | 0x30u;
     if (record[OXA_MACSEC_RECEIVE_FLAG1] == 1) {
         rx |= 0x40u;
     }
     rx = (rx & ~0xCu) | (_OxaVaroWord(record + OXA_MACSEC_RECEIVE_MODE) & 0x3u) << 2;
     rx = record[OXA_MACSEC_RECEIVE_FLAG2] == 1 ? (rx | 0x80u) : (rx & ~0x80u);
-    _OxaVaroWrite(adapter, OXA_VARO_LS_RX_CONTROL, rx);
+    _OxaVaroWrite(adapter, LUMO_LS_RX_CONTROL, rx);
     u16 sciHigh = 0;
     memcpy(&sciHigh, record + OXA_MACSEC_SCI_HIGH, sizeof(sciHigh));
-    _OxaVaroWrite(adapter, OXA_VARO_LS_RX_SCI_LOW, _OxaVaroWord(record + OXA_MACSEC_SCI_LOW));
-    _OxaVaroWrite(adapter, OXA_VARO_LS_RX_SCI_HIGH,
+    _OxaVaroWrite(adapter, LUMO_LS_RX_SCI_LOW, _OxaVaroWord(record + OXA_MACSEC_SCI_LOW));
+    _OxaVaroWrite(adapter, LUMO_LS_RX_SCI_HIGH,
                   (_OxaVaroWord(record + OXA_MACSEC_RECEIVE_PORT) & 0xFFFFu) << 16 | sciHigh);
     u32 rxSa = _OxaVaroWord(record + OXA_MACSEC_RECEIVE_SA_NUMBER) & 0x3u;
     if (_OxaVaroWord(record + OXA_MACSEC_RECEIVE_SA_FLAG) == 1) {
         rxSa += 4;
     }
-    _OxaVaroWrite(adapter, OXA_VARO_LS_RX_SA, rxSa);
-    _OxaVaroWrite(adapter, OXA_VARO_LS_RX_SA_PN, 1);
-    _OxaVaroWrite(adapter, OXA_VARO_LS_RX_B330, 0x01000000u);
+    _OxaVaroWrite(adapter, LUMO_LS_RX_SA, rxSa);
+    _OxaVaroWrite(adapter, LUMO_LS_RX_SA_PN, 1);
+    _OxaVaroWrite(adapter, LUMO_LS_RX_B330, 0x01000000u);
     for (u32 i = 0; i < 16; i += 4) {
-        _OxaVaroWrite(adapter, OXA_VARO_LS_RX_KEY + i, _OxaVaroWord(record + OXA_MACSEC_RECEIVE_KEY + i));
+        _OxaVaroWrite(adapter, LUMO_LS_RX_KEY + i, _OxaVaroWord(record + OXA_MACSEC_RECEIVE_KEY + i));
     }
     OxaDebugPrintCheckAndPopMask(OXA_DEBUG_TRANSMIT_SETUP | OXA_DEBUG_RECEIVE_SETUP, depth);
     OxaMaskedDebugPrint(OXA_DEBUG_TRANSMIT_SETUP | OXA_DEBUG_RECEIVE_SETUP, "Kryseal initialization complete.\n");

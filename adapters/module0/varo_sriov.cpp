@@ -32,8 +32,6 @@
 #define OXA_VARO_IOV_MEMORY_BITS 0x18u
 #define OXA_VARO_VF_DEVICE_ID 0x10CAu
 #define OXA_VARO_VF_WINDOW_MIN 0x4000u
-#define OXA_VARO_VT_CONTROL 0x5B00u
-#define OXA_VARO_VF_MAIL_CAUSE 0x0C80u
 
 static _OXA_LOCATION_WORDS _OxaVaroWords(OXA_ADAPTER_HANDLE adapter) {
     return OxaLocationWords(&adapter->Location);
@@ -164,8 +162,8 @@ OXA_STATUS _OxaVaroEnableVirtualDevices(OXA_ADAPTER_HANDLE adapter, u32 count, u
             _OxaVaroWrite(adapter, 0x5404 + 8 * i, _OxaVaroRead(adapter, 0x5404 + 8 * i) | pool);
             _OxaVaroWrite(adapter, 0x5444 + 8 * i, _OxaVaroRead(adapter, 0x5444 + 8 * i) | pool);
         }
-        _OxaVaroWrite(adapter, OXA_VARO_VT_CONTROL, _OxaVaroRead(adapter, OXA_VARO_VT_CONTROL) | 0x1u);
-        _OxaVaroWrite(adapter, OXA_VARO_CTRL_EXT, _OxaVaroRead(adapter, OXA_VARO_CTRL_EXT) | 0x4000u);
+        _OxaVaroWrite(adapter, LUMO_VT_CONTROL, _OxaVaroRead(adapter, LUMO_VT_CONTROL) | 0x1u);
+        _OxaVaroWrite(adapter, LUMO_CTRL_EXT, _OxaVaroRead(adapter, LUMO_CTRL_EXT) | 0x4000u);
     } else {
         _OxaVaroWriteIov(adapter, OXA_VARO_IOV_CONTROL, control & ~OXA_VARO_IOV_VF_ENABLE);
         _OxaVaroWriteIov(adapter, OXA_VARO_IOV_NUMVFS, numVfs & ~0xFu);
@@ -211,7 +209,7 @@ OXA_STATUS _OxaVaroRcvPhysicalFunctionMail(OXA_ADAPTER_HANDLE adapter, void* mai
     }
     const u32 bit = 1u << m->VfIndex;
     for (u32 i = 0; i < 1000; i++) {
-        if ((_OxaVaroRead(adapter, OXA_VARO_VF_MAIL_CAUSE) & bit) != 0) {
+        if ((_OxaVaroRead(adapter, LUMO_MBVFICR) & bit) != 0) {
             if (lumo_read_mbx(OXA_VARO_HW(adapter), m->Words, m->Length, m->VfIndex) != LUMO_SUCCESS) {
                 return OXA_STATUS_TIMEOUT();
             }

@@ -13,26 +13,6 @@
 
 #include <cstring>
 
-#define OXA_VARO_PIN_CONFIGURATION 0x003Cu
-#define OXA_VARO_SYSTIM_LOW 0xB600u
-#define OXA_VARO_SYSTIM_HIGH 0xB604u
-#define OXA_VARO_TIMINCA 0xB608u
-#define OXA_VARO_TIMADJ_LOW 0xB60Cu
-#define OXA_VARO_TIMADJ_HIGH 0xB610u
-#define OXA_VARO_TSYNCTXCTL 0xB614u
-#define OXA_VARO_TXSTMP_LOW 0xB618u
-#define OXA_VARO_TXSTMP_HIGH 0xB61Cu
-#define OXA_VARO_TSYNCRXCTL 0xB620u
-#define OXA_VARO_RXSTMP_LOW 0xB624u
-#define OXA_VARO_RXSTMP_HIGH 0xB628u
-#define OXA_VARO_RXSATRH 0xB630u
-#define OXA_VARO_RXCFGL 0xB634u
-#define OXA_VARO_TSAUXC 0xB640u
-#define OXA_VARO_TRGTTIM_LOW 0xB644u
-#define OXA_VARO_TRGTTIM_HIGH 0xB648u
-#define OXA_VARO_SYSTIM_LATCH 0xB6F8u
-#define OXA_VARO_ETQF0 0x5CB0u
-#define OXA_VARO_TIMESYNC_5F50 0x5F50u
 #define OXA_VARO_TS_CAPTURED 0x1u
 #define OXA_VARO_TS_ENABLE 0x10u
 #define OXA_VARO_CTRL_SDP0 0x00040000u
@@ -64,10 +44,10 @@ OXA_STATUS _OxaVaroTimesyncSetupSystemTimer(OXA_ADAPTER_HANDLE adapter, _OXA_TIM
     _OXA_TIMESYNC_TIME reference = {16, 2};
     _OxaTimesyncConvertPeriod(&reference, &resolution);
     if (resolution.Count != 0 && resolution.Exponent == reference.Exponent && resolution.Count <= reference.Count) {
-        _OxaVaroWrite(adapter, OXA_VARO_TIMINCA, static_cast<u32>(reference.Count / resolution.Count) | 0x01000000u);
+        _OxaVaroWrite(adapter, LUMO_TIMINCA, static_cast<u32>(reference.Count / resolution.Count) | 0x01000000u);
     } else {
         adapter->TimesyncParams.Resolution = reference;
-        _OxaVaroWrite(adapter, OXA_VARO_TIMINCA, 0x01000001u);
+        _OxaVaroWrite(adapter, LUMO_TIMINCA, 0x01000001u);
     }
     return OXA_SUCCESS;
 }
@@ -78,15 +58,15 @@ OXA_STATUS _OxaZquTimesyncSetupSystemTimer(OXA_ADAPTER_HANDLE adapter, _OXA_TIME
     if (resolution.Count != reference.Count || resolution.Exponent != reference.Exponent) {
         adapter->TimesyncParams.Resolution = reference;
     }
-    _OxaVaroWrite(adapter, OXA_VARO_TIMINCA, 0);
+    _OxaVaroWrite(adapter, LUMO_TIMINCA, 0);
     return OXA_SUCCESS;
 }
 
 OXA_STATUS _OxaVaroTimesyncSetupTargetTimeClock(OXA_ADAPTER_HANDLE adapter, u8 enable) {
-    _OxaVaroWrite(adapter, OXA_VARO_PIN_CONFIGURATION, enable != 0 ? 0x100u : 0u);
-    _OxaVaroWrite(adapter, OXA_VARO_TRGTTIM_LOW, 0);
-    _OxaVaroWrite(adapter, OXA_VARO_TRGTTIM_HIGH, 0);
-    _OxaVaroWrite(adapter, OXA_VARO_TSAUXC, 0);
+    _OxaVaroWrite(adapter, LUMO_PIN_CONFIGURATION, enable != 0 ? 0x100u : 0u);
+    _OxaVaroWrite(adapter, LUMO_TRGTTIM_LOW, 0);
+    _OxaVaroWrite(adapter, LUMO_TRGTTIM_HIGH, 0);
+    _OxaVaroWrite(adapter, LUMO_TSAUXC, 0);
     return OXA_SUCCESS;
 }
 
@@ -99,15 +79,15 @@ OXA_STATUS _OxaVaroSetupTimesyncOffload(OXA_ADAPTER_HANDLE adapter, u8 defaults,
         _OxaVaroSetupTimesyncDefaults(adapter);
     }
     if (enable == 0) {
-        _OxaVaroWrite(adapter, OXA_VARO_TSYNCTXCTL, _OxaVaroRead(adapter, OXA_VARO_TSYNCTXCTL) & ~OXA_VARO_TS_ENABLE);
-        _OxaVaroWrite(adapter, OXA_VARO_TSYNCRXCTL, _OxaVaroRead(adapter, OXA_VARO_TSYNCRXCTL) & ~OXA_VARO_TS_ENABLE);
-        _OxaVaroRead(adapter, OXA_VARO_RXSTMP_HIGH);
-        _OxaVaroRead(adapter, OXA_VARO_TXSTMP_HIGH);
+        _OxaVaroWrite(adapter, LUMO_TSYNCTXCTL, _OxaVaroRead(adapter, LUMO_TSYNCTXCTL) & ~OXA_VARO_TS_ENABLE);
+        _OxaVaroWrite(adapter, LUMO_TSYNCRXCTL, _OxaVaroRead(adapter, LUMO_TSYNCRXCTL) & ~OXA_VARO_TS_ENABLE);
+        _OxaVaroRead(adapter, LUMO_RXSTMP_HIGH);
+        _OxaVaroRead(adapter, LUMO_TXSTMP_HIGH);
         return OXA_SUCCESS;
     }
     const _OXA_TIMESYNC_PARAMS& params = adapter->TimesyncParams;
-    _OxaVaroWrite(adapter, OXA_VARO_TSYNCTXCTL, OXA_VARO_TS_ENABLE);
-    _OxaVaroWrite(adapter, OXA_VARO_TSYNCRXCTL, OXA_VARO_TS_ENABLE);
+    _OxaVaroWrite(adapter, LUMO_TSYNCTXCTL, OXA_VARO_TS_ENABLE);
+    _OxaVaroWrite(adapter, LUMO_TSYNCRXCTL, OXA_VARO_TS_ENABLE);
     const u8 sdp = static_cast<u8>(params.SdpEnable & 0xFFu);
     if (type == OXA_VARO_MAC_ZQP || type == OXA_VARO_MAC_ZQP_VF) {
         _OxaVaroTimesyncSetupSystemTimer(adapter, params.Resolution);
@@ -119,18 +99,18 @@ OXA_STATUS _OxaVaroSetupTimesyncOffload(OXA_ADAPTER_HANDLE adapter, u8 defaults,
         _OxaVaroTimesyncSetupSystemTimer(adapter, params.Resolution);
     }
     if (type == OXA_VARO_MAC_ZQP || type >= 64) {
-        _OxaVaroWrite(adapter, OXA_VARO_ETQF0, 0xC40088F7u);
-        _OxaVaroWrite(adapter, OXA_VARO_TIMESYNC_5F50, params.Mode == 0 ? 0x100u : 0u);
+        _OxaVaroWrite(adapter, LUMO_ETQF0, 0xC40088F7u);
+        _OxaVaroWrite(adapter, LUMO_TSYNC_MODE, params.Mode == 0 ? 0x100u : 0u);
     } else {
-        _OxaVaroWrite(adapter, OXA_VARO_RXCFGL, params.Mode == 0 ? 0x010088F7u : 0x000088F7u);
+        _OxaVaroWrite(adapter, LUMO_RXCFGL, params.Mode == 0 ? 0x010088F7u : 0x000088F7u);
     }
     // Nothing stays captured from before.
-    _OxaVaroRead(adapter, OXA_VARO_RXSTMP_HIGH);
-    _OxaVaroRead(adapter, OXA_VARO_TXSTMP_HIGH);
-    _OxaVaroRead(adapter, OXA_VARO_RXSATRH);
-    _OxaVaroRead(adapter, OXA_VARO_TSYNCTXCTL);
-    _OxaVaroRead(adapter, OXA_VARO_TSYNCRXCTL);
-    _OxaVaroRead(adapter, OXA_VARO_TSYNCRXCTL);
+    _OxaVaroRead(adapter, LUMO_RXSTMP_HIGH);
+    _OxaVaroRead(adapter, LUMO_TXSTMP_HIGH);
+    _OxaVaroRead(adapter, LUMO_RXSATRH);
+    _OxaVaroRead(adapter, LUMO_TSYNCTXCTL);
+    _OxaVaroRead(adapter, LUMO_TSYNCRXCTL);
+    _OxaVaroRead(adapter, LUMO_TSYNCRXCTL);
     return OXA_SUCCESS;
 }
 
@@ -141,9 +121,9 @@ OXA_STATUS _OxaVaroTimesyncGetSystemTime(OXA_ADAPTER_HANDLE adapter, u64* time) 
         return OXA_INVALID_PARAMETER;
     }
     if (OXA_VARO_TYPE(adapter) >= 64) {
-        _OxaVaroRead(adapter, OXA_VARO_SYSTIM_LATCH);
+        _OxaVaroRead(adapter, LUMO_SYSTIM_LATCH);
     }
-    *time = _OxaVaroReadPair(adapter, OXA_VARO_SYSTIM_LOW, OXA_VARO_SYSTIM_HIGH);
+    *time = _OxaVaroReadPair(adapter, LUMO_SYSTIM_LOW, LUMO_SYSTIM_HIGH);
     return OXA_SUCCESS;
 }
 
@@ -168,49 +148,49 @@ static OXA_STATUS _OxaVaroClearStamp(OXA_ADAPTER_HANDLE adapter, u32 control, u3
 }
 
 OXA_STATUS _OxaVaroTimesyncGetTxPacketTimestamp(OXA_ADAPTER_HANDLE adapter, u64* time) {
-    return _OxaVaroGetStamp(adapter, OXA_VARO_TSYNCTXCTL, OXA_VARO_TXSTMP_LOW, time);
+    return _OxaVaroGetStamp(adapter, LUMO_TSYNCTXCTL, LUMO_TXSTMP_LOW, time);
 }
 
 OXA_STATUS _OxaVaroTimesyncGetRxPacketTimestamp(OXA_ADAPTER_HANDLE adapter, u64* time) {
-    return _OxaVaroGetStamp(adapter, OXA_VARO_TSYNCRXCTL, OXA_VARO_RXSTMP_LOW, time);
+    return _OxaVaroGetStamp(adapter, LUMO_TSYNCRXCTL, LUMO_RXSTMP_LOW, time);
 }
 
 OXA_STATUS _OxaVaroTimesyncClearTxPacketTimestamp(OXA_ADAPTER_HANDLE adapter) {
-    return _OxaVaroClearStamp(adapter, OXA_VARO_TSYNCTXCTL, OXA_VARO_TXSTMP_LOW);
+    return _OxaVaroClearStamp(adapter, LUMO_TSYNCTXCTL, LUMO_TXSTMP_LOW);
 }
 
 OXA_STATUS _OxaVaroTimesyncClearRxPacketTimestamp(OXA_ADAPTER_HANDLE adapter) {
-    return _OxaVaroClearStamp(adapter, OXA_VARO_TSYNCRXCTL, OXA_VARO_RXSTMP_LOW);
+    return _OxaVaroClearStamp(adapter, LUMO_TSYNCRXCTL, LUMO_RXSTMP_LOW);
 }
 
 OXA_STATUS _OxaVaroTimesyncGetRxSequenceId(OXA_ADAPTER_HANDLE adapter, u16* sequence) {
     if (sequence == NULL) {
         return OXA_INVALID_PARAMETER;
     }
-    *sequence = static_cast<u16>(_OxaVaroRead(adapter, OXA_VARO_RXSATRH) >> 16);
+    *sequence = static_cast<u16>(_OxaVaroRead(adapter, LUMO_RXSATRH) >> 16);
     return OXA_SUCCESS;
 }
 
 OXA_STATUS _OxaVaroCheckValidTimeStamp(OXA_ADAPTER_HANDLE adapter) {
-    const u32 rx = _OxaVaroRead(adapter, OXA_VARO_TSYNCRXCTL);
+    const u32 rx = _OxaVaroRead(adapter, LUMO_TSYNCRXCTL);
     if ((rx & OXA_VARO_TS_CAPTURED) == 0) {
         OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Valid Bit not set for Rx 0x%X\n", rx);
         return OXA_STATUS_REGISTER_TEST();
     }
     OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "TSYNCRXCTL set to Rx 0x%X\n", rx);
-    const u32 tx = _OxaVaroRead(adapter, OXA_VARO_TSYNCTXCTL);
+    const u32 tx = _OxaVaroRead(adapter, LUMO_TSYNCTXCTL);
     if ((tx & OXA_VARO_TS_CAPTURED) == 0) {
         OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Valid Bit not set for Tx %d\n", tx);
         return OXA_STATUS_REGISTER_TEST();
     }
-    const u32 rxHigh = _OxaVaroRead(adapter, OXA_VARO_RXSTMP_HIGH);
-    const u32 rxLow = _OxaVaroRead(adapter, OXA_VARO_RXSTMP_LOW);
+    const u32 rxHigh = _OxaVaroRead(adapter, LUMO_RXSTMP_HIGH);
+    const u32 rxLow = _OxaVaroRead(adapter, LUMO_RXSTMP_LOW);
     if (rxHigh == 0 && rxLow == 0) {
         OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Timestamp is 0 for Rx %d %d\n", rxHigh, rxLow);
         return OXA_STATUS_REGISTER_TEST();
     }
-    const u32 txHigh = _OxaVaroRead(adapter, OXA_VARO_TXSTMP_HIGH);
-    const u32 txLow = _OxaVaroRead(adapter, OXA_VARO_TXSTMP_LOW);
+    const u32 txHigh = _OxaVaroRead(adapter, LUMO_TXSTMP_HIGH);
+    const u32 txLow = _OxaVaroRead(adapter, LUMO_TXSTMP_LOW);
     if (txHigh == 0 && txLow == 0) {
         OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Timestamp is 0 for Tx %d %d\n", txHigh, txLow);
         return OXA_STATUS_REGISTER_TEST();
@@ -227,8 +207,8 @@ OXA_STATUS _OxaVaroTimesyncWriteTimeAdjustment(OXA_ADAPTER_HANDLE adapter, u32 l
     if (value < 0) {
         magnitudeHigh |= 0x80000000u;
     }
-    _OxaVaroWrite(adapter, OXA_VARO_TIMADJ_LOW, static_cast<u32>(magnitude));
-    _OxaVaroWrite(adapter, OXA_VARO_TIMADJ_HIGH, magnitudeHigh);
+    _OxaVaroWrite(adapter, LUMO_TIMADJ_LOW, static_cast<u32>(magnitude));
+    _OxaVaroWrite(adapter, LUMO_TIMADJ_HIGH, magnitudeHigh);
     return OXA_SUCCESS;
 }
 
@@ -236,7 +216,7 @@ OXA_STATUS _OxaVaroTimesyncAdjustForClockRateError(OXA_ADAPTER_HANDLE adapter, u
     if (interval == 0) {
         return OXA_SUCCESS;
     }
-    const u32 v = _OxaVaroRead(adapter, OXA_VARO_TIMINCA) & 0xFFFFFFu;
+    const u32 v = _OxaVaroRead(adapter, LUMO_TIMINCA) & 0xFFFFFFu;
     const u64 magnitude = error < 0 ? 0 - static_cast<u64>(error) : static_cast<u64>(error);
     const u32 q = static_cast<u32>(magnitude * v / interval);
     const i32 n = static_cast<i32>(error > 0 ? v + q : v - q);
@@ -248,7 +228,7 @@ OXA_STATUS _OxaVaroTimesyncAdjustForClockRateError(OXA_ADAPTER_HANDLE adapter, u
     } else {
         value = static_cast<u32>(n) | 0x01000000u;
     }
-    _OxaVaroWrite(adapter, OXA_VARO_TIMINCA, value);
+    _OxaVaroWrite(adapter, LUMO_TIMINCA, value);
     return OXA_SUCCESS;
 }
 
@@ -256,7 +236,7 @@ OXA_STATUS _OxaZquTimesyncAdjustForClockRateError(OXA_ADAPTER_HANDLE adapter, u6
     if (interval == 0) {
         return OXA_INVALID_PARAMETER;
     }
-    const u32 raw = _OxaVaroRead(adapter, OXA_VARO_TIMINCA);
+    const u32 raw = _OxaVaroRead(adapter, LUMO_TIMINCA);
     const i64 c = (raw & 0x80000000u) != 0 ? -static_cast<i64>(raw & 0x7FFFFFFFu) : static_cast<i64>(raw & 0x7FFFFFFFu);
     const i32 x = static_cast<i32>(static_cast<u32>(static_cast<u64>(error) * 8u));
     const i32 d = static_cast<i32>(static_cast<u32>((static_cast<i64>(x) * 4294967296LL) / static_cast<i64>(interval)));
@@ -266,7 +246,7 @@ OXA_STATUS _OxaZquTimesyncAdjustForClockRateError(OXA_ADAPTER_HANDLE adapter, u6
     if (n < 0) {
         value |= 0x80000000u;
     }
-    return OxaWriteMacRegister32(adapter, OXA_VARO_TIMINCA, value);
+    return OxaWriteMacRegister32(adapter, LUMO_TIMINCA, value);
 }
 
 // ---- Target time ----
@@ -276,7 +256,7 @@ OXA_STATUS _OxaVaroUpdateTargetTimeClock(OXA_ADAPTER_HANDLE adapter) {
     if (delay == 0) {
         return OXA_INVALID_PARAMETER;
     }
-    const u64 target = _OxaVaroReadPair(adapter, OXA_VARO_TRGTTIM_LOW, OXA_VARO_TRGTTIM_HIGH);
+    const u64 target = _OxaVaroReadPair(adapter, LUMO_TRGTTIM_LOW, LUMO_TRGTTIM_HIGH);
     u64 now = 0;
     OxaTimesyncGetSystemTime(adapter, &now);
     if (now < target && target - now <= delay) {
@@ -285,12 +265,12 @@ OXA_STATUS _OxaVaroUpdateTargetTimeClock(OXA_ADAPTER_HANDLE adapter) {
     const u64 next = (now / delay + 1) * delay;
     const u64 k = next / delay;
     // The pin's level must fit the half period the next target starts.
-    const BOOLEAN high = (_OxaVaroRead(adapter, OXA_VARO_CTRL) & OXA_VARO_CTRL_SDP0) != 0;
+    const BOOLEAN high = (_OxaVaroRead(adapter, LUMO_CTRL) & OXA_VARO_CTRL_SDP0) != 0;
     if (((k & 1) != 0) != (high != 0)) {
         return OXA_SUCCESS;
     }
-    _OxaVaroWrite(adapter, OXA_VARO_TRGTTIM_LOW, static_cast<u32>(next));
-    _OxaVaroWrite(adapter, OXA_VARO_TRGTTIM_HIGH, static_cast<u32>(next >> 32));
-    _OxaVaroWrite(adapter, OXA_VARO_TSAUXC, _OxaVaroRead(adapter, OXA_VARO_TSAUXC) | 0x1u);
+    _OxaVaroWrite(adapter, LUMO_TRGTTIM_LOW, static_cast<u32>(next));
+    _OxaVaroWrite(adapter, LUMO_TRGTTIM_HIGH, static_cast<u32>(next >> 32));
+    _OxaVaroWrite(adapter, LUMO_TSAUXC, _OxaVaroRead(adapter, LUMO_TSAUXC) | 0x1u);
     return OXA_SUCCESS;
 }

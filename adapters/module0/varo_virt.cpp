@@ -21,15 +21,9 @@
 #define OXA_VARO_VF_OFFLOAD_CAPABILITIES 0x2055u
 #define OXA_VARO_VF_MSIX_MASK 7u
 #define OXA_VARO_VF_DESCRIPTOR_ADVANCED 1u
-#define OXA_VARO_VF_SRRCTL 0x0Cu
 #define OXA_VARO_VF_DROP_ENABLE 0x80000000u
-#define OXA_VARO_VMOLR 0x5AD0u
 #define OXA_VARO_VMOLR_DEFAULTS 0x59010000u
-// The PF's per-pool enables and its configuration window into a VF.
-#define OXA_VARO_PF_VFTE 0x0C8Cu
-#define OXA_VARO_PF_VFRE 0x0C90u
-#define OXA_VARO_PF_VF_CONFIG_ADDRESS 0x5B88u
-#define OXA_VARO_PF_VF_CONFIG_DATA 0x5B8Cu
+// The request bit of the PF's configuration window into a VF.
 #define OXA_VARO_PF_VF_CONFIG_REQUEST 0x80000000u
 #define OXA_VARO_RCTL_VF_UNIT_BITS 0x801Au
 
@@ -405,7 +399,7 @@ OXA_STATUS _OxaVaroVirtSetupRxDefaultsOnQueue(OXA_ADAPTER_HANDLE adapter, u32 qu
     const u32 size = _OxaVaroBufferSize();
     const u32 descriptorType =
         varo->RxQueues != NULL && queue < varo->RxQueueCount ? varo->RxQueues[queue].DescriptorType : 0;
-    const u32 reg = _OxaVaroQueueBlock(queue, FALSE) + OXA_VARO_VF_SRRCTL;
+    const u32 reg = _OxaVaroQueueBlock(queue, FALSE) + LUMO_QUEUE_SRRCTL;
     u32 srrctl = _OxaVaroRead(adapter, reg);
     if (size > 2048) {
         srrctl |= size >> 10;
@@ -416,7 +410,7 @@ OXA_STATUS _OxaVaroVirtSetupRxDefaultsOnQueue(OXA_ADAPTER_HANDLE adapter, u32 qu
     OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Wrote 0x%08x to the SRRCTL%d\n", srrctl, queue);
     // The pool's offload register lies outside the VF's window: the VF's
     // own access refuses it, as it refuses every register from 0x4000.
-    const u32 vmolr = OXA_VARO_VMOLR + 4u * queue;
+    const u32 vmolr = LUMO_VMOLR + 4u * queue;
     const u32 value = _OxaVaroRead(adapter, vmolr) | OXA_VARO_VMOLR_DEFAULTS;
     _OxaVaroWrite(adapter, vmolr, value);
     OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Wrote 0x%08x to the VMOLR\n", value);
@@ -465,8 +459,8 @@ OXA_STATUS _OxaVaroVirtSetRxDescriptorType(OXA_ADAPTER_HANDLE adapter, u32 type)
 
 static void _OxaVaroVirtClearQueueEnables(OXA_ADAPTER_HANDLE adapter, u32 count, BOOLEAN transmit) {
     for (u32 q = 0; q < count; q++) {
-        const u32 control = _OxaVaroQueueBlock(q, transmit) + OXA_VARO_QUEUE_CONTROL;
-        _OxaVaroWrite(adapter, control, _OxaVaroRead(adapter, control) & ~OXA_VARO_QUEUE_ENABLE);
+        const u32 control = _OxaVaroQueueBlock(q, transmit) + LUMO_QUEUE_DCTL;
+        _OxaVaroWrite(adapter, control, _OxaVaroRead(adapter, control) & ~LUMO_QUEUE_ENABLE);
     }
 }
 
@@ -480,14 +474,14 @@ OXA_STATUS _OxaVaroVirtSetTransmitUnit(OXA_ADAPTER_HANDLE adapter, u8 enable) {
     OXA_ADAPTER_HANDLE parent = adapter->ParentHandle;
     if (parent != NULL) {
         const u32 bit = 1u << _OxaVaroVirtNumber(adapter);
-        _OxaVaroWrite(parent, OXA_VARO_PF_VFRE, _OxaVaroRead(parent, OXA_VARO_PF_VFRE) | bit);
-        const u32 tctl = _OxaVaroRead(parent, OXA_VARO_TCTL);
+        _OxaVaroWrite(parent, LUMO_VFRE, _OxaVaroRead(parent, LUMO_VFRE) | bit);
+        const u32 tctl = _OxaVaroRead(parent, LUMO_TCTL);
         if ((tctl & OXA_VARO_TCTL_ENABLE) == 0) {
-            _OxaVaroWrite(parent, OXA_VARO_TCTL, tctl | OXA_VARO_TCTL_ENABLE);
+            _OxaVaroWrite(parent, LUMO_TCTL, tctl | OXA_VARO_TCTL_ENABLE);
         }
     }
-    const u32 control = _OxaVaroQueueBlock(0, TRUE) + OXA_VARO_QUEUE_CONTROL;
-    _OxaVaroWrite(adapter, control, _OxaVaroRead(adapter, control) | OXA_VARO_QUEUE_ENABLE);
+    const u32 control = _OxaVaroQueueBlock(0, TRUE) + LUMO_QUEUE_DCTL;
+    _OxaVaroWrite(adapter, control, _OxaVaroRead(adapter, control) | LUMO_QUEUE_ENABLE);
     return OXA_SUCCESS;
 }
 
@@ -504,19 +498,19 @@ OXA_STATUS _OxaVaroVirtSetReceiveUnit(OXA_ADAPTER_HANDLE adapter, u8 enable) {
         return OXA_STATUS_RESOURCE_UNAVAILABLE();
     }
     const u32 block = _OxaVaroQueueBlock(0, FALSE);
-    u32 control = _OxaVaroRead(adapter, block + OXA_VARO_QUEUE_CONTROL) & ~OXA_VARO_QUEUE_ENABLE;
-    _OxaVaroWrite(adapter, block + OXA_VARO_QUEUE_CONTROL, control);
-    control |= OXA_VARO_QUEUE_ENABLE;
-    _OxaVaroWrite(adapter, block + OXA_VARO_QUEUE_CONTROL, control);
+    u32 control = _OxaVaroRead(adapter, block + LUMO_QUEUE_DCTL) & ~LUMO_QUEUE_ENABLE;
+    _OxaVaroWrite(adapter, block + LUMO_QUEUE_DCTL, control);
+    control |= LUMO_QUEUE_ENABLE;
+    _OxaVaroWrite(adapter, block + LUMO_QUEUE_DCTL, control);
     _OxaVaroWrite(adapter, block + 0x10, 0);
     _OxaVaroWrite(adapter, block + 0x18, varo->RxQueues[0].DescriptorCount - 1);
     OXA_ADAPTER_HANDLE parent = adapter->ParentHandle;
     if (parent != NULL) {
         const u32 bit = 1u << _OxaVaroVirtNumber(adapter);
-        _OxaVaroWrite(parent, OXA_VARO_PF_VFTE, _OxaVaroRead(parent, OXA_VARO_PF_VFTE) | bit);
-        const u32 rctl = _OxaVaroRead(parent, OXA_VARO_RCTL);
+        _OxaVaroWrite(parent, LUMO_VFTE, _OxaVaroRead(parent, LUMO_VFTE) | bit);
+        const u32 rctl = _OxaVaroRead(parent, LUMO_RCTL);
         if ((rctl & OXA_VARO_RCTL_VF_UNIT_BITS) != OXA_VARO_RCTL_VF_UNIT_BITS) {
-            _OxaVaroWrite(parent, OXA_VARO_RCTL, rctl | OXA_VARO_RCTL_VF_UNIT_BITS);
+            _OxaVaroWrite(parent, LUMO_RCTL, rctl | OXA_VARO_RCTL_VF_UNIT_BITS);
         }
     }
     return OXA_SUCCESS;
@@ -534,8 +528,8 @@ BOOLEAN _OxaVaroVirtIsQueueEnabled(OXA_ADAPTER_HANDLE adapter, u32 queue, u8 tra
     if (queue >= count) {
         return FALSE;
     }
-    const u32 control = _OxaVaroQueueBlock(queue, transmit ? TRUE : FALSE) + OXA_VARO_QUEUE_CONTROL;
-    return (_OxaVaroRead(adapter, control) & OXA_VARO_QUEUE_ENABLE) != 0 ? TRUE : FALSE;
+    const u32 control = _OxaVaroQueueBlock(queue, transmit ? TRUE : FALSE) + LUMO_QUEUE_DCTL;
+    return (_OxaVaroRead(adapter, control) & LUMO_QUEUE_ENABLE) != 0 ? TRUE : FALSE;
 }
 
 // ---- Link and identity, through the parent ----
@@ -565,7 +559,7 @@ OXA_STATUS _OxaVaroVirtResetLink(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTINGS* 
 static BOOLEAN Global_VaroVfLinkChangeReported = FALSE;
 
 BOOLEAN _OxaVaroVirtHasLinkChanged(OXA_ADAPTER_HANDLE adapter) {
-    (void)_OxaVaroRead(adapter, OXA_VARO_STATUS);
+    (void)_OxaVaroRead(adapter, LUMO_STATUS);
     if (Global_VaroVfLinkChangeReported) {
         return FALSE;
     }
@@ -596,9 +590,9 @@ OXA_STATUS _OxaVaroVirtReadPciConfig32(OXA_ADAPTER_HANDLE adapter, u32 dword, u3
     if (parent == NULL || value == NULL) {
         return OXA_INVALID_PARAMETER;
     }
-    _OxaVaroWrite(parent, OXA_VARO_PF_VF_CONFIG_ADDRESS, _OxaVaroVirtConfigAddress(adapter, dword));
-    *value = _OxaVaroRead(parent, OXA_VARO_PF_VF_CONFIG_DATA);
-    _OxaVaroWrite(parent, OXA_VARO_PF_VF_CONFIG_ADDRESS, 0);
+    _OxaVaroWrite(parent, LUMO_VF_CONFIG_ADDRESS, _OxaVaroVirtConfigAddress(adapter, dword));
+    *value = _OxaVaroRead(parent, LUMO_VF_CONFIG_DATA);
+    _OxaVaroWrite(parent, LUMO_VF_CONFIG_ADDRESS, 0);
     return OXA_SUCCESS;
 }
 
@@ -607,9 +601,9 @@ OXA_STATUS _OxaVaroVirtWritePciConfig32(OXA_ADAPTER_HANDLE adapter, u32 dword, u
     if (parent == NULL) {
         return OXA_INVALID_PARAMETER;
     }
-    _OxaVaroWrite(parent, OXA_VARO_PF_VF_CONFIG_ADDRESS, _OxaVaroVirtConfigAddress(adapter, dword));
-    _OxaVaroWrite(parent, OXA_VARO_PF_VF_CONFIG_DATA, value);
-    _OxaVaroWrite(parent, OXA_VARO_PF_VF_CONFIG_ADDRESS, 0);
+    _OxaVaroWrite(parent, LUMO_VF_CONFIG_ADDRESS, _OxaVaroVirtConfigAddress(adapter, dword));
+    _OxaVaroWrite(parent, LUMO_VF_CONFIG_DATA, value);
+    _OxaVaroWrite(parent, LUMO_VF_CONFIG_ADDRESS, 0);
     return OXA_SUCCESS;
 }
 

@@ -10,14 +10,6 @@
 
 // ---- Registers and bits ----
 
-#define LUMO_FCAL 0x00028   // flow-control address low
-#define LUMO_FCAH 0x0002C   // flow-control address high
-#define LUMO_FCT 0x00030    // flow-control type
-#define LUMO_FCTTV 0x00170  // flow-control transmit timer
-#define LUMO_TXCW 0x00178
-#define LUMO_RXCW 0x00180
-#define LUMO_FCRTL 0x02160  // receive threshold low (bit 31: send XON)
-#define LUMO_FCRTH 0x02168  // receive threshold high
 
 // The IEEE 802.3 MAC-control pause frame: 01-80-C2-00-00-01, EtherType 0x8808.
 #define LUMO_FLOW_CONTROL_ADDRESS_LOW 0x00C28001u

@@ -112,9 +112,7 @@ s32 lumo_mng_write_cmd_header_generic(lumo_hw* hw, lumo_host_mng_command_header*
 #define LUMO_FWSM_MODE_SHIFT 1
 #define LUMO_MNG_IAMT_MODE 0x3
 #define LUMO_MNG_PASS_THRU_MODE 0x2
-#define LUMO_FACTPS 0x05B30
 #define LUMO_FACTPS_MNGCG 0x20000000u
-#define LUMO_MANC 0x05820
 #define LUMO_MANC_SMBUS_EN 0x00000001u
 #define LUMO_MANC_ASF_EN 0x00000002u
 #define LUMO_MANC_RCV_TCO_EN 0x00020000u
@@ -268,7 +266,6 @@ bool lumo_enable_mng_pass_thru(lumo_hw* hw) {
 // Bytes of host-interface RAM the firmware shares with the host, one byte
 // access at a time while the firmware does not hold the window.
 
-#define LUMO_FLEX_WINDOW 0x08800
 #define LUMO_FLEX_WINDOW_BYTES 2048
 #define LUMO_MANC_FLEX_BUSY 0x40000000u
 #define LUMO_FLEX_BUSY_CHECKS 10  // 5 ms apart
@@ -306,7 +303,7 @@ s32 lumo_flex_write(lumo_hw* hw, u32 offset, u8* buffer, u32 length) {
         if (lumo_flex_wait_idle(hw) != LUMO_SUCCESS) {
             return LUMO_ERR_HOST_INTERFACE;
         }
-        lumo_write_reg8(hw, LUMO_FLEX_WINDOW + offset + i, buffer[i]);
+        lumo_write_reg8(hw, LUMO_HOST_IF + offset + i, buffer[i]);
     }
     return result;
 }
@@ -331,7 +328,7 @@ s32 lumo_flex_read(lumo_hw* hw, u32 offset, u8* buffer, u32 length) {
             if (lumo_flex_wait_idle(hw) != LUMO_SUCCESS) {
                 return LUMO_ERR_HOST_INTERFACE;
             }
-            buffer[i] = lumo_read_reg8(hw, LUMO_FLEX_WINDOW + offset + i);
+            buffer[i] = lumo_read_reg8(hw, LUMO_HOST_IF + offset + i);
         }
     }
     return LUMO_SUCCESS;

@@ -16,9 +16,7 @@
 #define LUMO_MDIC_READY 0x10000000u
 #define LUMO_MDIC_ERROR 0x40000000u
 #define LUMO_GEN_POLL_TIMEOUT 1920  // 50 us apart: about 96 ms
-#define LUMO_MANC 0x05820
 #define LUMO_MANC_BLK_PHY_RST_ON_IDE 0x00040000u
-#define LUMO_PHY_CTRL_REG 0x00F10  // bit 6: gigabit disabled
 #define LUMO_PHY_CTRL_GBE_DISABLE 0x00000040u
 
 // One MDI command and its wait. `caller` names the accessor in the
@@ -233,7 +231,7 @@ s32 lumo_access_phy_wakeup_reg_pqa(lumo_hw* hw, u32 offset, u16* data, u8 read) 
     if (data == nullptr) {
         return LUMO_ERR_PARAM;
     }
-    if (hw->mac.type == lumo_qshlan && !(lumo_read_reg(hw, LUMO_PHY_CTRL_REG) & LUMO_PHY_CTRL_GBE_DISABLE)) {
+    if (hw->mac.type == lumo_qshlan && !(lumo_read_reg(hw, LUMO_PHY_CTRL) & LUMO_PHY_CTRL_GBE_DISABLE)) {
         LUMO_DEBUG_OUT("%s: Attempting to access page 800 while gig enabled.\n");
     }
     hw->phy.addr = 1;
@@ -445,7 +443,6 @@ s32 lumo_write_phy_reg_pqb_locked(lumo_hw* hw, u32 offset, u16 data) {
 
 // ---- I2C command register ----
 
-#define LUMO_I2CCMD 0x01028
 #define LUMO_I2CCMD_REG_SHIFT 16
 #define LUMO_I2CCMD_PHY_ADDR_SHIFT 24
 #define LUMO_I2CCMD_OPCODE_READ 0x08000000u
@@ -502,7 +499,6 @@ s32 lumo_write_phy_reg_i2c(lumo_hw* hw, u32 offset, u16 data) {
 
 // ---- Dastrel interconnect ----
 
-#define LUMO_DASTREL 0x00034
 #define LUMO_DASTREL_OFFSET_MASK 0x001F0000u
 #define LUMO_DASTREL_READ_ENABLE 0x00200000u
 #define LUMO_DASTREL_DATA_MASK 0x0000FFFFu

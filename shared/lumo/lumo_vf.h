@@ -12,15 +12,12 @@
 #pragma once
 
 #include "shared/lumo/lumo_hw.h"
+#include "shared/lumo/lumo_regs.h"
 
 // ---- Registers ----
 #define LUMO_PF_MBX_MEM(n) (0x00800u + 64u * (n))
 #define LUMO_PF_MBX_CTRL(n) (0x00C00u + 4u * (n))
 #define LUMO_PF_MBX_COUNT 8u  // the PF's mailboxes, one per VF
-#define LUMO_MBVFICR 0x00C80u
-#define LUMO_VFLRE 0x00C88u
-#define LUMO_VF_MBX_MEM 0x00800u
-#define LUMO_V2PMAILBOX 0x00C40u
 
 #define LUMO_P2VMAILBOX_STS 0x1u  // message sent
 #define LUMO_P2VMAILBOX_ACK 0x2u

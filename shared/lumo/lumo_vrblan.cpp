@@ -16,25 +16,9 @@
 // ---- Registers and bits of this family ----
 
 #define VRB_STRAP 0x0000C
-#define VRB_FEXTNVM4 0x00024
-#define VRB_FEXTNVM 0x00028
-#define VRB_RCTL 0x00100
-#define VRB_FCTTV 0x00170
 #define VRB_EXTCNF_SIZE 0x00F08
-#define VRB_PHY_CTRL 0x00F10
-#define VRB_PBA 0x01000
-#define VRB_PBS 0x01008
-#define VRB_KABGTXD 0x03004
-#define VRB_TXDCTL0 0x03828
-#define VRB_TXDCTL1 0x03928
-#define VRB_TARC0 0x03840
-#define VRB_TARC1 0x03940
-#define VRB_RFCTL 0x05008
 #define VRB_SHRAL(i) (0x05430 + 8 * (i))
 #define VRB_SHRAH(i) (0x05434 + 8 * (i))
-#define VRB_FCRTV 0x05F40
-#define VRB_FFLT_DBG 0x05F04
-#define VRB_CRC_OFFSET 0x05F50
 #define VRB_RAICC(n) (0x05F50 + 4 * (n))
 
 #define VRB_CTRL_SLU 0x00000040u
@@ -274,14 +258,14 @@ s32 lumo_reset_hw_vrblan(lumo_hw* hw) {
     }
     LUMO_DEBUG_OUT("%s: Masking off all interrupts\n");
     lumo_write_reg(hw, LUMO_IMC, 0xFFFFFFFFu);
-    lumo_write_reg(hw, VRB_RCTL, 0);
+    lumo_write_reg(hw, LUMO_RCTL, 0);
     lumo_write_reg(hw, LUMO_TCTL, 0x8);
     lumo_write_flush(hw);
     lumo_msec_delay(10);
 
     if (hw->mac.type == lumo_vrb1lan) {
-        lumo_write_reg(hw, VRB_PBA, 8);
-        lumo_write_reg(hw, VRB_PBS, 16);
+        lumo_write_reg(hw, LUMO_PBA, 8);
+        lumo_write_reg(hw, LUMO_PBS, 16);
     }
     if (hw->mac.type == lumo_qshlan) {
         u16 word = 0;
@@ -320,12 +304,12 @@ s32 lumo_reset_hw_vrblan(lumo_hw* hw) {
         }
     }
     if (hw->mac.type == lumo_qshlan) {
-        lumo_write_reg(hw, VRB_CRC_OFFSET, 0x65656565u);
+        lumo_write_reg(hw, LUMO_CRC_OFFSET, 0x65656565u);
     }
     lumo_write_reg(hw, LUMO_IMC, 0xFFFFFFFFu);
     (void)lumo_read_reg(hw, LUMO_ICR);
     if (!hw->mac.fpga_part) {
-        lumo_write_reg(hw, VRB_KABGTXD, lumo_read_reg(hw, VRB_KABGTXD) | 0x50000u);
+        lumo_write_reg(hw, LUMO_KABGTXD, lumo_read_reg(hw, LUMO_KABGTXD) | 0x50000u);
     }
     return ret_val;
 }
@@ -338,21 +322,21 @@ s32 lumo_init_hw_vrblan(lumo_hw* hw) {
         reg |= VRB_CTRL_EXT_BIT20;
     }
     lumo_write_reg(hw, LUMO_CTRL_EXT, reg);
-    lumo_write_reg(hw, VRB_TXDCTL0, lumo_read_reg(hw, VRB_TXDCTL0) | 0x00400000u);
-    lumo_write_reg(hw, VRB_TXDCTL1, lumo_read_reg(hw, VRB_TXDCTL1) | 0x00400000u);
-    lumo_write_reg(hw, VRB_TARC0,
-                   lumo_read_reg(hw, VRB_TARC0) | (mac->type == lumo_vrb1lan ? 0x3D800000u : 0x0D800000u));
-    reg = lumo_read_reg(hw, VRB_TARC1);
+    lumo_write_reg(hw, LUMO_TXDCTL(0), lumo_read_reg(hw, LUMO_TXDCTL(0)) | LUMO_TXDCTL_COUNT_DESC);
+    lumo_write_reg(hw, LUMO_TXDCTL(1), lumo_read_reg(hw, LUMO_TXDCTL(1)) | LUMO_TXDCTL_COUNT_DESC);
+    lumo_write_reg(hw, LUMO_TARC(0),
+                   lumo_read_reg(hw, LUMO_TARC(0)) | (mac->type == lumo_vrb1lan ? 0x3D800000u : 0x0D800000u));
+    reg = lumo_read_reg(hw, LUMO_TARC(1));
     if (lumo_read_reg(hw, LUMO_TCTL) & 0x10000000u) {
         reg &= ~0x10000000u;
     } else {
         reg |= 0x10000000u;
     }
-    lumo_write_reg(hw, VRB_TARC1, reg | 0x45000000u);
+    lumo_write_reg(hw, LUMO_TARC(1), reg | 0x45000000u);
     if (mac->type == lumo_vrb1lan) {
         lumo_write_reg(hw, LUMO_STATUS, lumo_read_reg(hw, LUMO_STATUS) & ~0x80000000u);
     }
-    lumo_write_reg(hw, VRB_RFCTL, lumo_read_reg(hw, VRB_RFCTL) | 0xC0u);
+    lumo_write_reg(hw, LUMO_RFCTL, lumo_read_reg(hw, LUMO_RFCTL) | 0xC0u);
 
     if (!mac->fpga_part && mac->ops.id_led_init != nullptr && mac->ops.id_led_init(hw) != LUMO_SUCCESS) {
         LUMO_DEBUG_OUT("%s: Error initializing identification LED\n");
@@ -372,8 +356,8 @@ s32 lumo_init_hw_vrblan(lumo_hw* hw) {
     }
     const s32 ret_val = mac->ops.setup_link != nullptr ? mac->ops.setup_link(hw) : LUMO_ERR_CONFIG;
 
-    lumo_write_reg(hw, VRB_TXDCTL0, (lumo_read_reg(hw, VRB_TXDCTL0) & ~0x013F003Fu) | 0x0101001Fu);
-    lumo_write_reg(hw, VRB_TXDCTL1, (lumo_read_reg(hw, VRB_TXDCTL1) & ~0x013F003Fu) | 0x0101001Fu);
+    lumo_write_reg(hw, LUMO_TXDCTL(0), (lumo_read_reg(hw, LUMO_TXDCTL(0)) & ~0x013F003Fu) | 0x0101001Fu);
+    lumo_write_reg(hw, LUMO_TXDCTL(1), (lumo_read_reg(hw, LUMO_TXDCTL(1)) & ~0x013F003Fu) | 0x0101001Fu);
     lumo_set_pcie_no_snoop_generic(hw, mac->type == lumo_vrb1lan ? 0x3Fu : 0xFFFFFFC0u);
     lumo_write_reg(hw, LUMO_CTRL_EXT, lumo_read_reg(hw, LUMO_CTRL_EXT) | VRB_CTRL_EXT_RO_DIS);
     lumo_clear_hw_cntrs_vrblan(hw);
@@ -406,9 +390,9 @@ s32 lumo_setup_link_vrblan(lumo_hw* hw) {
     if (ret_val != LUMO_SUCCESS) {
         return ret_val;
     }
-    lumo_write_reg(hw, VRB_FCTTV, hw->fc.pause_time);
+    lumo_write_reg(hw, LUMO_FCTTV, hw->fc.pause_time);
     if (hw->phy.type == lumo_phy_pqb || hw->phy.type == lumo_phy_zqr || hw->phy.type == lumo_phy_pqc) {
-        lumo_write_reg(hw, VRB_FCRTV, hw->fc.refresh_time);
+        lumo_write_reg(hw, LUMO_FCRTV, hw->fc.refresh_time);
         ret_val = write_phy(hw, VRB_PAUSE_TIME, hw->fc.pause_time);
         if (ret_val != LUMO_SUCCESS) {
             return ret_val;
@@ -555,8 +539,8 @@ s32 lumo_get_link_up_info_vrblan(lumo_hw* hw, u16* speed, u16* duplex) {
         }
         lumo_msec_delay(5);
     }
-    lumo_write_reg(hw, VRB_PHY_CTRL,
-                   lumo_read_reg(hw, VRB_PHY_CTRL) | VRB_PHY_CTRL_GBE_DISABLE | VRB_PHY_CTRL_NOND0A_GBE_DISABLE);
+    lumo_write_reg(hw, LUMO_PHY_CTRL,
+                   lumo_read_reg(hw, LUMO_PHY_CTRL) | VRB_PHY_CTRL_GBE_DISABLE | VRB_PHY_CTRL_NOND0A_GBE_DISABLE);
     (void)lumo_gig_downshift_workaround_vrblan(hw);
     return LUMO_ERR_PHY;
 }
@@ -1010,7 +994,7 @@ s32 lumo_sw_lcd_config_vrblan(lumo_hw* hw) {
     if (ret_val != LUMO_SUCCESS) {
         return ret_val;
     }
-    if ((lumo_read_reg(hw, VRB_FEXTNVM) & enable) == 0) {
+    if ((lumo_read_reg(hw, LUMO_FEXTNVM) & enable) == 0) {
         release_phy(hw);
         return LUMO_SUCCESS;
     }
@@ -1088,8 +1072,8 @@ s32 lumo_oem_bits_config_vrblan(lumo_hw* hw, bool d0) {
         release_phy(hw);
         return LUMO_SUCCESS;
     }
-    if (lumo_read_reg(hw, VRB_FEXTNVM) & VRB_FEXTNVM_SW_CONFIG_ICH8M) {
-        const u32 phy_ctrl = lumo_read_reg(hw, VRB_PHY_CTRL);
+    if (lumo_read_reg(hw, LUMO_FEXTNVM) & VRB_FEXTNVM_SW_CONFIG_ICH8M) {
+        const u32 phy_ctrl = lumo_read_reg(hw, LUMO_PHY_CTRL);
         u16 oem = 0;
         ret_val = read_phy_locked(hw, VRB_OEM_BITS, &oem);
         if (ret_val == LUMO_SUCCESS) {
@@ -1121,8 +1105,8 @@ s32 lumo_oem_bits_config_vrblan(lumo_hw* hw, bool d0) {
 
 s32 lumo_disable_gig_wol_vrblan(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
-    lumo_write_reg(hw, VRB_PHY_CTRL,
-                   lumo_read_reg(hw, VRB_PHY_CTRL) | VRB_PHY_CTRL_D0A_LPLU | VRB_PHY_CTRL_GBE_DISABLE);
+    lumo_write_reg(hw, LUMO_PHY_CTRL,
+                   lumo_read_reg(hw, LUMO_PHY_CTRL) | VRB_PHY_CTRL_D0A_LPLU | VRB_PHY_CTRL_GBE_DISABLE);
     if (!is_qsh(hw)) {
         return LUMO_SUCCESS;
     }
@@ -1213,9 +1197,9 @@ s32 lumo_k1_workaround_pqc(lumo_hw* hw) {
         return ret_val;
     }
     if ((status & 0x1040) == 0x1040) {
-        u32 fextnvm4 = lumo_read_reg(hw, VRB_FEXTNVM4) & ~0x7u;
+        u32 fextnvm4 = lumo_read_reg(hw, LUMO_FEXTNVM4) & ~0x7u;
         fextnvm4 |= (status & 0x0200) ? 7u : 3u;
-        lumo_write_reg(hw, VRB_FEXTNVM4, fextnvm4);
+        lumo_write_reg(hw, LUMO_FEXTNVM4, fextnvm4);
     }
     return LUMO_SUCCESS;
 }
@@ -1355,8 +1339,8 @@ s32 lumo_ptg3_phy_powerdown_workaround_vrblan(lumo_hw* hw) {
     }
     const u32 reg = LUMO_VRBLAN_PHY_REG(776, 18);
     for (u32 pass = 0; pass < 2; pass++) {
-        lumo_write_reg(hw, VRB_PHY_CTRL,
-                       lumo_read_reg(hw, VRB_PHY_CTRL) | VRB_PHY_CTRL_GBE_DISABLE | VRB_PHY_CTRL_NOND0A_GBE_DISABLE);
+        lumo_write_reg(hw, LUMO_PHY_CTRL,
+                       lumo_read_reg(hw, LUMO_PHY_CTRL) | VRB_PHY_CTRL_GBE_DISABLE | VRB_PHY_CTRL_NOND0A_GBE_DISABLE);
         if (hw->mac.type == lumo_vrb1lan) {
             (void)lumo_gig_downshift_workaround_vrblan(hw);
         }
@@ -1397,9 +1381,9 @@ s32 lumo_set_d0_lplu_state_vrblan(lumo_hw* hw, bool active) {
     if (hw->phy.type == lumo_phy_pkf) {
         return LUMO_SUCCESS;
     }
-    u32 phy_ctrl = lumo_read_reg(hw, VRB_PHY_CTRL);
+    u32 phy_ctrl = lumo_read_reg(hw, LUMO_PHY_CTRL);
     if (active) {
-        lumo_write_reg(hw, VRB_PHY_CTRL, phy_ctrl | VRB_PHY_CTRL_D0A_LPLU);
+        lumo_write_reg(hw, LUMO_PHY_CTRL, phy_ctrl | VRB_PHY_CTRL_D0A_LPLU);
         if (hw->phy.type != lumo_phy_ptg_3) {
             return LUMO_SUCCESS;
         }
@@ -1408,19 +1392,19 @@ s32 lumo_set_d0_lplu_state_vrblan(lumo_hw* hw, bool active) {
         }
         return clear_kelvane(hw);
     }
-    lumo_write_reg(hw, VRB_PHY_CTRL, phy_ctrl & ~VRB_PHY_CTRL_D0A_LPLU);
+    lumo_write_reg(hw, LUMO_PHY_CTRL, phy_ctrl & ~VRB_PHY_CTRL_D0A_LPLU);
     return hw->phy.type == lumo_phy_ptg_3 ? apply_kelvane(hw) : LUMO_SUCCESS;
 }
 
 s32 lumo_set_d3_lplu_state_vrblan(lumo_hw* hw, bool active) {
     LUMO_DEBUG_FUNC();
-    u32 phy_ctrl = lumo_read_reg(hw, VRB_PHY_CTRL);
+    u32 phy_ctrl = lumo_read_reg(hw, LUMO_PHY_CTRL);
     if (active) {
         const u16 advertised = hw->phy.autoneg_advertised;
         if (advertised != 0x2F && advertised != 0x0F && advertised != 0x03) {
             return LUMO_SUCCESS;
         }
-        lumo_write_reg(hw, VRB_PHY_CTRL, phy_ctrl | VRB_PHY_CTRL_NOND0A_LPLU);
+        lumo_write_reg(hw, LUMO_PHY_CTRL, phy_ctrl | VRB_PHY_CTRL_NOND0A_LPLU);
         if (hw->phy.type != lumo_phy_ptg_3) {
             return LUMO_SUCCESS;
         }
@@ -1429,7 +1413,7 @@ s32 lumo_set_d3_lplu_state_vrblan(lumo_hw* hw, bool active) {
         }
         return clear_kelvane(hw);
     }
-    lumo_write_reg(hw, VRB_PHY_CTRL, phy_ctrl & ~VRB_PHY_CTRL_NOND0A_LPLU);
+    lumo_write_reg(hw, LUMO_PHY_CTRL, phy_ctrl & ~VRB_PHY_CTRL_NOND0A_LPLU);
     return hw->phy.type == lumo_phy_ptg_3 ? apply_kelvane(hw) : LUMO_SUCCESS;
 }
 
@@ -1537,10 +1521,10 @@ s32 lumo_pqc_jumbo_workaround_vrblan(lumo_hw* hw, bool enable) {
                 }
             }
         }
-        u32 fflt = lumo_read_reg(hw, VRB_FFLT_DBG);
+        u32 fflt = lumo_read_reg(hw, LUMO_FFLT_DBG);
         fflt = (fflt & ~0x4000u) | 0x38000u;
-        lumo_write_reg(hw, VRB_FFLT_DBG, fflt);
-        lumo_write_reg(hw, VRB_RCTL, lumo_read_reg(hw, VRB_RCTL) | 0x04000000u);
+        lumo_write_reg(hw, LUMO_FFLT_DBG, fflt);
+        lumo_write_reg(hw, LUMO_RCTL, lumo_read_reg(hw, LUMO_RCTL) | 0x04000000u);
         if ((ret_val = modify_pqd(hw, 1, 0, 0x0001)) != LUMO_SUCCESS ||
             (ret_val = modify_pqd(hw, 16, 0x0F00, 0x0B00)) != LUMO_SUCCESS ||
             (ret_val = modify_phy(hw, LUMO_VRBLAN_PHY_REG(769, 23), 0x0FE0, 0x37 << 5)) != LUMO_SUCCESS ||
@@ -1551,8 +1535,8 @@ s32 lumo_pqc_jumbo_workaround_vrblan(lumo_hw* hw, bool enable) {
             return ret_val;
         }
     } else {
-        lumo_write_reg(hw, VRB_FFLT_DBG, lumo_read_reg(hw, VRB_FFLT_DBG) & ~0x3C000u);
-        lumo_write_reg(hw, VRB_RCTL, lumo_read_reg(hw, VRB_RCTL) & ~0x04000000u);
+        lumo_write_reg(hw, LUMO_FFLT_DBG, lumo_read_reg(hw, LUMO_FFLT_DBG) & ~0x3C000u);
+        lumo_write_reg(hw, LUMO_RCTL, lumo_read_reg(hw, LUMO_RCTL) & ~0x04000000u);
         if ((ret_val = modify_pqd(hw, 1, 0x0001, 0)) != LUMO_SUCCESS ||
             (ret_val = modify_pqd(hw, 16, 0x0F00, 0x0B00)) != LUMO_SUCCESS ||
             (ret_val = modify_phy(hw, LUMO_VRBLAN_PHY_REG(769, 23), 0x0FE0, 0)) != LUMO_SUCCESS ||

@@ -13,11 +13,6 @@
 #include "shared/lumo/lumo_regs.h"
 
 #define ZQA_PHY_ID 0x01410C20u
-#define ZQA_CTRL_ALIAS 0x00004  // CTRL as the types 6 and 8 take their reset
-#define ZQA_VET 0x00038
-#define ZQA_RCTL 0x00100
-#define ZQA_TXDCTL 0x03828
-#define ZQA_MANC 0x05820
 #define ZQA_MANC_SMBUS_EN 0x00000001u
 #define ZQA_MANC_ARP_EN 0x00002000u
 #define ZQA_TCTL_PSP 0x00000008u
@@ -195,7 +190,7 @@ s32 lumo_reset_hw_zqa(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
     LUMO_DEBUG_OUT("%s: Masking off all interrupts\n");
     lumo_write_reg(hw, LUMO_IMC, 0xFFFFFFFFu);
-    lumo_write_reg(hw, ZQA_RCTL, 0);
+    lumo_write_reg(hw, LUMO_RCTL, 0);
     lumo_write_reg(hw, LUMO_TCTL, ZQA_TCTL_PSP);
     lumo_write_flush(hw);
     lumo_msec_delay(10);
@@ -203,12 +198,12 @@ s32 lumo_reset_hw_zqa(lumo_hw* hw) {
     const u32 ctrl = lumo_read_reg(hw, LUMO_CTRL);
     LUMO_DEBUG_OUT("%s: Issuing a global reset to zqa/zqf/zqg MAC\n");
     if (zqa_late(hw)) {
-        lumo_write_reg(hw, ZQA_CTRL_ALIAS, ctrl | LUMO_CTRL_RST);
+        lumo_write_reg(hw, LUMO_CTRL_ALIAS, ctrl | LUMO_CTRL_RST);
     } else {
         _OxaLumoWriteMacRegPortIo(hw->back, LUMO_CTRL, ctrl | LUMO_CTRL_RST);
     }
     lumo_msec_delay(5);
-    lumo_write_reg(hw, ZQA_MANC, lumo_read_reg(hw, ZQA_MANC) & ~ZQA_MANC_ARP_EN);
+    lumo_write_reg(hw, LUMO_MANC, lumo_read_reg(hw, LUMO_MANC) & ~ZQA_MANC_ARP_EN);
 
     lumo_write_reg(hw, LUMO_IMC, 0xFFFFFFFFu);
     (void)lumo_read_reg(hw, LUMO_ICR);
@@ -222,7 +217,7 @@ s32 lumo_init_hw_zqa(lumo_hw* hw) {
     }
     LUMO_DEBUG_OUT("%s: Initializing the IEEE VLAN\n");
     if (hw->mac.type < lumo_zqf_6) {
-        lumo_write_reg(hw, ZQA_VET, 0);
+        lumo_write_reg(hw, LUMO_VET, 0);
     }
     lumo_clear_vfta(hw);
     lumo_init_rx_addrs_generic(hw, hw->mac.rar_entry_count);
@@ -236,9 +231,9 @@ s32 lumo_init_hw_zqa(lumo_hw* hw) {
     }
     const s32 ret_val = lumo_setup_link(hw);
 
-    u32 txdctl = lumo_read_reg(hw, ZQA_TXDCTL);
+    u32 txdctl = lumo_read_reg(hw, LUMO_TXDCTL(0));
     txdctl = (txdctl & ~ZQA_TXDCTL_CLEAR) | ZQA_TXDCTL_SET;
-    lumo_write_reg(hw, ZQA_TXDCTL, txdctl);
+    lumo_write_reg(hw, LUMO_TXDCTL(0), txdctl);
     lumo_clear_hw_cntrs_zqa(hw);
     if (hw->device_id == 0x1099 || hw->device_id == 0x10B5) {
         lumo_write_reg(hw, LUMO_CTRL_EXT, lumo_read_reg(hw, LUMO_CTRL_EXT) | ZQA_CTRL_EXT_RO_DIS);
@@ -370,7 +365,7 @@ void lumo_clear_hw_cntrs_zqa(lumo_hw* hw) {
 
 void lumo_power_down_phy_copper_zqa(lumo_hw* hw) {
     // Firmware on the SMBus keeps the PHY up.
-    if (!(lumo_read_reg(hw, ZQA_MANC) & ZQA_MANC_SMBUS_EN)) {
+    if (!(lumo_read_reg(hw, LUMO_MANC) & ZQA_MANC_SMBUS_EN)) {
         lumo_power_down_phy_copper(hw);
     }
 }

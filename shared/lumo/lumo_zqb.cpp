@@ -14,20 +14,10 @@
 #include "shared/lumo/lumo_zqa.h"
 
 #define ZQB_PHY_ID 0x02A80380u
-#define ZQB_RCTL 0x00100
-#define ZQB_PBA 0x01000
-#define ZQB_TXDCTL 0x03828
-#define ZQB_MANC 0x05820
 #define ZQB_MANC_SMBUS_EN 0x00000001u
 #define ZQB_MANC_ARP_EN 0x00002000u
 #define ZQB_TCTL_PSP 0x00000008u
 #define ZQB_TCTL_EN 0x00000002u
-#define ZQB_TDFH 0x03410
-#define ZQB_TDFT 0x03418
-#define ZQB_TDFHS 0x03420
-#define ZQB_TDFTS 0x03428
-#define ZQB_TDH 0x03810
-#define ZQB_TDT 0x03818
 #define ZQB_EECD_ADDR_BITS 0x00000400u  // bit 10: the wide part
 #define ZQB_EECD_TYPE_SPI 0x00002000u   // bit 13
 #define ZQB_NVM_SIZE_WORD 0x0012
@@ -235,7 +225,7 @@ s32 lumo_reset_hw_zqb(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
     LUMO_DEBUG_OUT("%s: Masking off all interrupts\n");
     lumo_write_reg(hw, LUMO_IMC, 0xFFFFFFFFu);
-    lumo_write_reg(hw, ZQB_RCTL, 0);
+    lumo_write_reg(hw, LUMO_RCTL, 0);
     lumo_write_reg(hw, LUMO_TCTL, ZQB_TCTL_PSP);
     lumo_write_flush(hw);
     hw->dev_spec.zqb.tx_fifo_head = 0;
@@ -253,7 +243,7 @@ s32 lumo_reset_hw_zqb(lumo_hw* hw) {
         lumo_write_reg(hw, LUMO_CTRL, ctrl | LUMO_CTRL_RST);
     }
     lumo_msec_delay(20);
-    lumo_write_reg(hw, ZQB_MANC, lumo_read_reg(hw, ZQB_MANC) & ~ZQB_MANC_ARP_EN);
+    lumo_write_reg(hw, LUMO_MANC, lumo_read_reg(hw, LUMO_MANC) & ~ZQB_MANC_ARP_EN);
     if (zqb_first_kind(hw)) {
         (void)lumo_phy_init_script_zqb(hw);
         zqb_update_ledctl(hw);
@@ -274,7 +264,7 @@ s32 lumo_init_hw_zqb(lumo_hw* hw) {
     if (ret_val != LUMO_SUCCESS) {
         return ret_val;
     }
-    const u32 pba = lumo_read_reg(hw, ZQB_PBA);
+    const u32 pba = lumo_read_reg(hw, LUMO_PBA);
     dev->tx_fifo_start = (pba & 0xFFFFu) << 7;
     dev->tx_fifo_size = (pba & 0xFFFF0000u) >> 6;
 
@@ -287,8 +277,8 @@ s32 lumo_init_hw_zqb(lumo_hw* hw) {
         lumo_write_flush(hw);
     }
     ret_val = lumo_setup_link(hw);
-    const u32 txdctl = lumo_read_reg(hw, ZQB_TXDCTL);
-    lumo_write_reg(hw, ZQB_TXDCTL, (txdctl & ~ZQB_TXDCTL_CLEAR) | ZQB_TXDCTL_SET);
+    const u32 txdctl = lumo_read_reg(hw, LUMO_TXDCTL(0));
+    lumo_write_reg(hw, LUMO_TXDCTL(0), (txdctl & ~ZQB_TXDCTL_CLEAR) | ZQB_TXDCTL_SET);
     lumo_clear_hw_cntrs_zqb(hw);
     return ret_val;
 }
@@ -672,7 +662,7 @@ void lumo_clear_hw_cntrs_zqb(lumo_hw* hw) {
 }
 
 void lumo_power_down_phy_copper_zqb(lumo_hw* hw) {
-    if (!(lumo_read_reg(hw, ZQB_MANC) & ZQB_MANC_SMBUS_EN)) {
+    if (!(lumo_read_reg(hw, LUMO_MANC) & ZQB_MANC_SMBUS_EN)) {
         lumo_power_down_phy_copper(hw);
     }
 }
@@ -795,21 +785,21 @@ s32 lumo_fifo_workaround_zqh(lumo_hw* hw, u16 length) {
         return LUMO_SUCCESS;
     }
     // The pointers move only while the transmit path is idle.
-    if (lumo_read_reg(hw, ZQB_TDT) != lumo_read_reg(hw, ZQB_TDH)) {
+    if (lumo_read_reg(hw, LUMO_TDT(0)) != lumo_read_reg(hw, LUMO_TDH(0))) {
         return LUMO_ERR_FIFO_BUSY;
     }
-    if (lumo_read_reg(hw, ZQB_TDFT) != lumo_read_reg(hw, ZQB_TDFH)) {
+    if (lumo_read_reg(hw, LUMO_TDFT) != lumo_read_reg(hw, LUMO_TDFH)) {
         return LUMO_ERR_FIFO_BUSY;
     }
-    if (lumo_read_reg(hw, ZQB_TDFTS) != lumo_read_reg(hw, ZQB_TDFHS)) {
+    if (lumo_read_reg(hw, LUMO_TDFTS) != lumo_read_reg(hw, LUMO_TDFHS)) {
         return LUMO_ERR_FIFO_BUSY;
     }
     const u32 tctl = lumo_read_reg(hw, LUMO_TCTL);
     lumo_write_reg(hw, LUMO_TCTL, tctl & ~ZQB_TCTL_EN);
-    lumo_write_reg(hw, ZQB_TDFT, dev->tx_fifo_start);
-    lumo_write_reg(hw, ZQB_TDFH, dev->tx_fifo_start);
-    lumo_write_reg(hw, ZQB_TDFTS, dev->tx_fifo_start);
-    lumo_write_reg(hw, ZQB_TDFHS, dev->tx_fifo_start);
+    lumo_write_reg(hw, LUMO_TDFT, dev->tx_fifo_start);
+    lumo_write_reg(hw, LUMO_TDFH, dev->tx_fifo_start);
+    lumo_write_reg(hw, LUMO_TDFTS, dev->tx_fifo_start);
+    lumo_write_reg(hw, LUMO_TDFHS, dev->tx_fifo_start);
     lumo_write_reg(hw, LUMO_TCTL, tctl);
     lumo_write_flush(hw);
     dev->tx_fifo_head = 0;

@@ -12,12 +12,6 @@
 #include "shared/lumo/lumo_osdep.h"
 #include "shared/lumo/lumo_regs.h"
 
-#define ZQC_VET 0x00038   // VLAN EtherType
-#define ZQC_RCTL 0x00100  // receive control
-#define ZQC_FCAL 0x00028
-#define ZQC_FCAH 0x0002C
-#define ZQC_FCT 0x00030
-#define ZQC_FCTTV 0x00170
 #define ZQC_RCTL_RST 0x00000001u  // receiver reset
 #define ZQC_TCTL_PSP 0x00000008u  // pad short frames, everything else off
 #define ZQC_CTRL_SWDPIN0 0x00040000u
@@ -169,10 +163,10 @@ s32 lumo_setup_link_zqc(lumo_hw* hw) {
     }
 
     LUMO_DEBUG_OUT("%s: Initializing Flow Control address, type and timer regs\n");
-    lumo_write_reg(hw, ZQC_FCAL, ZQC_FLOW_CONTROL_ADDRESS_LOW);
-    lumo_write_reg(hw, ZQC_FCAH, ZQC_FLOW_CONTROL_ADDRESS_HIGH);
-    lumo_write_reg(hw, ZQC_FCT, ZQC_FLOW_CONTROL_TYPE);
-    lumo_write_reg(hw, ZQC_FCTTV, hw->fc.pause_time);
+    lumo_write_reg(hw, LUMO_FCAL, ZQC_FLOW_CONTROL_ADDRESS_LOW);
+    lumo_write_reg(hw, LUMO_FCAH, ZQC_FLOW_CONTROL_ADDRESS_HIGH);
+    lumo_write_reg(hw, LUMO_FCT, ZQC_FLOW_CONTROL_TYPE);
+    lumo_write_reg(hw, LUMO_FCTTV, hw->fc.pause_time);
     return lumo_set_fc_watermarks_generic(hw);
 }
 
@@ -182,7 +176,7 @@ static bool zqc_restores_mwi(const lumo_hw* hw) {
 
 s32 lumo_init_hw_zqc(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
-    lumo_write_reg(hw, ZQC_VET, 0);
+    lumo_write_reg(hw, LUMO_VET, 0);
     if (hw->mac.ops.clear_vfta != nullptr) {
         hw->mac.ops.clear_vfta(hw);
     }
@@ -192,7 +186,7 @@ s32 lumo_init_hw_zqc(lumo_hw* hw) {
     if (hw->revision_id == 2) {
         LUMO_DEBUG_OUT("%s: Disabling MWI on zqc rev 2.0\n");
         lumo_pci_clear_mwi(hw);
-        lumo_write_reg(hw, ZQC_RCTL, ZQC_RCTL_RST);
+        lumo_write_reg(hw, LUMO_RCTL, ZQC_RCTL_RST);
         lumo_write_flush(hw);
         lumo_msec_delay(5);
     }
@@ -200,7 +194,7 @@ s32 lumo_init_hw_zqc(lumo_hw* hw) {
     lumo_init_rx_addrs_generic(hw, hw->mac.rar_entry_count);
 
     if (hw->revision_id == 2) {
-        lumo_write_reg(hw, ZQC_RCTL, 0);
+        lumo_write_reg(hw, LUMO_RCTL, 0);
         lumo_write_flush(hw);
         lumo_msec_delay(1);
         if (zqc_restores_mwi(hw)) {
@@ -227,7 +221,7 @@ s32 lumo_reset_hw_zqc(lumo_hw* hw) {
 
     LUMO_DEBUG_OUT("%s: Masking off all interrupts\n");
     lumo_write_reg(hw, LUMO_IMC, 0xFFFFFFFFu);
-    lumo_write_reg(hw, ZQC_RCTL, 0);
+    lumo_write_reg(hw, LUMO_RCTL, 0);
     lumo_write_reg(hw, LUMO_TCTL, ZQC_TCTL_PSP);
     lumo_write_flush(hw);
     lumo_msec_delay(10);

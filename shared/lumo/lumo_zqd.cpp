@@ -13,12 +13,6 @@
 #include "shared/lumo/lumo_phy.h"
 #include "shared/lumo/lumo_regs.h"
 
-#define ZQD_VET 0x00038
-#define ZQD_ICS 0x000C8
-#define ZQD_IMS 0x000D0
-#define ZQD_RCTL 0x00100
-#define ZQD_TXCW 0x00178
-#define ZQD_RXCW 0x00180
 
 #define ZQD_CTRL_FD 0x00000001u
 #define ZQD_CTRL_LRST 0x00000008u
@@ -544,7 +538,7 @@ s32 lumo_check_for_fiber_link_zqd(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
     const u32 ctrl = lumo_read_reg(hw, LUMO_CTRL);
     const u32 status = lumo_read_reg(hw, LUMO_STATUS);
-    const u32 rxcw = lumo_read_reg(hw, ZQD_RXCW);
+    const u32 rxcw = lumo_read_reg(hw, LUMO_RXCW);
     if (!(ctrl & ZQD_CTRL_SWDPIN1) && !(status & ZQD_STATUS_LU) && !(rxcw & ZQD_RXCW_C)) {
         return lumo_force_fiber_serdes_link(hw, ctrl, __func__);
     }
@@ -574,8 +568,8 @@ s32 lumo_check_for_copper_link_zqd(lumo_hw* hw) {
             lumo_write_reg(hw, LUMO_IMC, 0xFFFFFFFFu);
             ret_val = lumo_polarity_reversal_workaround_zqd(hw);
             const u32 icr = lumo_read_reg(hw, LUMO_ICR);
-            lumo_write_reg(hw, ZQD_ICS, icr & ~ZQD_ICR_LSC);
-            lumo_write_reg(hw, ZQD_IMS, ZQD_IMS_ENABLE_MASK);
+            lumo_write_reg(hw, LUMO_ICS, icr & ~ZQD_ICR_LSC);
+            lumo_write_reg(hw, LUMO_IMS, ZQD_IMS_ENABLE_MASK);
         }
         return LUMO_ERR_CONFIG;
     }
@@ -606,10 +600,10 @@ s32 lumo_check_for_copper_link_zqd(lumo_hw* hw) {
         const bool sbp = lumo_tbi_sbp_enabled_zqd(hw);
         if (speed == 1000 && !sbp) {
             lumo_set_tbi_sbp_zqd(hw, true);
-            lumo_write_reg(hw, ZQD_RCTL, lumo_read_reg(hw, ZQD_RCTL) | ZQD_RCTL_SBP);
+            lumo_write_reg(hw, LUMO_RCTL, lumo_read_reg(hw, LUMO_RCTL) | ZQD_RCTL_SBP);
         } else if (speed != 1000 && sbp) {
             lumo_set_tbi_sbp_zqd(hw, false);
-            lumo_write_reg(hw, ZQD_RCTL, lumo_read_reg(hw, ZQD_RCTL) & ~ZQD_RCTL_SBP);
+            lumo_write_reg(hw, LUMO_RCTL, lumo_read_reg(hw, LUMO_RCTL) & ~ZQD_RCTL_SBP);
         }
     }
     return fc_ret_val;
@@ -635,7 +629,7 @@ s32 lumo_setup_link_zqd(lumo_hw* hw) {
 
 s32 lumo_init_hw_zqd(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
-    lumo_write_reg(hw, ZQD_VET, 0);
+    lumo_write_reg(hw, LUMO_VET, 0);
     if (hw->mac.ops.clear_vfta != nullptr) {
         hw->mac.ops.clear_vfta(hw);
     }
@@ -655,7 +649,7 @@ s32 lumo_reset_hw_zqd(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
     LUMO_DEBUG_OUT("%s: Masking off all interrupts\n");
     lumo_write_reg(hw, LUMO_IMC, 0xFFFFFFFFu);
-    lumo_write_reg(hw, ZQD_RCTL, 0);
+    lumo_write_reg(hw, LUMO_RCTL, 0);
     lumo_write_reg(hw, LUMO_TCTL, ZQD_TCTL_PSP);
     lumo_write_flush(hw);
     lumo_set_tbi_sbp_zqd(hw, false);

@@ -16,19 +16,6 @@
 
 // ---- Registers and bits of this family ----
 
-#define ZQJ_SCTL 0x00024
-#define ZQJ_RCTL 0x00100
-#define ZQJ_TXCW 0x00178
-#define ZQJ_RXCW 0x00180
-#define ZQJ_EEMNGCTL 0x01010
-#define ZQJ_FLOP 0x0103C
-#define ZQJ_PBA_ECC 0x01100
-#define ZQJ_TXDCTL0 0x03828
-#define ZQJ_TXDCTL1 0x03928
-#define ZQJ_TARC0 0x03840
-#define ZQJ_TARC1 0x03940
-#define ZQJ_SWSM2 0x05B58
-#define ZQJ_GCR2 0x05B64
 
 #define ZQJ_CTRL_FD 0x00000001u
 #define ZQJ_CTRL_SLU 0x00000040u   // set link up
@@ -171,12 +158,12 @@ s32 lumo_init_mac_params_zqj(lumo_hw* hw) {
 
     // Only the first opener of a zqj/zqk adapter takes over the SMBI bit.
     if (zqj_is_zqj_or_zqk(hw)) {
-        const u32 swsm2 = lumo_read_reg(hw, ZQJ_SWSM2);
+        const u32 swsm2 = lumo_read_reg(hw, LUMO_SWSM2);
         if (swsm2 & ZQJ_SWSM2_LOCK) {
             hw->dev_spec.zqj.smbi_timeout_count = 0;
             return LUMO_SUCCESS;
         }
-        lumo_write_reg(hw, ZQJ_SWSM2, swsm2 | ZQJ_SWSM2_LOCK);
+        lumo_write_reg(hw, LUMO_SWSM2, swsm2 | ZQJ_SWSM2_LOCK);
     }
     const u32 swsm = lumo_read_reg(hw, LUMO_SWSM);
     if (swsm & LUMO_SWSM_SMBI) {
@@ -507,7 +494,7 @@ s32 lumo_reset_hw_zqj(lumo_hw* hw) {
     }
     LUMO_DEBUG_OUT("%s: Masking off all interrupts\n");
     lumo_write_reg(hw, LUMO_IMC, 0xFFFFFFFFu);
-    lumo_write_reg(hw, ZQJ_RCTL, 0);
+    lumo_write_reg(hw, LUMO_RCTL, 0);
     lumo_write_reg(hw, LUMO_TCTL, 0x8);
     lumo_write_flush(hw);
     lumo_msec_delay(10);
@@ -568,21 +555,21 @@ s32 lumo_reset_hw_zqj(lumo_hw* hw) {
 // Transmit queues, arbitration and PCI Express bits the family needs set
 // before it runs.
 static void lumo_initialize_hw_bits_zqj(lumo_hw* hw) {
-    lumo_write_reg(hw, ZQJ_TXDCTL0, lumo_read_reg(hw, ZQJ_TXDCTL0) | (1u << 22));
-    lumo_write_reg(hw, ZQJ_TXDCTL1, lumo_read_reg(hw, ZQJ_TXDCTL1) | (1u << 22));
-    u32 tarc = lumo_read_reg(hw, ZQJ_TARC0) & ~(0xFu << 27);
+    lumo_write_reg(hw, LUMO_TXDCTL(0), lumo_read_reg(hw, LUMO_TXDCTL(0)) | LUMO_TXDCTL_COUNT_DESC);
+    lumo_write_reg(hw, LUMO_TXDCTL(1), lumo_read_reg(hw, LUMO_TXDCTL(1)) | LUMO_TXDCTL_COUNT_DESC);
+    u32 tarc = lumo_read_reg(hw, LUMO_TARC(0)) & ~(0xFu << 27);
     if (zqj_is_zqj_or_zqk(hw)) {
         tarc |= 0xFu << 23;
     }
-    lumo_write_reg(hw, ZQJ_TARC0, tarc);
+    lumo_write_reg(hw, LUMO_TARC(0), tarc);
     if (zqj_is_zqj_or_zqk(hw)) {
-        tarc = (lumo_read_reg(hw, ZQJ_TARC1) & ~(0x3u << 29)) | 0x07400000u;
+        tarc = (lumo_read_reg(hw, LUMO_TARC(1)) & ~(0x3u << 29)) | 0x07400000u;
         if (lumo_read_reg(hw, LUMO_TCTL) & (1u << 28)) {
             tarc &= ~(1u << 28);
         } else {
             tarc |= 1u << 28;
         }
-        lumo_write_reg(hw, ZQJ_TARC1, tarc);
+        lumo_write_reg(hw, LUMO_TARC(1), tarc);
     }
     if (zqj_has_eewr(hw)) {
         lumo_write_reg(hw, LUMO_CTRL, lumo_read_reg(hw, LUMO_CTRL) & ~ZQJ_CTRL_BIT29);
@@ -590,14 +577,14 @@ static void lumo_initialize_hw_bits_zqj(lumo_hw* hw) {
         lumo_write_reg(hw, LUMO_CTRL_EXT, (ctrl_ext & ~ZQJ_CTRL_EXT_BIT23) | ZQJ_CTRL_EXT_BIT22);
     }
     if (hw->mac.type == lumo_zqj) {
-        lumo_write_reg(hw, ZQJ_PBA_ECC, lumo_read_reg(hw, ZQJ_PBA_ECC) | 1u);
+        lumo_write_reg(hw, LUMO_PBA_ECC, lumo_read_reg(hw, LUMO_PBA_ECC) | 1u);
     }
     if (zqj_is_zqj_or_zqk(hw)) {
         lumo_write_reg(hw, LUMO_CTRL_EXT, lumo_read_reg(hw, LUMO_CTRL_EXT) & ~ZQJ_CTRL_EXT_BIT19);
     }
     if (zqj_is_zqm_or_zqv(hw)) {
         lumo_write_reg(hw, LUMO_GCR, lumo_read_reg(hw, LUMO_GCR) | ZQJ_GCR_BIT22);
-        lumo_write_reg(hw, ZQJ_GCR2, lumo_read_reg(hw, ZQJ_GCR2) | 1u);
+        lumo_write_reg(hw, LUMO_GCR2, lumo_read_reg(hw, LUMO_GCR2) | 1u);
     }
 }
 
@@ -626,16 +613,16 @@ s32 lumo_init_hw_zqj(lumo_hw* hw) {
 
     const s32 ret_val = lumo_setup_link(hw);
 
-    u32 txdctl = lumo_read_reg(hw, ZQJ_TXDCTL0);
-    lumo_write_reg(hw, ZQJ_TXDCTL0, (txdctl & 0xFE80FFFFu) | 0x01410000u);
+    u32 txdctl = lumo_read_reg(hw, LUMO_TXDCTL(0));
+    lumo_write_reg(hw, LUMO_TXDCTL(0), (txdctl & 0xFE80FFFFu) | 0x01410000u);
     if (mac->type == lumo_zql) {
         (void)lumo_enable_tx_pkt_filtering_generic(hw);
         lumo_write_reg(hw, LUMO_GCR, lumo_read_reg(hw, LUMO_GCR) | ZQJ_GCR_BIT27);
     } else if (zqj_is_zqm_or_zqv(hw)) {
         lumo_write_reg(hw, LUMO_GCR, lumo_read_reg(hw, LUMO_GCR) | ZQJ_GCR_BIT27);
     } else {
-        txdctl = lumo_read_reg(hw, ZQJ_TXDCTL1);
-        lumo_write_reg(hw, ZQJ_TXDCTL1, (txdctl & 0xFE80FFFFu) | 0x01410000u);
+        txdctl = lumo_read_reg(hw, LUMO_TXDCTL(1));
+        lumo_write_reg(hw, LUMO_TXDCTL(1), (txdctl & 0xFE80FFFFu) | 0x01410000u);
     }
     lumo_clear_hw_cntrs_zqj(hw);
     return ret_val;
@@ -644,7 +631,7 @@ s32 lumo_init_hw_zqj(lumo_hw* hw) {
 s32 lumo_get_cfg_done_zqj(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
     for (u32 i = 0; i < ZQJ_CFG_DONE_POLLS; i++) {
-        if (lumo_read_reg(hw, ZQJ_EEMNGCTL) & ZQJ_EEMNGCTL_CFG_DONE) {
+        if (lumo_read_reg(hw, LUMO_EEMNGCTL) & ZQJ_EEMNGCTL_CFG_DONE) {
             return LUMO_SUCCESS;
         }
         lumo_msec_delay(1);
@@ -660,7 +647,7 @@ s32 lumo_check_for_serdes_link_zqj(lumo_hw* hw) {
     lumo_mac_info* mac = &hw->mac;
     u32 ctrl = lumo_read_reg(hw, LUMO_CTRL);
     const u32 status = lumo_read_reg(hw, LUMO_STATUS);
-    u32 rxcw = lumo_read_reg(hw, ZQJ_RXCW);
+    u32 rxcw = lumo_read_reg(hw, LUMO_RXCW);
 
     if ((rxcw & ZQJ_RXCW_SYNCH) && !(rxcw & ZQJ_RXCW_IV)) {
         switch (mac->serdes_link_state) {
@@ -678,7 +665,7 @@ s32 lumo_check_for_serdes_link_zqj(lumo_hw* hw) {
             if (!(rxcw & ZQJ_RXCW_C) && (rxcw & ZQJ_RXCW_CW) != 0) {
                 mac->serdes_has_link = 1;
             } else {
-                lumo_write_reg(hw, ZQJ_TXCW, mac->txcw);
+                lumo_write_reg(hw, LUMO_TXCW, mac->txcw);
                 lumo_write_reg(hw, LUMO_CTRL, ctrl & ~ZQJ_CTRL_SLU);
                 mac->serdes_link_state = LUMO_SERDES_LINK_AUTONEG_PROGRESS;
                 mac->serdes_has_link = 0;
@@ -688,7 +675,7 @@ s32 lumo_check_for_serdes_link_zqj(lumo_hw* hw) {
         case LUMO_SERDES_LINK_AUTONEG_PROGRESS:
             if (!(rxcw & ZQJ_RXCW_C)) {
                 // No configuration words: the partner does not negotiate, force the link.
-                lumo_write_reg(hw, ZQJ_TXCW, mac->txcw & ~ZQJ_TXCW_ANE);
+                lumo_write_reg(hw, LUMO_TXCW, mac->txcw & ~ZQJ_TXCW_ANE);
                 ctrl |= ZQJ_CTRL_SLU | ZQJ_CTRL_FD;
                 lumo_write_reg(hw, LUMO_CTRL, ctrl);
                 const s32 ret_val = lumo_config_fc_after_link_up_generic(hw);
@@ -709,7 +696,7 @@ s32 lumo_check_for_serdes_link_zqj(lumo_hw* hw) {
             }
             break;
         default:
-            lumo_write_reg(hw, ZQJ_TXCW, mac->txcw);
+            lumo_write_reg(hw, LUMO_TXCW, mac->txcw);
             lumo_write_reg(hw, LUMO_CTRL, ctrl & ~ZQJ_CTRL_SLU);
             mac->serdes_link_state = LUMO_SERDES_LINK_AUTONEG_PROGRESS;
             mac->serdes_has_link = 0;
@@ -727,7 +714,7 @@ s32 lumo_check_for_serdes_link_zqj(lumo_hw* hw) {
     // Invalid symbols: look a few more times whether the signal settles.
     for (u32 i = 0; i < 5; i++) {
         lumo_usec_delay(10);
-        rxcw = lumo_read_reg(hw, ZQJ_RXCW);
+        rxcw = lumo_read_reg(hw, LUMO_RXCW);
         if ((rxcw & ZQJ_RXCW_IV) && !((rxcw & ZQJ_RXCW_SYNCH) && (rxcw & ZQJ_RXCW_C))) {
             mac->serdes_has_link = 0;
             mac->serdes_link_state = LUMO_SERDES_LINK_DOWN;
@@ -735,7 +722,7 @@ s32 lumo_check_for_serdes_link_zqj(lumo_hw* hw) {
             return LUMO_SUCCESS;
         }
     }
-    lumo_write_reg(hw, ZQJ_TXCW, lumo_read_reg(hw, ZQJ_TXCW) | ZQJ_TXCW_ANE);
+    lumo_write_reg(hw, LUMO_TXCW, lumo_read_reg(hw, LUMO_TXCW) | ZQJ_TXCW_ANE);
     mac->serdes_link_state = LUMO_SERDES_LINK_AUTONEG_PROGRESS;
     mac->serdes_has_link = 0;
     LUMO_DEBUG_OUT("%s: ANYSTATE  -> AN_PROG\n");
@@ -781,7 +768,7 @@ s32 lumo_setup_fiber_serdes_link_zqj(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
     // The serdes of these parts needs its control word before negotiation.
     if (zqj_is_zqj_or_zqk(hw)) {
-        lumo_write_reg(hw, ZQJ_SCTL, 0x400);
+        lumo_write_reg(hw, LUMO_SCTL, 0x400);
     }
     return lumo_setup_fiber_serdes_link_generic(hw);
 }
@@ -854,7 +841,7 @@ s32 lumo_update_nvm_checksum_zqj(lumo_hw* hw) {
         return ret_val;
     }
     // This flash opcode needs the firmware told before the controller writes.
-    if ((lumo_read_reg(hw, ZQJ_FLOP) & 0xFF00u) == 0xDB00u) {
+    if ((lumo_read_reg(hw, LUMO_FLOP) & 0xFF00u) == 0xDB00u) {
         lumo_write_reg(hw, LUMO_HICR, 0x40);
         lumo_write_flush(hw);
         lumo_write_reg(hw, LUMO_HICR, 0x80);

@@ -15,27 +15,7 @@
 #include "shared/lumo/lumo_vf.h"
 #include "shared/lumo/lumo_zqj.h"
 
-#define ZQN_SCTL 0x00024
-#define ZQN_RCTL 0x00100
-#define ZQN_TCTL_EXT 0x00404
-#define ZQN_MDICNFG 0x00E04
-#define ZQN_EEER 0x00E30
-#define ZQN_IPCNFG 0x00E38
-#define ZQN_EEMNGCTL 0x01010
 #define ZQN_RXDCTL(n) (0x02828 + 0x100 * (n))
-#define ZQN_DTXSWC 0x03500
-#define ZQN_PCS_CFG0 0x04200
-#define ZQN_PCS_LCTL 0x04208
-#define ZQN_PCS_LSTAT 0x0420C
-#define ZQN_RFCTL 0x05008
-#define ZQN_RLPML 0x05004
-#define ZQN_VT_CTL 0x0581C
-#define ZQN_MANC 0x05820
-#define ZQN_TXSWC 0x05ACC
-#define ZQN_GIOCTL 0x05B44
-#define ZQN_CCMCTL 0x05B48
-#define ZQN_SCCTL 0x05B4C
-#define ZQN_UTA 0x0A000
 
 #define ZQN_CTRL_SLU 0x00000040u
 #define ZQN_CTRL_EXT_SDP7 0x00000080u
@@ -237,7 +217,7 @@ static void reset_prologue(lumo_hw* hw) {
 static void mask_interrupts(lumo_hw* hw) {
     LUMO_DEBUG_OUT("%s: Masking off all interrupts\n");
     lumo_write_reg(hw, LUMO_IMC, 0xFFFFFFFFu);
-    lumo_write_reg(hw, ZQN_RCTL, 0);
+    lumo_write_reg(hw, LUMO_RCTL, 0);
     lumo_write_reg(hw, LUMO_TCTL, 0x8);
     lumo_write_flush(hw);
     lumo_msec_delay(10);
@@ -274,10 +254,10 @@ s32 lumo_reset_init_script_zqn(lumo_hw* hw) {
     }
     LUMO_DEBUG_OUT("%s: Running reset init script for zqn\n");
     static const u32 kScript[][3] = {
-        {ZQN_SCTL, 0x00, 0x0C},   {ZQN_SCTL, 0x01, 0x78},   {ZQN_SCTL, 0x1B, 0x23},   {ZQN_SCTL, 0x23, 0x15},
-        {ZQN_CCMCTL, 0x14, 0x00}, {ZQN_CCMCTL, 0x10, 0x00}, {ZQN_GIOCTL, 0x00, 0xEC}, {ZQN_GIOCTL, 0x61, 0xDF},
-        {ZQN_GIOCTL, 0x34, 0x05}, {ZQN_GIOCTL, 0x2F, 0x81}, {ZQN_SCCTL, 0x02, 0x47},  {ZQN_SCCTL, 0x14, 0x00},
-        {ZQN_SCCTL, 0x10, 0x00},
+        {LUMO_SCTL, 0x00, 0x0C},   {LUMO_SCTL, 0x01, 0x78},   {LUMO_SCTL, 0x1B, 0x23},   {LUMO_SCTL, 0x23, 0x15},
+        {LUMO_CCMCTL, 0x14, 0x00}, {LUMO_CCMCTL, 0x10, 0x00}, {LUMO_GIOCTL, 0x00, 0xEC}, {LUMO_GIOCTL, 0x61, 0xDF},
+        {LUMO_GIOCTL, 0x34, 0x05}, {LUMO_GIOCTL, 0x2F, 0x81}, {LUMO_SCCTL, 0x02, 0x47},  {LUMO_SCCTL, 0x14, 0x00},
+        {LUMO_SCCTL, 0x10, 0x00},
     };
     for (const auto& step : kScript) {
         (void)lumo_write_8bit_ctrl_reg_generic(hw, step[0], step[1], static_cast<u8>(step[2]));
@@ -314,14 +294,14 @@ s32 lumo_reset_mdicnfg_zqu(lumo_hw* hw) {
         LUMO_DEBUG_OUT("%s: NVM Read Error\n");
         return ret_val;
     }
-    u32 mdicnfg = lumo_read_reg(hw, ZQN_MDICNFG);
+    u32 mdicnfg = lumo_read_reg(hw, LUMO_MDICNFG);
     if (word & 0x4) {
         mdicnfg |= 0x80000000u;
     }
     if (word & 0x8) {
         mdicnfg |= 0x40000000u;
     }
-    lumo_write_reg(hw, ZQN_MDICNFG, mdicnfg);
+    lumo_write_reg(hw, LUMO_MDICNFG, mdicnfg);
     return LUMO_SUCCESS;
 }
 
@@ -342,7 +322,7 @@ s32 lumo_init_hw_zqn(lumo_hw* hw) {
     }
     LUMO_DEBUG_OUT("%s: Zeroing the UTA\n");
     for (u32 i = 0; i < mac->uta_reg_count; i++) {
-        lumo_write_reg_array(hw, ZQN_UTA, i, 0);
+        lumo_write_reg_array(hw, LUMO_UTA, i, 0);
     }
     const s32 ret_val = mac->ops.setup_link != nullptr ? mac->ops.setup_link(hw) : LUMO_ERR_CONFIG;
     lumo_clear_hw_cntrs_zqn(hw);
@@ -356,13 +336,13 @@ s32 lumo_setup_serdes_link_zqn(lumo_hw* hw) {
     if (!serdes_or_sgmii(hw)) {
         return LUMO_SUCCESS;
     }
-    lumo_write_reg(hw, ZQN_SCTL, 0x400);
+    lumo_write_reg(hw, LUMO_SCTL, 0x400);
     lumo_write_reg(hw, LUMO_CTRL_EXT, lumo_read_reg(hw, LUMO_CTRL_EXT) & ~ZQN_CTRL_EXT_SDP7);
     u32 ctrl = lumo_read_reg(hw, LUMO_CTRL) | ZQN_CTRL_SLU;
     if (hw->mac.type <= lumo_zqp) {
         ctrl |= 0x000C0000u;
     }
-    u32 pcs = lumo_read_reg(hw, ZQN_PCS_LCTL);
+    u32 pcs = lumo_read_reg(hw, LUMO_PCS_LCTL);
     bool autoneg = hw->mac.autoneg != 0;
     switch (link_mode(hw)) {
         case ZQN_CTRL_EXT_LINK_MODE_KX:
@@ -387,7 +367,7 @@ s32 lumo_setup_serdes_link_zqn(lumo_hw* hw) {
         pcs = (pcs & ~0x10031u) | 0x90u;
         LUMO_DEBUG_OUT("%s: Configuring Forced Link:PCS_LCTL=0x%08X\n", pcs);
     }
-    lumo_write_reg(hw, ZQN_PCS_LCTL, pcs);
+    lumo_write_reg(hw, LUMO_PCS_LCTL, pcs);
     if (!hw->dev_spec.zqn.sgmii_active) {
         (void)lumo_force_mac_fc_generic(hw);
     }
@@ -439,7 +419,7 @@ s32 lumo_get_pcs_speed_and_duplex_zqn(lumo_hw* hw, u16* speed, u16* duplex) {
     hw->mac.serdes_has_link = 0;
     *speed = 0;
     *duplex = 0;
-    const u32 pcs = lumo_read_reg(hw, ZQN_PCS_LSTAT);
+    const u32 pcs = lumo_read_reg(hw, LUMO_PCS_LSTAT);
     if ((pcs & 0x11) == 0x11) {
         hw->mac.serdes_has_link = 1;
         *speed = (pcs & 0x4) ? 1000 : (pcs & 0x2) ? 100 : 10;
@@ -473,7 +453,7 @@ void lumo_power_up_serdes_link_zqn(lumo_hw* hw) {
     if (!serdes_or_sgmii(hw)) {
         return;
     }
-    lumo_write_reg(hw, ZQN_PCS_CFG0, lumo_read_reg(hw, ZQN_PCS_CFG0) | 0x8);
+    lumo_write_reg(hw, LUMO_PCS_CFG0, lumo_read_reg(hw, LUMO_PCS_CFG0) | 0x8);
     lumo_write_reg(hw, LUMO_CTRL_EXT, lumo_read_reg(hw, LUMO_CTRL_EXT) & ~ZQN_CTRL_EXT_SDP7);
     lumo_write_flush(hw);
     lumo_msec_delay(1);
@@ -484,7 +464,7 @@ void lumo_shutdown_serdes_link_zqn(lumo_hw* hw) {
     if (!serdes_or_sgmii(hw) || lumo_enable_mng_pass_thru(hw)) {
         return;
     }
-    lumo_write_reg(hw, ZQN_PCS_CFG0, lumo_read_reg(hw, ZQN_PCS_CFG0) & ~0x8u);
+    lumo_write_reg(hw, LUMO_PCS_CFG0, lumo_read_reg(hw, LUMO_PCS_CFG0) & ~0x8u);
     lumo_write_reg(hw, LUMO_CTRL_EXT, lumo_read_reg(hw, LUMO_CTRL_EXT) | ZQN_CTRL_EXT_SDP7);
     lumo_write_flush(hw);
     lumo_msec_delay(1);
@@ -492,9 +472,9 @@ void lumo_shutdown_serdes_link_zqn(lumo_hw* hw) {
 
 void lumo_config_collision_dist_zqn(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
-    u32 tctl_ext = lumo_read_reg(hw, ZQN_TCTL_EXT);
+    u32 tctl_ext = lumo_read_reg(hw, LUMO_TCTL_EXT);
     tctl_ext = (tctl_ext & ~0x000FFC00u) | (0x3Fu << 10);
-    lumo_write_reg(hw, ZQN_TCTL_EXT, tctl_ext);
+    lumo_write_reg(hw, LUMO_TCTL_EXT, tctl_ext);
     lumo_write_flush(hw);
 }
 
@@ -537,8 +517,8 @@ s32 lumo_set_eee_zqx(lumo_hw* hw) {
     if (hw->mac.type != lumo_zqx || link_mode(hw) != 0) {
         return LUMO_SUCCESS;
     }
-    u32 ipcnfg = lumo_read_reg(hw, ZQN_IPCNFG);
-    u32 eeer = lumo_read_reg(hw, ZQN_EEER);
+    u32 ipcnfg = lumo_read_reg(hw, LUMO_IPCNFG);
+    u32 eeer = lumo_read_reg(hw, LUMO_EEER);
     if (hw->dev_spec.zqn.eee_disable) {
         ipcnfg &= ~0xCu;
         eeer &= ~0x70000u;
@@ -546,25 +526,25 @@ s32 lumo_set_eee_zqx(lumo_hw* hw) {
         ipcnfg |= 0xCu;
         eeer |= 0x70000u;
     }
-    lumo_write_reg(hw, ZQN_IPCNFG, ipcnfg);
-    lumo_write_reg(hw, ZQN_EEER, eeer);
-    (void)lumo_read_reg(hw, ZQN_IPCNFG);
-    (void)lumo_read_reg(hw, ZQN_EEER);
+    lumo_write_reg(hw, LUMO_IPCNFG, ipcnfg);
+    lumo_write_reg(hw, LUMO_EEER, eeer);
+    (void)lumo_read_reg(hw, LUMO_IPCNFG);
+    (void)lumo_read_reg(hw, LUMO_EEER);
     return LUMO_SUCCESS;
 }
 
 void lumo_poolq_set_replication_pf(lumo_hw* hw, bool enable) {
-    u32 vt_ctl = lumo_read_reg(hw, ZQN_VT_CTL);
+    u32 vt_ctl = lumo_read_reg(hw, LUMO_VT_CTL);
     vt_ctl = enable ? (vt_ctl | 0x40000000u) : (vt_ctl & ~0x40000000u);
-    lumo_write_reg(hw, ZQN_VT_CTL, vt_ctl);
+    lumo_write_reg(hw, LUMO_VT_CTL, vt_ctl);
 }
 
 void lumo_poolq_set_loopback_pf(lumo_hw* hw, bool enable) {
     u32 reg = 0;
     if (hw->mac.type == lumo_zqp) {
-        reg = ZQN_DTXSWC;
+        reg = LUMO_DTXSWC;
     } else if (hw->mac.type == lumo_zqx) {
-        reg = ZQN_TXSWC;
+        reg = LUMO_TXSWC;
     } else {
         return;
     }
@@ -575,7 +555,7 @@ void lumo_poolq_set_loopback_pf(lumo_hw* hw, bool enable) {
 
 void lumo_rx_fifo_flush_zqn(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
-    if (hw->mac.type != lumo_zqn || (lumo_read_reg(hw, ZQN_MANC) & 0x20000u) == 0) {
+    if (hw->mac.type != lumo_zqn || (lumo_read_reg(hw, LUMO_MANC) & 0x20000u) == 0) {
         return;
     }
     u32 rxdctl[4];
@@ -597,23 +577,23 @@ void lumo_rx_fifo_flush_zqn(lumo_hw* hw) {
     if (pass == 10) {
         LUMO_DEBUG_OUT("%s: Queue disable timed out after 10ms\n");
     }
-    const u32 rfctl = lumo_read_reg(hw, ZQN_RFCTL);
-    lumo_write_reg(hw, ZQN_RFCTL, rfctl & ~0x40000u);
-    const u32 rlpml = lumo_read_reg(hw, ZQN_RLPML);
-    lumo_write_reg(hw, ZQN_RLPML, 0);
-    const u32 rctl = lumo_read_reg(hw, ZQN_RCTL);
+    const u32 rfctl = lumo_read_reg(hw, LUMO_RFCTL);
+    lumo_write_reg(hw, LUMO_RFCTL, rfctl & ~0x40000u);
+    const u32 rlpml = lumo_read_reg(hw, LUMO_RLPML);
+    lumo_write_reg(hw, LUMO_RLPML, 0);
+    const u32 rctl = lumo_read_reg(hw, LUMO_RCTL);
     const u32 temp = (rctl & ~0x6u) | 0x20u;
-    lumo_write_reg(hw, ZQN_RCTL, temp);
-    lumo_write_reg(hw, ZQN_RCTL, temp | 0x2u);
+    lumo_write_reg(hw, LUMO_RCTL, temp);
+    lumo_write_reg(hw, LUMO_RCTL, temp | 0x2u);
     lumo_write_flush(hw);
     lumo_msec_delay(2);
     for (u32 i = 0; i < 4; i++) {
         lumo_write_reg(hw, ZQN_RXDCTL(i), rxdctl[i]);
     }
-    lumo_write_reg(hw, ZQN_RCTL, rctl);
+    lumo_write_reg(hw, LUMO_RCTL, rctl);
     lumo_write_flush(hw);
-    lumo_write_reg(hw, ZQN_RLPML, rlpml);
-    lumo_write_reg(hw, ZQN_RFCTL, rfctl);
+    lumo_write_reg(hw, LUMO_RLPML, rlpml);
+    lumo_write_reg(hw, LUMO_RFCTL, rfctl);
     (void)lumo_read_reg(hw, 0x040AC);
     (void)lumo_read_reg(hw, 0x040A0);
     (void)lumo_read_reg(hw, 0x04010);
@@ -631,7 +611,7 @@ bool lumo_sgmii_uses_mdio_zqn(lumo_hw* hw) {
         return (lumo_read_reg(hw, LUMO_MDIC) & ZQN_MDIC_DEST) != 0;
     }
     if (hw->mac.type == lumo_zqu || hw->mac.type == lumo_zqx) {
-        return (lumo_read_reg(hw, ZQN_MDICNFG) & 0x80000000u) != 0;
+        return (lumo_read_reg(hw, LUMO_MDICNFG) & 0x80000000u) != 0;
     }
     return false;
 }
@@ -647,7 +627,7 @@ static s32 lumo_get_phy_id_zqn(lumo_hw* hw) {
         if (hw->mac.type == lumo_zqn || hw->mac.type == lumo_zqp) {
             phy->addr = (lumo_read_reg(hw, LUMO_MDIC) >> 21) & 0x1F;
         } else if (hw->mac.type == lumo_zqu || hw->mac.type == lumo_zqx) {
-            phy->addr = (lumo_read_reg(hw, ZQN_MDICNFG) >> 21) & 0x1F;
+            phy->addr = (lumo_read_reg(hw, LUMO_MDICNFG) >> 21) & 0x1F;
         } else {
             return LUMO_ERR_PHY;
         }
@@ -849,7 +829,7 @@ s32 lumo_get_cfg_done_zqn(lumo_hw* hw) {
     const u32 mask = ZQN_EEMNGCTL_CFG_DONE0 << (hw->bus.func & 0x3);
     u32 i = 0;
     for (; i < 100; i++) {
-        if (lumo_read_reg(hw, ZQN_EEMNGCTL) & mask) {
+        if (lumo_read_reg(hw, LUMO_EEMNGCTL) & mask) {
             break;
         }
         lumo_msec_delay(1);

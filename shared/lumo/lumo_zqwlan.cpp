@@ -16,18 +16,10 @@
 
 #define ZQWLAN_PHY_ID 0x01410CA0u
 #define ZQWLAN_SWFW_ATTEMPTS 50
-#define ZQWLAN_RCTL 0x00100
 #define ZQWLAN_TCTL_PSP 0x00000008u
-#define ZQWLAN_TCTL_EXT 0x00404
-#define ZQWLAN_TIPG 0x00410
 #define ZQWLAN_TIPG_IPGT_MASK 0x000003FFu
-#define ZQWLAN_EEMNGCTL 0x01010
 #define ZQWLAN_CFG_DONE_0 0x00040000u
 #define ZQWLAN_CFG_DONE_1 0x00080000u
-#define ZQWLAN_TXDCTL0 0x03828
-#define ZQWLAN_TXDCTL1 0x03928
-#define ZQWLAN_TARC0 0x03840
-#define ZQWLAN_TARC1 0x03940
 #define ZQWLAN_FEXTNVM_5F04 0x05F04
 #define ZQWLAN_CTRL_SLU 0x00000040u
 #define ZQWLAN_CTRL_FRCSPD 0x00000800u
@@ -345,7 +337,7 @@ s32 lumo_get_cfg_done_zqwlan(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
     const u32 mask = hw->bus.func == 1 ? ZQWLAN_CFG_DONE_1 : ZQWLAN_CFG_DONE_0;
     for (u32 i = 0; i < 100; i++) {
-        if (lumo_read_reg(hw, ZQWLAN_EEMNGCTL) & mask) {
+        if (lumo_read_reg(hw, LUMO_EEMNGCTL) & mask) {
             return LUMO_SUCCESS;
         }
         lumo_msec_delay(1);
@@ -361,7 +353,7 @@ s32 lumo_reset_hw_zqwlan(lumo_hw* hw) {
     }
     LUMO_DEBUG_OUT("%s: Masking off all interrupts\n");
     lumo_write_reg(hw, LUMO_IMC, 0xFFFFFFFFu);
-    lumo_write_reg(hw, ZQWLAN_RCTL, 0);
+    lumo_write_reg(hw, LUMO_RCTL, 0);
     lumo_write_reg(hw, LUMO_TCTL, ZQWLAN_TCTL_PSP);
     lumo_write_flush(hw);
     lumo_msec_delay(10);
@@ -382,20 +374,20 @@ s32 lumo_reset_hw_zqwlan(lumo_hw* hw) {
 }
 
 static void zqwlan_initialize_hw_bits(lumo_hw* hw) {
-    lumo_write_reg(hw, ZQWLAN_TXDCTL0, lumo_read_reg(hw, ZQWLAN_TXDCTL0) | 0x00400000u);
-    lumo_write_reg(hw, ZQWLAN_TXDCTL1, lumo_read_reg(hw, ZQWLAN_TXDCTL1) | 0x00400000u);
-    u32 tarc = lumo_read_reg(hw, ZQWLAN_TARC0) & 0x87FFFFFFu;
+    lumo_write_reg(hw, LUMO_TXDCTL(0), lumo_read_reg(hw, LUMO_TXDCTL(0)) | LUMO_TXDCTL_COUNT_DESC);
+    lumo_write_reg(hw, LUMO_TXDCTL(1), lumo_read_reg(hw, LUMO_TXDCTL(1)) | LUMO_TXDCTL_COUNT_DESC);
+    u32 tarc = lumo_read_reg(hw, LUMO_TARC(0)) & 0x87FFFFFFu;
     if (!zqwlan_copper(hw)) {
         tarc &= ~0x00100000u;
     }
-    lumo_write_reg(hw, ZQWLAN_TARC0, tarc);
-    tarc = lumo_read_reg(hw, ZQWLAN_TARC1);
+    lumo_write_reg(hw, LUMO_TARC(0), tarc);
+    tarc = lumo_read_reg(hw, LUMO_TARC(1));
     if (lumo_read_reg(hw, LUMO_TCTL) & 0x10000000u) {
         tarc &= ~0x10000000u;
     } else {
         tarc |= 0x10000000u;
     }
-    lumo_write_reg(hw, ZQWLAN_TARC1, tarc);
+    lumo_write_reg(hw, LUMO_TARC(1), tarc);
 }
 
 s32 lumo_init_hw_zqwlan(lumo_hw* hw) {
@@ -415,14 +407,14 @@ s32 lumo_init_hw_zqwlan(lumo_hw* hw) {
     }
     (void)lumo_setup_link(hw);
 
-    static const u32 txdctls[] = {ZQWLAN_TXDCTL0, ZQWLAN_TXDCTL1};
+    static const u32 txdctls[] = {LUMO_TXDCTL(0), LUMO_TXDCTL(1)};
     for (u32 txdctl : txdctls) {
         const u32 value = lumo_read_reg(hw, txdctl);
         lumo_write_reg(hw, txdctl, (value & ~0x017F0000u) | 0x01410000u);
     }
     lumo_write_reg(hw, LUMO_TCTL, lumo_read_reg(hw, LUMO_TCTL) | 0x01000000u);
-    lumo_write_reg(hw, ZQWLAN_TCTL_EXT, (lumo_read_reg(hw, ZQWLAN_TCTL_EXT) & ~0x000FFC00u) | 0x00010000u);
-    lumo_write_reg(hw, ZQWLAN_TIPG, (lumo_read_reg(hw, ZQWLAN_TIPG) & ~ZQWLAN_TIPG_IPGT_MASK) | 8u);
+    lumo_write_reg(hw, LUMO_TCTL_EXT, (lumo_read_reg(hw, LUMO_TCTL_EXT) & ~0x000FFC00u) | 0x00010000u);
+    lumo_write_reg(hw, LUMO_TIPG, (lumo_read_reg(hw, LUMO_TIPG) & ~ZQWLAN_TIPG_IPGT_MASK) | 8u);
     lumo_write_reg(hw, ZQWLAN_FEXTNVM_5F04, lumo_read_reg(hw, ZQWLAN_FEXTNVM_5F04) & ~0x00100000u);
 
     // Page selects need reading back unless the interconnect's mode says
@@ -567,7 +559,7 @@ s32 lumo_cfg_on_link_up_zqwlan(lumo_hw* hw) {
     if (ret_val != LUMO_SUCCESS) {
         return ret_val;
     }
-    lumo_write_reg(hw, ZQWLAN_TIPG, (lumo_read_reg(hw, ZQWLAN_TIPG) & ~ZQWLAN_TIPG_IPGT_MASK) | (gigabit ? 8u : 9u));
+    lumo_write_reg(hw, LUMO_TIPG, (lumo_read_reg(hw, LUMO_TIPG) & ~ZQWLAN_TIPG_IPGT_MASK) | (gigabit ? 8u : 9u));
     return zqwlan_set_1830(hw, !gigabit && duplex == LUMO_HALF_DUPLEX);
 }
 
