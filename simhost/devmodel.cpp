@@ -326,7 +326,19 @@ void ModelContext::Trace(const char* format, ...) {
     simhost::Trace("model %s %s", SlotText(info.word).c_str(), text);
 }
 
+void ModelContext::PinsSelected(bool selected) {
+    machine.pinWrite = true;
+    if (selected) {
+        machine.pinsSelected = device;
+    } else if (machine.pinsSelected == device) {
+        machine.pinsSelected = kNoDevice;
+    }
+}
+
 void ResetDeviceModel(Machine& m, u32 device) {
+    if (m.pinsSelected == device) {
+        m.pinsSelected = kNoDevice;  // the reset lets go of the pins
+    }
     ModelContext c = ModelContextOf(m, device);
     // Power-on: nothing survives but what the model's reset puts back.
     memset(c.state, 0, c.stateSize);

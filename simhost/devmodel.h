@@ -86,6 +86,17 @@ struct ModelContext {
     bool DmaWrite(u64 physical, const void* data, u32 length);
     // A trace line from the model (not while the host is being made).
     void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // A part the driver clocks by hand on the function's pins is selected
+    // (or no longer) after this access. While it is, the process's register
+    // reads of the function, its writes that move the pins and its delays
+    // leave no trace line: the part's line for the command stands for the
+    // toggles, which would otherwise make a trace of megabytes for a few
+    // hundred words.
+    void PinsSelected(bool selected);
+    // This access only moves data through a chip's window: the chip's own
+    // lines (a byte programmed, a write dropped) record what it changed,
+    // the request leaves none.
+    void ChipData() { machine.chipData = true; }
 };
 
 // The chip knobs, one table for every model's parts: a part's knobs as the

@@ -90,6 +90,16 @@ void RegisterWrite(Machine& m, const KernelTarget& t, u32 width, u32 value) {
     }
 }
 
+// A register request that only toggles the pins of a part the process has
+// selected (or reads the function meanwhile, as a flush), or only moves data
+// through a chip's window: the part's own lines record the command.
+bool HeldByChip(Machine& m, const KernelTarget& t, bool write) {
+    if (t.kind != KernelTarget::Registers) {
+        return false;
+    }
+    return m.chipData || (m.pinsSelected == t.device && (!write || m.pinWrite));
+}
+
 const char* TargetName(const KernelTarget& t) {
     switch (t.kind) {
     case KernelTarget::Memory:
@@ -178,8 +188,10 @@ void OsServicesRequest(Request& r, Machine& m) {
             BadAddress(r, t.reason);
             break;
         }
+        m.chipData = false;
         const u32 value = RegisterRead(m, t, width);
         p->Result.U64 = value;
+        r.quiet = r.quiet || HeldByChip(m, t, false);
         Field(r, "%s value=0x%x", TargetName(t), value);
         break;
     }
@@ -198,7 +210,10 @@ void OsServicesRequest(Request& r, Machine& m) {
             BadAddress(r, t.reason);
             break;
         }
+        m.chipData = false;
+        m.pinWrite = false;
         RegisterWrite(m, t, width, static_cast<u32>(p->Value.U64));
+        r.quiet = r.quiet || HeldByChip(m, t, true);
         Field(r, "%s value=0x%llx", TargetName(t), U(p->Value.U64));
         break;
     }
@@ -248,6 +263,7 @@ void OsServicesRequest(Request& r, Machine& m) {
         auto* p = Payload<_OXA_REQ_DELAY>(r);
         if (p) {
             r.delayUs = p->Microseconds;
+            r.quiet = m.pinsSelected != kNoDevice;  // a half-clock of the selected part
             Field(r, "us=%u", p->Microseconds);
         }
         break;

@@ -388,6 +388,13 @@ struct Machine {
     // bus scan asks about every location; most have no bus at all. Empty
     // for a machine outside a process (every location is looked up).
     std::vector<u64> busesInUse;
+    // The function whose hand-clocked part this process holds selected
+    // (kNoDevice: none), and for the access in progress whether it moved
+    // those pins or only data through a chip's window: such requests leave
+    // no line of their own (ModelContext::PinsSelected, ChipData).
+    u32 pinsSelected = kNoDevice;
+    bool pinWrite = false;
+    bool chipData = false;
 };
 
 // The buses with functions, for Machine::busesInUse.

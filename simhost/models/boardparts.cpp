@@ -53,6 +53,12 @@ void TraceFromCall(const std::string& line) {
     }
 }
 
+void PinsFromCall(bool selected) {
+    if (Global_PartCall != nullptr) {
+        Global_PartCall->PinsSelected(selected);
+    }
+}
+
 models::GigabitEeprom* EepromOf(ModelContext& m) {
     if (m.setup.eeprom.empty()) {
         return nullptr;
@@ -74,6 +80,7 @@ std::unique_ptr<models::GigabitEeprom> EepromPart(const models::EepromGeometry& 
         part.reset();
     } else {
         part->SetTraceSink(TraceFromCall);
+        part->SetSelectSink(PinsFromCall);
     }
     return part;
 }
@@ -136,6 +143,7 @@ models::GigabitFlash* SerialFlashOf(ModelContext& m) {
                                   part.reset();
                               } else {
                                   part->SetTraceSink(TraceFromCall);
+                                  part->SetSelectSink(PinsFromCall);
                               }
                           }
                           return part;

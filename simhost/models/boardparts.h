@@ -37,6 +37,9 @@ private:
 ModelContext* Call();
 u64 CallClockNs();
 void TraceFromCall(const std::string& line);
+// A hand-clocked part of the call's function is selected or not (see
+// ModelContext::PinsSelected).
+void PinsFromCall(bool selected);
 
 // The process's chips, one per image file, shared by every function naming
 // the file. A chip is remade when the file is another one (a host made

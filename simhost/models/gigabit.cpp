@@ -143,6 +143,9 @@ void GigabitEeprom::Drive(bool cs, bool sk, bool di) {
         ++bitCount_;
     }
     sk_ = sk;
+    if (selectSink_) {
+        selectSink_(selected);
+    }
 }
 
 u32 GigabitEeprom::Bits(u32 first, u32 count) const {

@@ -269,6 +269,10 @@ public:
     // WRITE opcode=0x0A word=0x0080 words=4", "eeprom microwire EWEN", ...
     void SetTraceSink(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
     void Trace(const std::string& line);
+    // Told after every change of the pins whether the part is selected: a
+    // command's clock and data toggles leave no lines of their own, the
+    // command's line stands for them.
+    void SetSelectSink(std::function<void(bool)> sink) { selectSink_ = std::move(sink); }
 
     // The transient state to and from the host's shared memory.
     void SaveState(GigabitEepromShared* state) const;
@@ -288,6 +292,7 @@ private:
     u8 bits_[kGbEepromTraceBits] = {};
     u32 bitCount_ = 0;
     std::function<void(const std::string&)> sink_;
+    std::function<void(bool)> selectSink_;
 };
 
 // ---- Serial flash (gigabit_flash.cpp) ----
@@ -348,6 +353,8 @@ public:
     GigabitFlash(const chips::SpiFlashConfig& config, chips::TimeSource time);
     void SetTraceSink(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
     void Trace(const std::string& line);
+    // As GigabitEeprom's: whether the part is selected, after every change of the pins.
+    void SetSelectSink(std::function<void(bool)> sink) { selectSink_ = std::move(sink); }
     void SaveState(GigabitFlashShared* state) const;
     void LoadState(const GigabitFlashShared& state);
     bool OpenImage(const std::string& path, std::string* error = nullptr);
@@ -358,7 +365,12 @@ public:
     bool Request(u32 function, bool request);
     bool Holds(u32 function) const { return owner_ == static_cast<int>(function); }
     // The pins while the host holds them.
-    void Drive(bool chipSelect, bool clock, bool dataIn) { chip_.Drive(chipSelect, clock, dataIn); }
+    void Drive(bool chipSelect, bool clock, bool dataIn) {
+        chip_.Drive(chipSelect, clock, dataIn);
+        if (selectSink_) {
+            selectSink_(!chipSelect);
+        }
+    }
     bool DataOut() const { return chip_.DataOut(); }
 
     // The controller's own accesses: a byte read, a byte programmed through
@@ -379,6 +391,7 @@ private:
     chips::SpiFlash chip_;
     int owner_ = -1;
     std::function<void(const std::string&)> sink_;
+    std::function<void(bool)> selectSink_;
 };
 
 // The configuration of the part a host names: flash_chip (e.g. "0x1F45")

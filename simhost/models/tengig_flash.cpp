@@ -182,6 +182,7 @@ bool TengigFlashWindow(ModelContext& m, u32 bar, u64 offset, u32* flashOffset) {
 }
 
 u32 TengigFlashWindowRead(ModelContext& m, TengigAdapterState& adapter, u32 offset, u32 width) {
+    m.ChipData();
     SharedFlash shared(m, adapter);
     GigabitFlash* part = shared.part();
     if (part == nullptr || offset >= m.setup.flashBytes) {
@@ -199,8 +200,17 @@ void TengigFlashWindowWrite(ModelContext& m, TengigAdapterState& adapter, u32 of
     SharedFlash shared(m, adapter);
     GigabitFlash* part = shared.part();
     const bool enabled = (state.regs[kTgEec / 4] & kTgEecFlashField) == 0x20u;
+    m.ChipData();
     if (part == nullptr || offset >= m.setup.flashBytes || !enabled || state.faults.flashWindowWritesIgnored) {
-        m.Trace("flash window write dropped offset=0x%06X", offset);
+        // A run of dropped bytes in a row (a whole image written while the
+        // window refuses) is traced at its first.
+        static u32 Global_DroppedDevice = kNoDevice;
+        static u32 Global_DroppedNext = 0;
+        if (Global_DroppedDevice != m.device || Global_DroppedNext != offset) {
+            m.Trace("flash window write dropped offset=0x%06X", offset);
+        }
+        Global_DroppedDevice = m.device;
+        Global_DroppedNext = offset + width;
         return;
     }
     for (u32 i = 0; i < width && i < 4; ++i) {

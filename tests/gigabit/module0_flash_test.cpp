@@ -545,7 +545,9 @@ TEST_F(Module0Flash, ZqaDrivesItsFlashThroughCtrlExtAndCtrlNeverFla) {
     u16 chipId = 0;
     ASSERT_EQ(OxaGetFlashChipId(adapter_, &chipId), 0u);
     EXPECT_EQ(chipId, 0x1F45);
-    // Register writes by offset: CTRL_EXT and CTRL carry the traffic, FLA none.
+    // Register writes by offset: CTRL_EXT and CTRL carry the traffic, FLA
+    // none (the toggles of a selected part fold into its command's line).
+    EXPECT_EQ(oxatest::TraceLines(host_, "model 0000:01:00.0 flash spi JEDEC-ID opcode=0x9F").size(), 1u);
     const OXA_UPTR window = adapter_->RegisterWindow;
     size_t ctrlExt = 0;
     size_t fla = 0;
@@ -554,7 +556,7 @@ TEST_F(Module0Flash, ZqaDrivesItsFlashThroughCtrlExtAndCtrlNeverFla) {
         ctrlExt += at == 0x18 ? 1 : 0;
         fla += at == 0x1C ? 1 : 0;
     }
-    EXPECT_GT(ctrlExt, 100u);
+    EXPECT_GT(ctrlExt, 0u);
     EXPECT_EQ(fla, 0u);
     // And the interface is off again.
     u32 ext = 0;

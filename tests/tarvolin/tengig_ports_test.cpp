@@ -206,12 +206,13 @@ TEST_F(TengigPortsTest, UpdateAndRestoreTheSharedFlash) {
     EXPECT_EQ(words[0x33], 0x4003) << std::hex << words[0x33];
     EXPECT_EQ(words[0x3F], SectionChecksum(words));
     EXPECT_FALSE(Trace("model 0000:01:00.0 flash controller ERASE").empty());
-    // The image programmed byte by byte through the flash window, from
-    // its signature on.
-    const std::vector<std::string> programmed = Trace("ioctl 0x801/19 ");
+    // The image programmed byte by byte through the flash window: the
+    // part's own program command for every byte that changed, and the
+    // window's requests leave no lines of their own.
+    const std::vector<std::string> programmed = Trace("model 0000:01:00.0 flash spi PROGRAM opcode=0x02 ");
     ASSERT_GE(programmed.size(), 512u);
-    EXPECT_TRUE(Contains(programmed[0], " value=0x55 ")) << programmed[0];
-    EXPECT_TRUE(Contains(programmed[1], " value=0xaa ")) << programmed[1];
+    EXPECT_TRUE(Contains(programmed[0], " length=1")) << programmed[0];
+    EXPECT_TRUE(Trace("ioctl 0x801/19 ").empty());
     ExpectRows(RunWith({}), {"  1   001B21FB1000   10GbE   N/A PXE,", "1.4.07\n"});
 
     run = RunWith({"-NIC=1", "-RESTOREIMAGE", "-FILE=saved.img", "-QUIET"});
