@@ -21,13 +21,13 @@
 #define OXA_MIKA_FLASH_PRESENT_BITS 0x2700u
 #define OXA_MIKA_FLASH_OFFSET 0x20000u
 
-static u32 _OxaMikaRead(OXA_ADAPTER_HANDLE adapter, u32 offset) {
+u32 _OxaMikaRead(OXA_ADAPTER_HANDLE adapter, u32 offset) {
     u32 value = 0;
     (void)OxaReadMacRegister32(adapter, offset, &value);
     return value;
 }
 
-static void _OxaMikaWrite(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value) {
+void _OxaMikaWrite(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value) {
     (void)OxaWriteMacRegister32(adapter, offset, value);
 }
 

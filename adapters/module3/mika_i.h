@@ -136,6 +136,9 @@ OXA_STATUS _OxaMikaReadMacRegister32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32
 OXA_STATUS _OxaMikaWriteMacRegister32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value);
 OXA_STATUS _OxaMikaReadMacRegisterIo32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32* value);
 OXA_STATUS _OxaMikaWriteMacRegisterIo32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value);
+// A register through the operation table; a failed read gives 0.
+u32 _OxaMikaRead(OXA_ADAPTER_HANDLE adapter, u32 offset);
+void _OxaMikaWrite(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value);
 
 // ---- EEPROM layer ----
 
@@ -209,6 +212,10 @@ OXA_STATUS _OxaMikaResetAllTransmitBuffers(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS _OxaMikaTransmitDataOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 length,
                                        u32* options);
 OXA_STATUS _OxaMikaConfirmTransmit(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_TX_QUEUE* record, u32 polls, u32 queue);
+// Polls the last descriptor's completion (the head write-back word under
+// method 4); TRUE when it completed, its pool buffer released.
+BOOLEAN _OxaMikaPollTransmit(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_TX_QUEUE* record, u32 polls, u32 queue,
+                             BOOLEAN complemented);
 void _OxaMikaGiveRxDescToHardware(OXA_ADAPTER_HANDLE adapter, u32 queue, u32 index);
 // The paths with the form of the ring: `complemented` for the rings of a
 // revision-0 zrm, which hold every descriptor word complemented.

@@ -39,16 +39,6 @@
 #define OXA_MIKA_OFFLOAD_DCB 0x00100000u
 #define OXA_MIKA_HEADER_TCP 0x10u
 
-static u32 _OxaMikaRead(OXA_ADAPTER_HANDLE adapter, u32 offset) {
-    u32 value = 0;
-    (void)OxaReadMacRegister32(adapter, offset, &value);
-    return value;
-}
-
-static void _OxaMikaWrite(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value) {
-    (void)OxaWriteMacRegister32(adapter, offset, value);
-}
-
 static void _OxaMikaSetBits(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 bits, BOOLEAN set) {
     const u32 value = _OxaMikaRead(adapter, offset);
     _OxaMikaWrite(adapter, offset, set ? (value | bits) : (value & ~bits));
@@ -127,6 +117,18 @@ void _OxaMikaReleaseTxBuffer(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_TX_QUEUE* reco
 
 // ---- Allocation ----
 
+// A ring of `descriptors` into the record, which keeps the count also when
+// the DMA block cannot be had (the ring address stays 0).
+template <typename Record>
+static void _OxaMikaAllocateRing(OXA_ADAPTER_HANDLE adapter, u32 descriptors, Record* record) {
+    u64 physical = 0;
+    record->DescriptorCount = descriptors;
+    record->Ring =
+        _OxaAllocateDeviceDmaMemory(adapter, descriptors * OXA_DESCRIPTOR_BYTES, 4096, &physical, __FILE__, __LINE__);
+    record->RingPhysicalLow = static_cast<u32>(physical);
+    record->RingPhysicalHigh = static_cast<u32>(physical >> 32);
+}
+
 static OXA_STATUS _OxaMikaFreeTransmitResourcesPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_TX_QUEUE* record) {
     if (record == NULL) {
         return OXA_SUCCESS;
@@ -162,13 +164,8 @@ static OXA_STATUS _OxaMikaAllocateTransmitResourcesPerQueue(OXA_ADAPTER_HANDLE a
     BOOLEAN failed = FALSE;
     if (record->Ring == 0) {
         const u32 descriptors = _OxaMikaRoundCount(count);
-        u64 physical = 0;
         if (descriptors != 0) {
-            record->DescriptorCount = descriptors;
-            record->Ring = _OxaAllocateDeviceDmaMemory(adapter, descriptors * OXA_DESCRIPTOR_BYTES, 4096, &physical,
-                                                       __FILE__, __LINE__);
-            record->RingPhysicalLow = static_cast<u32>(physical);
-            record->RingPhysicalHigh = static_cast<u32>(physical >> 32);
+            _OxaMikaAllocateRing(adapter, descriptors, record);
             record->BufferIndexes =
                 static_cast<u32*>(_OxaAllocateMemory(descriptors * static_cast<u32>(sizeof(u32)), __FILE__, __LINE__));
         }
@@ -264,13 +261,8 @@ static OXA_STATUS _OxaMikaAllocateReceiveResourcesPerQueue(OXA_ADAPTER_HANDLE ad
     BOOLEAN failed = FALSE;
     if (record->Ring == 0) {
         const u32 descriptors = _OxaMikaRoundCount(count);
-        u64 physical = 0;
         if (descriptors != 0) {
-            record->DescriptorCount = descriptors;
-            record->Ring = _OxaAllocateDeviceDmaMemory(adapter, descriptors * OXA_DESCRIPTOR_BYTES, 4096, &physical,
-                                                       __FILE__, __LINE__);
-            record->RingPhysicalLow = static_cast<u32>(physical);
-            record->RingPhysicalHigh = static_cast<u32>(physical >> 32);
+            _OxaMikaAllocateRing(adapter, descriptors, record);
             record->Shadow = static_cast<u8*>(_OxaAllocateMemory(descriptors * OXA_DESCRIPTOR_BYTES, __FILE__, __LINE__));
         }
         failed = descriptors == 0 || record->Ring == 0 || record->Shadow == NULL;
@@ -1173,15 +1165,10 @@ OXA_STATUS _OxaMikaTransmitDataOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, co
     return OxaTransmitDataAndDescriptorOnQueue(adapter, queue, data, length, options, &descriptor);
 }
 
-OXA_STATUS _OxaMikaConfirmTransmit(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_TX_QUEUE* record, u32 polls, u32 queue) {
-    if (record == NULL || record->Ring == 0) {
-        return OXA_STATUS_RESOURCE_UNAVAILABLE();
-    }
+BOOLEAN _OxaMikaPollTransmit(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_TX_QUEUE* record, u32 polls, u32 queue,
+                             BOOLEAN complemented) {
     const u32 last = _OxaMikaPrevious(record->NextDescriptor, record->DescriptorCount);
     const u32 tail = _OxaMikaRead(adapter, record->TailRegister);
-    if (polls == 0) {
-        return OXA_STATUS_TRANSMIT_TIMEOUT();
-    }
     const BOOLEAN writeBack = adapter->TxResourceMethod == 4 && record->WriteBack != 0;
     for (u32 i = 0; i < polls; i++) {
         BOOLEAN done = FALSE;
@@ -1190,15 +1177,23 @@ OXA_STATUS _OxaMikaConfirmTransmit(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_TX_QUEUE
             OxaKtoUMemcpy(&head, record->WriteBack, sizeof(head));
             done = head == tail;
         } else {
-            done = (_OxaMikaFetchDescriptor(record->Ring, last).d[3] & OXA_MIKA_DESCRIPTOR_DONE) != 0;
+            const OXA_MIKA_DESCRIPTOR descriptor = _OxaMikaReadRingDescriptor(record->Ring, last, complemented, NULL);
+            done = (descriptor.d[3] & OXA_MIKA_DESCRIPTOR_DONE) != 0;
         }
         if (done) {
             _OxaMikaReleaseTxBuffer(adapter, record, last, queue);
-            return OXA_SUCCESS;
+            return TRUE;
         }
         OxaDelayMicroseconds(1);
     }
-    return OXA_STATUS_TRANSMIT_TIMEOUT();
+    return FALSE;
+}
+
+OXA_STATUS _OxaMikaConfirmTransmit(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_TX_QUEUE* record, u32 polls, u32 queue) {
+    if (record == NULL || record->Ring == 0) {
+        return OXA_STATUS_RESOURCE_UNAVAILABLE();
+    }
+    return _OxaMikaPollTransmit(adapter, record, polls, queue, FALSE) ? OXA_SUCCESS : OXA_STATUS_TRANSMIT_TIMEOUT();
 }
 
 static OXA_STATUS _OxaMikaTransmitDataOnQueueAndConfirm(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data,

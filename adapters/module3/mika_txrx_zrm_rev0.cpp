@@ -53,24 +53,7 @@ static OXA_STATUS _OxaMikaZrmRev0ConfirmTransmit(OXA_ADAPTER_HANDLE adapter, OXA
     if (record == NULL || record->Ring == 0) {
         return OXA_STATUS_RESOURCE_UNAVAILABLE();
     }
-    const u32 last = record->NextDescriptor == 0 ? record->DescriptorCount - 1 : record->NextDescriptor - 1;
-    const u32 tail = _OxaReadMacReg(adapter, record->TailRegister);
-    const BOOLEAN writeBack = adapter->TxResourceMethod == 4 && record->WriteBack != 0;
-    for (u32 i = 0; i < polls; i++) {
-        BOOLEAN done = FALSE;
-        if (writeBack) {
-            u32 head = 0;
-            OxaKtoUMemcpy(&head, record->WriteBack, sizeof(head));
-            done = head == tail;
-        } else {
-            done = (_OxaMikaReadRingDescriptor(record->Ring, last, TRUE, NULL).d[3] & 0x1u) != 0;
-        }
-        if (done) {
-            _OxaMikaReleaseTxBuffer(adapter, record, last, queue);
-            break;
-        }
-        OxaDelayMicroseconds(1);
-    }
+    (void)_OxaMikaPollTransmit(adapter, record, polls, queue, TRUE);
     return OXA_SUCCESS;
 }
 
@@ -103,7 +86,7 @@ static OXA_STATUS _OxaMikaZrmRev0TransmitPackets(OXA_ADAPTER_HANDLE adapter, u32
     }
     OXA_MIKA_TX_QUEUE* record = _OxaMikaTxRecord(adapter, queue);
     const u32 n = record->DescriptorCount;
-    u32 index = _OxaReadMacReg(adapter, record->TailRegister) % n;
+    u32 index = _OxaMikaRead(adapter, record->TailRegister) % n;
     for (u32 i = 0; i < *count && i < n; i++) {
         OXA_MIKA_DESCRIPTOR descriptor = _OxaMikaFetchDescriptor(record->Ring, index);
         if (descriptor.d[1] < 0x01000000u) {
@@ -114,7 +97,7 @@ static OXA_STATUS _OxaMikaZrmRev0TransmitPackets(OXA_ADAPTER_HANDLE adapter, u32
         index = (index + 1) % n;
     }
     record->NextDescriptor = index;
-    (void)OxaWriteMacRegister32(adapter, record->TailRegister, index);
+    _OxaMikaWrite(adapter, record->TailRegister, index);
     return OXA_SUCCESS;
 }
 
