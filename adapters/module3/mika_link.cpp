@@ -23,7 +23,9 @@
 // Link mode 1 (10 Gb/s without negotiation), a restart and the link
 // forced up: the MAC's own loop runs at 10 Gb/s whatever the line does.
 #define OXA_MIKA_AUTOC_MAC_LOOPBACK 0x3001u
-#define OXA_MIKA_AUTOC_LMS_KX4_KX_KR 0x7000u  // the transceiver's loop on the second generation
+// Link mode 3 (10 Gb/s serial) with a restart: the second generation's
+// transceiver loop.
+#define OXA_MIKA_AUTOC_TRANSCEIVER_LOOPBACK 0x7000u
 #define OXA_MIKA_LINE_LOOPBACK_REGISTER 0x042B8u
 #define OXA_MIKA_LINE_LOOPBACK 0x0800u
 #define OXA_MIKA_MACC 0x04330u  // zrp
@@ -322,7 +324,7 @@ static OXA_STATUS _OxaMikaEnterLoopbackMode(OXA_ADAPTER_HANDLE adapter, u32 mode
         } else if (type == OXA_MIKA_MAC_ZRN) {
             OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "Setting up Ulvik loopback\n");
             const u32 autoc = _OxaMikaRead(adapter, OXA_MIKA_AUTOC) & ~OXA_MIKA_AUTOC_LMS_MASK;
-            _OxaMikaWrite(adapter, OXA_MIKA_AUTOC, autoc | OXA_MIKA_AUTOC_LMS_KX4_KX_KR);
+            _OxaMikaWrite(adapter, OXA_MIKA_AUTOC, autoc | OXA_MIKA_AUTOC_TRANSCEIVER_LOOPBACK);
             const OXA_STATUS taken = _OxaMikaSetUlvikLoopback(hw, TRUE);
             if (taken != OXA_SUCCESS) {
                 return taken;
