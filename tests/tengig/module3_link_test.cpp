@@ -4,130 +4,18 @@
 // must report exactly that mode), the PHY loop sequences of the third
 // generation, the link reset's speed check, the line loopback, and an
 // adapter reset leaving any loop.
-#include "adapters/module3/mika_i.h"
-
-#include "tests/tengig/tengig_host.h"
+#include "tests/tengig/module3_port.h"
 
 namespace {
+
+using Module3Link = tgtest::Module3Port;
+using tgtest::PortEdit;
 
 constexpr u32 kHlreg0 = 0x04240;
 constexpr u32 kAutoc = 0x042A0;
 constexpr u32 kLineLoop = 0x042B8;
 constexpr u32 kMacc = 0x04330;
 constexpr u32 kLmsMask = 0xE000;
-
-// Edits of a preset's first port.
-struct PortEdit {
-    u32 phyId = 0xFFFFFFFF;  // unchanged
-    bool copper151C = false;  // the second generation's copper port with its PHY of type 2
-    bool noSfp = false;
-    u32 phyAbilities = 0xFFFFFFFF;
-    u32 firmwareSyncBits = 0;
-    u8 revision = 1;
-};
-
-class Module3Link : public oxatest::CoreHostTest {
-public:
-    u32 Reg(u32 offset) {
-        u32 value = 0;
-        EXPECT_TRUE(simhost::ReadRegister(host_, "0000:01:00.0", 0, offset, 4, &value));
-        return value;
-    }
-
-protected:
-    void TearDown() override {
-        oxatest::ReleaseAdapters();
-        CoreHostTest::TearDown();
-    }
-    void Again() {
-        oxatest::ReleaseAdapters();
-        CoreHostTest::TearDown();
-        CoreHostTest::SetUp();
-    }
-    // The preset's adapter with its first port edited, opened as the boot
-    // utility opens it, reset and its link state read, as the diagnostics
-    // do before a loop.
-    OXA_ADAPTER_HANDLE Start(const char* preset, const PortEdit& e = PortEdit()) {
-        simhost::HostSpec setup = oxatest::PresetHost(preset);
-        setup.driver = oxatest::DriverHost().driver;
-        simhost::DeviceSpec& d = setup.devices.at(0);
-        d.tengigPort.linkModel = true;
-        d.revision = e.revision;
-        if (e.copper151C) {
-            d.device = 0x151C;
-            d.tengigPort.phyId = 0x00A19410;
-            d.tengigPort.phyAddress = 1;
-            d.tengigPort.sfpPresent = false;
-            d.sfpBytes.clear();
-        }
-        if (e.phyId != 0xFFFFFFFF) {
-            d.tengigPort.phyId = e.phyId;
-        }
-        if (e.noSfp) {
-            d.tengigPort.sfpPresent = false;
-        }
-        if (e.phyAbilities != 0xFFFFFFFF) {
-            d.tengigPort.phyAbilities = e.phyAbilities;
-            d.tengigPort.phyExtAbilities = 0;
-        }
-        d.tengigFaults.firmwareSyncBits = e.firmwareSyncBits;
-        MakeHost(setup);
-        EXPECT_EQ(oxatest::ReconnectCore(), 0u);
-        OXA_ADAPTER_HANDLE handle = NULL;
-        EXPECT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, 0), 0, 0, 0, NULL, &handle, 0x68000000), 0u);
-        if (handle != NULL) {
-            EXPECT_EQ(OxaResetAdapter(handle), 0u);
-            // The state's query identifies the PHY, which a zrp's reset
-            // does not.
-            (void)State(handle);
-        }
-        simhost::ClearTrace(host_);
-        return handle;
-    }
-    static u8 Analog(OXA_ADAPTER_HANDLE handle, u32 bank, u32 reg) {
-        u8 value = 0;
-        EXPECT_EQ(OxaReadAnalogReg8(handle, bank, reg, &value), 0u);
-        return value;
-    }
-    static u16 Phy(OXA_ADAPTER_HANDLE handle, u32 mmd, u32 reg) {
-        u16 value = 0;
-        EXPECT_EQ(OxaReadPhyRegister16Ex(handle, mmd, reg, &value), 0u);
-        return value;
-    }
-    static OXA_STATUS ResetLink(OXA_ADAPTER_HANDLE handle, u32 mode, OXA_LINK_STATE* state = NULL) {
-        OXA_LINK_SETTINGS settings = {};
-        EXPECT_EQ(OxaGetLinkSettings(handle, &settings), 0u);
-        settings.LoopbackMode = mode;
-        return OxaResetLink(handle, &settings, state);
-    }
-    static OXA_LINK_STATE State(OXA_ADAPTER_HANDLE handle) {
-        OXA_LINK_STATE state = {};
-        EXPECT_EQ(OxaGetLinkState(handle, &state), 0u);
-        return state;
-    }
-    // The PHY writes the model saw since the trace was cleared, as
-    // "mmd.0xREG=0xVALUE".
-    std::vector<std::string> PhyWrites() {
-        std::vector<std::string> out;
-        const std::string head = "model 0000:01:00.0 phy write ";
-        for (const std::string& line : oxatest::TraceLines(host_, head)) {
-            out.push_back(line.substr(head.size()));
-        }
-        return out;
-    }
-    // Offsets the driver wrote since the trace was cleared.
-    std::vector<u32> WrittenOffsets(OXA_ADAPTER_HANDLE handle) {
-        std::vector<u32> out;
-        for (const std::string& line : simhost::ReadTrace(host_)) {
-            u32 offset = 0;
-            u32 value = 0;
-            if (oxatest::RegisterWriteLine(line, handle->RegisterWindowPhysical, &offset, &value)) {
-                out.push_back(offset);
-            }
-        }
-        return out;
-    }
-};
 
 std::vector<std::string> Sequence(std::initializer_list<std::array<u16, 3>> writes) {
     std::vector<std::string> out;
@@ -277,7 +165,12 @@ TEST_F(Module3Link, LinkResetAndLineLoopbackEdgeCases) {
         settings.LoopbackMode = 0;
         OXA_LINK_STATE state = {};
         EXPECT_EQ(OxaResetLink(handle, &settings, &state), 1u);
-        EXPECT_EQ(WrittenOffsets(handle), std::vector<u32>{});
+        // Only the semaphores and the MDIO commands of the PHY reads.
+        for (const std::string& w : Requests(handle)) {
+            EXPECT_TRUE(w.rfind("0x10140=", 0) == 0 || w.rfind("0x10160=", 0) == 0 || w.rfind("0x0425C=", 0) == 0)
+                << w;
+        }
+        EXPECT_EQ(PhyWrites(), std::vector<std::string>{});
         EXPECT_EQ(state.Size, 28u);
         Again();
     }
