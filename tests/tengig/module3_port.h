@@ -29,6 +29,9 @@ public:
         EXPECT_TRUE(simhost::ReadRegister(host_, "0000:01:00.0", 0, offset, 4, &value));
         return value;
     }
+    void SetReg(u32 offset, u32 value) {
+        EXPECT_TRUE(simhost::WriteRegister(host_, "0000:01:00.0", 0, offset, 4, value));
+    }
 
 protected:
     void TearDown() override {
@@ -110,9 +113,6 @@ protected:
             out.push_back(line.substr(head.size()));
         }
         return out;
-    }
-    void SetReg(u32 offset, u32 value) {
-        EXPECT_TRUE(simhost::WriteRegister(host_, "0000:01:00.0", 0, offset, 4, value));
     }
     // The driver's register requests since the trace was cleared, as
     // "0x08C00=0x00000010" for a write and "0x051A4" for a read.
