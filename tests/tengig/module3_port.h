@@ -6,6 +6,7 @@
 
 #include "adapters/module3/mika_i.h"
 
+#include "tests/support/tracefold.h"
 #include "tests/tengig/tengig_host.h"
 
 #include <array>
@@ -45,7 +46,8 @@ protected:
     }
     // The preset's adapter with its first port edited, opened as the boot
     // utility opens it, reset and its link state read, as the diagnostics
-    // do before a loop.
+    // do before a loop (a port opened with rings is left as the open
+    // leaves it).
     OXA_ADAPTER_HANDLE Start(const char* preset, const PortEdit& e = PortEdit(), u32 flags = 0x68000000) {
         simhost::HostSpec setup = oxatest::PresetHost(preset);
         setup.driver = oxatest::DriverHost().driver;
@@ -74,7 +76,7 @@ protected:
         EXPECT_EQ(oxatest::ReconnectCore(), 0u);
         OXA_ADAPTER_HANDLE handle = NULL;
         EXPECT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, 0), 0, 0, 0, NULL, &handle, flags), 0u);
-        if (handle != NULL) {
+        if (handle != NULL && !(flags & OXA_INIT_FULL)) {
             EXPECT_EQ(OxaResetAdapter(handle), 0u);
             // The state's query identifies the PHY, which a zrp's reset
             // does not.
@@ -118,7 +120,7 @@ protected:
     // "0x08C00=0x00000010" for a write and "0x051A4" for a read.
     std::vector<std::string> Requests(OXA_ADAPTER_HANDLE handle, bool writes = true, bool reads = false) {
         std::vector<std::string> out;
-        for (const std::string& line : simhost::ReadTrace(host_)) {
+        for (const std::string& line : oxatest::UnfoldedTraceLines(host_)) {
             oxatest::TracedRegister access;
             if (!oxatest::RegisterLine(line, &access) || (access.write ? !writes : !reads)) {
                 continue;
