@@ -165,9 +165,7 @@ static Record* _OxaMikaAllocateQueues(u32 count) {
     }
     Record* records = static_cast<Record*>(_OxaAllocateMemory(count * sizeof(Record), __FILE__, __LINE__));
     if (records != NULL) {
-        for (u32 i = 0; i < count; i++) {
-            records[i].Queue = i;
-        }
+        memset(records, 0, count * sizeof(Record));
     }
     return records;
 }
@@ -311,13 +309,44 @@ OXA_STATUS _OxaMikaStartAdapter(OXA_ADAPTER_HANDLE adapter) {
     if (!hw->adapter_stopped) {
         return OXA_SUCCESS;
     }
-    (void)mika_start_hw(hw);
-    if (adapter->InitFlags & OXA_INIT_FULL) {
-        // The transmit and receive rings are not built in this module yet.
-        return OXA_STATUS_NOT_IMPLEMENTED();
+    const s32 started = mika_start_hw(hw);
+    const BOOLEAN full = (adapter->InitFlags & OXA_INIT_FULL) != 0;
+    if (full) {
+        OXA_STATUS status = _OxaMikaAllocateTransmitResources(adapter, 0xFFFFFFFFu, 0);
+        if (status != OXA_SUCCESS) {
+            OxaMaskedDebugPrint(OXA_DEBUG_RESET, "OxaMikaStartAdapter failed to allocate TX resources\n");
+            return status;
+        }
+        status = _OxaMikaAllocateReceiveResources(adapter, 0xFFFFFFFFu, 0);
+        if (status != OXA_SUCCESS) {
+            OxaMaskedDebugPrint(OXA_DEBUG_RESET, "OxaMikaStartAdapter failed to allocate RX resources\n");
+            return status;
+        }
+        OxaMaskedDebugPrint(OXA_DEBUG_RESET,
+                            "Setting up tx/rx resources and programming HW descriptor ring locations\n");
+        status = _OxaMikaSetupTxRxResources(adapter);
+        if (status != OXA_SUCCESS) {
+            OxaMaskedDebugPrint(OXA_DEBUG_RESET, "OxaMikaStartAdapter setup TX and RX resources failed\n");
+            return status;
+        }
     }
-    OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Skipping TX/RX register setup.\n");
-    return OXA_SUCCESS;
+    if (started != 0 || !full) {
+        OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Skipping TX/RX register setup.\n");
+        return OXA_SUCCESS;
+    }
+    OXA_MIKA_ADAPTER_INTERFACE* mika = OXA_MIKA_INTERFACE(adapter);
+    (void)_OxaMikaSetNumberOfTxPB(adapter, mika->TxPacketBuffers);
+    (void)_OxaMikaSetNumberOfRxPB(adapter, mika->RxPacketBuffers);
+    OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Setup tx and rx defaults\n");
+    OXA_STATUS status = _OxaMikaSetupTxDefaults(adapter);
+    if (status != OXA_SUCCESS) {
+        OxaMaskedDebugPrint(OXA_DEBUG_RESET, "OxaMikaSetupTxDefaults failed\n");
+    }
+    status = _OxaMikaSetupRxDefaults(adapter);
+    if (status != OXA_SUCCESS) {
+        OxaMaskedDebugPrint(OXA_DEBUG_RESET, "OxaMikaSetupRxDefaults failed\n");
+    }
+    return status;
 }
 
 OXA_STATUS _OxaMikaStopAdapter(OXA_ADAPTER_HANDLE adapter) {
@@ -349,8 +378,10 @@ OXA_STATUS _OxaMikaResetAdapter(OXA_ADAPTER_HANDLE adapter) {
     if (hw->mac.restricted_device) {
         OxaDelayMilliseconds(1000);
     }
-    _OxaResetAllTransmitBuffers(adapter);
+    _OxaMikaResetAllTransmitBuffers(adapter);
     adapter->OffloadMode = 0x50u;
+    (void)OxaSetCurrentTxQueue(adapter, 0);
+    (void)OxaSetCurrentRxQueue(adapter, 0);
     if (adapter->InitFlags & OXA_INIT_FULL) {
         _OxaMikaSetDriverLoadedBit(adapter, 1);
     }
@@ -389,6 +420,10 @@ OXA_STATUS _OxaMikaReleaseAdapter(OXA_ADAPTER_HANDLE adapter) {
         _OxaMikaSetDriverLoadedBit(adapter, 0);
     }
     OxaMaskedDebugPrint(OXA_DEBUG_RELEASE, "Freeing tx/rx resources\n");
+    if (mika != NULL) {
+        (void)_OxaMikaFreeTransmitResources(adapter);
+        (void)_OxaMikaFreeReceiveResources(adapter);
+    }
     if (adapter->TupleParams.Entries != NULL) {
         _OxaFreeMemory(adapter->TupleParams.Entries, __FILE__, __LINE__);
         adapter->TupleParams.Entries = NULL;

@@ -39,15 +39,49 @@ typedef u32 OXA_MIKA_MAC_TYPE;
 #define OXA_MIKA_STAT_OCTETS_TRANSMITTED 63
 #define OXA_MIKA_STAT_OCTETS_RECEIVED 79
 
-// A queue's record; it holds its queue number until the rings are built.
+// A transmit queue's record, one per queue in queue order. Callers of the
+// control-structure calls get copies: the field order is interface.
 struct _OXA_MIKA_TX_QUEUE {
-    u32 Queue;
+    u32 RingPhysicalLow;
+    u32 RingPhysicalHigh;
+    OXA_UPTR Ring;  // 0 while the queue has no ring
+    u32 DescriptorCount;  // a multiple of 8
+    u32 Reserved;
+    u32 NextDescriptor;   // the software tail
+    u32 FreeDescriptors;  // found by the last count of the send path
+    u32 HeadRegister;
+    u32 TailRegister;
+    u32 WriteBackPhysicalLow;
+    u32 WriteBackPhysicalHigh;
+    OXA_UPTR WriteBack;  // the 4-byte head write-back word; 0 when none
+    u32 DescriptorType;  // 0 legacy, 1 advanced
+    u32* BufferIndexes;  // per descriptor: its pool entry, 0xFFFFFFFF none
 };
 typedef _OXA_MIKA_TX_QUEUE OXA_MIKA_TX_QUEUE;
+
+// A receive queue's record (what the receive control-structure calls copy).
 struct _OXA_MIKA_RX_QUEUE {
-    u32 Queue;
+    u32 RingPhysicalLow;
+    u32 RingPhysicalHigh;
+    OXA_UPTR Ring;  // 0 while the queue has no ring
+    u8* Shadow;     // each descriptor as the hardware wrote it back
+    u32 DescriptorCount;
+    u32 NextDescriptor;
+    u32 CompletedDescriptors;
+    u64* BufferPhysical;
+    OXA_UPTR* Buffers;
+    u32 BufferCount;
+    u32 HeadRegister;
+    u32 TailRegister;
+    u32 DescriptorType;  // 0 legacy, 1 advanced
 };
 typedef _OXA_MIKA_RX_QUEUE OXA_MIKA_RX_QUEUE;
+
+// A descriptor as the module handles it: four little-endian words.
+struct _OXA_MIKA_DESCRIPTOR {
+    u32 d[4];
+};
+typedef _OXA_MIKA_DESCRIPTOR OXA_MIKA_DESCRIPTOR;
 
 struct _OXA_MIKA_ADAPTER_INTERFACE {
     mika_hw Hw;  // first: the family diagnostics reach it through the private pointer
@@ -141,6 +175,86 @@ void _OxaMikaFillStatisticsFunctions(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS _OxaMikaSetupTimeSyncDefaults(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS _OxaMikaTimesyncSetupSystemTimer(OXA_ADAPTER_HANDLE adapter, _OXA_TIMESYNC_TIME resolution);
 OXA_STATUS _OxaMikaSetupTimeSyncOffload(OXA_ADAPTER_HANDLE adapter, u8 loadDefaults, u8 enable);
+
+// ---- Queues and paths ----
+
+#define OXA_MIKA_NO_BUFFER 0xFFFFFFFFu
+// A queue record's buffer-index entry that ends the release walk.
+#define OXA_MIKA_BUFFER_WALK_END 0xFFFFFFFEu
+
+// The revision-0 zrm keeps its rings complemented.
+inline BOOLEAN _OxaMikaIsZrmRev0(OXA_ADAPTER_HANDLE adapter) {
+    return adapter->MacType == OXA_MIKA_MAC_ZRM && adapter->VendorInfo.RevisionId == 0;
+}
+
+// The size of every receive and pool buffer: 16384 bytes, or the largest
+// contiguous DMA block when that is smaller.
+u32 _OxaMikaBufferSize(void);
+OXA_MIKA_TX_QUEUE* _OxaMikaTxRecord(OXA_ADAPTER_HANDLE adapter, u32 queue);
+OXA_MIKA_RX_QUEUE* _OxaMikaRxRecord(OXA_ADAPTER_HANDLE adapter, u32 queue);
+OXA_MIKA_DESCRIPTOR _OxaMikaFetchDescriptor(OXA_UPTR ring, u32 index);
+void _OxaMikaStoreDescriptor(OXA_UPTR ring, u32 index, OXA_MIKA_DESCRIPTOR* descriptor);
+void _OxaMikaComplementDescriptor(OXA_MIKA_DESCRIPTOR* descriptor);
+void _OxaMikaSetDescriptorAddress(OXA_MIKA_DESCRIPTOR* descriptor, u64 physical);
+void _OxaMikaReleaseTxBuffer(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_TX_QUEUE* record, u32 index, u32 queue);
+
+OXA_STATUS _OxaMikaAllocateTransmitResources(OXA_ADAPTER_HANDLE adapter, u32 count, u32 ignored);
+OXA_STATUS _OxaMikaAllocateReceiveResources(OXA_ADAPTER_HANDLE adapter, u32 count, u32 ignored);
+OXA_STATUS _OxaMikaFreeTransmitResources(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaMikaFreeReceiveResources(OXA_ADAPTER_HANDLE adapter);
+// Also the multiple-receive-queue test's: 8212 for an empty record.
+OXA_STATUS _OxaMikaFreeReceiveResourcesPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_RX_QUEUE* record);
+OXA_STATUS _OxaMikaSetupTxRxResources(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaMikaSetupTransmitStructuresPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_TX_QUEUE* record,
+                                                    u32 queue);
+OXA_STATUS _OxaMikaSetupReceiveStructuresPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_RX_QUEUE* record, u32 queue);
+// Steps 3-5 of a receive queue's set-up, after its images are in the ring.
+void _OxaMikaProgramReceiveQueue(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_RX_QUEUE* record, u32 queue);
+OXA_STATUS _OxaMikaSetupRxDefaultsOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue);
+OXA_STATUS _OxaMikaSetupRxDefaults(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaMikaSetupTxDefaults(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaMikaSetNumberOfTxPB(OXA_ADAPTER_HANDLE adapter, u32 number);
+OXA_STATUS _OxaMikaSetNumberOfRxPB(OXA_ADAPTER_HANDLE adapter, u32 number);
+OXA_STATUS _OxaMikaGetNumberOfTxPB(OXA_ADAPTER_HANDLE adapter, u32* number);
+OXA_STATUS _OxaMikaGetNumberOfRxPB(OXA_ADAPTER_HANDLE adapter, u32* number);
+OXA_STATUS _OxaMikaGetTxControlPointer(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_TX_QUEUE** record);
+OXA_STATUS _OxaMikaResetAllTransmitBuffers(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaMikaTransmitDataOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 length,
+                                       u32* options);
+OXA_STATUS _OxaMikaConfirmTransmit(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_TX_QUEUE* record, u32 polls, u32 queue);
+void _OxaMikaGiveRxDescToHardware(OXA_ADAPTER_HANDLE adapter, u32 queue, u32 index);
+// The paths with the form of the ring: `complemented` for the rings of a
+// revision-0 zrm, which hold every descriptor word complemented.
+// A descriptor read from a complemented ring is complemented back when its
+// word 1 starts with 0xFF (*inverted says so); always on a copy.
+OXA_MIKA_DESCRIPTOR _OxaMikaReadRingDescriptor(OXA_UPTR ring, u32 index, BOOLEAN complemented, BOOLEAN* inverted);
+void _OxaMikaWriteRingDescriptor(OXA_UPTR ring, u32 index, OXA_MIKA_DESCRIPTOR descriptor, BOOLEAN complemented);
+void _OxaMikaWriteReceiveImages(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_RX_QUEUE* record, u32 queue,
+                                BOOLEAN complemented);
+OXA_STATUS _OxaMikaCountFreeTransmitDescriptors(OXA_ADAPTER_HANDLE adapter, u32 queue, u32* count,
+                                                BOOLEAN complemented);
+OXA_STATUS _OxaMikaCountReceiveDescriptors(OXA_ADAPTER_HANDLE adapter, u32 queue, u32* count, BOOLEAN complemented);
+OXA_STATUS _OxaMikaSendDescriptor(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 length,
+                                  const void* descriptor, BOOLEAN complemented);
+OXA_STATUS _OxaMikaReceiveDescriptor(OXA_ADAPTER_HANDLE adapter, u32 queue, void* buffer, u32* size, u32* flags,
+                                     void* descriptor, BOOLEAN complemented);
+void _OxaMikaGiveBack(OXA_ADAPTER_HANDLE adapter, u32 queue, u32 index, BOOLEAN complemented);
+OXA_STATUS _OxaMikaPreload(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 dataSize, u32 frameSize,
+                           u32* count, BOOLEAN complemented);
+// The count a release of preloaded frames hands over (loading them first
+// when data is given).
+OXA_STATUS _OxaMikaPreparePreloadedRelease(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 dataSize,
+                                           u32 frameSize, u32* count);
+OXA_STATUS _OxaMikaZrmRev0SetupReceiveStructuresPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_RX_QUEUE* record,
+                                                         u32 queue);
+void _OxaMikaZrmRev0GiveRxDescToHardware(OXA_ADAPTER_HANDLE adapter, u32 queue, u32 index);
+// The security and hash results of a received frame's flags.
+void _OxaMikaAddRxOffloadResults(OXA_ADAPTER_HANDLE adapter, u32 queue, const OXA_MIKA_DESCRIPTOR* descriptor,
+                                 u32* flags);
+// The offload builder: fills the data descriptor's offload fields and a
+// context descriptor, and says whether the context goes ahead of it.
+OXA_STATUS _OxaMikaSetupHwOffloadInDesc(OXA_ADAPTER_HANDLE adapter, u32 queue, OXA_MIKA_DESCRIPTOR* data,
+                                        OXA_MIKA_DESCRIPTOR* context, u8* needed);
 void _OxaMikaDetectPhy(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS _OxaMikaConfigurePciCsr(OXA_ADAPTER_HANDLE adapter);
 BOOLEAN _OxaMikaIsPciCsrSupported(OXA_ADAPTER_HANDLE adapter);

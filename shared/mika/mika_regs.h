@@ -49,6 +49,46 @@
 #define MIKA_TXDCTL(q) (0x06028u + 0x40u * (q))
 #define MIKA_RXDCTL(q) ((q) < 64 ? 0x01028u + 0x40u * (q) : 0x0D028u + 0x40u * ((q) - 64))
 #define MIKA_QUEUE_ENABLE 0x02000000u
+// The rings: a transmit queue's block at 0x6000 + 0x40 x queue, a receive
+// queue's at 0x1000 + 0x40 x queue below 64 and 0xC000 + 0x40 x queue from 64.
+#define MIKA_TDBAL(q) (0x06000u + 0x40u * (q))
+#define MIKA_TDBAH(q) (0x06004u + 0x40u * (q))
+#define MIKA_TDLEN(q) (0x06008u + 0x40u * (q))
+#define MIKA_TDH(q) (0x06010u + 0x40u * (q))
+#define MIKA_TDT(q) (0x06018u + 0x40u * (q))
+#define MIKA_TDWBAL(q) (0x06038u + 0x40u * (q))
+#define MIKA_TDWBAH(q) (0x0603Cu + 0x40u * (q))
+#define MIKA_TDWBAL_HEAD_WB_EN 0x00000001u
+#define MIKA_RX_BLOCK(q) ((q) < 64 ? 0x01000u + 0x40u * (q) : 0x0C000u + 0x40u * (q))
+#define MIKA_RDBAL(q) (MIKA_RX_BLOCK(q) + 0x00u)
+#define MIKA_RDBAH(q) (MIKA_RX_BLOCK(q) + 0x04u)
+#define MIKA_RDLEN(q) (MIKA_RX_BLOCK(q) + 0x08u)
+#define MIKA_RDH(q) (MIKA_RX_BLOCK(q) + 0x10u)
+#define MIKA_RDT(q) (MIKA_RX_BLOCK(q) + 0x18u)
+// One register: queues 0-15 also answer at 0x2100 + 4 x queue.
+#define MIKA_SRRCTL(q) ((q) < 16 ? 0x02100u + 4u * (q) : MIKA_RX_BLOCK(q) + 0x14u)
+#define MIKA_SRRCTL_BSIZEPKT_MASK 0x0000003Fu
+#define MIKA_SRRCTL_BSIZEHDR_MASK 0x00003F00u
+#define MIKA_SRRCTL_DESCTYPE_MASK 0x06000000u
+#define MIKA_SRRCTL_DESCTYPE_SHIFT 25
+#define MIKA_VMOLR(p) (0x0F000u + 4u * (p))
+#define MIKA_VMOLR_DEFAULTS 0x19000000u
+#define MIKA_FCTRL_RX_DEFAULTS 0x00000702u  // store bad frames, MPE, UPE, BAM
+#define MIKA_HLREG0 0x04240u
+#define MIKA_HLREG0_TX_DEFAULTS 0x00000404u
+#define MIKA_HLREG0_LPBK 0x00008000u
+#define MIKA_MHADD 0x04268u
+#define MIKA_MHADD_MFS_SHIFT 16
+#define MIKA_DMATXCTL 0x04A80u
+#define MIKA_DMATXCTL_TE 0x00000001u
+#define MIKA_RTTDCS 0x04900u  // zrn and later
+#define MIKA_ZRM_DPMCS 0x07F40u
+#define MIKA_TXPBSIZE(n) (0x0CC00u + 4u * (n))
+#define MIKA_PBSIZE_MASK 0x000FFC00u
+#define MIKA_RTTPCS 0x0CD00u
+#define MIKA_GPRC 0x040D0u
+#define MIKA_GPTC 0x040D4u
+#define MIKA_CRCERRS 0x04000u
 
 // Receive addresses and pools.
 #define MIKA_RAL(n) ((n) <= 15 ? 0x05400u + 8u * (n) : 0x0A200u + 8u * (n))

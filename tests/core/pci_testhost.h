@@ -159,14 +159,7 @@ protected:
 
     // The debug lines that work prints under mask.
     std::string DebugOutput(u32 mask, const std::function<void()>& work) {
-        const std::string path = host_ + "/debug-output.log";
-        remove(path.c_str());
-        OxaDebugPrintOpenFile(path.c_str());
-        OxaEnableDebugPrint(mask);
-        work();
-        OxaEnableDebugPrint(0);
-        OxaDebugPrintCloseFile();
-        return oxatest::ReadFile(path);
+        return oxatest::DebugOutput(host_, mask, work);
     }
 
 private:

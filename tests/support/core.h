@@ -5,6 +5,7 @@
 #pragma once
 
 #include "access/src/device_i.h"
+#include "access/src/oxadebug.h"
 #include "access/src/oxaioctllib.h"
 #include "access/src/oxamain.h"
 #include "access/src/oxaos.h"
@@ -28,6 +29,18 @@ void ForgetCore();
 OXA_STATUS ReconnectCore();
 // Releases every adapter still in the core's table.
 void ReleaseAdapters();
+
+// The debug lines that work prints under mask (into a file of the host).
+inline std::string DebugOutput(const std::string& host, u32 mask, const std::function<void()>& work) {
+    const std::string path = host + "/debug-output.log";
+    remove(path.c_str());
+    OxaDebugPrintOpenFile(path.c_str());
+    OxaEnableDebugPrint(mask);
+    work();
+    OxaEnableDebugPrint(0);
+    OxaDebugPrintCloseFile();
+    return ReadFile(path);
+}
 
 // A test with its own host that opens ports through the core: the core
 // starts from nothing, and after the test every adapter still in the table
