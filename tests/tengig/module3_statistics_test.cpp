@@ -39,7 +39,7 @@ std::vector<u64> ReadBlock(OXA_ADAPTER_HANDLE handle) {
 
 // Counters where the layouts differ, and their neighbours.
 const std::vector<Feed> kGeneral = {
-    {1, 0x4004, 0},    {3, 0x4010, 0},    {5, 0x3FA0, 0},    {12, 0x3FBC, 0},   {15, 0x4040, 0},
+    {0, 0x4000, 0},    {80, 0x40D0, 0},   {81, 0x40D4, 0},   {1, 0x4004, 0},    {3, 0x4010, 0},    {5, 0x3FA0, 0},    {12, 0x3FBC, 0},   {15, 0x4040, 0},
     {17, 0x41A4, 0},   {19, 0x41A8, 0},   {28, 0x4140, 0},   {44, 0x4160, 0},   {51, 0x417C, 0},
     {52, 0x405C, 0},   {58, 0x4074, 0},   {59, 0x4078, 0},   {60, 0x407C, 0},   {62, 0x4088, 0x408C},
     {63, 0x4090, 0x4094}, {64, 0x3FC0, 0}, {77, 0x40B8, 0},   {78, 0xCF90, 0},   {79, 0x40C0, 0x40C4},
@@ -47,7 +47,7 @@ const std::vector<Feed> kGeneral = {
     {123, 0x1034, 0},  {139, 0x8700, 0},  {154, 0x8778, 0},
 };
 const std::vector<Feed> kZrm = {
-    {1, 0x4004, 0},   {3, 0x4010, 0},   {5, 0x3FA0, 0},   {12, 0x3FBC, 0},  {15, 0x4040, 0},  {17, 0xCF60, 0},
+    {0, 0x4000, 0},   {80, 0x40D0, 0},  {81, 0x40D4, 0},  {1, 0x4004, 0},   {3, 0x4010, 0},   {5, 0x3FA0, 0},   {12, 0x3FBC, 0},  {15, 0x4040, 0},  {17, 0xCF60, 0},
     {19, 0xCF68, 0},  {28, 0xCF00, 0},  {44, 0xCF20, 0},  {51, 0xCF3C, 0},  {52, 0x405C, 0},  {59, 0x4078, 0},
     {62, 0x408C, 0},  {63, 0x4094, 0},  {79, 0x40C4, 0},  {89, 0x40F4, 0},  {139, 0x6034, 0}, {154, 0x63F4, 0},
 };
@@ -140,6 +140,8 @@ TEST_F(Module3Statistics, SumsKeptClearedAndTheSizeChecked) {
     const std::vector<u64> first = ReadBlock(handle);
     EXPECT_EQ(first[OXA_MIKA_STAT_OCTETS_TRANSMITTED], 0x4094ull << 32 | 0x4090);
     EXPECT_EQ(first[OXA_MIKA_STAT_OCTETS_RECEIVED], 0x40C4ull << 32 | 0x40C0);
+    EXPECT_EQ(first[OXA_MIKA_STAT_FRAMES_TRANSMITTED], 0x40D4u);
+    EXPECT_EQ(OxaGetHwStatFailures(handle), 0x4000u) << "counter 0 as the block holds it";
     EXPECT_EQ(ReadBlock(handle), first);
     LoadCounters(this, kGeneral, 0);
     const std::vector<u64> second = ReadBlock(handle);
