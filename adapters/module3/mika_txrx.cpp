@@ -1653,23 +1653,7 @@ void _OxaMikaFillTxRxFunctions(OXA_ADAPTER_HANDLE adapter) {
 
 // ---- Statistics and time synchronisation ----
 
-#include "access/src/device_i.h"
-#include "access/src/devicegen_i.h"
-#include "access/src/oxadebug.h"
 #include "access/src/oxaoffload.h"
-#include "shared/mika/mika_api.h"
-
-#include <cstring>
-
-static u32 _OxaMikaStatRead(OXA_ADAPTER_HANDLE adapter, u32 offset) {
-    u32 value = 0;
-    (void)OxaReadMacRegister32(adapter, offset, &value);
-    return value;
-}
-
-static void _OxaMikaStatWrite(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value) {
-    (void)OxaWriteMacRegister32(adapter, offset, value);
-}
 
 // Where each counter of the block comes from. A row feeds `Count`
 // counters from `Register` on, `Step` bytes apart; with a `High` register
@@ -1737,7 +1721,7 @@ static OXA_STATUS _OxaMikaReadStatistics(OXA_ADAPTER_HANDLE adapter, void* buffe
     u64 perBufferSum = 0;
     if (column == 1) {
         for (u32 i = 0; i < 8; i++) {
-            perBuffer[i] = _OxaMikaStatRead(adapter, OXA_MIKA_STAT_PER_BUFFER_REGISTER + 4u * i);
+            perBuffer[i] = _OxaMikaRead(adapter, OXA_MIKA_STAT_PER_BUFFER_REGISTER + 4u * i);
             perBufferSum += perBuffer[i];
         }
         counters[OXA_MIKA_STAT_SUM] += perBufferSum;
@@ -1753,9 +1737,9 @@ static OXA_STATUS _OxaMikaReadStatistics(OXA_ADAPTER_HANDLE adapter, void* buffe
                 counters[n] += perBuffer[n - OXA_MIKA_STAT_PER_BUFFER];
                 continue;
             }
-            u64 value = _OxaMikaStatRead(adapter, feed.Register[c] + feed.Step[c] * i);
+            u64 value = _OxaMikaRead(adapter, feed.Register[c] + feed.Step[c] * i);
             if (feed.High[c] != 0) {
-                value |= static_cast<u64>(_OxaMikaStatRead(adapter, feed.High[c])) << 32;
+                value |= static_cast<u64>(_OxaMikaRead(adapter, feed.High[c])) << 32;
             }
             counters[n] += value;
             if (column != 1) {
@@ -1831,11 +1815,11 @@ OXA_STATUS _OxaMikaTimesyncSetupSystemTimer(OXA_ADAPTER_HANDLE adapter, _OXA_TIM
     _OXA_TIMESYNC_TIME base = {16, 2};
     _OxaTimesyncConvertPeriod(&base, &resolution);
     if (resolution.Count != 0 && base.Count >= resolution.Count) {
-        _OxaMikaStatWrite(adapter, OXA_MIKA_TIMINCA,
+        _OxaMikaWrite(adapter, OXA_MIKA_TIMINCA,
                           static_cast<u32>(base.Count / resolution.Count) | OXA_MIKA_TIMINCA_PERIOD_ONE);
     } else {
         adapter->TimesyncParams.Resolution = base;
-        _OxaMikaStatWrite(adapter, OXA_MIKA_TIMINCA, OXA_MIKA_TIMINCA_PERIOD_ONE | 1u);
+        _OxaMikaWrite(adapter, OXA_MIKA_TIMINCA, OXA_MIKA_TIMINCA_PERIOD_ONE | 1u);
     }
     return OXA_SUCCESS;
 }
@@ -1848,40 +1832,40 @@ OXA_STATUS _OxaMikaSetupTimeSyncOffload(OXA_ADAPTER_HANDLE adapter, u8 loadDefau
         return OXA_STATUS_FEATURE_UNSUPPORTED();
     }
     if (enable == 0) {
-        _OxaMikaStatWrite(adapter, OXA_MIKA_TSYNCTXCTL, _OxaMikaStatRead(adapter, OXA_MIKA_TSYNCTXCTL) & ~OXA_MIKA_TS_ENABLE);
-        _OxaMikaStatWrite(adapter, OXA_MIKA_TSYNCRXCTL, _OxaMikaStatRead(adapter, OXA_MIKA_TSYNCRXCTL) & ~OXA_MIKA_TS_ENABLE);
-        (void)_OxaMikaStatRead(adapter, OXA_MIKA_RXSTMPH);
-        (void)_OxaMikaStatRead(adapter, OXA_MIKA_TXSTMPH);
+        _OxaMikaWrite(adapter, OXA_MIKA_TSYNCTXCTL, _OxaMikaRead(adapter, OXA_MIKA_TSYNCTXCTL) & ~OXA_MIKA_TS_ENABLE);
+        _OxaMikaWrite(adapter, OXA_MIKA_TSYNCRXCTL, _OxaMikaRead(adapter, OXA_MIKA_TSYNCRXCTL) & ~OXA_MIKA_TS_ENABLE);
+        (void)_OxaMikaRead(adapter, OXA_MIKA_RXSTMPH);
+        (void)_OxaMikaRead(adapter, OXA_MIKA_TXSTMPH);
         return OXA_SUCCESS;
     }
     if (loadDefaults == 1) {
         (void)_OxaMikaSetupTimeSyncDefaults(adapter);
     }
-    _OxaMikaStatWrite(adapter, OXA_MIKA_TSYNCTXCTL, OXA_MIKA_TS_ENABLE);
-    _OxaMikaStatWrite(adapter, OXA_MIKA_TSYNCRXCTL, OXA_MIKA_TS_ENABLE);
+    _OxaMikaWrite(adapter, OXA_MIKA_TSYNCTXCTL, OXA_MIKA_TS_ENABLE);
+    _OxaMikaWrite(adapter, OXA_MIKA_TSYNCRXCTL, OXA_MIKA_TS_ENABLE);
     (void)_OxaMikaTimesyncSetupSystemTimer(adapter, adapter->TimesyncParams.Resolution);
-    _OxaMikaStatWrite(adapter, OXA_MIKA_ETQF_PTP, OXA_MIKA_ETQF_PTP_VALUE);
-    _OxaMikaStatWrite(adapter, OXA_MIKA_RXMTRL, adapter->TimesyncParams.Mode == 0 ? OXA_MIKA_RXMTRL_SYNC_AND_DELAY : 0u);
+    _OxaMikaWrite(adapter, OXA_MIKA_ETQF_PTP, OXA_MIKA_ETQF_PTP_VALUE);
+    _OxaMikaWrite(adapter, OXA_MIKA_RXMTRL, adapter->TimesyncParams.Mode == 0 ? OXA_MIKA_RXMTRL_SYNC_AND_DELAY : 0u);
     // Reading the high stamp words frees a latch an earlier frame left.
-    (void)_OxaMikaStatRead(adapter, OXA_MIKA_RXSTMPH);
-    (void)_OxaMikaStatRead(adapter, OXA_MIKA_TXSTMPH);
-    (void)_OxaMikaStatRead(adapter, OXA_MIKA_TSYNCTXCTL);
-    (void)_OxaMikaStatRead(adapter, OXA_MIKA_TSYNCRXCTL);
-    (void)_OxaMikaStatRead(adapter, OXA_MIKA_TSYNCRXCTL);
+    (void)_OxaMikaRead(adapter, OXA_MIKA_RXSTMPH);
+    (void)_OxaMikaRead(adapter, OXA_MIKA_TXSTMPH);
+    (void)_OxaMikaRead(adapter, OXA_MIKA_TSYNCTXCTL);
+    (void)_OxaMikaRead(adapter, OXA_MIKA_TSYNCRXCTL);
+    (void)_OxaMikaRead(adapter, OXA_MIKA_TSYNCRXCTL);
     return OXA_SUCCESS;
 }
 
 // A latched stamp, low word first (the high word's read frees the latch);
 // "No timestamp found" with 0 when nothing is latched.
 static OXA_STATUS _OxaMikaReadStamp(OXA_ADAPTER_HANDLE adapter, u32 control, u32 low, u32 high, u64* time) {
-    if (!(_OxaMikaStatRead(adapter, control) & OXA_MIKA_TS_VALID)) {
+    if (!(_OxaMikaRead(adapter, control) & OXA_MIKA_TS_VALID)) {
         if (time != NULL) {
             *time = 0;
         }
         return OXA_STATUS_NO_TIMESTAMP();
     }
-    const u32 l = _OxaMikaStatRead(adapter, low);
-    const u32 h = _OxaMikaStatRead(adapter, high);
+    const u32 l = _OxaMikaRead(adapter, low);
+    const u32 h = _OxaMikaRead(adapter, high);
     if (time != NULL) {
         *time = static_cast<u64>(h) << 32 | l;
     }
@@ -1892,8 +1876,8 @@ static OXA_STATUS _OxaMikaTimesyncGetSystemTime(OXA_ADAPTER_HANDLE adapter, u64*
     if (time == NULL) {
         return OXA_INVALID_PARAMETER;
     }
-    const u32 low = _OxaMikaStatRead(adapter, OXA_MIKA_SYSTIML);
-    *time = static_cast<u64>(_OxaMikaStatRead(adapter, OXA_MIKA_SYSTIMH)) << 32 | low;
+    const u32 low = _OxaMikaRead(adapter, OXA_MIKA_SYSTIML);
+    *time = static_cast<u64>(_OxaMikaRead(adapter, OXA_MIKA_SYSTIMH)) << 32 | low;
     return OXA_SUCCESS;
 }
 
@@ -1923,7 +1907,7 @@ static OXA_STATUS _OxaMikaTimesyncGetRxTimestampSequenceId(OXA_ADAPTER_HANDLE ad
     if (sequenceId == NULL) {
         return OXA_INVALID_PARAMETER;
     }
-    *sequenceId = static_cast<u16>(_OxaMikaStatRead(adapter, OXA_MIKA_RXSATRH) >> 16);
+    *sequenceId = static_cast<u16>(_OxaMikaRead(adapter, OXA_MIKA_RXSATRH) >> 16);
     return OXA_SUCCESS;
 }
 
@@ -1931,7 +1915,7 @@ static OXA_STATUS _OxaMikaTimesyncAdjustForClockRateError(OXA_ADAPTER_HANDLE ada
     if (interval == 0) {
         return OXA_INVALID_PARAMETER;
     }
-    const u32 value = _OxaMikaStatRead(adapter, OXA_MIKA_TIMINCA) & OXA_MIKA_TIMINCA_VALUE;
+    const u32 value = _OxaMikaRead(adapter, OXA_MIKA_TIMINCA) & OXA_MIKA_TIMINCA_VALUE;
     const u64 magnitude = offset < 0 ? 0 - static_cast<u64>(offset) : static_cast<u64>(offset);
     const u32 delta = static_cast<u32>((static_cast<u64>(value) * magnitude) / interval);
     const i32 next = offset > 0 ? static_cast<i32>(value + delta) : static_cast<i32>(value - delta);
@@ -1949,33 +1933,33 @@ static OXA_STATUS _OxaMikaTimesyncAdjustForClockRateError(OXA_ADAPTER_HANDLE ada
 static OXA_STATUS _OxaMikaTimesyncWriteTimeAdjustment(OXA_ADAPTER_HANDLE adapter, u32 low, u32 high) {
     const i64 adjustment = static_cast<i64>(static_cast<u64>(high) << 32 | low);
     const u64 magnitude = adjustment < 0 ? 0 - static_cast<u64>(adjustment) : static_cast<u64>(adjustment);
-    _OxaMikaStatWrite(adapter, OXA_MIKA_TIMADJL, static_cast<u32>(magnitude));
-    _OxaMikaStatWrite(adapter, OXA_MIKA_TIMADJH,
+    _OxaMikaWrite(adapter, OXA_MIKA_TIMADJL, static_cast<u32>(magnitude));
+    _OxaMikaWrite(adapter, OXA_MIKA_TIMADJH,
                       (static_cast<u32>(magnitude >> 32) & ~OXA_MIKA_TIMADJ_NEGATIVE) |
                           (adjustment < 0 ? OXA_MIKA_TIMADJ_NEGATIVE : 0u));
     return OXA_SUCCESS;
 }
 
 static OXA_STATUS _OxaMikaCheckValidTimeStamp(OXA_ADAPTER_HANDLE adapter) {
-    const u32 rx = _OxaMikaStatRead(adapter, OXA_MIKA_TSYNCRXCTL);
+    const u32 rx = _OxaMikaRead(adapter, OXA_MIKA_TSYNCRXCTL);
     if (!(rx & OXA_MIKA_TS_VALID)) {
         OxaMaskedDebugPrint(OXA_DEBUG_TIMESYNC, "Valid Bit not set for Rx: %08X\n", rx);
         return OXA_STATUS_REGISTER_TEST();
     }
-    const u32 tx = _OxaMikaStatRead(adapter, OXA_MIKA_TSYNCTXCTL);
+    const u32 tx = _OxaMikaRead(adapter, OXA_MIKA_TSYNCTXCTL);
     if (!(tx & OXA_MIKA_TS_VALID)) {
         OxaMaskedDebugPrint(OXA_DEBUG_TIMESYNC, "Valid Bit not set for Tx: %08X\n", tx);
         return OXA_STATUS_REGISTER_TEST();
     }
     // High word first: the latch frees, but the words keep their values.
-    const u32 rxHigh = _OxaMikaStatRead(adapter, OXA_MIKA_RXSTMPH);
-    const u32 rxLow = _OxaMikaStatRead(adapter, OXA_MIKA_RXSTMPL);
+    const u32 rxHigh = _OxaMikaRead(adapter, OXA_MIKA_RXSTMPH);
+    const u32 rxLow = _OxaMikaRead(adapter, OXA_MIKA_RXSTMPL);
     if (rxHigh == 0 && rxLow == 0) {
         OxaMaskedDebugPrint(OXA_DEBUG_TIMESYNC, "Timestamp is 0 for Rx: %08X'%08X\n", rxHigh, rxLow);
         return OXA_STATUS_REGISTER_TEST();
     }
-    const u32 txHigh = _OxaMikaStatRead(adapter, OXA_MIKA_TXSTMPH);
-    const u32 txLow = _OxaMikaStatRead(adapter, OXA_MIKA_TXSTMPL);
+    const u32 txHigh = _OxaMikaRead(adapter, OXA_MIKA_TXSTMPH);
+    const u32 txLow = _OxaMikaRead(adapter, OXA_MIKA_TXSTMPL);
     if (txHigh == 0 && txLow == 0) {
         OxaMaskedDebugPrint(OXA_DEBUG_TIMESYNC, "Timestamp is 0 for Tx: %08X'%08X\n", txHigh, txLow);
         return OXA_STATUS_REGISTER_TEST();
