@@ -132,6 +132,9 @@ static void _OxaMikaInitOffloadDefaults(OXA_ADAPTER_HANDLE adapter) {
     if (adapter->OffloadCapabilities & 0x8000u) {
         _OxaSetupIpSecDefaults(adapter);
     }
+    if (adapter->OffloadCapabilities & 0x10000u) {
+        (void)_OxaMikaSetupTimeSyncDefaults(adapter);
+    }
 }
 
 // ---- Open ----
@@ -391,8 +394,9 @@ OXA_STATUS _OxaMikaResetAdapter(OXA_ADAPTER_HANDLE adapter) {
     adapter->HardwareInitialized = 0;
     const OXA_STATUS status = OxaStartAdapter(adapter);
     _OxaMikaSetupDefaultLinkSettings(adapter, &adapter->LinkSettings);
-    // No loopback can be in force: the module enters none yet.
-    mika->LoopbackMode = OXA_LOOPBACK_NONE;
+    // The default settings name no loopback: whatever loop a test left on
+    // the port is undone here.
+    (void)_OxaMikaSetLoopbackMode(adapter, &adapter->LinkSettings);
     // A port that can tag twice leaves the reset with one tag.
     if (OxaGetOffloadCapabilities(adapter) & 0x70000000u) {
         (void)OxaEnableDoubleVlanTag(adapter, 0);

@@ -32,6 +32,12 @@ typedef u32 OXA_MIKA_MAC_TYPE;
 // ---- Private block ----
 
 #define OXA_MIKA_STATISTICS_COUNT 192
+// The totals the family diagnostics read from the statistics block:
+// frames transmitted (fed by the transmit-statistics update), octets
+// transmitted and octets received.
+#define OXA_MIKA_STAT_FRAMES_TRANSMITTED 81
+#define OXA_MIKA_STAT_OCTETS_TRANSMITTED 63
+#define OXA_MIKA_STAT_OCTETS_RECEIVED 79
 
 // A transmit queue's record, one per queue in queue order. Callers of the
 // control-structure calls get copies: the field order is interface.
@@ -161,10 +167,17 @@ void _OxaMikaFillIdentifyFunctions(OXA_ADAPTER_HANDLE adapter);
 // ---- Link, queues, paths, statistics ----
 
 void _OxaMikaFillLinkFunctions(OXA_ADAPTER_HANDLE adapter);
+// Leaves the loopback mode in force and enters the one the settings name.
+OXA_STATUS _OxaMikaSetLoopbackMode(OXA_ADAPTER_HANDLE adapter, const OXA_LINK_SETTINGS* settings);
 void _OxaMikaFillTxRxFunctions(OXA_ADAPTER_HANDLE adapter);
 // The revision-0 zrm's entries over those of _OxaMikaFillTxRxFunctions.
 void _OxaMikaFillTxRxZrmRev0Functions(OXA_ADAPTER_HANDLE adapter);
 void _OxaMikaFillStatisticsFunctions(OXA_ADAPTER_HANDLE adapter);
+// Time synchronisation (zrn and zrp): the stored defaults, the system
+// timer's increment for a resolution, and stamping on or off.
+OXA_STATUS _OxaMikaSetupTimeSyncDefaults(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaMikaTimesyncSetupSystemTimer(OXA_ADAPTER_HANDLE adapter, _OXA_TIMESYNC_TIME resolution);
+OXA_STATUS _OxaMikaSetupTimeSyncOffload(OXA_ADAPTER_HANDLE adapter, u8 loadDefaults, u8 enable);
 
 // ---- Queues and paths ----
 

@@ -7,6 +7,7 @@
 #include "simhost/knobs.h"
 #include "simhost/devmodel.h"
 #include "simhost/models/gigabit.h"
+#include "simhost/models/timesync_clock.h"
 
 namespace simhost {
 namespace models {
@@ -150,6 +151,7 @@ struct TengigState {
     u32 msix[kTgMsixBytes / 4];  // the MSI-X table's BAR, plain storage
     u32 trainLo, trainHi;  // link training started (power-on, restart, rate or laser change)
     u32 Pad1;
+    TimesyncClock timesync;  // zrn, zrp: the system time behind 0x8C0C
 };
 
 // The third generation's NVM: the shadow the word registers act on, the
@@ -213,6 +215,13 @@ void TengigFlashRegisterWrite(ModelContext& m, TengigAdapterState& adapter, u32 
 bool TengigFlashWindow(ModelContext& m, u32 bar, u64 offset, u32* flashOffset);
 u32 TengigFlashWindowRead(ModelContext& m, TengigAdapterState& adapter, u32 offset, u32 width);
 void TengigFlashWindowWrite(ModelContext& m, TengigAdapterState& adapter, u32 offset, u32 width, u32 value);
+
+// The system time and its stamps (zrn and zrp): the ring engine's calls
+// for a frame sent with a stamp request and for every frame received (the
+// receive latch takes frames of the EtherType 0x05128 names, bits 31 and
+// 30 set).
+void TengigStampTransmit(ModelContext& m);
+void TengigStampReceive(ModelContext& m, const u8* frame, u32 length);
 
 // Registers that count and clear when read: the statistics the driver
 // code's clearing reads, and nothing else of their ranges.

@@ -387,6 +387,7 @@ void PhyWrite(ModelContext& m, u32 mmd, u32 reg, u16 value) {
     if (cell != nullptr) {
         cell->value = value;
     }
+    m.Trace("phy write %u.0x%04X=0x%04X", mmd, reg, value);
 }
 
 // A write of the MDIO command register: the cycle acts at once and stays
@@ -475,6 +476,23 @@ void RestartTraining(ModelContext& m) {
     Split(m.NowNs(), &state.trainLo, &state.trainHi);
 }
 
+// The loops short of the line: the copper PHY's system loop (MMD 3
+// register 0 bit 14, or the third generation PHY's 0xD801 bit 14) and the
+// MAC's analog transceiver loop (the first generation's analog register
+// 0x24 bit 0, the second's bank 4 register 0x86 bit 1). Each runs at
+// 10 Gb/s whatever the line does.
+bool InLoopback(ModelContext& m) {
+    TengigState& state = m.State<TengigState>();
+    if (state.port.phyId != 0 && !IsSfpPhy(state) &&
+        ((Stored(state.phy, 3, 0) & 0x4000u) || (Stored(state.phy, 3, 0xD801) & 0x4000u))) {
+        return true;
+    }
+    if (IsFirstGeneration(m)) {
+        return (state.analog[0x24] & 0x01u) != 0;
+    }
+    return (state.analogBanks[4][0x86] & 0x02u) != 0;
+}
+
 constexpr int kTgNoLink = -1;
 constexpr int kTgSpeed10G = 0;
 constexpr int kTgSpeed1G = 1;
@@ -486,7 +504,7 @@ int LinkSpeed(ModelContext& m, bool* negotiated) {
     *negotiated = false;
     const u16 device = m.setup.device;
     const bool restricted = device == 0xF0C4 || device == 0xF0C2;
-    if (state.regs[models::kTgHlreg0 / 4] & 0x8000u) {
+    if ((state.regs[models::kTgHlreg0 / 4] & 0x8000u) || InLoopback(m)) {
         return kTgSpeed10G;
     }
     if (state.port.phyId != 0 && !IsSfpPhy(state)) {
@@ -882,11 +900,29 @@ bool FuseValue(const ModelContext& m, u32 offset, u32* value) {
     return true;
 }
 
+// ---- The system time ----
+
+const models::TimesyncLayout kTgTimesync = {
+    0x08C0C, 0x08C10, 0x08C14, 0x08C18, 0x08C1C, 0x08C00, 0x08C04, 0x08C08, 0x05188, 0x051E8, 0x051A4, 0x051A8, 16,
+};
+constexpr u32 kTgEtqfPtp = 0x05128;
+constexpr u32 kTgEtqfStamp = 0xC0000000u;  // filter enabled, its frames stamped
+constexpr size_t kTgPtpSequenceAt = 14 + 30;
+
+models::TimesyncEngine Timesync(ModelContext& m) {
+    TengigState& state = m.State<TengigState>();
+    return models::TimesyncEngine(m, kTgTimesync, state.regs, state.timesync);
+}
+
 u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
     TengigState& state = m.State<TengigState>();
     u32 fuses = 0;
     if (FuseValue(m, offset, &fuses)) {
         return fuses;
+    }
+    u32 clock = 0;
+    if (!IsFirstGeneration(m) && Timesync(m).Read(offset, sideEffects, &clock)) {
+        return clock;
     }
     switch (offset) {
     case models::kTgStatus:
@@ -1087,6 +1123,9 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
         }
         return;
     }
+    if (!IsFirstGeneration(m) && Timesync(m).Write(offset, value)) {
+        return;
+    }
     switch (offset) {
     case models::kTgCtrl:
         if (value & models::kTgCtrlDeviceReset) {
@@ -1197,6 +1236,32 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
 }
 
 }  // namespace
+
+namespace models {
+
+void TengigStampTransmit(ModelContext& m) {
+    if (!IsFirstGeneration(m)) {
+        Timesync(m).StampTransmit();
+    }
+}
+
+void TengigStampReceive(ModelContext& m, const u8* frame, u32 length) {
+    if (IsFirstGeneration(m) || length < 14) {
+        return;
+    }
+    const u32 filter = m.State<TengigState>().regs[kTgEtqfPtp / 4];
+    const u32 etherType = static_cast<u32>(frame[12]) << 8 | frame[13];
+    if ((filter & kTgEtqfStamp) != kTgEtqfStamp || (filter & 0xFFFFu) != etherType) {
+        return;
+    }
+    u16 sequence = 0;
+    if (length >= kTgPtpSequenceAt + 2) {
+        sequence = static_cast<u16>(frame[kTgPtpSequenceAt] << 8 | frame[kTgPtpSequenceAt + 1]);
+    }
+    Timesync(m).StampReceive(sequence);
+}
+
+}  // namespace models
 
 const DeviceModel Global_TengigModel = {
     "tengig", TengigStateSize, TengigPowerOn, TengigRead, TengigWrite, TengigPeek, (1u << 1) | (1u << 2) | (1u << 4), true,
