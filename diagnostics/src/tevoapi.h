@@ -13,6 +13,8 @@
 #define TEVO_STATUS_TXRX_LIST_FULL() TEVO_CODE(3, 0x600D, "Multi adapter tx/rx list is full")
 #define TEVO_STATUS_ADAPTER_NOT_READY() TEVO_CODE(3, 0x600C, "Adapter not ready")
 #define TEVO_STATUS_PACKET_VALIDATION() TEVO_CODE(1, 0x701A, "Packet failed validation")
+#define TEVO_STATUS_EXPECTED_PACKET() TEVO_CODE(3, 0x7014, "Expected packet was not received")
+#define TEVO_STATUS_LINK_TEST_FAILED() TEVO_CODE(3, 0x8007, "Link test failed")
 #define TEVO_STATUS_CALLBACK_REGISTRATION() TEVO_CODE(3, 0x600B, "Callback could not be registered")
 #define TEVO_STATUS_LOOPBACK_FAILED() TEVO_CODE(3, 0x7015, "Loopback failed")
 #define TEVO_STATUS_STRING_NOT_FOUND() TEVO_CODE(1, 0x6002, "String was not found in string table")

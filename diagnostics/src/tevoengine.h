@@ -30,6 +30,107 @@ OXA_STATUS _TevoGenericTestPeerSenderResponder(ADAPTER_NODE* local, ADAPTER_NODE
                                                u32* stop);
 
 
+// ---- Frame verification ----
+
+// Passes (1) with nothing counted for a format below 0xFF020000; otherwise
+// the frame CRC over length bytes with bytes 44-47 taken as zero, against
+// bytes 44-47 of the header read big-endian. Counts matches and errors.
+u8 _TevoCheckPacketDataCrc(ADAPTER_NODE* node, u32 format, const u8* frame, u32 length, const u8* header);
+// Compare the shorter of the two lengths: from byte 44 every 100/percentage
+// bytes (every byte for 0 and above 100), from byte 0 every byte, or every
+// byte from the start offset. A failure fills the node's corrupted-frame
+// record; a pass clears its flag.
+u8 _TevoFastCheckPacketData(ADAPTER_NODE* node, const u8* received, u32 receivedLength, const u8* expected,
+                            u32 expectedLength, u32 percentage);
+u8 _TevoFastCheckPacketDataWithHeader(ADAPTER_NODE* node, const u8* received, u32 receivedLength, const u8* expected,
+                                      u32 expectedLength, u32 percentage);
+u8 _TevoFastCheckPacketDataStartingAt(ADAPTER_NODE* node, const u8* received, u32 receivedLength, const u8* expected,
+                                      u32 expectedLength, u32 start);
+// Every byte from 44; the format is not used.
+u8 _TevoCheckPacketData(ADAPTER_NODE* node, u32 format, const u8* received, u32 receivedLength, const u8* expected,
+                        u32 expectedLength);
+// Counts the frame received, then good or failed: the comparison when the
+// record verifies data and an expected frame is given, then the data CRC.
+u8 _TevoValidatePacketAndIncrementStats(ADAPTER_NODE* node, const TxrxParameters* parameters, const u8* received,
+                                        u32 receivedLength, const u8* expected, u32 expectedLength);
+// 1 when bytes 14-35 are four zero bytes and "ADAPTER DIAGNOSTIC".
+u32 _TevoPacketHasDiagnosticSignature(const u8* frame);
+
+// ---- Transmit and receive primitives ----
+
+// The loops' frame buffers: the receive calls are given 16384 bytes, the
+// buffers hold 64 more, since the builder may append a CRC or trailer to a
+// frame of the largest size a record allows.
+#define TEVO_FRAME_BUFFER_BYTES 16384u
+#define TEVO_FRAME_BUFFER_SLACK 64u
+// A zeroed frame buffer, or NULL; given back with _OxaFreeMemory.
+u8* _TevoAllocateFrameBuffer(void);
+// 1 when the record asks for frames (its size, or its largest random size)
+// above TEVO_FRAME_BUFFER_BYTES: such a loop returns 1 before it takes or
+// sends anything.
+u8 _TevoFrameTooLarge(const TxrxParameters* parameters);
+
+// One queue pair's context of the per-queue engine; ThreadContexts of the
+// node points at an array of them while they exist.
+struct _TEVO_THREAD_CONTEXT {
+    u8* TxBuffer;
+    u8* RxBuffer;
+    u8 MacAddress[6];
+    _TEVO_PACKET_INFO* PacketInfo;
+    u64 PacketsReceived;
+    u64 PacketsSent;
+};
+
+// Counts one frame sent: slot 5 with UseTevoHardwareStats, else the first
+// thread context and the node.
+OXA_STATUS _TevoUpdateTxStats(ADAPTER_NODE* node, TxrxParameters* parameters);
+// Makes the record's queue (transmit 1) or receive queue current; round
+// robin (0xFFFFFFFF) advances the process-wide counters.
+void _TevoSetTxRxQueue(ADAPTER_NODE* node, TxrxParameters* parameters, u8 transmit);
+// Sends one frame (flags 1 when none are given), counts and paces it.
+OXA_STATUS _TevoSendOnePacket(ADAPTER_NODE* node, TxrxParameters* parameters, u32 queue, const u8* frame, u32 length,
+                              u32* flags);
+// The frames waiting on the queue, polled every 5 us up to the time-out.
+u32 _TevoPollForPendingRxResource(ADAPTER_NODE* node, u32 queue, u32 timeout);
+// 1 the frame belongs to the test, 0 not, or the adapter's failure status.
+u32 _TevoIsPacketMyPacketOnQueue(ADAPTER_NODE* node, const u8* frame, const TxrxParameters* parameters, u32 queue);
+u32 _TevoIsPacketMyPacket(ADAPTER_NODE* node, const u8* frame, const TxrxParameters* parameters);
+// The next frame of the test from the queue into the buffer (length in and
+// out); foreign frames are passed over.
+OXA_STATUS _TevoPollForAndReceivePacket(ADAPTER_NODE* node, TxrxParameters* parameters, u32 queue, u8* buffer,
+                                        u32* length, u32* stop, u32* descriptorStatus);
+// Sends until PacketsToSend or the stop flag (slot 2 of the 10/100 family).
+OXA_STATUS _TevoTransmit(ADAPTER_NODE* node, TxrxParameters* parameters, u8* destination, u16 length, u8* data,
+                         u32* stop);
+// Receives and verifies until the stop flag.
+OXA_STATUS _TevoReceive(ADAPTER_NODE* node, TxrxParameters* parameters, u16 length, u8* data, u32* stop);
+// Slot 25: the link settings are not used.
+OXA_STATUS _TevoGenericTestReceive(ADAPTER_NODE* node, TxrxParameters* parameters, OXA_LINK_SETTINGS* link,
+                                   u16 length, u8* data, u32* stop);
+// Makes the SA of the frame index current for IPsec frames; 0.
+OXA_STATUS _TevoSetIpSec(ADAPTER_NODE* node, const TxrxParameters* parameters, u32 index);
+
+// ---- Preparation ----
+
+// Slots 0, 1 and 4: 1 for a NULL node, "Not Implemented" when empty.
+OXA_STATUS _TevoLoopback(ADAPTER_NODE* node, TxrxParameters* parameters, u8* destination, u16 length, u8* data,
+                         u32* stop);
+OXA_STATUS _TevoTransmitAndReceive(ADAPTER_NODE* node, TxrxParameters* parameters, u8* destination, u16 length,
+                                   u8* data, u32* stop);
+OXA_STATUS _TevoSetupExternalLoopback(ADAPTER_NODE* node, u32 argument, TxrxParameters* parameters);
+// Slot 28: to broadcast when no destination is given; the link settings
+// are not used.
+OXA_STATUS _TevoGenericTestTransmitAndReceive(ADAPTER_NODE* node, TxrxParameters* parameters, OXA_LINK_SETTINGS* link,
+                                              u8* destination, u16 length, u8* data, u32* stop);
+// The given settings, else a forced link in the node's preferred loopback.
+OXA_STATUS _TevoSetPreferredLoopbackMode(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link);
+// 1 when frames are verified and the offload mode has any of 0x2005.
+u8 _TevoCheckIfTxOffloadIsRequired(ADAPTER_NODE* node, TxrxParameters* parameters);
+// Milliseconds from a link reset to a link that holds for 3 s, or -1.
+i32 _TevoGenericTestTimeToLink(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, u32* stop);
+// Slot 22: 0 with link after the default wait, else "Link test failed".
+OXA_STATUS _TevoGenericTestForLink(ADAPTER_NODE* node, u32* stop);
+
 // The link wait: 1 when the link (or a MAC, PHY or transceiver loopback)
 // can carry frames. A time-out of 0 waits 10 s; blind 1 waits 6 s and
 // answers 1; a filled slot 75 replaces the whole wait.
@@ -50,7 +151,7 @@ struct _TEVO_ENGINE_CALLS {
     OXA_STATUS (*SendCommandPacket)(ADAPTER_NODE* node, const u8* destination, u32 command, const u8* data,
                                     u32 length);
     OXA_STATUS (*GenericTestAdapterRegistersWithMatrix)(ADAPTER_NODE* node, void* matrix, i32 entries, u32* stop);
-    OXA_STATUS (*GenericTestTimeToLink)(ADAPTER_NODE* node, u32 word, u32* stop);
+    i32 (*GenericTestTimeToLink)(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, u32* stop);
     OXA_STATUS (*TestForSpanningTree)(ADAPTER_NODE* node, u32 timeout, u8* found, u32* stop);
     OXA_STATUS (*IeeeHssSetLanes)(ADAPTER_NODE* node, i32 lanes);
     OXA_STATUS (*IeeeHssGetLanes)(ADAPTER_NODE* node, u8* lanes);

@@ -13,8 +13,6 @@
 
 #include <cstring>
 
-#define TEVO_STATUS_EXPECTED_PACKET() OxaMakeCode(3, OXA_FACILITY_DIAGNOSTICS, 0x7014, "Expected packet was not received")
-
 namespace {
 
 // The generic loopback set: 50000 diagnostic frames of 100 to 1024 bytes.

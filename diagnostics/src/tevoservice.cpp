@@ -40,9 +40,6 @@ OXA_STATUS SendCommandPacket(ADAPTER_NODE*, const u8*, u32, const u8*, u32) {
 OXA_STATUS GenericTestAdapterRegistersWithMatrix(ADAPTER_NODE*, void*, i32, u32*) {
     return NotYet();
 }
-OXA_STATUS GenericTestTimeToLink(ADAPTER_NODE*, u32, u32*) {
-    return NotYet();
-}
 OXA_STATUS TestForSpanningTree(ADAPTER_NODE*, u32, u8*, u32*) {
     return NotYet();
 }
@@ -88,7 +85,7 @@ OXA_STATUS SmartBerReceive(ADAPTER_NODE*, OXA_LINK_SETTINGS*, TxrxParameters*, u
 
 _TEVO_ENGINE_CALLS Global_TevoEngineCalls = {
     ParseOpenScriptFile, TestRegistersFromScriptStructure, GenericMultiQueueReceive, SendCommandPacket,
-    GenericTestAdapterRegistersWithMatrix, GenericTestTimeToLink, TestForSpanningTree, HssSetLanes, HssGetLanes,
+    GenericTestAdapterRegistersWithMatrix, _TevoGenericTestTimeToLink, TestForSpanningTree, HssSetLanes, HssGetLanes,
     HssRunTest, RunIeeeTest, LockStep, DualAdapter, MultipleExternalLoopback, MultipleTransmitAndReceive,
     FindResponder, TransmitToSender, SmartBerTransmit, SmartBerReceive,
 };
@@ -450,11 +447,14 @@ OXA_STATUS TevoTestAdapterRegistersWithMatrix(ADAPTER_NODE* node, void* matrix, 
                                                                         stop != NULL ? stop : &local);
 }
 
-OXA_STATUS TevoTestTimeToLink(ADAPTER_NODE* node, u32 word, u32* stop) {
+OXA_STATUS TevoTestTimeToLink(ADAPTER_NODE* node, u32, u32* stop) {
     if (node == NULL) {
         return 0;
     }
-    return Global_TevoEngineCalls.GenericTestTimeToLink(node, word, stop);
+    // The engine takes link settings, which a u32 cannot carry in the
+    // 64-bit build: it measures with the port's current ones. Its -1 (no
+    // link) comes back as 0xFFFFFFFF.
+    return static_cast<u32>(Global_TevoEngineCalls.GenericTestTimeToLink(node, NULL, stop));
 }
 
 OXA_STATUS TevoTestForSpanningTree(ADAPTER_NODE* node, u32 timeout, u8* found, u32* stop) {
