@@ -335,6 +335,17 @@ void ModelContext::PinsSelected(bool selected) {
     }
 }
 
+bool DeliverFrame(Machine& m, u32 device, const std::vector<u8>& frame) {
+    if (device >= m.functions.size()) {
+        return false;
+    }
+    const DeviceModel* model = m.functions[device].model;
+    if (model == &Global_GigabitModel) {
+        return GigabitReceiveFrame(m, device, frame);
+    }
+    return false;
+}
+
 void ResetDeviceModel(Machine& m, u32 device) {
     if (m.pinsSelected == device) {
         m.pinsSelected = kNoDevice;  // the reset lets go of the pins
