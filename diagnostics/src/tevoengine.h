@@ -107,7 +107,8 @@ OXA_STATUS _TevoReceive(ADAPTER_NODE* node, TxrxParameters* parameters, u16 leng
 // Slot 25: the link settings are not used.
 OXA_STATUS _TevoGenericTestReceive(ADAPTER_NODE* node, TxrxParameters* parameters, OXA_LINK_SETTINGS* link,
                                    u16 length, u8* data, u32* stop);
-// Makes the SA of the frame index current for IPsec frames; 0.
+// Makes the SA of the frame index current for IPsec frames; 1 when the
+// adapter holds none to choose.
 OXA_STATUS _TevoSetIpSec(ADAPTER_NODE* node, const TxrxParameters* parameters, u32 index);
 
 // ---- Preparation ----
@@ -178,3 +179,39 @@ extern const _TEVO_ENGINE_CALLS Global_TevoEngineStandIns;
 
 // Gives back the node's MSI-X vector records and its MSI-X and MSI pages.
 void _TevoFreeInterruptResources(ADAPTER_NODE* node);
+
+// ---- Loops: lock-step, free-running and their per-frame steps ----
+
+#define TEVO_STATUS_VLAN_VALIDATION() \
+    OxaMakeCode(1, OXA_FACILITY_DIAGNOSTICS, 0x7020, "Packet failed validation with VLAN tag")
+
+// 0 and 0xFFFFFFFF (with a zero high word) are no limit.
+bool _TevoIsUnlimitedCount(u64 count);
+
+// Advances the VLAN identifier and writes it, with the insert bit, into
+// the transmit flags word.
+OXA_STATUS _TevoSetVlanTxFlag(ADAPTER_NODE* node, const TxrxParameters* parameters, u32* flags, u32* vlanId);
+OXA_STATUS _TevoGetVlanResult(ADAPTER_NODE* node, const TxrxParameters* parameters, u32 flags, u32 rxVlan,
+                              u32 vlanId, OXA_STATUS rxStatus);
+
+OXA_STATUS _TevoGenericTestTransmitAndReceiveLockStep(ADAPTER_NODE* node, TxrxParameters* parameters,
+                                                      u8* destination, u16 length, u8* data, u32* stop);
+OXA_STATUS _TevoGenericTestTransmitAndReceiveLockStepEx(ADAPTER_NODE* node, TxrxParameters* parameters,
+                                                        u8* destination, u16 length, u8* data, u32* stop);
+OXA_STATUS _TevoGenericTestTransmitAndReceiveLockStepWithTxOffload(ADAPTER_NODE* node, TxrxParameters* parameters,
+                                                                   u8* destination, u16 length, u8* data, u32* stop);
+OXA_STATUS _TevoGenericTestTransmitAndReceiveLockStepWithMngTolerance(ADAPTER_NODE* node, TxrxParameters* parameters,
+                                                                      u8* destination, u16 length, u8* data,
+                                                                      u32* stop);
+OXA_STATUS _TevoGenericTestTransmitAndReceiveIncPayload(ADAPTER_NODE* node, TxrxParameters* parameters,
+                                                        u8* destination, u32* stop);
+OXA_STATUS TevoDebugPrintTxrxParametersStructure(const TxrxParameters* parameters);
+
+OXA_STATUS _TevoGenericTransmitAndReceive(ADAPTER_NODE* node, TxrxParameters* parameters, u8* destination,
+                                          u16 length, u8* data, u32* stop);
+OXA_STATUS _TevoGenericTransmitAndReceiveSamePacket(ADAPTER_NODE* node, TxrxParameters* parameters, u8* destination,
+                                                    u16 length, u8* data, u32* stop);
+// The two sides of a threaded run; each takes its side's context.
+void _TevoGenericTransmitThread(void* context);
+void _TevoGenericReceiveThread(void* context);
+void _TevoGenericTransmitSamePacketThread(void* context);

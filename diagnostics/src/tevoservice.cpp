@@ -56,9 +56,6 @@ OXA_STATUS RunIeeeTest(ADAPTER_NODE*, u32, u32*) {
     return NotYet();
 }
 
-OXA_STATUS LockStep(ADAPTER_NODE*, TxrxParameters*, u8*, u16, u8*, u32*) {
-    return NotYet();
-}
 OXA_STATUS DualAdapter(ADAPTER_NODE*, ADAPTER_NODE*, TxrxParameters*, OXA_LINK_SETTINGS*, u16, u8*, u32*) {
     return NotYet();
 }
@@ -86,7 +83,7 @@ OXA_STATUS SmartBerReceive(ADAPTER_NODE*, OXA_LINK_SETTINGS*, TxrxParameters*, u
 _TEVO_ENGINE_CALLS Global_TevoEngineCalls = {
     ParseOpenScriptFile, TestRegistersFromScriptStructure, GenericMultiQueueReceive, SendCommandPacket,
     GenericTestAdapterRegistersWithMatrix, _TevoGenericTestTimeToLink, TestForSpanningTree, HssSetLanes, HssGetLanes,
-    HssRunTest, RunIeeeTest, LockStep, DualAdapter, MultipleExternalLoopback, MultipleTransmitAndReceive,
+    HssRunTest, RunIeeeTest, _TevoGenericTestTransmitAndReceiveLockStep, DualAdapter, MultipleExternalLoopback, MultipleTransmitAndReceive,
     FindResponder, TransmitToSender, SmartBerTransmit, SmartBerReceive,
 };
 const _TEVO_ENGINE_CALLS Global_TevoEngineStandIns = Global_TevoEngineCalls;
