@@ -61,16 +61,6 @@
 // MAC loop's path.
 static const u32 Global_MikaAnalogLoopEqualizers[] = {0x0Bu, 0x0Cu, 0x0Du};
 
-static u32 _OxaMikaRead(OXA_ADAPTER_HANDLE adapter, u32 offset) {
-    u32 value = 0;
-    (void)OxaReadMacRegister32(adapter, offset, &value);
-    return value;
-}
-
-static void _OxaMikaWrite(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value) {
-    (void)OxaWriteMacRegister32(adapter, offset, value);
-}
-
 static void _OxaMikaAnalogSetBits(mika_hw* hw, u32 reg, u8 set, u8 clear) {
     u8 value = 0;
     (void)mika_read_analog_reg8(hw, reg, &value);
