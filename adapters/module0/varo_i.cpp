@@ -528,7 +528,7 @@ OXA_STATUS _OxaVaroStartAdapterSteps(OXA_ADAPTER_HANDLE adapter, const _OXA_VARO
         return OXA_SUCCESS;
     }
     steps.Stop(adapter);
-    const u32 upper = adapter->InitFlags & 0xFF000000u;
+    const u32 upper = adapter->InitFlags & OXA_INIT_STEPS;
     BOOLEAN initialised = FALSE;
     if (upper != 0 && upper != OXA_INIT_FULL) {
         initialised = steps.InitHardware(adapter);
