@@ -625,7 +625,7 @@ OXA_STATUS OxaVaroResetAdapter(OXA_ADAPTER_HANDLE adapter) {
         }
     }
     if (type == OXA_VARO_MAC_ZQU && (_OxaVaroRead(adapter, LUMO_CTRL_EXT) & 0x00800000u) != 0) {
-        _OxaVaroWrite(adapter, 0x4208, (_OxaVaroRead(adapter, 0x4208) | 0x10000u) & ~0x40000u);
+        _OxaVaroWrite(adapter, LUMO_PCS_LCTL, (_OxaVaroRead(adapter, LUMO_PCS_LCTL) | 0x10000u) & ~0x40000u);
     }
     if (type == OXA_VARO_MAC_QSH) {
         OxaMaskedDebugPrint(OXA_DEBUG_RESET, "ResetAdapter: Qsh disabling K1\n");

@@ -287,7 +287,8 @@
     X(LUMO_HGORCH, 0x0412Cu, "host good octets received, high") \
     X(LUMO_HGOTCL, 0x04130u, "host good octets transmitted, low") \
     X(LUMO_HGOTCH, 0x04134u, "host good octets transmitted, high") \
-    X(LUMO_LENERRS, 0x04138u, "length errors")
+    X(LUMO_LENERRS, 0x04138u, "length errors") \
+    X(LUMO_SCVPC, 0x04228u, "SerDes/SGMII code violation packets")
 
 enum lumo_statistics_register : u32 {
 #define LUMO_STATISTICS_ENUM(name, offset, meaning) name = offset,
