@@ -35,6 +35,16 @@ typedef u32 OXA_INIT_FLAGS;
 #define OXA_INIT_FULL 0x80000000u              // full hardware initialisation, and the in-use mark
 // The flags that make the core check and set the adapter's in-use mark.
 #define OXA_INIT_IN_USE_FLAGS (OXA_INIT_FULL | OXA_INIT_INTERFACE_DOWN)
+// The step flags: the top byte. A module runs its own initialisation
+// steps only when one of them is given.
+#define OXA_INIT_STEPS 0xFF000000u
+// The two sets callers open ports with: the diagnostics and the inventory
+// ask for every step; the boot utility for the command register, the NVM
+// set-up and the flash identification only, so that a port in use by its
+// driver keeps running.
+#define OXA_INIT_DIAGNOSTICS OXA_INIT_STEPS
+#define OXA_INIT_BOOT_UTILITY (OXA_INIT_COMMAND_REGISTER | OXA_INIT_NVM_SETUP | OXA_INIT_FLASH_ID)
+static_assert(OXA_INIT_BOOT_UTILITY == 0x68000000u, "the boot utility's open flags");
 
 // ---- Records ----
 

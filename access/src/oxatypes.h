@@ -63,5 +63,9 @@ typedef _OXA_DEVICE_LOCATION OXA_DEVICE_LOCATION;
 
 #define OXA_DEVICE_MARKER 0xA55A5AA5u
 
+// The words of an EEPROM's checksummed region, its checksum word with
+// them, add up to this (16-bit sum) in every family.
+#define OXA_NVM_SUM 0xBABAu
+
 #define OXA_LOCATION_DEVICE(loc) ((loc).DeviceFunction & 0x1F)
 #define OXA_LOCATION_FUNCTION(loc) (((loc).DeviceFunction >> 5) & 0x7)

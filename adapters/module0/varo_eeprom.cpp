@@ -28,7 +28,6 @@
 #define OXA_VARO_EERD_DONE 0x2u
 
 #define OXA_VARO_EEPROM_CHECKSUM_WORD 0x3Fu
-#define OXA_VARO_EEPROM_CHECKSUM_SUM 0xBABAu
 #define OXA_VARO_EEPROM_SIZE_WORD 0x12u
 #define OXA_VARO_EEPROM_MAX_WORDS 16384u
 // The test values of a trial write: the second when the word already holds the first.
@@ -576,7 +575,7 @@ OXA_STATUS OxaVaroCalculateEepromChecksum(OXA_ADAPTER_HANDLE adapter, u16* check
         OxaReadEeprom16(adapter, word, &value);
         sum = static_cast<u16>(sum + value);
     }
-    *checksum = static_cast<u16>(OXA_VARO_EEPROM_CHECKSUM_SUM - sum);
+    *checksum = static_cast<u16>(OXA_NVM_SUM - sum);
     return OXA_SUCCESS;
 }
 
@@ -679,7 +678,7 @@ OXA_STATUS OxaVaroUpdateEepromChecksum(OXA_ADAPTER_HANDLE adapter) {
         }
         sum = static_cast<u16>(sum + value);
     }
-    const BOOLEAN sums = result != LUMO_SUCCESS || sum == OXA_VARO_EEPROM_CHECKSUM_SUM;
+    const BOOLEAN sums = result != LUMO_SUCCESS || sum == OXA_NVM_SUM;
     if (taken) {
         lumo_drop_nvm_semaphore_zqj(hw);
     }

@@ -528,7 +528,7 @@ OXA_STATUS _OxaVaroStartAdapterSteps(OXA_ADAPTER_HANDLE adapter, const _OXA_VARO
         return OXA_SUCCESS;
     }
     steps.Stop(adapter);
-    const u32 upper = adapter->InitFlags & 0xFF000000u;
+    const u32 upper = adapter->InitFlags & OXA_INIT_STEPS;
     BOOLEAN initialised = FALSE;
     if (upper != 0 && upper != OXA_INIT_FULL) {
         initialised = steps.InitHardware(adapter);
@@ -625,7 +625,7 @@ OXA_STATUS OxaVaroResetAdapter(OXA_ADAPTER_HANDLE adapter) {
         }
     }
     if (type == OXA_VARO_MAC_ZQU && (_OxaVaroRead(adapter, LUMO_CTRL_EXT) & 0x00800000u) != 0) {
-        _OxaVaroWrite(adapter, 0x4208, (_OxaVaroRead(adapter, 0x4208) | 0x10000u) & ~0x40000u);
+        _OxaVaroWrite(adapter, LUMO_PCS_LCTL, (_OxaVaroRead(adapter, LUMO_PCS_LCTL) | 0x10000u) & ~0x40000u);
     }
     if (type == OXA_VARO_MAC_QSH) {
         OxaMaskedDebugPrint(OXA_DEBUG_RESET, "ResetAdapter: Qsh disabling K1\n");

@@ -358,7 +358,7 @@ OXA_STATUS OxaVaroGetLinkState(OXA_ADAPTER_HANDLE adapter, OXA_LINK_STATE* state
     hw->mac.get_link_status = 0;
     if (OxaHasLinkChanged(adapter)) {
         hw->mac.get_link_status = 1;
-        if ((adapter->InitFlags & 0xFF000000u) != 0) {
+        if ((adapter->InitFlags & OXA_INIT_STEPS) != 0) {
             lumo_check_for_link(hw);
         }
         if (OXA_VARO_TYPE(adapter) == OXA_VARO_MAC_QSH) {

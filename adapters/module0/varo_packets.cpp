@@ -658,10 +658,10 @@ u32 _OxaVaroGetHwStatFailures(OXA_ADAPTER_HANDLE adapter) {
         return 0;
     }
     u64* counters = OXA_VARO_INTERFACE(adapter)->Statistics;
-    counters[0] += _OxaVaroRead(adapter, 0x4000);
+    counters[0] += _OxaVaroRead(adapter, LUMO_CRCERRS);
     u32 total = static_cast<u32>(counters[0]);
     if (OXA_VARO_TYPE(adapter) >= 3) {
-        counters[1] += _OxaVaroRead(adapter, 0x4004);
+        counters[1] += _OxaVaroRead(adapter, LUMO_ALGNERRC);
         total += static_cast<u32>(counters[1]);
     }
     return total;

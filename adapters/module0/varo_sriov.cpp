@@ -150,7 +150,7 @@ OXA_STATUS _OxaVaroEnableVirtualDevices(OXA_ADAPTER_HANDLE adapter, u32 count, u
             _OxaVaroWriteIov(adapter, OXA_VARO_IOV_CONTROL,
                              control | OXA_VARO_IOV_MEMORY_BITS | OXA_VARO_IOV_VF_ENABLE);
         }
-        _OxaVaroWrite(adapter, 0x5818, (_OxaVaroRead(adapter, 0x5818) & 0x7u) | 0x3u);
+        _OxaVaroWrite(adapter, LUMO_MRQC, (_OxaVaroRead(adapter, LUMO_MRQC) & 0x7u) | 0x3u);
         u8 mac[6] = {0};
         OxaReadAdapterMacAddress(adapter, mac);
         for (u32 i = 0; i < 8; i++) {
@@ -159,8 +159,8 @@ OXA_STATUS _OxaVaroEnableVirtualDevices(OXA_ADAPTER_HANDLE adapter, u32 count, u
             OxaSetRarEntry(adapter, derived, i);
             OxaSetRarEntry(adapter, derived, 8 + i);
             const u32 pool = 1u << (18 + i);
-            _OxaVaroWrite(adapter, 0x5404 + 8 * i, _OxaVaroRead(adapter, 0x5404 + 8 * i) | pool);
-            _OxaVaroWrite(adapter, 0x5444 + 8 * i, _OxaVaroRead(adapter, 0x5444 + 8 * i) | pool);
+            _OxaVaroWrite(adapter, LUMO_RAH(i), _OxaVaroRead(adapter, LUMO_RAH(i)) | pool);
+            _OxaVaroWrite(adapter, LUMO_RAH(8 + i), _OxaVaroRead(adapter, LUMO_RAH(8 + i)) | pool);
         }
         _OxaVaroWrite(adapter, LUMO_VT_CONTROL, _OxaVaroRead(adapter, LUMO_VT_CONTROL) | 0x1u);
         _OxaVaroWrite(adapter, LUMO_CTRL_EXT, _OxaVaroRead(adapter, LUMO_CTRL_EXT) | 0x4000u);

@@ -215,7 +215,7 @@ OXA_STATUS OxaSenaCalculateEepromChecksum(OXA_ADAPTER_HANDLE adapter, u16* check
         }
         sum = static_cast<u16>(sum + value);
     }
-    *checksum = static_cast<u16>(0xBABA - sum);
+    *checksum = static_cast<u16>(OXA_NVM_SUM - sum);
     return OXA_SUCCESS;
 }
 

@@ -287,3 +287,4 @@ OXA_STATUS _OxaSenaWaitForLink(OXA_ADAPTER_HANDLE adapter);
 void _OxaZrkInitMdiX(OXA_ADAPTER_HANDLE adapter);
 BOOLEAN _OxaSenaIsPallis(OXA_ADAPTER_HANDLE adapter, u32* macType);
 u8 _OxaSenaPhyAddress(OXA_ADAPTER_HANDLE adapter);
+BOOLEAN _OxaSenaIsFiberBoard(OXA_ADAPTER_HANDLE adapter);

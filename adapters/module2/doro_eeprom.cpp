@@ -66,7 +66,7 @@ OXA_STATUS OxaDoroCalculateEepromChecksum(OXA_ADAPTER_HANDLE adapter, u16* check
         OxaDoroReadEeprom16(adapter, i, &word);
         sum = static_cast<u16>(sum + word);
     }
-    *checksum = static_cast<u16>(TOVA_EEPROM_SUM - sum);
+    *checksum = static_cast<u16>(OXA_NVM_SUM - sum);
     return OXA_SUCCESS;
 }
 

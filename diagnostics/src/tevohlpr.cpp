@@ -201,7 +201,7 @@ OXA_STATUS TevoTestPeerSenderResponder(ADAPTER_NODE* node, const OXA_DEVICE_LOCA
         parameters->MinRandomPacketSize = 64;
         parameters->MaxRandomPacketSize = 1500;
         TevoGenerateAdapterNode(peer, peerNode);
-        status = TevoInitializeAdapter(0xFF000000u, peerNode);
+        status = TevoInitializeAdapter(OXA_INIT_DIAGNOSTICS, peerNode);
         if (status == OXA_SUCCESS) {
             status = _TevoGenericTestPeerSenderResponder(node, peerNode, parameters, stop);
             TevoReleaseAdapter(peerNode);
@@ -450,7 +450,7 @@ ADAPTER_NODE* TevoFindAndInitVfs(ADAPTER_NODE* node, u32 count) {
         ADAPTER_NODE* vf = TevoGetNthAdapter(head, i);
         OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, " Found VF #%d at %d/%d.%d\n", i, vf->Location.Bus,
                             vf->Location.DeviceFunction & 0x7F, vf->Location.DeviceFunction >> 7);
-        const OXA_STATUS status = TevoInitializeAdapter(0xFF000000u, vf);
+        const OXA_STATUS status = TevoInitializeAdapter(OXA_INIT_DIAGNOSTICS, vf);
         if (status != OXA_SUCCESS) {
             const char* text = OxaGetStatusCodeDescription(status);
             OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, " Couldn't init VF adapter #%d. Failed code 0x%08x, %s", i,

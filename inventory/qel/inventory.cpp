@@ -20,7 +20,7 @@ namespace {
 
 // The init flags of every open qel makes: the whole adapter, its in-use
 // mark checked and set, its network interface down while it is held.
-constexpr u32 kOpenFlags = 0xFF000000u;
+constexpr u32 kOpenFlags = OXA_INIT_DIAGNOSTICS;
 
 const char* YesNo(bool value) {
     return value ? "YES" : "NO";

@@ -23,7 +23,7 @@ const char* const szTarvolin = "./tarvolin32";
 
 namespace {
 
-constexpr u32 kOpenFlags = 0xFF000000u;
+constexpr u32 kOpenFlags = OXA_INIT_DIAGNOSTICS;
 // Where tarvolin32 lists its port table for the numbering check.
 const char* const kPortListFile = "qel_ports.txt";
 constexpr size_t kMaxEepromLine = 1023;

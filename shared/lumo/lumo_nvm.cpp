@@ -395,7 +395,7 @@ s32 lumo_validate_nvm_checksum_generic(lumo_hw* hw) {
         }
         checksum = static_cast<u16>(checksum + nvm_data);
     }
-    if (checksum != LUMO_NVM_SUM) {
+    if (checksum != OXA_NVM_SUM) {
         LUMO_DEBUG_OUT("%s: NVM Checksum Invalid\n");
         return LUMO_ERR_NVM;
     }
@@ -414,7 +414,7 @@ s32 lumo_update_nvm_checksum_generic(lumo_hw* hw) {
         }
         checksum = static_cast<u16>(checksum + nvm_data);
     }
-    u16 new_checksum = static_cast<u16>(LUMO_NVM_SUM - checksum);
+    u16 new_checksum = static_cast<u16>(OXA_NVM_SUM - checksum);
     const s32 ret_val = lumo_write_nvm(hw, LUMO_NVM_CHECKSUM_REG, 1, &new_checksum);
     if (ret_val != LUMO_SUCCESS) {
         LUMO_DEBUG_OUT("%s: NVM Write Error while updating checksum.\n");

@@ -3,6 +3,8 @@
 // uses.
 #pragma once
 
+#include "access/src/oxatypes.h"
+
 // ---- Registers ----
 
 #define LUMO_CTRL 0x00000      // device control
@@ -209,6 +211,91 @@
 #define LUMO_QUEUE_ENABLE 0x02000000u  // RXDCTL / TXDCTL: queue enable
 #define LUMO_TXDCTL_COUNT_DESC 0x00400000u  // bit 22, set by every family's initialisation
 
+// ---- Statistics registers ----
+// Every counter clears when read. One row each: name, offset, meaning.
+#define LUMO_STATISTICS_REGISTERS(X) \
+    X(LUMO_CRCERRS, 0x04000u, "CRC errors") \
+    X(LUMO_ALGNERRC, 0x04004u, "alignment errors") \
+    X(LUMO_SYMERRS, 0x04008u, "symbol errors") \
+    X(LUMO_RXERRC, 0x0400Cu, "receive errors") \
+    X(LUMO_MPC, 0x04010u, "missed packets") \
+    X(LUMO_SCC, 0x04014u, "single collisions") \
+    X(LUMO_ECOL, 0x04018u, "excessive collisions") \
+    X(LUMO_MCC, 0x0401Cu, "multiple collisions") \
+    X(LUMO_LATECOL, 0x04020u, "late collisions") \
+    X(LUMO_COLC, 0x04028u, "collisions") \
+    X(LUMO_CBTMPC, 0x0402Cu, "circuit-breaker transmit manageability packets") \
+    X(LUMO_DC, 0x04030u, "defers") \
+    X(LUMO_TNCRS, 0x04034u, "transmits with no carrier sense") \
+    X(LUMO_SEC, 0x04038u, "sequence errors") \
+    X(LUMO_CEXTERR, 0x0403Cu, "carrier extension errors") \
+    X(LUMO_RLEC, 0x04040u, "receive length errors") \
+    X(LUMO_CBRDPC, 0x04044u, "circuit-breaker receive dropped packets") \
+    X(LUMO_XONRXC, 0x04048u, "XON received") \
+    X(LUMO_XONTXC, 0x0404Cu, "XON transmitted") \
+    X(LUMO_XOFFRXC, 0x04050u, "XOFF received") \
+    X(LUMO_XOFFTXC, 0x04054u, "XOFF transmitted") \
+    X(LUMO_FCRUC, 0x04058u, "flow-control receive unsupported") \
+    X(LUMO_PRC64, 0x0405Cu, "packets received, 64 bytes") \
+    X(LUMO_PRC127, 0x04060u, "packets received, 65-127 bytes") \
+    X(LUMO_PRC255, 0x04064u, "packets received, 128-255 bytes") \
+    X(LUMO_PRC511, 0x04068u, "packets received, 256-511 bytes") \
+    X(LUMO_PRC1023, 0x0406Cu, "packets received, 512-1023 bytes") \
+    X(LUMO_PRC1522, 0x04070u, "packets received, 1024 bytes and up") \
+    X(LUMO_GPRC, 0x04074u, "good packets received") \
+    X(LUMO_BPRC, 0x04078u, "broadcast packets received") \
+    X(LUMO_MPRC, 0x0407Cu, "multicast packets received") \
+    X(LUMO_GPTC, 0x04080u, "good packets transmitted") \
+    X(LUMO_GORCL, 0x04088u, "good octets received, low") \
+    X(LUMO_GORCH, 0x0408Cu, "good octets received, high") \
+    X(LUMO_GOTCL, 0x04090u, "good octets transmitted, low") \
+    X(LUMO_GOTCH, 0x04094u, "good octets transmitted, high") \
+    X(LUMO_RNBC, 0x040A0u, "receive no buffers") \
+    X(LUMO_RUC, 0x040A4u, "receive undersize") \
+    X(LUMO_RFC, 0x040A8u, "receive fragments") \
+    X(LUMO_ROC, 0x040ACu, "receive oversize") \
+    X(LUMO_RJC, 0x040B0u, "receive jabber") \
+    X(LUMO_MGTPRC, 0x040B4u, "management packets received") \
+    X(LUMO_MGTPDC, 0x040B8u, "management packets dropped") \
+    X(LUMO_MGTPTC, 0x040BCu, "management packets transmitted") \
+    X(LUMO_TORL, 0x040C0u, "total octets received, low") \
+    X(LUMO_TORH, 0x040C4u, "total octets received, high") \
+    X(LUMO_TOTL, 0x040C8u, "total octets transmitted, low") \
+    X(LUMO_TOTH, 0x040CCu, "total octets transmitted, high") \
+    X(LUMO_TPR, 0x040D0u, "total packets received") \
+    X(LUMO_TPT, 0x040D4u, "total packets transmitted") \
+    X(LUMO_PTC64, 0x040D8u, "packets transmitted, 64 bytes") \
+    X(LUMO_PTC127, 0x040DCu, "packets transmitted, 65-127 bytes") \
+    X(LUMO_PTC255, 0x040E0u, "packets transmitted, 128-255 bytes") \
+    X(LUMO_PTC511, 0x040E4u, "packets transmitted, 256-511 bytes") \
+    X(LUMO_PTC1023, 0x040E8u, "packets transmitted, 512-1023 bytes") \
+    X(LUMO_PTC1522, 0x040ECu, "packets transmitted, 1024 bytes and up") \
+    X(LUMO_MPTC, 0x040F0u, "multicast packets transmitted") \
+    X(LUMO_BPTC, 0x040F4u, "broadcast packets transmitted") \
+    X(LUMO_TSCTC, 0x040F8u, "segmentation contexts transmitted") \
+    X(LUMO_TSCTFC, 0x040FCu, "segmentation context failures") \
+    X(LUMO_IAC, 0x04100u, "interrupt assertions") \
+    X(LUMO_ICRXPTC, 0x04104u, "interrupts: receive packet timer") \
+    X(LUMO_ICRXATC, 0x04108u, "interrupts: receive absolute timer") \
+    X(LUMO_ICTXPTC, 0x0410Cu, "interrupts: transmit packet timer") \
+    X(LUMO_ICTXATC, 0x04110u, "interrupts: transmit absolute timer") \
+    X(LUMO_ICTXQEC, 0x04118u, "interrupts: transmit queue empty") \
+    X(LUMO_ICTXQMTC, 0x0411Cu, "interrupts: transmit queue minimum threshold") \
+    X(LUMO_ICRXDMTC, 0x04120u, "interrupts: receive descriptor minimum threshold") \
+    X(LUMO_ICRXOC, 0x04124u, "interrupts: receive overrun") \
+    X(LUMO_HGORCL, 0x04128u, "host good octets received, low") \
+    X(LUMO_HGORCH, 0x0412Cu, "host good octets received, high") \
+    X(LUMO_HGOTCL, 0x04130u, "host good octets transmitted, low") \
+    X(LUMO_HGOTCH, 0x04134u, "host good octets transmitted, high") \
+    X(LUMO_LENERRS, 0x04138u, "length errors") \
+    X(LUMO_SCVPC, 0x04228u, "SerDes/SGMII code violation packets")
+
+enum lumo_statistics_register : u32 {
+#define LUMO_STATISTICS_ENUM(name, offset, meaning) name = offset,
+    LUMO_STATISTICS_REGISTERS(LUMO_STATISTICS_ENUM)
+#undef LUMO_STATISTICS_ENUM
+};
+
 #define LUMO_VFTA_ENTRIES 128
 #define LUMO_RAR_LOW_ENTRIES 16  // entries at LUMO_RA; the rest at LUMO_RA_HIGH_ENTRIES
 
@@ -284,7 +371,6 @@
 
 // ---- NVM ----
 #define LUMO_NVM_CHECKSUM_REG 0x003F
-#define LUMO_NVM_SUM 0xBABA
 #define LUMO_NVM_COMPAT 0x0003
 #define LUMO_NVM_COMPAT_ALT_MAC 0x0800u  // an alternate station address may be present
 #define LUMO_NVM_ID_LED_SETTINGS 0x0004

@@ -702,8 +702,8 @@ s32 lumo_id_led_init_qshlan(lumo_hw* hw) {
 void lumo_clear_hw_cntrs_vrblan(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
     (void)lumo_clear_hw_cntrs_base_generic(hw);
-    static const u32 kCounters[] = {0x04004, 0x0400C, 0x04034, 0x0403C, 0x040F8, 0x040FC,
-                                    0x040B4, 0x040B8, 0x040BC, 0x04100, 0x04124};
+    static const u32 kCounters[] = {LUMO_ALGNERRC, LUMO_RXERRC, LUMO_TNCRS, LUMO_CEXTERR, LUMO_TSCTC, LUMO_TSCTFC,
+                                    LUMO_MGTPRC, LUMO_MGTPDC, LUMO_MGTPTC, LUMO_IAC, LUMO_ICRXOC};
     for (u32 reg : kCounters) {
         (void)lumo_read_reg(hw, reg);
     }

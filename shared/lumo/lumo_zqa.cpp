@@ -34,9 +34,9 @@
 #define ZQA_VCO_SPEED_BIT8 0x0100u
 #define ZQA_VCO_SPEED_BIT11 0x0800u
 
-const u32 Global_LumoZqaCounters[21] = {0x405C, 0x4060, 0x4064, 0x4068, 0x406C, 0x4070, 0x40D8,
-                                        0x40DC, 0x40E0, 0x40E4, 0x40E8, 0x40EC, 0x4004, 0x400C,
-                                        0x4034, 0x403C, 0x40F8, 0x40FC, 0x40B4, 0x40B8, 0x40BC};
+const u32 Global_LumoZqaCounters[21] = {LUMO_PRC64, LUMO_PRC127, LUMO_PRC255, LUMO_PRC511, LUMO_PRC1023, LUMO_PRC1522, LUMO_PTC64,
+                                        LUMO_PTC127, LUMO_PTC255, LUMO_PTC511, LUMO_PTC1023, LUMO_PTC1522, LUMO_ALGNERRC, LUMO_RXERRC,
+                                        LUMO_TNCRS, LUMO_CEXTERR, LUMO_TSCTC, LUMO_TSCTFC, LUMO_MGTPRC, LUMO_MGTPDC, LUMO_MGTPTC};
 
 // Types 6 and 8 (the later zqf and zqg) take the extra link steps.
 static bool zqa_late(const lumo_hw* hw) {

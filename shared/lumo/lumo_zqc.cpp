@@ -22,8 +22,8 @@
 #define ZQC_FLOW_CONTROL_TYPE 0x00008808u
 
 // The statistics registers this controller has past the base set.
-static const u32 Global_LumoZqcCounters[] = {0x405C, 0x4060, 0x4064, 0x4068, 0x406C, 0x4070,
-                                             0x40D8, 0x40DC, 0x40E0, 0x40E4, 0x40E8, 0x40EC};
+static const u32 Global_LumoZqcCounters[] = {LUMO_PRC64, LUMO_PRC127, LUMO_PRC255, LUMO_PRC511, LUMO_PRC1023, LUMO_PRC1522,
+                                             LUMO_PTC64, LUMO_PTC127, LUMO_PTC255, LUMO_PTC511, LUMO_PTC1023, LUMO_PTC1522};
 
 void lumo_init_function_pointers_zqc(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();

@@ -707,8 +707,8 @@ s32 lumo_led_off_zqd(lumo_hw* hw) {
 
 void lumo_clear_hw_cntrs_zqd(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
-    static const u32 counters[] = {0x405C, 0x4060, 0x4064, 0x4068, 0x406C, 0x4070, 0x40D8, 0x40DC, 0x40E0,
-                                   0x40E4, 0x40E8, 0x40EC, 0x4004, 0x400C, 0x4034, 0x403C, 0x40F8, 0x40FC};
+    static const u32 counters[] = {LUMO_PRC64, LUMO_PRC127, LUMO_PRC255, LUMO_PRC511, LUMO_PRC1023, LUMO_PRC1522, LUMO_PTC64, LUMO_PTC127, LUMO_PTC255,
+                                   LUMO_PTC511, LUMO_PTC1023, LUMO_PTC1522, LUMO_ALGNERRC, LUMO_RXERRC, LUMO_TNCRS, LUMO_CEXTERR, LUMO_TSCTC, LUMO_TSCTFC};
     lumo_clear_hw_cntrs_base_generic(hw);
     for (u32 offset : counters) {
         (void)lumo_read_reg(hw, offset);

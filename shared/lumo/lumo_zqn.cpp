@@ -503,12 +503,12 @@ s32 lumo_read_mac_addr_zqn(lumo_hw* hw) {
 void lumo_clear_hw_cntrs_zqn(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
     lumo_clear_hw_cntrs_zqj(hw);
-    static const u32 kCounters[] = {0x0402C, 0x04128, 0x0412C, 0x04130, 0x04134, 0x04138};
+    static const u32 kCounters[] = {LUMO_CBTMPC, LUMO_HGORCL, LUMO_HGORCH, LUMO_HGOTCL, LUMO_HGOTCH, LUMO_LENERRS};
     for (u32 reg : kCounters) {
         (void)lumo_read_reg(hw, reg);
     }
     if (serdes_or_sgmii(hw)) {
-        (void)lumo_read_reg(hw, 0x04228);
+        (void)lumo_read_reg(hw, LUMO_SCVPC);
     }
 }
 
@@ -594,9 +594,9 @@ void lumo_rx_fifo_flush_zqn(lumo_hw* hw) {
     lumo_write_flush(hw);
     lumo_write_reg(hw, LUMO_RLPML, rlpml);
     lumo_write_reg(hw, LUMO_RFCTL, rfctl);
-    (void)lumo_read_reg(hw, 0x040AC);
-    (void)lumo_read_reg(hw, 0x040A0);
-    (void)lumo_read_reg(hw, 0x04010);
+    (void)lumo_read_reg(hw, LUMO_ROC);
+    (void)lumo_read_reg(hw, LUMO_RNBC);
+    (void)lumo_read_reg(hw, LUMO_MPC);
 }
 
 u16 lumo_rxpbs_adjust_zqu(u32 code) {

@@ -62,7 +62,7 @@
 
 const u16 lumo_pqe_cable_length_table[11] = {0, 60, 115, 150, 150, 60, 115, 150, 180, 180, 255};
 
-static const u32 Global_LumoZqwlanCounters[] = {0x4100, 0x4124, 0x4104, 0x4108, 0x410C, 0x4110, 0x4118, 0x411C, 0x4120};
+static const u32 Global_LumoZqwlanCounters[] = {LUMO_IAC, LUMO_ICRXOC, LUMO_ICRXPTC, LUMO_ICRXATC, LUMO_ICTXPTC, LUMO_ICTXATC, LUMO_ICTXQEC, LUMO_ICTXQMTC, LUMO_ICRXDMTC};
 
 static bool zqwlan_copper(const lumo_hw* hw) {
     return hw->phy.media_type == lumo_media_type_copper;

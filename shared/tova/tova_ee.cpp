@@ -131,7 +131,7 @@ BOOLEAN tova_get_eeprom_data(tova_hw* hw) {
         hw->tova_ee_image[i] = tova_read_eeprom(hw, i);
         sum = static_cast<u16>(sum + hw->tova_ee_image[i]);
     }
-    if (sum != TOVA_EEPROM_SUM) {
+    if (sum != OXA_NVM_SUM) {
         TOVA_DEBUG_OUT("%s: tova_ee: Checksum invalid.\n");
         hw->tova_ee_image[TOVA_EE_INIT_CONTROL_1] = 0;
         return FALSE;
@@ -155,7 +155,7 @@ BOOLEAN tova_validate_eeprom_checksum(tova_hw* hw) {
     for (u16 i = 0; i < TOVA_EEPROM_WORDS; i++) {
         sum = static_cast<u16>(sum + tova_read_eeprom(hw, i));
     }
-    return sum == TOVA_EEPROM_SUM;
+    return sum == OXA_NVM_SUM;
 }
 
 BOOLEAN tova_update_eeprom_checksum(tova_hw* hw) {
@@ -163,7 +163,7 @@ BOOLEAN tova_update_eeprom_checksum(tova_hw* hw) {
     for (u16 i = 0; i < TOVA_EEPROM_WORDS - 1; i++) {
         sum = static_cast<u16>(sum + tova_read_eeprom(hw, i));
     }
-    return tova_write_eeprom(hw, TOVA_EEPROM_WORDS - 1, static_cast<u16>(TOVA_EEPROM_SUM - sum));
+    return tova_write_eeprom(hw, TOVA_EEPROM_WORDS - 1, static_cast<u16>(OXA_NVM_SUM - sum));
 }
 
 u16 tova_get_eeprom_word(tova_hw* hw, u16 word) {

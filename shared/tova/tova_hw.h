@@ -7,7 +7,6 @@
 #include "access/src/oxatypes.h"
 
 #define TOVA_EEPROM_WORDS 64
-#define TOVA_EEPROM_SUM 0xBABAu
 
 // ---- Registers (byte offsets of the 128 KB window) ----
 #define TOVA_CTRL 0x0000u

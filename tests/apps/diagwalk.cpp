@@ -20,7 +20,7 @@ u32 OxaMain(int argc, char** argv) {
     for (u32 i = 0; i < TevoGetNumberOfAdaptersInList(head); i++) {
         ADAPTER_NODE* node = TevoGetNthAdapter(head, i);
         printf("node %u: handle=%s\n", i, TevoGetAdapterHandle(node) != NULL ? "open" : "closed");
-        const OXA_STATUS open = TevoInitializeAdapter(0xFF000000u, node);
+        const OXA_STATUS open = TevoInitializeAdapter(OXA_INIT_DIAGNOSTICS, node);
         const OXA_DEVICE_LOCATION* location = TevoGetDeviceLocationStruct(node);
         const u8* mac = TevoGetPermanentNetAddress(node);
         const PCI_DEVICE* device = TevoGetDeviceInfoStruct(node);

@@ -638,7 +638,7 @@ OXA_ADAPTER_HANDLE OpenPort(u32 port) {
         const _OXA_LOCATION_WORDS words = OxaLocationWords(&list[i]);
         OXA_ADAPTER_HANDLE adapter = nullptr;
         if (OxaInitializeAdapter(words.Word[0], words.Word[1], words.Word[2], words.Word[3], nullptr, &adapter,
-                                 0x68000000) != OXA_SUCCESS) {
+                                 OXA_INIT_BOOT_UTILITY) != OXA_SUCCESS) {
             return nullptr;
         }
         return adapter;

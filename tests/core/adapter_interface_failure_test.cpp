@@ -25,7 +25,7 @@ TEST_F(FailedInterfaceOpen, AnInterfaceThatCannotBeTakenDownClearsTheMarkAgain) 
     ADAPTER_REQUIRE_DRIVER_MODELS();
     const Words port = Slot(5, 0, 0);
     OXA_ADAPTER_HANDLE handle = NULL;
-    EXPECT_EQ(Open(port, 0xFF000000, &handle), kIoctlFailed);
+    EXPECT_EQ(Open(port, OXA_INIT_DIAGNOSTICS, &handle), kIoctlFailed);
     EXPECT_EQ(handle, nullptr);
     EXPECT_EQ(Join(OsEvents(host_)),
               Join({"0x804/1", "0x801/38", "0x804/2",

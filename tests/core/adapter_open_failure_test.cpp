@@ -35,7 +35,7 @@ TEST_F(FailedOpen, ARefusedRegionRequestClearsTheMarkAgain) {
         simhost::ClearTrace(host_);
         OXA_ADAPTER_HANDLE handle = NULL;
         // Not "Adapter is already in use" the second time: the first left no mark.
-        EXPECT_EQ(Open(port, 0xFF000000, &handle), 16u);
+        EXPECT_EQ(Open(port, OXA_INIT_DIAGNOSTICS, &handle), 16u);
         EXPECT_EQ(handle, nullptr);
         EXPECT_EQ(Join(OsEvents(host_)), Join({"0x804/1", "0x801/38", "0x804/2", "0x804/3", "0x804/2", "0x801/39"}));
         EXPECT_FALSE(InUse(port));

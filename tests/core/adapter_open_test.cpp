@@ -1,7 +1,7 @@
 // Opening and releasing adapters on a simulated host through the test
 // module: what the open sets up, the requests, in-use marks and interface
-// changes under the boot utility's flags (0x68000000) and the inventory
-// tool's (0xFF000000), the 128-entry handle table and released handles.
+// changes under the boot utility's flags (OXA_INIT_BOOT_UTILITY) and the inventory
+// tool's (OXA_INIT_DIAGNOSTICS), the 128-entry handle table and released handles.
 #include "tests/core/adapter_host.h"
 
 #include "access/src/oxacodes.h"
@@ -31,14 +31,14 @@ TEST_F(AdapterOpen, OpenSetsTheDefaultsAndHandsTheModuleItsFlags) {
     Start();
     ADAPTER_REQUIRE_DRIVER_MODELS();
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(Open(Slot(5, 0, 0), 0x68000000, &handle), 0u);
+    ASSERT_EQ(Open(Slot(5, 0, 0), OXA_INIT_BOOT_UTILITY, &handle), 0u);
     ASSERT_NE(handle, nullptr);
     EXPECT_TRUE(_OxaIsHandleValidFunc(handle));
     EXPECT_EQ(testmodule::record.initCalls, 1u);
     EXPECT_EQ(testmodule::record.initAdapter, handle) << "the module finds its adapter through the handle";
-    EXPECT_EQ(testmodule::record.initFlags, 0x68000000u);
+    EXPECT_EQ(testmodule::record.initFlags, OXA_INIT_BOOT_UTILITY);
     EXPECT_EQ(testmodule::record.initLocation.Bus, 5u);
-    EXPECT_EQ(handle->InitFlags, 0x68000000u);
+    EXPECT_EQ(handle->InitFlags, OXA_INIT_BOOT_UTILITY);
     EXPECT_EQ(handle->MacType, (5u << 16) | 1u);
     EXPECT_EQ(handle->Location.Bus, 5u);
     const OXA_LINK_SETTINGS& link = handle->LinkSettings;
@@ -67,7 +67,7 @@ TEST_F(AdapterOpen, AReleasedHandleIsRefused) {
     ADAPTER_REQUIRE_DRIVER_MODELS();
     testmodule::settings.releaseResult = 0xC86A2019u;  // the module's own release failing
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(Open(Slot(5, 0, 0), 0x68000000, &handle), 0u);
+    ASSERT_EQ(Open(Slot(5, 0, 0), OXA_INIT_BOOT_UTILITY, &handle), 0u);
     EXPECT_EQ(OxaSetAdapterAppContext(handle, 9), 0u);
     EXPECT_EQ(OxaReleaseAdapter(handle), 0u) << "the core gives back what it holds whatever the module says";
     EXPECT_EQ(testmodule::record.releaseCalls, 1u);
@@ -93,14 +93,14 @@ TEST_F(AdapterOpen, TheHandleTableHolds128Adapters) {
     std::vector<OXA_ADAPTER_HANDLE> handles;
     for (u32 i = 0; i < OXA_MAX_ADAPTERS; i++) {
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(Open(adaptertest::VirtualFunction(i % 64), 0x68000000, &handle), 0u) << "open " << i;
+        ASSERT_EQ(Open(adaptertest::VirtualFunction(i % 64), OXA_INIT_BOOT_UTILITY, &handle), 0u) << "open " << i;
         handles.push_back(handle);
     }
     EXPECT_EQ(std::set<OXA_ADAPTER_HANDLE>(handles.begin(), handles.end()).size(), 128u);
 
     static u8 garbage;
     OXA_ADAPTER_HANDLE refused = reinterpret_cast<OXA_ADAPTER_HANDLE>(&garbage);
-    EXPECT_EQ(Open(adaptertest::VirtualFunction(0), 0x68000000, &refused), kInitFailed);
+    EXPECT_EQ(Open(adaptertest::VirtualFunction(0), OXA_INIT_BOOT_UTILITY, &refused), kInitFailed);
     EXPECT_EQ(refused, nullptr);
     EXPECT_EQ(testmodule::record.initCalls, 128u);
     for (OXA_ADAPTER_HANDLE handle : handles) {
@@ -110,10 +110,10 @@ TEST_F(AdapterOpen, TheHandleTableHolds128Adapters) {
     // One released makes room for one more.
     EXPECT_EQ(OxaReleaseAdapter(handles[17]), 0u);
     OXA_ADAPTER_HANDLE again = NULL;
-    EXPECT_EQ(Open(Slot(5, 0, 0), 0x68000000, &again), 0u);
+    EXPECT_EQ(Open(Slot(5, 0, 0), OXA_INIT_BOOT_UTILITY, &again), 0u);
     EXPECT_EQ(Global_OxaAdapters[17], again);
     handles[17] = again;
-    EXPECT_EQ(Open(adaptertest::VirtualFunction(1), 0x68000000, &refused), kInitFailed);
+    EXPECT_EQ(Open(adaptertest::VirtualFunction(1), OXA_INIT_BOOT_UTILITY, &refused), kInitFailed);
     for (OXA_ADAPTER_HANDLE handle : handles) {
         EXPECT_EQ(OxaReleaseAdapter(handle), 0u);
     }
@@ -127,14 +127,14 @@ TEST_F(AdapterOpen, AFailingModuleLeavesTheTableAsItWas) {
     ADAPTER_REQUIRE_DRIVER_MODELS();
     testmodule::settings.initResult = 0xC86A2019u;
     OXA_ADAPTER_HANDLE handle = NULL;
-    EXPECT_EQ(Open(Slot(5, 0, 0), 0x68000000, &handle), 0xC86A2019u);
+    EXPECT_EQ(Open(Slot(5, 0, 0), OXA_INIT_BOOT_UTILITY, &handle), 0xC86A2019u);
     EXPECT_EQ(handle, nullptr);
     EXPECT_EQ(testmodule::record.initCalls, 1u);
     for (OXA_ADAPTER_HANDLE entry : Global_OxaAdapters) {
         EXPECT_EQ(entry, nullptr);
     }
     testmodule::settings.initResult = 0;
-    EXPECT_EQ(Open(Slot(5, 0, 0), 0x68000000, &handle), 0u);
+    EXPECT_EQ(Open(Slot(5, 0, 0), OXA_INIT_BOOT_UTILITY, &handle), 0u);
     EXPECT_EQ(Global_OxaAdapters[0], handle);
 }
 
@@ -166,23 +166,23 @@ const std::vector<std::string> kDownAgain0 = {"SIOCGIFFLAGS eth0", "SIOCSIFFLAGS
 std::vector<SequenceCase> SequenceCases() {
     const std::vector<std::string> upDownUp = Concat(Concat(kUp0, kDownAgain0), kUp0);
     return {
-        {"boot utility, port with its interface", Slot(5, 0, 0), 0x68000000,
+        {"boot utility, port with its interface", Slot(5, 0, 0), OXA_INIT_BOOT_UTILITY,
          {"0x801/38", "0x801/51"},
          {"0x801/39"},
          false, "eth0", 0x1043, 0x1043},
-        {"boot utility, port without interface: the driver claims the regions", Slot(5, 0, 1), 0x68000000,
+        {"boot utility, port without interface: the driver claims the regions", Slot(5, 0, 1), OXA_INIT_BOOT_UTILITY,
          {"0x801/38", "0x804/3", "0x801/51"},
          {"0x804/4", "0x801/39"},
          false, "", 0, 0},
-        {"inventory tool, interface up: down while open, up, down and up at release", Slot(5, 0, 0), 0xFF000000,
+        {"inventory tool, interface up: down while open, up, down and up at release", Slot(5, 0, 0), OXA_INIT_DIAGNOSTICS,
          Concat(Concat({"0x804/1", "0x801/38", "0x804/2"}, kDown0), {"0x801/51"}),
          Concat(Concat({"0x804/2"}, upDownUp), {"0x801/39"}),
          true, "eth0", 0x1002, 0x1043},
-        {"inventory tool, interface already down: left down", Slot(5, 1, 0), 0xFF000000,
+        {"inventory tool, interface already down: left down", Slot(5, 1, 0), OXA_INIT_DIAGNOSTICS,
          {"0x804/1", "0x801/38", "0x804/2", "SIOCGIFFLAGS eth2", "0x801/51"},
          {"0x804/2", "0x801/39"},
          true, "eth2", 0x1002, 0x1002},
-        {"inventory tool, port without interface", Slot(5, 0, 1), 0xFF000000,
+        {"inventory tool, port without interface", Slot(5, 0, 1), OXA_INIT_DIAGNOSTICS,
          {"0x804/1", "0x801/38", "0x804/2", "0x804/3", "0x801/51"},
          {"0x804/4", "0x804/2", "0x801/39"},
          true, "", 0, 0},
@@ -226,11 +226,11 @@ TEST_F(AdapterOpen, AVirtualFunctionNeitherScansNorClaimsRegions) {
     ADAPTER_REQUIRE_DRIVER_MODELS();
     const Words vf = adaptertest::VirtualFunction(0);
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(Open(vf, 0xFF000000, &handle), 0u);
+    ASSERT_EQ(Open(vf, OXA_INIT_DIAGNOSTICS, &handle), 0u);
     // Bit 28 is dropped for a virtual function, but the module sees it gone
     // while the adapter keeps the caller's flags.
     EXPECT_EQ(testmodule::record.initFlags, 0xEF000000u);
-    EXPECT_EQ(handle->InitFlags, 0xFF000000u);
+    EXPECT_EQ(handle->InitFlags, OXA_INIT_DIAGNOSTICS);
     EXPECT_EQ(Join(OsEvents(host_)), Join({"0x804/1", "0x801/38", "0x804/2", "0x801/51"}));
     EXPECT_EQ(adaptertest::ScanCount(host_), 0u);
     simhost::ClearTrace(host_);
@@ -248,7 +248,7 @@ TEST_F(AdapterOpen, AMarkHeldByAnotherProgramRefusesTheInUseFlags) {
     simhost::ClearTrace(host_);
 
     OXA_ADAPTER_HANDLE handle = NULL;
-    EXPECT_EQ(Open(port, 0xFF000000, &handle), kInUse);
+    EXPECT_EQ(Open(port, OXA_INIT_DIAGNOSTICS, &handle), kInUse);
     EXPECT_EQ(handle, nullptr);
     EXPECT_EQ(Join(OsEvents(host_)), Join({"0x804/1"}));
     EXPECT_EQ(testmodule::record.initCalls, 0u);
@@ -256,7 +256,7 @@ TEST_F(AdapterOpen, AMarkHeldByAnotherProgramRefusesTheInUseFlags) {
     EXPECT_EQ(InterfaceFlags("eth0"), 0x1043u);
 
     // Without the in-use flags the mark is not looked at.
-    EXPECT_EQ(Open(port, 0x68000000, &handle), 0u);
+    EXPECT_EQ(Open(port, OXA_INIT_BOOT_UTILITY, &handle), 0u);
     EXPECT_EQ(OxaReleaseAdapter(handle), 0u);
     EXPECT_TRUE(InUse(port));
 }
@@ -266,19 +266,19 @@ TEST_F(AdapterOpen, OpeningOnePortTwice) {
     ADAPTER_REQUIRE_DRIVER_MODELS();
     const Words port = Slot(5, 0, 0);
     OXA_ADAPTER_HANDLE first = NULL, second = NULL;
-    ASSERT_EQ(Open(port, 0x68000000, &first), 0u);
-    ASSERT_EQ(Open(port, 0x68000000, &second), 0u);
+    ASSERT_EQ(Open(port, OXA_INIT_BOOT_UTILITY, &first), 0u);
+    ASSERT_EQ(Open(port, OXA_INIT_BOOT_UTILITY, &second), 0u);
     EXPECT_NE(first, second);
     EXPECT_EQ(OxaReleaseAdapter(first), 0u);
     EXPECT_EQ(OxaReleaseAdapter(second), 0u);
 
-    ASSERT_EQ(Open(port, 0xFF000000, &first), 0u);
-    EXPECT_EQ(Open(port, 0xFF000000, &second), kInUse);
+    ASSERT_EQ(Open(port, OXA_INIT_DIAGNOSTICS, &first), 0u);
+    EXPECT_EQ(Open(port, OXA_INIT_DIAGNOSTICS, &second), kInUse);
     EXPECT_EQ(second, nullptr);
     EXPECT_TRUE(InUse(port));
     EXPECT_EQ(InterfaceFlags("eth0"), 0x1002u) << "the refused open leaves the first one's interface down";
     EXPECT_EQ(OxaReleaseAdapter(first), 0u);
-    ASSERT_EQ(Open(port, 0xFF000000, &second), 0u);
+    ASSERT_EQ(Open(port, OXA_INIT_DIAGNOSTICS, &second), 0u);
     EXPECT_EQ(OxaReleaseAdapter(second), 0u);
 }
 
@@ -288,7 +288,7 @@ TEST_F(AdapterOpen, AFailingModuleGivesTheOperatingSystemSideBack) {
     testmodule::settings.initResult = 0xC86A2019u;
     const Words port = Slot(5, 0, 0);
     OXA_ADAPTER_HANDLE handle = NULL;
-    EXPECT_EQ(Open(port, 0xFF000000, &handle), 0xC86A2019u);
+    EXPECT_EQ(Open(port, OXA_INIT_DIAGNOSTICS, &handle), 0xC86A2019u);
     EXPECT_EQ(handle, nullptr);
     const std::vector<std::string> upDownUp = Concat(Concat(kUp0, kDownAgain0), kUp0);
     EXPECT_EQ(Join(OsEvents(host_)),
@@ -321,7 +321,7 @@ TEST_F(AdapterOpen, AnAdapterIsHeldByOneProcessAtATime) {
                 return 3;
             }
             OXA_ADAPTER_HANDLE handle = NULL;
-            const OXA_STATUS status = Open(port, 0x68000000, &handle);
+            const OXA_STATUS status = Open(port, OXA_INIT_BOOT_UTILITY, &handle);
             if (hold) {
                 oxatest::WriteFile(ready, "");
                 while (!oxatest::FileExists(go)) {
@@ -344,7 +344,7 @@ TEST_F(AdapterOpen, AnAdapterIsHeldByOneProcessAtATime) {
     simhost::ClearTrace(host_);
     OXA_ADAPTER_HANDLE handle = NULL;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Open(Slot(5, 0, 0), 0x68000000, &handle), kInUse);
+    EXPECT_EQ(Open(Slot(5, 0, 0), OXA_INIT_BOOT_UTILITY, &handle), kInUse);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
     EXPECT_EQ(handle, nullptr);
     EXPECT_EQ(testmodule::record.initCalls, 0u);
@@ -353,8 +353,8 @@ TEST_F(AdapterOpen, AnAdapterIsHeldByOneProcessAtATime) {
 
     simhost::ClearTrace(host_);
     OXA_ADAPTER_HANDLE another = NULL, vf = NULL;
-    EXPECT_EQ(Open(Slot(5, 1, 0), 0x68000000, &another), 0u);
-    EXPECT_EQ(Open(adaptertest::VirtualFunction(0), 0x68000000, &vf), 0u);
+    EXPECT_EQ(Open(Slot(5, 1, 0), OXA_INIT_BOOT_UTILITY, &another), 0u);
+    EXPECT_EQ(Open(adaptertest::VirtualFunction(0), OXA_INIT_BOOT_UTILITY, &vf), 0u);
     EXPECT_EQ(Join(oxatest::TraceLines(host_, "lock ")), "lock /run/lock/oxa-0000:05:01.lock rc=0\n");
     EXPECT_EQ(OxaReleaseAdapter(another), 0u);
     EXPECT_EQ(OxaReleaseAdapter(vf), 0u);
@@ -362,8 +362,8 @@ TEST_F(AdapterOpen, AnAdapterIsHeldByOneProcessAtATime) {
     oxatest::WriteFile(go, "");
     EXPECT_EQ(result(holder), 0);
     OXA_ADAPTER_HANDLE first = NULL, second = NULL;
-    ASSERT_EQ(Open(Slot(5, 0, 0), 0x68000000, &first), 0u) << "free once its holder has gone";
-    ASSERT_EQ(Open(Slot(5, 0, 1), 0x68000000, &second), 0u);
+    ASSERT_EQ(Open(Slot(5, 0, 0), OXA_INIT_BOOT_UTILITY, &first), 0u) << "free once its holder has gone";
+    ASSERT_EQ(Open(Slot(5, 0, 1), OXA_INIT_BOOT_UTILITY, &second), 0u);
     EXPECT_EQ(OxaReleaseAdapter(first), 0u);
     EXPECT_EQ(result(other(Slot(5, 0, 0), false)), 1) << "still held through the other function";
     EXPECT_EQ(OxaReleaseAdapter(second), 0u);

@@ -38,7 +38,7 @@ TEST(ModuleRegistry, BuiltInRegistrations) {
         EXPECT_STREQ(name, "unchanged");
         OXA_ADAPTER_HANDLE handle = NULL;
         OXA_DEVICE record = {};
-        EXPECT_EQ(OxaModuleInitializeAdapter(location.Bus, 0, 0, 0, &record, &handle, 0x68000000, module),
+        EXPECT_EQ(OxaModuleInitializeAdapter(location.Bus, 0, 0, 0, &record, &handle, OXA_INIT_BOOT_UTILITY, module),
                   kUnsupported);
         EXPECT_EQ(handle, nullptr);
     }
@@ -152,12 +152,12 @@ TEST_F(UnclaimedOpen, EveryOpenAnswers201F) {
         const void* info;
     };
     const Case cases[] = {
-        {Slot(5, 0, 0), 0xFF000000, NULL},    {Slot(5, 0, 1), 0xFF000000, NULL},
-        {Slot(5, 1, 0), 0xFF000000, NULL},    {Slot(6, 0, 0), 0xFF000000, NULL},
-        {Slot(0x42, 3, 2), 0xFF000000, NULL}, {Slot(5, 0, 0), 0x68000000, NULL},
+        {Slot(5, 0, 0), OXA_INIT_DIAGNOSTICS, NULL},    {Slot(5, 0, 1), OXA_INIT_DIAGNOSTICS, NULL},
+        {Slot(5, 1, 0), OXA_INIT_DIAGNOSTICS, NULL},    {Slot(6, 0, 0), OXA_INIT_DIAGNOSTICS, NULL},
+        {Slot(0x42, 3, 2), OXA_INIT_DIAGNOSTICS, NULL}, {Slot(5, 0, 0), OXA_INIT_BOOT_UTILITY, NULL},
         {Slot(5, 0, 0), 0x10000000, NULL},    {Slot(5, 0, 0), 0, NULL},
-        {Slot(5, 0, 0), 0xFF000000, &record}, {Slot(5, 0, 1), 0xFF000000, &header},
-        {adaptertest::VirtualFunction(3), 0xFF000000, NULL},
+        {Slot(5, 0, 0), OXA_INIT_DIAGNOSTICS, &record}, {Slot(5, 0, 1), OXA_INIT_DIAGNOSTICS, &header},
+        {adaptertest::VirtualFunction(3), OXA_INIT_DIAGNOSTICS, NULL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.place.w[0] << " flags " << c.flags << " info "
@@ -182,7 +182,7 @@ TEST_F(UnclaimedOpen, AModuleWithoutItsSignatureGivesTheAdapterBack) {
     ADAPTER_REQUIRE_DRIVER_MODELS();
     testmodule::settings.validity = 0x12345678;
     OXA_ADAPTER_HANDLE handle = NULL;
-    EXPECT_EQ(Open(Slot(5, 0, 0), 0x68000000, &handle), kNoSignature);
+    EXPECT_EQ(Open(Slot(5, 0, 0), OXA_INIT_BOOT_UTILITY, &handle), kNoSignature);
     EXPECT_EQ(handle, nullptr);
     for (OXA_ADAPTER_HANDLE entry : Global_OxaAdapters) {
         EXPECT_EQ(entry, nullptr);

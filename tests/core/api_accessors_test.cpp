@@ -48,7 +48,7 @@ TEST_F(AccessorTest, TheStructuresFieldsForOpenHandlesOnly) {
     adapter_->VendorInfo = {0x8086, 0x10D3, 0x8086, 0xA01F, 3};
     adapter_->TxResourceMethod = 1;
     adapter_->RxResourceMethod = 2;
-    adapter_->InitFlags = 0x68000000;
+    adapter_->InitFlags = OXA_INIT_BOOT_UTILITY;
 
     EXPECT_EQ(OxaGetMacType(adapter_), 0x30002u);
     EXPECT_EQ(OxaGetAdapterInterface(adapter_), &privateBlock);
@@ -63,7 +63,7 @@ TEST_F(AccessorTest, TheStructuresFieldsForOpenHandlesOnly) {
     EXPECT_EQ(OxaGetCurrentResourceMethod(adapter_, 0), 2u);
     u32 flags = 0;
     EXPECT_EQ(OxaGetOxaInitFlags(adapter_, &flags), 0u);
-    EXPECT_EQ(flags, 0x68000000u);
+    EXPECT_EQ(flags, OXA_INIT_BOOT_UTILITY);
 
     // The EEPROM record is filled by the module the first time.
     adapter_->Functions.GetEepromSize = FillEepromInfo;

@@ -90,7 +90,7 @@ protected:
         Start();
         ListPorts();
         node_ = TevoGetNthAdapter(head_, 0);
-        ASSERT_EQ(TevoInitializeAdapter(0xFF000000u, node_), 0u);
+        ASSERT_EQ(TevoInitializeAdapter(OXA_INIT_DIAGNOSTICS, node_), 0u);
         _TEVO_FUNC_POINTERS& t = node_->FuncPointers;
         t.TevoFuncTestLoopback = Loopback15;
         t.TevoFuncTestPhyLoopback = FamilyRun<16>;

@@ -84,7 +84,7 @@ protected:
         Start();
         ListPorts();
         node_ = TevoGetNthAdapter(head_, 0);
-        ASSERT_EQ(TevoInitializeAdapter(0xFF000000u, node_), 0u);
+        ASSERT_EQ(TevoInitializeAdapter(OXA_INIT_DIAGNOSTICS, node_), 0u);
         Global_TevoEngineCalls.FindResponder = Find;
         Global_TevoEngineCalls.GenericTransmitToSenderLockStep = SendTo;
         Global_TevoEngineCalls.GenericPerformSmartBerTransmit = BerSlot;

@@ -1,5 +1,5 @@
 // The adapter node on simulated hosts: the inventory tool's open and
-// release under 0xFF000000, describing without opening, reopening, the
+// release under OXA_INIT_DIAGNOSTICS, describing without opening, reopening, the
 // flag-dependent blocks, release and the accessors.
 #include "tests/diagnostics/diag_host.h"
 
@@ -37,7 +37,7 @@ TEST_F(DiagNode, InventoryOpenAndRelease) {
     EXPECT_EQ(State().mappings, 0u) << "the list maps nothing";
     ADAPTER_NODE* node = TevoGetNthAdapter(head_, 0);
 
-    ASSERT_EQ(TevoInitializeAdapter(0xFF000000u, node), 0u);
+    ASSERT_EQ(TevoInitializeAdapter(OXA_INIT_DIAGNOSTICS, node), 0u);
     ASSERT_NE(node->Handle, nullptr);
     EXPECT_EQ(Marks(), (std::vector<std::string>{"0000:01:00.0"}));
     EXPECT_FALSE(InterfaceUp("eth0"));
@@ -48,14 +48,14 @@ TEST_F(DiagNode, InventoryOpenAndRelease) {
     const u32 sequence = node->PacketInfo->FrameSequenceNumber;  // a packed field: read, not bound
     EXPECT_EQ(sequence, 1u);
     ASSERT_NE(node->RxQueueStats, nullptr);
-    EXPECT_EQ(node->InitFlags, 0xFF000000u);
+    EXPECT_EQ(node->InitFlags, OXA_INIT_DIAGNOSTICS);
     for (u32 slot = 0; slot < TEVO_SLOT_COUNT; slot++) {
         EXPECT_FALSE(_TevoIsSlotSet(&node->FuncPointers, slot)) << slot;
     }
     EXPECT_EQ(TevoGetAdapterHandle(node), node->Handle);
     EXPECT_EQ(diagtest::SlotOf(TevoGetDeviceLocationStruct(node)), "0000:01:00.0");
     EXPECT_EQ(TevoGetDeviceInfoStruct(node)->DeviceId, 0x105Eu);
-    EXPECT_EQ(TevoGetOxaInitFlags(node), 0xFF000000u);
+    EXPECT_EQ(TevoGetOxaInitFlags(node), OXA_INIT_DIAGNOSTICS);
     // The random table is a permutation of 0..255.
     std::vector<int> seen(256, 0);
     for (u8 b : node->RandomTable) {
@@ -85,7 +85,7 @@ TEST_F(DiagNode, OpenAddsNoRegisterAccessOfItsOwn) {
     ASSERT_EQ(OxaGetPciDeviceInformation(words[0], words[1], words[2], words[3], &record, 64), 0u);
     const size_t before = Trace().size();
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(OxaInitializeAdapter(words[0], words[1], words[2], words[3], &record, &handle, 0xFF000000u), 0u);
+    ASSERT_EQ(OxaInitializeAdapter(words[0], words[1], words[2], words[3], &record, &handle, OXA_INIT_DIAGNOSTICS), 0u);
     u8 mac[6];
     OxaReadAdapterMacAddress(handle, mac);
     OxaGetRxQueueCount(handle);
@@ -99,7 +99,7 @@ TEST_F(DiagNode, OpenAddsNoRegisterAccessOfItsOwn) {
     ADAPTER_NODE* node = static_cast<ADAPTER_NODE*>(calloc(1, sizeof(ADAPTER_NODE)));
     ASSERT_EQ(TevoGenerateAdapterNode(&location, node), 0u);
     const size_t start = Trace().size();
-    ASSERT_EQ(TevoInitializeAdapter(0xFF000000u, node), 0u);
+    ASSERT_EQ(TevoInitializeAdapter(OXA_INIT_DIAGNOSTICS, node), 0u);
     ASSERT_EQ(TevoReleaseAdapter(node), 0u);
     all = Trace();
     const std::vector<std::string> viaNode = HardwareLines(all, start);
@@ -114,7 +114,7 @@ TEST_F(DiagNode, AnAdapterInUseStaysDescribedAndClosed) {
               .Setup());
     ListPorts();
     ADAPTER_NODE* node = TevoGetNthAdapter(head_, 0);
-    EXPECT_EQ(TevoInitializeAdapter(0xFF000000u, node), diagtest::kInUse);
+    EXPECT_EQ(TevoInitializeAdapter(OXA_INIT_DIAGNOSTICS, node), diagtest::kInUse);
     EXPECT_EQ(node->Handle, nullptr);
     EXPECT_EQ(node->PacketInfo, nullptr);
     EXPECT_EQ(diagtest::SlotOf(node), "0000:01:00.0");
@@ -154,10 +154,10 @@ TEST_F(DiagNode, ReopeningReleasesTheOldHandleAndBlocks) {
     Start();
     ListPorts();
     ADAPTER_NODE* node = TevoGetNthAdapter(head_, 0);
-    ASSERT_EQ(TevoInitializeAdapter(0xFF000000u, node), 0u);
+    ASSERT_EQ(TevoInitializeAdapter(OXA_INIT_DIAGNOSTICS, node), 0u);
     const u32 blocks = State().dmaBlocks.size();
     for (int i = 0; i < 20; i++) {
-        ASSERT_EQ(TevoInitializeAdapter(0xFF000000u, node), 0u) << i;
+        ASSERT_EQ(TevoInitializeAdapter(OXA_INIT_DIAGNOSTICS, node), 0u) << i;
     }
     EXPECT_EQ(State().dmaBlocks.size(), blocks);
     EXPECT_EQ(Global_OxaAdapters[1], nullptr) << "the old handle went back to the table";

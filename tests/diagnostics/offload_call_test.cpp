@@ -94,7 +94,7 @@ protected:
         Start();
         ListPorts();
         node_ = TevoGetNthAdapter(head_, 0);
-        ASSERT_EQ(TevoInitializeAdapter(0xFF000000u, node_), 0u);
+        ASSERT_EQ(TevoInitializeAdapter(OXA_INIT_DIAGNOSTICS, node_), 0u);
         g_handle = node_->Handle;
         for (const SlotSpy& spy : kSpies) {
             node_->FuncPointers.*spy.Member = spy.Spy;

@@ -34,7 +34,7 @@ TEST_F(PacketOnAdapter, SegmentSizeAndContext) {
     Start();
     ListPorts();
     ADAPTER_NODE* node = TevoGetNthAdapter(head_, 0);
-    ASSERT_EQ(TevoInitializeAdapter(0xFF000000u, node), 0u);
+    ASSERT_EQ(TevoInitializeAdapter(OXA_INIT_DIAGNOSTICS, node), 0u);
     ASSERT_NE(node->PacketInfo, nullptr);
     const u32 size = 1448;
     ASSERT_EQ(OxaSetTsoParams(node->Handle, &size), 0u);

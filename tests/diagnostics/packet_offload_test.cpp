@@ -73,7 +73,7 @@ protected:
         Start();
         ListPorts();
         node_ = TevoGetNthAdapter(head_, 0);
-        ASSERT_EQ(TevoInitializeAdapter(0xFF000000u, node_), 0u);
+        ASSERT_EQ(TevoInitializeAdapter(OXA_INIT_DIAGNOSTICS, node_), 0u);
         OXA_ADAPTER_FUNCTIONS& f = node_->Handle->Functions;
         f.GetCtsSiaHeaderInfo = PlayCtsSiaInfo;
         f.EnableDoubleVlanTag = PlayDoubleVlan;

@@ -80,7 +80,7 @@ protected:
         Start();
         ListPorts();
         node_ = TevoGetNthAdapter(head_, 0);
-        ASSERT_EQ(TevoInitializeAdapter(0xFF000000u, node_), 0u);
+        ASSERT_EQ(TevoInitializeAdapter(OXA_INIT_DIAGNOSTICS, node_), 0u);
         OXA_ADAPTER_FUNCTIONS& f = node_->Handle->Functions;
         f.GetFilterCount = Filters;
         f.GetIpSecMaxSecurityAssociations = SaRows;
@@ -238,7 +238,7 @@ TEST_F(ServiceCalls, InterruptRecordsAndPages) {
     // The node's release gives the page back too.
     ASSERT_EQ(TevoReleaseAdapter(node_), 0u);
     EXPECT_EQ(node_->MsixVectors, nullptr);
-    ASSERT_EQ(TevoInitializeAdapter(0xFF000000u, node_), 0u);
+    ASSERT_EQ(TevoInitializeAdapter(OXA_INIT_DIAGNOSTICS, node_), 0u);
     node_->Handle->Functions.GetMsiXCapabilities = MsiX;
     node_->Handle->Functions.GetMsiCapabilities = NoMsi;
     TevoSetExtendedInterruptCapabilities(node_);

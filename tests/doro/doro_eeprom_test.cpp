@@ -33,9 +33,9 @@ TEST_F(DoroEeprom, WordReadWriteChecksumAndTheirCommands) {
     u16 checksum = 0;
     ASSERT_EQ(OxaCalculateEepromChecksum(adapter_, &checksum), 0u);
     std::vector<u16> image = Words();
-    EXPECT_EQ(static_cast<u16>(Sum(image) - image[63] + checksum), 0xBABAu);
+    EXPECT_EQ(static_cast<u16>(Sum(image) - image[63] + checksum), OXA_NVM_SUM);
     ASSERT_EQ(OxaUpdateEepromChecksum(adapter_), 0u);
-    EXPECT_EQ(Sum(Words()), 0xBABAu);
+    EXPECT_EQ(Sum(Words()), OXA_NVM_SUM);
     Release();
 }
 
@@ -94,7 +94,7 @@ TEST_F(DoroEeprom, ImageWritesStopAtWord63AndEndWithTheChecksum) {
         for (u32 i = 0; i < 63; i++) {
             EXPECT_EQ(after[i], i < 3 && !include ? before[i] : image[i]) << i;
         }
-        EXPECT_EQ(Sum(after), 0xBABAu);
+        EXPECT_EQ(Sum(after), OXA_NVM_SUM);
         EXPECT_EQ(ModelLines("eeprom microwire WRITE word=0x3F").size(), 2u);  // the image's, then the checksum
         Release();
         oxatest::ForgetCore();

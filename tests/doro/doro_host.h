@@ -26,8 +26,8 @@
 
 namespace dorotest {
 
-constexpr u32 kBootUtilityFlags = 0x68000000;
-constexpr u32 kInventoryFlags = 0xFF000000;
+constexpr u32 kBootUtilityFlags = OXA_INIT_BOOT_UTILITY;
+constexpr u32 kInventoryFlags = OXA_INIT_DIAGNOSTICS;
 constexpr const char* kSlot = "0000:03:00.0";
 
 // The preset's 64 words (station address 00-11-22-33-44-77, the signature,

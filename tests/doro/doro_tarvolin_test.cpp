@@ -55,7 +55,7 @@ TEST_F(DoroTarvolin, PxeAndFlashOptionsKeepTheChecksumInWord63) {
         EXPECT_EQ(run.exitCode, 0) << run.output;
         const std::vector<u16> after = Words();
         EXPECT_EQ(after[c.word], c.after);
-        EXPECT_EQ(Sum(after), 0xBABA);
+        EXPECT_EQ(Sum(after), OXA_NVM_SUM);
     }
 }
 

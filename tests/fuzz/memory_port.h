@@ -32,7 +32,7 @@ namespace fuzzport {
 
 constexpr u32 kEepromWords = 1024;
 constexpr u32 kFlashBytes = 0x10000;
-constexpr u16 kChecksumSum = 0xBABA;
+constexpr u16 kChecksumSum = OXA_NVM_SUM;
 constexpr u32 kChecksumWord = 0x3F;
 constexpr u16 kFlashChip = 0x20FC;  // a 64 KB serial part the core knows
 

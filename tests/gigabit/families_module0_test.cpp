@@ -73,7 +73,7 @@ TEST_F(FamiliesModule0, OpenIdentifyLinkAddressAndRelease) {
         SCOPED_TRACE(p.device);
         Start(p.device, p.kind, p.words);
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000u), 0u);
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
         if (p.phyId != 0) {
             u32 id = 0;
             EXPECT_EQ(OxaGetPhyId(handle, &id), 0u);
@@ -119,7 +119,7 @@ TEST_F(FamiliesModule0, BusKeysGiveTheStatusBits) {
         SCOPED_TRACE(c.bus);
         Start(0x1079, "microwire", 64, c.bus, c.wide);
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000u), 0u);
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
         u32 value = 0;
         ASSERT_EQ(OxaReadMacRegister32(handle, 0x0008, &value), 0u);
         EXPECT_EQ(value & 0xF800u, c.status);

@@ -185,7 +185,7 @@ TEST_F(IchNvmTest, CommitWritesTheOtherBankAndMovesTheSignature) {
     for (u16 i = 0; i <= 0x3F; ++i) {
         sum = static_cast<u16>(sum + FlashWord(flash, 1, i));
     }
-    EXPECT_EQ(sum, 0xBABA);
+    EXPECT_EQ(sum, OXA_NVM_SUM);
     EXPECT_EQ(EraseCycles(), 1u);
     for (const lumo_shadow_ram& entry : hw_->dev_spec.vrblan.shadow_ram) {
         ASSERT_FALSE(entry.modified);
@@ -240,7 +240,7 @@ TEST_F(IchNvmTest, TheCommittedBankSumsToTheChecksumWhateverWord13Held) {
         for (u32 i = 0; i < 0x40; ++i) {
             sum = static_cast<u16>(sum + FlashWord(flash, 1, i));
         }
-        EXPECT_EQ(sum, 0xBABA);
+        EXPECT_EQ(sum, OXA_NVM_SUM);
         EXPECT_EQ(lumo_validate_nvm_checksum(hw_.get()), 0);
         TearDown();
         HostTest::SetUp();

@@ -84,7 +84,7 @@ protected:
         MakeHost(setup);
         ASSERT_EQ(oxatest::ReconnectCore(), 0u);
     }
-    OXA_STATUS Open(u32 flags = 0xFF000000u) {
+    OXA_STATUS Open(u32 flags = OXA_INIT_DIAGNOSTICS) {
         return OxaInitializeAdapter(OxaMakeLocationWord(0, 0, 0x19, 0), 0, 0, 0, NULL, &handle_, flags);
     }
     std::vector<u8> Flash() { return oxatest::ReadBytes(HostFile("platform.bin")); }
@@ -107,7 +107,7 @@ protected:
         faults.hubDescriptorInvalid = true;
         chip_ = chip;
         Start(0x10EF, 0, faults);
-        EXPECT_EQ(Open(0x68000000u), 0u);
+        EXPECT_EQ(Open(OXA_INIT_BOOT_UTILITY), 0u);
         u32 size = 0;
         EXPECT_EQ(OxaGetFlashSize(handle_, &size), 0u);  // maps the window
         return Hw()->flash_address;
@@ -140,7 +140,7 @@ TEST_F(IntegratedLan, EveryTypeOpensWithItsFamilysTables) {
         {0x1049, 50, lumo_phy_ptg_3, 6}, {0x10BD, 51, lumo_phy_ptg_3, 7}, {0x10DE, 52, lumo_phy_ptg_3, 7},
         {0x10EF, 53, lumo_phy_pqb, 7},   {0x1502, 54, lumo_phy_pqb, 5},
     };
-    for (const u32 flags : {0x68000000u, 0xFF000000u}) {
+    for (const u32 flags : {OXA_INIT_BOOT_UTILITY, OXA_INIT_DIAGNOSTICS}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << std::hex << "device 0x" << c.device << " flags 0x" << flags);
             Start(c.device);
@@ -152,7 +152,7 @@ TEST_F(IntegratedLan, EveryTypeOpensWithItsFamilysTables) {
             EXPECT_EQ(hw->nvm.ops.read, lumo_read_nvm_vrblan);
             EXPECT_EQ(hw->nvm.type, static_cast<u32>(lumo_nvm_flash_sw));
             EXPECT_NE(hw->flash_address, 0u);
-            if (flags == 0xFF000000u) {
+            if (flags == OXA_INIT_DIAGNOSTICS) {
                 EXPECT_EQ(hw->phy.type, c.phyType);
                 EXPECT_NE(hw->phy.ops.read_reg, lumo_null_read_reg);
             }
@@ -197,7 +197,7 @@ TEST_F(IntegratedLan, WritesWaitInTheShadowUntilTheCommitMovesThemToTheOtherBank
         for (u32 i = 0; i < 0x40; i++) {
             sum = static_cast<u16>(sum + FlashWord(after, 1, i));
         }
-        EXPECT_EQ(sum, 0xBABA);
+        EXPECT_EQ(sum, OXA_NVM_SUM);
         EXPECT_EQ(Word(0x21), 0xCAFE);
 
         ASSERT_EQ(OxaWriteEeprom16(handle_, 0x22, 0x1234), 0u);
@@ -243,7 +243,7 @@ TEST_F(IntegratedLan, TheValidBankIsFoundByEecdOrBySignatures) {
 // Neither bank valid: reads come from bank 0 and the commit writes bank 1.
 TEST_F(IntegratedLan, WithoutAValidBankTheCommitWritesBankOne) {
     Start(0x10EF, -1);
-    ASSERT_EQ(Open(0x68000000u), 0u);
+    ASSERT_EQ(Open(OXA_INIT_BOOT_UTILITY), 0u);
     EXPECT_EQ(Word(0x21), 0xFFFF);
     ASSERT_EQ(OxaWriteEeprom16(handle_, 0x21, 0x0042), 0u);
     EXPECT_EQ(lumo_update_nvm_checksum(Hw()), 0);
@@ -274,7 +274,7 @@ TEST_F(IntegratedLan, ARegionEndingBeforeItStartsIsNoFlash) {
     faults.hubNvmRegion = 0x00010003;  // sectors 3 to 1
     Start(0x10EF, -1, faults);
     const std::vector<u8> before = Flash();
-    ASSERT_EQ(Open(0x68000000u), 0u);
+    ASSERT_EQ(Open(OXA_INIT_BOOT_UTILITY), 0u);
     u32 size = 0x1234;
     EXPECT_NE(OxaGetFlashSize(handle_, &size), 0u);
     EXPECT_EQ(handle_->FlashInfo.Size, 0u);
@@ -291,7 +291,7 @@ TEST_F(IntegratedLan, HubFlashSlotsReadAndEraseTheNvmRegion) {
     simhost::GigabitFaultSpec faults;
     faults.hubNvmRegion = 0x001F0010;  // sectors 0x10-0x1F: 64 KB, two 32 KB banks
     Start(0x10EF, 0, faults);
-    ASSERT_EQ(Open(0x68000000u), 0u);
+    ASSERT_EQ(Open(OXA_INIT_BOOT_UTILITY), 0u);
     u32 size = 0;
     EXPECT_EQ(OxaGetFlashSize(handle_, &size), 0u);
     EXPECT_EQ(size, 65536u);
@@ -324,7 +324,7 @@ TEST_F(IntegratedLan, HubFlashSlotsReadAndEraseTheNvmRegion) {
 
     faults.hubEraseFails = true;
     Start(0x10EF, 0, faults);
-    ASSERT_EQ(Open(0x68000000u), 0u);
+    ASSERT_EQ(Open(OXA_INIT_BOOT_UTILITY), 0u);
     EXPECT_EQ(OxaEraseFlashImage(handle_), OXA_STATUS_FLASH_ERASE());
     EXPECT_EQ(OxaEraseFlashRegion(handle_, 0, 0x100), OXA_STATUS_FLASH_ERASE());
 }

@@ -154,9 +154,9 @@ TEST_F(Module0Test, OpenRefusesBadArgumentsBeforeTakingAnything) {
     OXA_ADAPTER_HANDLE adapter = NewAdapter(0x105E);
     OXA_DEVICE record = Record();
     OXA_ADAPTER_HANDLE empty = NULL;
-    EXPECT_EQ(OxaVaroInitializeAdapter(0, 0, 0, 0, &record, NULL, 0x68000000), 1u);
-    EXPECT_EQ(OxaVaroInitializeAdapter(0, 0, 0, 0, NULL, &adapter, 0x68000000), 1u);
-    EXPECT_EQ(OxaVaroInitializeAdapter(0, 0, 0, 0, &record, &empty, 0x68000000), kInvalidHandle);
+    EXPECT_EQ(OxaVaroInitializeAdapter(0, 0, 0, 0, &record, NULL, OXA_INIT_BOOT_UTILITY), 1u);
+    EXPECT_EQ(OxaVaroInitializeAdapter(0, 0, 0, 0, NULL, &adapter, OXA_INIT_BOOT_UTILITY), 1u);
+    EXPECT_EQ(OxaVaroInitializeAdapter(0, 0, 0, 0, &record, &empty, OXA_INIT_BOOT_UTILITY), kInvalidHandle);
     EXPECT_EQ(OxaVaroInitializeAdapter(0, 0, 0, 0, &record, &adapter, 0x68000003), 1u);
     EXPECT_EQ(adapter->ModulePrivate, nullptr) << "nothing allocated for refused arguments";
 }
@@ -165,11 +165,11 @@ TEST_F(Module0Test, OpenFailsForDevicesThatAreNotTheFamilysAndForUnreachableRegi
     OXA_DEVICE record = Record();
     // Not a gigabit device.
     OXA_ADAPTER_HANDLE other = NewAdapter(0x1234);
-    EXPECT_EQ(OxaVaroInitializeAdapter(0, 0, 0, 0, &record, &other, 0x68000000), kInitFailed);
+    EXPECT_EQ(OxaVaroInitializeAdapter(0, 0, 0, 0, &record, &other, OXA_INIT_BOOT_UTILITY), kInitFailed);
     EXPECT_EQ(other->ModulePrivate, nullptr) << "the failed open gives its private block back";
     // No register window and no configuration-space path on a zqj.
     OXA_ADAPTER_HANDLE zqj = NewAdapter(0x105E);
-    EXPECT_EQ(OxaVaroInitializeAdapter(0, 0, 0, 0, &record, &zqj, 0x68000000), kInitFailed);
+    EXPECT_EQ(OxaVaroInitializeAdapter(0, 0, 0, 0, &record, &zqj, OXA_INIT_BOOT_UTILITY), kInitFailed);
     EXPECT_EQ(zqj->InitFlags & 3u, 1u) << "the open fell back to configuration space";
     EXPECT_EQ(zqj->Functions.ReadMacRegister32, OxaVaroReadMacRegister32) << "mode 1 on a zqj keeps the window path";
     EXPECT_EQ(zqj->ModulePrivate, nullptr);
@@ -180,7 +180,7 @@ TEST_F(Module0Test, RegistryRefusesLocationsItDoesNotClaim) {
     OXA_DEVICE record = Record();
     // Nothing answers at this location, so the module claims nothing there.
     const u32 word = OxaMakeLocationWord(0, 0x7F, 0x1F, 7);
-    EXPECT_EQ(OxaInitializeAdapterModule0(word, 0, 0, 0, &record, &adapter, 0x68000000), kUnsupported);
+    EXPECT_EQ(OxaInitializeAdapterModule0(word, 0, 0, 0, &record, &adapter, OXA_INIT_BOOT_UTILITY), kUnsupported);
     const OXA_DEVICE_LOCATION location = OxaLocationFromWords(word, 0, 0, 0);
     char name[64];
     u32 size = sizeof(name);
@@ -235,11 +235,11 @@ TEST_F(Module0Test, FillerPicksTheRegisterAndFlashPathsByTypeAndFlags) {
 }
 
 TEST_F(Module0Test, IoModeSwitchRefillsTheRegisterSlots) {
-    OXA_ADAPTER_HANDLE adapter = ModuleAdapter(0x105E, 0x68000000);
+    OXA_ADAPTER_HANDLE adapter = ModuleAdapter(0x105E, OXA_INIT_BOOT_UTILITY);
     EXPECT_EQ(OxaSetIoMode(adapter, 1, 0), 0u);
     EXPECT_EQ(adapter->Functions.ReadMacRegister32, OxaVaroReadMacRegisterIo32);
     EXPECT_EQ(adapter->Functions.WriteMacRegister32, OxaVaroWriteMacRegisterIo32);
-    EXPECT_EQ(adapter->InitFlags, 0x68000000u) << "the stored flags stay";
+    EXPECT_EQ(adapter->InitFlags, OXA_INIT_BOOT_UTILITY) << "the stored flags stay";
     EXPECT_EQ(OxaSetIoMode(adapter, 2, 1), 0u);
     EXPECT_EQ(adapter->Functions.ReadMacRegister32, OxaVaroReadMacRegister32);
     EXPECT_NE(adapter->Functions.ReadFlash32, OxaMemReadFlash32) << "flash mode 1: through the I/O window";
@@ -265,8 +265,8 @@ TEST_F(Module0Test, QueueCountsByTypeAndTheSingleQueueDevices) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.device);
-        OXA_ADAPTER_HANDLE adapter = ModuleAdapter(c.device, 0x68000000);
-        _OxaVaroDetermineQueueCounts(adapter, 0x68000000);
+        OXA_ADAPTER_HANDLE adapter = ModuleAdapter(c.device, OXA_INIT_BOOT_UTILITY);
+        _OxaVaroDetermineQueueCounts(adapter, OXA_INIT_BOOT_UTILITY);
         EXPECT_EQ(OxaGetTxQueueCount(adapter), c.tx);
         EXPECT_EQ(OxaGetRxQueueCount(adapter), c.rx);
     }
@@ -431,7 +431,7 @@ protected:
 TEST_F(Module0ModelTest, StationAddressComesFromTheReceiveAddressRegisters) {
     Program({0x1100, 0x3322, 0x5644});
     Controller().PowerOn();
-    OXA_ADAPTER_HANDLE adapter = Port(0x68000000);
+    OXA_ADAPTER_HANDLE adapter = Port(OXA_INIT_BOOT_UTILITY);
     u8 mac[6] = {};
     EXPECT_EQ(OxaReadAdapterMacAddress(adapter, mac), 0u);
     const u8 expected[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x56};
@@ -445,7 +445,7 @@ TEST_F(Module0ModelTest, StationAddressComesFromTheReceiveAddressRegisters) {
 TEST_F(Module0ModelTest, AWordWriteThatDidNotTakeIsAWriteFailure) {
     Program({0x1100, 0x3322, 0x5644});
     Controller().PowerOn();
-    OXA_ADAPTER_HANDLE adapter = Port(0x68000000);
+    OXA_ADAPTER_HANDLE adapter = Port(OXA_INIT_BOOT_UTILITY);
     u32 words = 0;
     ASSERT_EQ(OxaGetEepromSize(adapter, &words), 0u);
     ASSERT_EQ(OxaVaroWriteEeprom16(adapter, 0x30, 0x1234), 0u);
@@ -456,7 +456,7 @@ TEST_F(Module0ModelTest, AWordWriteThatDidNotTakeIsAWriteFailure) {
 }
 
 TEST_F(Module0ModelTest, StatisticsAccumulateOverClearOnReadRegisters) {
-    OXA_ADAPTER_HANDLE adapter = Port(0x68000000);
+    OXA_ADAPTER_HANDLE adapter = Port(OXA_INIT_BOOT_UTILITY);
     u64 counters[OXA_VARO_STATISTICS_COUNT] = {};
     Controller().Count(0x4074, 5);  // good packets received
     Controller().Count(0x4000, 2);  // CRC errors
@@ -480,7 +480,7 @@ TEST_F(Module0ModelTest, StatisticsAccumulateOverClearOnReadRegisters) {
 }
 
 TEST_F(Module0ModelTest, ReleaseWithoutFullInitTouchesNoRegister) {
-    OXA_ADAPTER_HANDLE adapter = Port(0x68000000);
+    OXA_ADAPTER_HANDLE adapter = Port(OXA_INIT_BOOT_UTILITY);
     PortOf().logging = true;
     EXPECT_EQ(OxaVaroReleaseAdapter(adapter), 0u);
     EXPECT_TRUE(PortOf().accesses.empty());
@@ -488,7 +488,7 @@ TEST_F(Module0ModelTest, ReleaseWithoutFullInitTouchesNoRegister) {
 }
 
 TEST_F(Module0ModelTest, ReleaseWithFullInitStopsResetsAndReloads) {
-    OXA_ADAPTER_HANDLE adapter = Port(0xFF000000);
+    OXA_ADAPTER_HANDLE adapter = Port(OXA_INIT_DIAGNOSTICS);
     _OxaVaroSetDriverLoadedBit(adapter, 1);
     ASSERT_NE(Controller().Peek(0x0018) & 0x10000000u, 0u);
     PortOf().logging = true;
@@ -523,7 +523,7 @@ TEST_F(Module0ModelTest, ReleaseWithFullInitStopsResetsAndReloads) {
 }
 
 TEST_F(Module0ModelTest, FullInitSetsTheDriverLoadedBitAndSplitsThePacketBuffer) {
-    OXA_ADAPTER_HANDLE adapter = Port(0xFF000000);
+    OXA_ADAPTER_HANDLE adapter = Port(OXA_INIT_DIAGNOSTICS);
     PortOf().logging = true;
     _OxaVaroSetDriverLoadedBit(adapter, 1);
     EXPECT_EQ(_OxaVaroPartitionFifo(adapter, 0), 0u);
@@ -538,7 +538,7 @@ TEST_F(Module0ModelTest, FullInitSetsTheDriverLoadedBitAndSplitsThePacketBuffer)
 }
 
 TEST_F(Module0ModelTest, InterruptMaskingByType) {
-    OXA_ADAPTER_HANDLE adapter = Port(0x68000000);
+    OXA_ADAPTER_HANDLE adapter = Port(OXA_INIT_BOOT_UTILITY);
     PortOf().logging = true;
     EXPECT_EQ(OxaVaroSetInterrupts(adapter, 0), 0u);
     EXPECT_EQ(OxaVaroSetInterrupts(adapter, 1), 0u);
@@ -563,7 +563,7 @@ TEST_F(Module0ModelTest, PacketBufferSplitByType) {
         {0x10A7, 60, 32}, {0x10C9, 62, -1}, {0x1509, 64, -1},
     };
     for (const auto& c : cases) {
-        OXA_ADAPTER_HANDLE adapter = ModuleAdapter(c.device, 0x68000000);
+        OXA_ADAPTER_HANDLE adapter = ModuleAdapter(c.device, OXA_INIT_BOOT_UTILITY);
         ASSERT_EQ(OXA_VARO_TYPE(adapter), c.type);
         adapter->Functions.ReadMacRegister32 = SlotRead;
         adapter->Functions.WriteMacRegister32 = SlotWrite;
@@ -582,7 +582,7 @@ TEST_F(Module0ModelTest, PacketBufferSplitByType) {
 }
 
 TEST_F(Module0ModelTest, PacketSizeFollowsTheSmallerShare) {
-    OXA_ADAPTER_HANDLE adapter = Port(0x68000000);
+    OXA_ADAPTER_HANDLE adapter = Port(OXA_INIT_BOOT_UTILITY);
     // The host writes the receive share; the transmit share is the rest of
     // the zqj's 48 KB packet buffer.
     const struct {
@@ -619,7 +619,7 @@ TEST_F(Module0ModelTest, DriverLoadedBitAndInterruptMaskByType) {
         {0x10C9, 0x0018, 0x10000000u, {{0x00D8, 0xFFFFFFFFu}, {0x1528, 0xFFFFFFFFu}, {0x5B68, 0x01FFFFFFu}}},
     };
     for (const auto& c : cases) {
-        OXA_ADAPTER_HANDLE adapter = ModuleAdapter(c.device, 0x68000000);
+        OXA_ADAPTER_HANDLE adapter = ModuleAdapter(c.device, OXA_INIT_BOOT_UTILITY);
         SCOPED_TRACE(testing::Message() << "type " << OXA_VARO_TYPE(adapter));
         adapter->Functions.ReadMacRegister32 = SlotRead;
         adapter->Functions.WriteMacRegister32 = SlotWrite;
@@ -653,7 +653,7 @@ TEST_F(Module0ModelTest, DriverLoadedBitAndInterruptMaskByType) {
 }
 
 TEST_F(Module0ModelTest, UltDataIsCutFromTheTwoRegisters) {
-    OXA_ADAPTER_HANDLE zqn = ModuleAdapter(0x10A7, 0x68000000);
+    OXA_ADAPTER_HANDLE zqn = ModuleAdapter(0x10A7, OXA_INIT_BOOT_UTILITY);
     zqn->Functions.ReadMacRegister32 = SlotRead;
     zqn->Functions.WriteMacRegister32 = SlotWrite;
     OXA_ULT_DATA data;
@@ -680,11 +680,11 @@ TEST_F(Module0ModelTest, UltDataIsCutFromTheTwoRegisters) {
     EXPECT_EQ(data.Valid, 0u);
     EXPECT_EQ(data.RawLow, 0x28u);
     // Below type 60 there is none.
-    EXPECT_EQ(_OxaVaroGetUltData(Port(0x68000000), &data), kNotImplemented);
+    EXPECT_EQ(_OxaVaroGetUltData(Port(OXA_INIT_BOOT_UTILITY), &data), kNotImplemented);
 }
 
 TEST_F(Module0ModelTest, IndirectRegisterWindowTimesOutWithoutItsDoneBit) {
-    OXA_ADAPTER_HANDLE vrb2 = ModuleAdapter(0x10BD, 0x68000000);  // type 51
+    OXA_ADAPTER_HANDLE vrb2 = ModuleAdapter(0x10BD, OXA_INIT_BOOT_UTILITY);  // type 51
     vrb2->Functions.ReadMacRegister32 = SlotRead;
     vrb2->Functions.WriteMacRegister32 = SlotWrite;
     PortOf().logging = true;
@@ -698,7 +698,7 @@ TEST_F(Module0ModelTest, IndirectRegisterWindowTimesOutWithoutItsDoneBit) {
     }
     EXPECT_EQ(polls, 50u);
     // Any other type reaches the register itself.
-    OXA_ADAPTER_HANDLE zqj = Port(0x68000000);
+    OXA_ADAPTER_HANDLE zqj = Port(OXA_INIT_BOOT_UTILITY);
     Controller().Write32(0x1234, 0x77);
     EXPECT_EQ(_OxaReadCircuitBreakerReg32(zqj, 0x1234, &value), 0u);
     EXPECT_EQ(value, 0x77u);
@@ -728,7 +728,7 @@ TEST_F(Module0ModelTest, HostInterfaceCommandReachesTheFirmware) {
         Controller(1).PowerOn();
         Controller(1).Faults().firmwareSilent = c.silent ? 1 : 0;
         Controller(1).Faults().firmwareNoStatus = c.noStatus ? 1 : 0;
-        OXA_ADAPTER_HANDLE adapter = Port(0x68000000);
+        OXA_ADAPTER_HANDLE adapter = Port(OXA_INIT_BOOT_UTILITY);
         OXA_VARO_HW(adapter)->mac.arc_subsystem_valid = c.arc;
         OXA_VARO_HW(adapter)->mac.asf_firmware_present = 1;
         ClearChipTrace();
@@ -744,7 +744,7 @@ TEST_F(Module0ModelTest, HostInterfaceCommandReachesTheFirmware) {
     // Clock off: command 0, then 0x2F.
     Controller(1).Faults().firmwareNoStatus = 0;
     Controller(1).PowerOn();
-    OXA_ADAPTER_HANDLE adapter = Port(0x68000000);
+    OXA_ADAPTER_HANDLE adapter = Port(OXA_INIT_BOOT_UTILITY);
     OXA_VARO_HW(adapter)->mac.arc_subsystem_valid = 1;
     OXA_VARO_HW(adapter)->mac.asf_firmware_present = 1;
     ClearChipTrace();
@@ -776,7 +776,7 @@ TEST_F(Module0ModelTest, StatisticsByGenerationAndPair) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.device << " " << c.reg);
-        OXA_ADAPTER_HANDLE adapter = ModuleAdapter(c.device, 0x68000000);
+        OXA_ADAPTER_HANDLE adapter = ModuleAdapter(c.device, OXA_INIT_BOOT_UTILITY);
         adapter->Functions.ReadMacRegister32 = SlotRead;
         adapter->Functions.WriteMacRegister32 = SlotWrite;
         Controller().PowerOn();
@@ -798,7 +798,7 @@ TEST_F(Module0ModelTest, StatisticsByGenerationAndPair) {
 // page 769 left as it was. The model's PHY selects its pages with register
 // 31 as that PHY does.
 TEST_F(Module0ModelTest, WakeupPagesGoThroughTheEnablePage) {
-    OXA_ADAPTER_HANDLE adapter = Port(0xFF000000);
+    OXA_ADAPTER_HANDLE adapter = Port(OXA_INIT_DIAGNOSTICS);
     lumo_hw* hw = OXA_VARO_HW(adapter);
     hw->phy.type = lumo_phy_pqa;
     ASSERT_EQ(lumo_write_phy_reg_mdic(hw, 31, 769 << 5), 0);
@@ -855,7 +855,7 @@ TEST_F(Module0ModelTest, WakeupPagesGoThroughTheEnablePage) {
 // A virtual function's counters run freely: a register that wraps counts
 // on in the high word.
 TEST_F(Module0ModelTest, VirtualFunctionCountersCarryTheirWraps) {
-    OXA_ADAPTER_HANDLE adapter = Port(0x68000000);
+    OXA_ADAPTER_HANDLE adapter = Port(OXA_INIT_BOOT_UTILITY);
     const struct {
         u32 received;  // packets received, register 0x0F10
         u32 octets;    // octets transmitted, register 0x0F34
@@ -889,7 +889,7 @@ TEST_F(Module0ModelTest, VirtualFunctionCountersCarryTheirWraps) {
 // The link state of a port without copper PHY: the status register's
 // link bit.
 TEST_F(Module0ModelTest, FiberLinkStateFromTheStatusRegister) {
-    OXA_ADAPTER_HANDLE adapter = Port(0x68000000);
+    OXA_ADAPTER_HANDLE adapter = Port(OXA_INIT_BOOT_UTILITY);
     OXA_VARO_HW(adapter)->phy.media_type = lumo_media_type_fiber;
     const struct {
         u32 up;

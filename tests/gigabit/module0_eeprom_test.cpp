@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr u32 kBootUtilityFlags = 0x68000000;
-constexpr u16 kChecksumSum = 0xBABA;
+constexpr u32 kBootUtilityFlags = OXA_INIT_BOOT_UTILITY;
+constexpr u16 kChecksumSum = OXA_NVM_SUM;
 
 // The factory words of the fixture: station address 00-11-22-33-44-56,
 // the size word for 1,024 words, part number 0x1234/0x5678; the checksum

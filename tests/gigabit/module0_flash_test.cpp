@@ -42,7 +42,7 @@ simhost::ByteRun EepromWords(u16 word0F, bool validChecksum) {
     for (u32 i = 0; i < 0x3F; i++) {
         sum = static_cast<u16>(sum + words[i]);
     }
-    words[0x3F] = static_cast<u16>(0xBABA - sum + (validChecksum ? 0 : 1));
+    words[0x3F] = static_cast<u16>(OXA_NVM_SUM - sum + (validChecksum ? 0 : 1));
     return oxatest::WordRun(std::vector<u16>(std::begin(words), std::end(words)));
 }
 
@@ -56,7 +56,7 @@ struct FlashSetup {
     bool busyStuck = false;
     bool windowWritesIgnored = false;
     u32 eraseMs = 0;
-    u32 flags = 0x68000000;  // the boot utility's
+    u32 flags = OXA_INIT_BOOT_UTILITY;  // the boot utility's
     u16 device = 0x105E;
     bool msixBar = false;    // a third memory BAR (the MSI-X window)
     bool nvmInFlash = false;
@@ -289,11 +289,11 @@ TEST_F(Module0Flash, WritesAnImageThroughTheWindowOrTheLinesAndReadsItBack) {
         size_t maxWrites;
         std::vector<u32> progress;  // the lines' write starts over after the window's first byte
     } cases[] = {
-        {"bytes programmed through the flash window", 0x68000000, false, "ioctl 0x801/19 ", 4096, 4096,
+        {"bytes programmed through the flash window", OXA_INIT_BOOT_UTILITY, false, "ioctl 0x801/19 ", 4096, 4096,
          {0, 25, 50, 75}},
         {"bytes programmed through the I/O window", 0x68000008, false, "ioctl 0x801/7 ", 4096, 4096,
          {0, 25, 50, 75}},
-        {"the window refuses: the chip is programmed on its lines", 0x68000000, true, "ioctl 0x801/19 ", 25, 25,
+        {"the window refuses: the chip is programmed on its lines", OXA_INIT_BOOT_UTILITY, true, "ioctl 0x801/19 ", 25, 25,
          {0, 0, 25, 50, 75}},
     };
     for (const auto& c : cases) {
@@ -344,7 +344,7 @@ TEST_F(Module0Flash, WritesAnImageThroughTheWindowOrTheLinesAndReadsItBack) {
 TEST_F(Module0Flash, BothPortsShareTheAdaptersChip) {
     Open(FlashSetup());
     OXA_ADAPTER_HANDLE second = NULL;
-    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, 1), 0, 0, 0, NULL, &second, 0x68000000), 0u);
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, 1), 0, 0, 0, NULL, &second, OXA_INIT_BOOT_UTILITY), 0u);
     std::vector<u8> image = Pattern(1024);
     ASSERT_EQ(OxaWriteFlashImage(adapter_, image.data(), static_cast<u32>(image.size()), NULL), 0u);
     u16 chipId = 0;
@@ -510,7 +510,7 @@ TEST_F(Module0Flash, DefaultLayoutsOfTheNewestGenerationsReachTheirFlash) {
         oxatest::RemoveTree(HostFile("flash.bin"));
         MakeHost(setup);
         ASSERT_EQ(oxatest::ReconnectCore(), 0u);
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &adapter_, 0x68000000u), 0u);
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &adapter_, OXA_INIT_BOOT_UTILITY), 0u);
         EXPECT_NE(adapter_->MsixWindow, 0u);
         u32 presence = 0;
         ASSERT_EQ(OxaReadMacRegister32(adapter_, 0x5BBC, &presence), 0u);

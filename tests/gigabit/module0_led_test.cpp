@@ -43,7 +43,7 @@ protected:
         HostTest::TearDown();
     }
 
-    void Open(u16 device = 0x105E, u32 flags = 0x68000000) {
+    void Open(u16 device = 0x105E, u32 flags = OXA_INIT_BOOT_UTILITY) {
         simhost::HostSpec setup = oxatest::HostBuilder("default").Machine(oxatest::TreeMachine()).Driver();
         for (simhost::DeviceSpec& d : setup.devices) {
             d.device = device;

@@ -59,7 +59,7 @@ protected:
     // extended descriptors both ways.
     OXA_ADAPTER_HANDLE Running(BOOLEAN extended = TRUE) {
         OXA_ADAPTER_HANDLE handle = NULL;
-        EXPECT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000), 0u);
+        EXPECT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
         EXPECT_EQ(OxaStartAdapter(handle), 0u);
         EXPECT_EQ(OxaSetTransmitUnit(handle, 1), 0u);
         EXPECT_EQ(OxaSetReceiveUnit(handle, 1), 0u);
@@ -607,7 +607,7 @@ void ExpectTupleDefaults(OXA_ADAPTER_HANDLE handle) {
 TEST_F(Module0Offload, AFullOpenOfAZquStoresTheTupleDefaults) {
     Start(0x1509);
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000), 0u);
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
     ASSERT_EQ(handle->MacType, OXA_VARO_MAC_ZQU);
     ExpectTupleDefaults(handle);
     EXPECT_EQ(OxaReleaseAdapter(handle), 0u);
@@ -716,7 +716,7 @@ TEST_F(Module0Offload, TheZquPortsShareOnePacketBuffer) {
     ASSERT_EQ(oxatest::ReconnectCore(), 0u);
     EXPECT_EQ(Model(0x5B30), 0x4u | 0x100u);
     OXA_ADAPTER_HANDLE second = NULL;
-    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 1), 0, 0, 0, NULL, &second, 0xFF000000), 0u);
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 1), 0, 0, 0, NULL, &second, OXA_INIT_DIAGNOSTICS), 0u);
     ASSERT_EQ(OxaWriteFifo32(second, 5, 0x5EC0D005u), 0u);
     SetModel(0x3100, 0x40000000u | (36 * 1024 + 0x10));
     EXPECT_EQ(Model(0x3114), 0x5EC0D005u);
@@ -1065,7 +1065,7 @@ TEST_F(Module0Sriov, AZqpReceiveTableAddsAndDeletesAnAssociation) {
         EXPECT_TRUE(simhost::WriteRegister(host_, zqpSlot, 0, offset, 4, value));
     };
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 4, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000), 0u);
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 4, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
     ASSERT_EQ(handle->MacType, static_cast<u32>(OXA_VARO_MAC_ZQP));
     EXPECT_EQ(_OxaGetUsedIpSecSaCount(handle), 0u);
     _OXA_IPSEC_PARAMS params;
@@ -1136,7 +1136,7 @@ TEST_F(Module0Sriov, AZqpReceiveTableAddsAndDeletesAnAssociation) {
 TEST_F(Module0Sriov, AStuckZqpSaEngineTimesOut) {
     StartHost([](simhost::DeviceSpec& zqp) { zqp.gigabitFaults.ipsecBusyStuck = true; });
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 4, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000), 0u);
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 4, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
     ASSERT_EQ(_OxaSetupIpSecDefaults(handle), 0u);
     const u64 before = simhost::ClockNs();
     EXPECT_EQ(_OxaVaroSetupIpSecOffload(handle, 0, 1), kTimeout);
@@ -1288,7 +1288,7 @@ TEST_F(Module0Sriov, PfMailGoesToTheVfBufferAndAReceiveTimesOut) {
     StartHost();
     const char* const zqpSlot = "0000:04:00.0";
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 4, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000), 0u);
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 4, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
     struct {
         u16 VfIndex;
         u16 Length;
@@ -1333,7 +1333,7 @@ TEST_F(Module0Sriov, PfMailGoesToTheVfBufferAndAReceiveTimesOut) {
 TEST_F(Module0Sriov, PfMailToAVfWithoutAMailboxIsRefused) {
     StartHost();
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 4, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000), 0u);
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 4, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
     for (const u16 index : {8, 40, 0xFFFF}) {
         SCOPED_TRACE(index);
         struct {

@@ -1,6 +1,6 @@
 // Opening and releasing gigabit ports end to end on a simulated host: the
 // core's open and release through module 0 under the boot utility's flags
-// (0x68000000) and the inventory tool's (0xFF000000), the register
+// (OXA_INIT_BOOT_UTILITY) and the inventory tool's (OXA_INIT_DIAGNOSTICS), the register
 // requests the simulated driver sees, and the three register paths.
 #include "adapters/module0/varo_i.h"
 
@@ -95,10 +95,10 @@ protected:
 TEST_F(Module0Open, BootUtilityFlagsOpenWithoutResetAndReleaseWithoutTouchingRegisters) {
     Start(0x105E);
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(Open(0x68000000, &handle), 0u);
+    ASSERT_EQ(Open(OXA_INIT_BOOT_UTILITY, &handle), 0u);
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(handle->MacType, 20u);
-    EXPECT_EQ(handle->InitFlags, 0x68000000u);
+    EXPECT_EQ(handle->InitFlags, OXA_INIT_BOOT_UTILITY);
     EXPECT_NE(handle->RegisterWindow, 0u);
     EXPECT_EQ(handle->RegisterWindowPhysical, 0xF0000000u);
     EXPECT_EQ(handle->IoBase, 0xE000u);
@@ -141,7 +141,7 @@ TEST_F(Module0Open, BootUtilityFlagsOpenWithoutResetAndReleaseWithoutTouchingReg
 TEST_F(Module0Open, InventoryFlagsLoadTheDriverSplitTheBufferAndResetAtRelease) {
     Start(0x105E);
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(Open(0xFF000000, &handle), 0u);
+    ASSERT_EQ(Open(OXA_INIT_DIAGNOSTICS, &handle), 0u);
     const OXA_UPTR window = handle->RegisterWindow;
     std::vector<RegisterAccess> open = Registers(window);
     EXPECT_EQ(FindWrite(open, 0x0000, 0x04000000u, 0x04000000u, 0), -1) << "no reset at open";
@@ -190,7 +190,7 @@ TEST_F(Module0Open, InventoryFlagsLoadTheDriverSplitTheBufferAndResetAtRelease) 
 TEST_F(Module0Open, StartInitialisesOnceAndASecondStartTouchesNothing) {
     Start(0x105E);
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(Open(0x68000000, &handle), 0u);
+    ASSERT_EQ(Open(OXA_INIT_BOOT_UTILITY, &handle), 0u);
     simhost::ClearTrace(host_);
     ASSERT_EQ(OxaStartAdapter(handle), 0u);
     const std::vector<RegisterAccess> first = Registers(handle->RegisterWindow);
@@ -208,9 +208,9 @@ TEST_F(Module0Open, UnsupportedDeviceIsNotOpenedByTheModule) {
     const OXA_DEVICE_LOCATION location = OxaLocationFromWords(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0);
     EXPECT_FALSE(OxaIsSupportedDeviceModule0(&location));
     OXA_DEVICE record = {};
-    EXPECT_EQ(OxaInitializeAdapterModule0(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, &record, &handle, 0x68000000),
+    EXPECT_EQ(OxaInitializeAdapterModule0(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, &record, &handle, OXA_INIT_BOOT_UTILITY),
               0xC86A201Fu);
-    EXPECT_EQ(Open(0x68000000, &handle), 0xC86A201Fu);
+    EXPECT_EQ(Open(OXA_INIT_BOOT_UTILITY, &handle), 0xC86A201Fu);
     EXPECT_EQ(handle, nullptr);
 }
 
@@ -224,7 +224,7 @@ TEST_F(Module0Open, WindowAndConfigurationSpaceReachTheSameRegisters) {
     port.model = "plain";
     Start(std::vector<simhost::DeviceSpec>{port});
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(Open(0x68000000, &handle), 0u);
+    ASSERT_EQ(Open(OXA_INIT_BOOT_UTILITY, &handle), 0u);
     EXPECT_EQ(handle->MacType, 64u);
     ASSERT_EQ(_OxaVaroConfigurePciCsr(handle), 0u);
     const u32 kRegister = 0x5410;  // receive address 2, low
@@ -308,7 +308,7 @@ simhost::DeviceSpec PortSpec(u16 deviceId, bool msix = false) {
 TEST_F(Module0Open, InventoryFlagsOpenAndReleaseRegisterSequences) {
     Start(0x105E);
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(Open(0xFF000000, &handle), 0u);
+    ASSERT_EQ(Open(OXA_INIT_DIAGNOSTICS, &handle), 0u);
     const OXA_UPTR window = handle->RegisterWindow;
     EXPECT_EQ(Text(Registers(window)),
               "R 0x5B58\nW 0x5B58=0x2\n"  // the family's MAC set-up: software semaphore 2, bit 1
@@ -362,7 +362,7 @@ TEST_F(Module0Open, EveryFamilyOpensAndReleasesUnderBothFlagSets) {
         {0x10A7, 60, 4, 0x2055}, {0x10C9, 62, 16, 0x0809E055}, {0x1509, 64, 8, 0x0D652055},
         {0x1521, 65, 8, 0x0D652055}, {0xF0F3, 31, 2, 0x12055}, {0x10CA, 63, 1, 0x2055},
     };
-    for (const u32 flags : {0x68000000u, 0xFF000000u}) {
+    for (const u32 flags : {OXA_INIT_BOOT_UTILITY, OXA_INIT_DIAGNOSTICS}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << std::hex << "device 0x" << c.device << " flags 0x" << flags);
             simhost::DeviceSpec port = PortSpec(c.device, c.type >= 60 || c.type == 31);
@@ -371,7 +371,7 @@ TEST_F(Module0Open, EveryFamilyOpensAndReleasesUnderBothFlagSets) {
             ASSERT_EQ(Open(flags, &handle), 0u);
             EXPECT_EQ(handle->MacType, c.type);
             EXPECT_EQ(OxaGetTxQueueCount(handle), c.txQueues);
-            EXPECT_EQ(handle->OffloadCapabilities, flags == 0xFF000000u ? c.capabilities : 0u);
+            EXPECT_EQ(handle->OffloadCapabilities, flags == OXA_INIT_DIAGNOSTICS ? c.capabilities : 0u);
             EXPECT_LE(handle->MaxPacketSize, 4096u);
             ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
             EXPECT_EQ(oxatest::TraceLines(host_, "ioctl 0x801/25 ").size(),
@@ -387,8 +387,8 @@ TEST_F(Module0Open, OffloadCapabilitiesAndTheirDefaultsOnlyWithFullInit) {
         u32 capabilities;
         u32 tso;
     } cases[] = {
-        {0x68000000, 0, 0},
-        {0xFF000000, 0x2055, 560},  // checksums and segmentation, with the segment size the tests start from
+        {OXA_INIT_BOOT_UTILITY, 0, 0},
+        {OXA_INIT_DIAGNOSTICS, 0x2055, 560},  // checksums and segmentation, with the segment size the tests start from
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.flags);
@@ -406,7 +406,7 @@ TEST_F(Module0Open, OffloadCapabilitiesAndTheirDefaultsOnlyWithFullInit) {
 TEST_F(Module0Open, MemoryIoAndConfigurationPathsReachTheSameRegisters) {
     Start(std::vector<simhost::DeviceSpec>{PortSpec(0x1509)});
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(Open(0x68000000, &handle), 0u);
+    ASSERT_EQ(Open(OXA_INIT_BOOT_UTILITY, &handle), 0u);
     ASSERT_EQ(_OxaVaroConfigurePciCsr(handle), 0u);
     typedef OXA_STATUS (*Read)(OXA_ADAPTER_HANDLE, u32, u32*);
     typedef OXA_STATUS (*Write)(OXA_ADAPTER_HANDLE, u32, u32);
@@ -455,7 +455,7 @@ TEST_F(Module0Open, StationAddressOfEachPortFromItsReceiveAddressRegisters) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.function);
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, c.function), 0, 0, 0, NULL, &handle, 0x68000000),
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, c.function), 0, 0, 0, NULL, &handle, OXA_INIT_BOOT_UTILITY),
                   0u);
         simhost::ClearTrace(host_);
         u8 mac[6] = {};
@@ -473,7 +473,7 @@ TEST_F(Module0Open, StationAddressOfEachPortFromItsReceiveAddressRegisters) {
 TEST_F(Module0Open, InterruptMaskAndCauseRegisters) {
     Start(0x105E);
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(Open(0x68000000, &handle), 0u);
+    ASSERT_EQ(Open(OXA_INIT_BOOT_UTILITY, &handle), 0u);
     u32 mask = 0;
     ASSERT_EQ(OxaSetInterrupts(handle, 1), 0u);
     ASSERT_EQ(OxaReadMacRegister32(handle, 0x00D0, &mask), 0u);
@@ -503,7 +503,7 @@ TEST_F(Module0Open, MsixWindowOnlyWhereTheGenerationHasOne) {
         SCOPED_TRACE(testing::Message() << std::hex << c.device);
         Start(std::vector<simhost::DeviceSpec>{PortSpec(c.device, c.window)});
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(Open(0x68000000, &handle), 0u);
+        ASSERT_EQ(Open(OXA_INIT_BOOT_UTILITY, &handle), 0u);
         EXPECT_EQ(OxaGetMsixMemorySize(handle), c.size);
         const std::vector<std::string> maps = oxatest::TraceLines(host_, "ioctl 0x801/25 ");
         ASSERT_EQ(maps.size(), c.window ? 2u : 1u);
@@ -553,7 +553,7 @@ TEST_F(Module0Open, MsixWindowOnlyWhereTheGenerationHasOne) {
 TEST_F(Module0Open, LinkSettingsMediaAndPauseTimeOfACopperPort) {
     Start(0x105E);
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(Open(0x68000000, &handle), 0u);
+    ASSERT_EQ(Open(OXA_INIT_BOOT_UTILITY, &handle), 0u);
     EXPECT_EQ(OxaGetMediaType(handle), 0u) << "copper";
     OXA_LINK_SETTINGS settings;
     memset(&settings, 0xEE, sizeof(settings));
@@ -605,7 +605,7 @@ TEST_F(Module0Open, LinkSettingsMediaAndPauseTimeOfACopperPort) {
 TEST_F(Module0Open, PhyIdentifiedOnFirstUseAndReachedThroughTheMdiRegister) {
     Start(0x105E);
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(Open(0x68000000, &handle), 0u);
+    ASSERT_EQ(Open(OXA_INIT_BOOT_UTILITY, &handle), 0u);
     EXPECT_EQ(OxaResetPhy(handle), 0xC86A2001u) << "no PHY identified yet";
     u32 id = 0;
     ASSERT_EQ(OxaGetPhyId(handle, &id), 0u);
@@ -637,7 +637,7 @@ TEST_F(Module0Open, LinkResetOfACopperPortComesUpAtGigabitFullDuplex) {
         SCOPED_TRACE(c.wait);
         Start(0x105E);
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(Open(0xFF000000, &handle), 0u);
+        ASSERT_EQ(Open(OXA_INIT_DIAGNOSTICS, &handle), 0u);
         OXA_LINK_SETTINGS settings;
         ASSERT_EQ(OxaGetLinkSettings(handle, &settings), 0u);
         settings.LoopbackMode = 0;
@@ -663,7 +663,7 @@ TEST_F(Module0Open, LinkResetOfACopperPortComesUpAtGigabitFullDuplex) {
 TEST_F(Module0Open, LinkModesOfTheNewestGeneration) {
     Start(std::vector<simhost::DeviceSpec>{PortSpec(0x1509)});
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(Open(0x68000000, &handle), 0u);
+    ASSERT_EQ(Open(OXA_INIT_BOOT_UTILITY, &handle), 0u);
     u32 modes[8] = {};
     u32 count = 0;
     EXPECT_EQ(OxaGetSupportedLinkModes(handle, NULL, &count), kNotEnoughSpace);
@@ -707,7 +707,7 @@ TEST_F(Module0Open, LinkModesOfTheNewestGeneration) {
 TEST_F(Module0Open, CurrentQueueSelectionEnablesTheQueue) {
     Start(0x105E);
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(Open(0x68000000, &handle), 0u);
+    ASSERT_EQ(Open(OXA_INIT_BOOT_UTILITY, &handle), 0u);
     EXPECT_EQ(OxaSetCurrentTxQueue(handle, 2), kInvalidParameter) << "two transmit queues";
     EXPECT_EQ(OxaSetCurrentRxQueue(handle, 1), kInvalidParameter) << "one receive queue";
     ASSERT_EQ(OxaSetCurrentTxQueue(handle, 1), 0u);
@@ -762,7 +762,7 @@ TEST_F(Module0Open, EnergyEfficientEthernetSlotsByGeneration) {
         SCOPED_TRACE(testing::Message() << std::hex << c.device);
         Start(c.device);
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(Open(0x68000000, &handle), 0u);
+        ASSERT_EQ(Open(OXA_INIT_BOOT_UTILITY, &handle), 0u);
         EXPECT_EQ(OxaEnableEeeSupport(handle), c.enable);
         EXPECT_EQ(OxaDisableEeeSupport(handle), c.enable);
         EXPECT_EQ(OxaForceEeeAutoNeg(handle, 1), c.force);
@@ -784,7 +784,7 @@ TEST_F(Module0Open, EnergyEfficientEthernetSlotsByGeneration) {
 TEST_F(Module0Open, HostInterfaceCommandNeedsTheFirmware) {
     Start(0x105E);
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(Open(0x68000000, &handle), 0u);
+    ASSERT_EQ(Open(OXA_INIT_BOOT_UTILITY, &handle), 0u);
     // Without the management subsystem nothing reaches the interface.
     OXA_VARO_HW(handle)->mac.arc_subsystem_valid = 0;
     simhost::ClearTrace(host_);

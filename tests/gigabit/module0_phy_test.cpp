@@ -35,7 +35,7 @@ protected:
         MakeHost(setup);
         EXPECT_EQ(oxatest::ReconnectCore(), 0u);
         OXA_ADAPTER_HANDLE handle = NULL;
-        EXPECT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, 0x68000000), 0u);
+        EXPECT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_BOOT_UTILITY), 0u);
         simhost::ClearTrace(host_);
         return handle;
     }

@@ -60,7 +60,7 @@ protected:
     // diagnostics engine has it before it sends.
     OXA_ADAPTER_HANDLE Running() {
         OXA_ADAPTER_HANDLE handle = NULL;
-        EXPECT_EQ(Open(0xFF000000, &handle), 0u);
+        EXPECT_EQ(Open(OXA_INIT_DIAGNOSTICS, &handle), 0u);
         EXPECT_EQ(OxaStartAdapter(handle), 0u);
         EXPECT_EQ(OxaSetTransmitUnit(handle, 1), 0u);
         EXPECT_EQ(OxaSetReceiveUnit(handle, 1), 0u);
@@ -186,7 +186,7 @@ private:
 TEST_F(Module0Rings, FullStartAllocatesAndProgramsTheRingsAndReleaseFreesThem) {
     Start(0x105E);
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(Open(0xFF000000, &handle), 0u);
+    ASSERT_EQ(Open(OXA_INIT_DIAGNOSTICS, &handle), 0u);
     const size_t opened = DmaBlocks();
     ASSERT_EQ(OxaStartAdapter(handle), 0u);
     OXA_VARO_ADAPTER_INTERFACE* varo = OXA_VARO_INTERFACE(handle);
@@ -224,7 +224,7 @@ TEST_F(Module0Rings, FullStartAllocatesAndProgramsTheRingsAndReleaseFreesThem) {
 TEST_F(Module0Rings, BootUtilityOpenAndStartAllocateNothing) {
     Start(0x105E);
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(Open(0x68000000, &handle), 0u);
+    ASSERT_EQ(Open(OXA_INIT_BOOT_UTILITY, &handle), 0u);
     const size_t before = DmaBlocks();
     ASSERT_EQ(OxaStartAdapter(handle), 0u);
     EXPECT_EQ(DmaBlocks(), before);
@@ -246,7 +246,7 @@ TEST_F(Module0Rings, AnAllocationFailureFailsTheStartAndLeavesNoHalfBuiltQueue) 
     // Room for the open's own block, the pool and the first ring only.
     Start(0x105E, [](simhost::HostSpec& setup) { setup.dmaBlockLimit = 66; });
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(Open(0xFF000000, &handle), 0u);
+    ASSERT_EQ(Open(OXA_INIT_DIAGNOSTICS, &handle), 0u);
     EXPECT_EQ(OxaStartAdapter(handle), kAllocationFailed);
     const OXA_VARO_TX_CONTROL& second = OXA_VARO_INTERFACE(handle)->TxQueues[1];
     EXPECT_EQ(second.Ring, 0u);
@@ -584,7 +584,7 @@ TEST_F(Module0Rings, HeadWriteBackOnTheNewerQueues) {
     // device to plain storage).
     Start(0x10A7, [](simhost::HostSpec& setup) { setup.devices[0].model = "gigabit"; });
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(Open(0xFF000000, &handle), 0u);
+    ASSERT_EQ(Open(OXA_INIT_DIAGNOSTICS, &handle), 0u);
     ASSERT_EQ(OxaSetResourceCalculationMethod(handle, 4, 1), 0u);
     EXPECT_EQ(OxaSetResourceCalculationMethod(handle, 4, 0), kInvalidParameter) << "transmit only";
     EXPECT_EQ(OxaGetSupportedResourceMethods(handle, 1), 7u);
@@ -743,7 +743,7 @@ TEST_F(Module0Rings, IntegratedLanLoopsBackInItsInterconnect) {
         MakeHost(oxatest::HostBuilder(c.preset).Driver().Setup());
         ASSERT_EQ(oxatest::ReconnectCore(), 0u);
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 0, 0x19, 0), 0, 0, 0, NULL, &handle, 0xFF000000), 0u);
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 0, 0x19, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
         ASSERT_EQ(OXA_VARO_TYPE(handle), c.type);
         ASSERT_EQ(OxaStartAdapter(handle), 0u);
         ASSERT_EQ(OxaSetTransmitUnit(handle, 1), 0u);
@@ -849,7 +849,7 @@ TEST_F(Module0Rings, IntegratedLanPhyLoopbackBelowGigabitAndOnThe10100Phy) {
         }));
         ASSERT_EQ(oxatest::ReconnectCore(), 0u);
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 0, 0x19, 0), 0, 0, 0, NULL, &handle, 0xFF000000), 0u);
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 0, 0x19, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
         ASSERT_EQ(OxaStartAdapter(handle), 0u);
         ASSERT_EQ(OxaSetTransmitUnit(handle, 1), 0u);
         ASSERT_EQ(OxaSetReceiveUnit(handle, 1), 0u);
@@ -920,7 +920,7 @@ namespace {
 TEST_F(Module0Rings, TheZqpsQueuesPoolsAndHeadWriteBack) {
     Start(0x10C9);
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(Open(0xFF000000, &handle), 0u);
+    ASSERT_EQ(Open(OXA_INIT_DIAGNOSTICS, &handle), 0u);
     ASSERT_EQ(OXA_VARO_TYPE(handle), 62u);
     ASSERT_EQ(OxaSetResourceCalculationMethod(handle, 4, 1), 0u);
     ASSERT_EQ(OxaStartAdapter(handle), 0u);
@@ -986,7 +986,7 @@ TEST_F(Module0Rings, SingleQueuePartSelectsQueue0AndReprogramsItsRingForExtended
     }));
     ASSERT_EQ(oxatest::ReconnectCore(), 0u);
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 0, 0x19, 0), 0, 0, 0, NULL, &handle, 0xFF000000), 0u);
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 0, 0x19, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
     ASSERT_EQ(OXA_VARO_TYPE(handle), 52u);
     ASSERT_EQ(OxaStartAdapter(handle), 0u);
     ASSERT_EQ(OxaGetTxQueueCount(handle), 1u);
@@ -1170,7 +1170,7 @@ TEST_F(Module0Rings, ZqnSerdesLoopsBackInItsTransceiver) {
                      .Setup());
         ASSERT_EQ(oxatest::ReconnectCore(), 0u);
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000), 0u);
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
         ASSERT_EQ(OXA_VARO_TYPE(handle), 60u);
         ASSERT_EQ(OxaStartAdapter(handle), 0u);
         ASSERT_EQ(OxaSetTransmitUnit(handle, 1), 0u);

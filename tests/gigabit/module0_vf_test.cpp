@@ -130,7 +130,7 @@ protected:
     }
     // The PF opened, VFs enabled and listed.
     void EnableVfs(u32 count = 2) {
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 4, 0, 0), 0, 0, 0, NULL, &pf_, 0xFF000000), 0u);
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 4, 0, 0), 0, 0, 0, NULL, &pf_, OXA_INIT_DIAGNOSTICS), 0u);
         ASSERT_EQ(OxaEnableVirtualDevices(pf_, count, 1), 0u);
         vfs_.assign(count, OXA_DEVICE_LOCATION());
         u32 listed = count;
@@ -291,7 +291,7 @@ TEST_F(Module0Vf, LinkThroughTheParentAndTheUnits) {
 TEST_F(Module0Vf, StartsWithAdvancedDescriptorsOnly) {
     StartHost(true);
     EnableVfs();
-    OXA_ADAPTER_HANDLE vf = OpenVf(1, 0xFF000000);
+    OXA_ADAPTER_HANDLE vf = OpenVf(1, OXA_INIT_DIAGNOSTICS);
     ASSERT_NE(vf, nullptr);
     OxaEnableDebugPrint(OXA_DEBUG_RESET);
     ASSERT_EQ(OxaStartAdapter(vf), 0u);
@@ -350,7 +350,7 @@ TEST_F(Module0Vf, StatisticsCarryOverAWrap) {
 TEST_F(Module0Vf, ReleaseGivesTheParentBackFirst) {
     StartHost(true);
     EnableVfs();
-    OXA_ADAPTER_HANDLE vf = OpenVf(1, 0xFF000000);
+    OXA_ADAPTER_HANDLE vf = OpenVf(1, OXA_INIT_DIAGNOSTICS);
     ASSERT_NE(vf, nullptr);
     OXA_ADAPTER_HANDLE parent = vf->ParentHandle;
     simhost::HostState before;
@@ -407,7 +407,7 @@ TEST_F(Module0Vf, MailBothWaysAndASecondProcess) {
             return 10;
         }
         OXA_ADAPTER_HANDLE pf = NULL;
-        if (OxaInitializeAdapter(OxaMakeLocationWord(0, 4, 0, 0), 0, 0, 0, NULL, &pf, 0xFF000000) != 0) {
+        if (OxaInitializeAdapter(OxaMakeLocationWord(0, 4, 0, 0), 0, 0, 0, NULL, &pf, OXA_INIT_DIAGNOSTICS) != 0) {
             return 11;
         }
         OXA_DEVICE_LOCATION list[2];

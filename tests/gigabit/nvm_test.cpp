@@ -111,9 +111,9 @@ TEST_P(MicrowireTest, ReadsWritesAndChecksumRoundTrip) {
     EXPECT_EQ(Words(0, p.words), image_);
 
     ASSERT_EQ(lumo_update_nvm_checksum(hw), 0);
-    image_[0x3F] = static_cast<u16>(0xBABA - Sum(image_, 0, 0x3F));
+    image_[0x3F] = static_cast<u16>(OXA_NVM_SUM - Sum(image_, 0, 0x3F));
     EXPECT_EQ(Words(0, p.words), image_) << "only the checksum word changes";
-    EXPECT_EQ(Sum(Words(0, 0x40), 0, 0x40), 0xBABA);
+    EXPECT_EQ(Sum(Words(0, 0x40), 0, 0x40), OXA_NVM_SUM);
     EXPECT_EQ(lumo_validate_nvm_checksum(hw), 0);
 
     // The NVM is given back: REQ clear, nobody holds the grant, chip deselected.
@@ -288,7 +288,7 @@ TEST_F(NvmTest, SpiLargePartRoundTripsWithItsChecksum) {
     EXPECT_EQ(Words(0, 1024), image_);
 
     ASSERT_EQ(lumo_update_nvm_checksum(hw), 0);
-    image_[0x3F] = static_cast<u16>(0xBABA - Sum(image_, 0, 0x3F));
+    image_[0x3F] = static_cast<u16>(OXA_NVM_SUM - Sum(image_, 0, 0x3F));
     EXPECT_EQ(Words(0, 1024), image_);
     EXPECT_EQ(lumo_validate_nvm_checksum(hw), 0);
     std::vector<u16> data(1024);
@@ -379,7 +379,7 @@ TEST_F(NvmTest, ReadEngineReturnsTheUpperHalfAndTimesOut) {
 
 TEST_F(NvmTest, ChecksumIsValidOnlyWhenTheWordsAddUp) {
     lumo_hw* hw = EerdPart(64);
-    Eeprom().SetWord(0x3F, static_cast<u16>(0xBABA - Sum(image_, 0, 0x3F)));
+    Eeprom().SetWord(0x3F, static_cast<u16>(OXA_NVM_SUM - Sum(image_, 0, 0x3F)));
     EXPECT_EQ(lumo_validate_nvm_checksum(hw), 0);
     Eeprom().SetWord(0x10, static_cast<u16>(image_[0x10] + 1));
     EXPECT_EQ(lumo_validate_nvm_checksum(hw), -1);

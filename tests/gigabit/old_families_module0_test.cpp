@@ -58,7 +58,7 @@ TEST_F(OldFamiliesModule0, OpenIdentifyLinkAndAddress) {
         SCOPED_TRACE(p.device);
         Start(p.device);
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000u), 0u);
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
         u32 id = 0xEEEE;
         const OXA_STATUS idStatus = OxaGetPhyId(handle, &id);
         if (p.copper) {
@@ -101,7 +101,7 @@ TEST_F(OldFamiliesModule0, LinkPartnerKeyDecidesTheFiberLink) {
         keys.linkPartner = c.partner;
         Start(0x1000, keys);
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000u), 0u);
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
         OXA_LINK_SETTINGS settings;
         ASSERT_EQ(OxaGetLinkSettings(handle, &settings), 0u);
         OXA_LINK_STATE state;
@@ -128,7 +128,7 @@ TEST_F(OldFamiliesModule0, PhyKeysPlaceThePhy) {
     keys.phyI2cAddress = 5;
     Start(0x1008, keys);
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, 0x68000000u), 0u);
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_BOOT_UTILITY), 0u);
     auto mdic = [&](u32 address, u32 reg) {
         EXPECT_EQ(OxaWriteMacRegister32(handle, 0x0020, 0x08000000u | address << 21 | reg << 16), 0u);
         OxaDelayMilliseconds(1);
@@ -162,7 +162,7 @@ TEST_F(OldFamiliesModule0, ParallelFlashInTheWindow) {
     keys.flashContent = {rom};
     Start(0x1004, keys);
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, 0x68000000u), 0u);
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_BOOT_UTILITY), 0u);
     u16 chip = 0;
     EXPECT_EQ(OxaGetFlashChipId(handle, &chip), 0u);
     EXPECT_EQ(chip, 0xBFD4u);
@@ -197,7 +197,7 @@ TEST_F(OldFamiliesModule0, ChecksumFollowsAWrittenWord) {
         SCOPED_TRACE(device);
         Start(device);
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, 0x68000000u), 0u);
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_BOOT_UTILITY), 0u);
         EXPECT_EQ(OxaWriteEeprom16(handle, 0x30, 0x0140), 0u);
         EXPECT_EQ(OxaUpdateEepromChecksum(handle), 0u);
         const std::vector<u16> words = oxatest::ReadWords(host_ + "/port.eeprom");
@@ -206,7 +206,7 @@ TEST_F(OldFamiliesModule0, ChecksumFollowsAWrittenWord) {
             sum = static_cast<u16>(sum + words[i]);
         }
         EXPECT_EQ(words[0x30], 0x0140u);
-        EXPECT_EQ(sum, 0xBABAu);
+        EXPECT_EQ(sum, OXA_NVM_SUM);
         ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
         TearDown();
         SetUp();
@@ -220,7 +220,7 @@ TEST_F(OldFamiliesModule0, BlinkTogglesTheLedPin) {
         SCOPED_TRACE(device);
         Start(device);
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, 0x68000000u), 0u);
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_BOOT_UTILITY), 0u);
         simhost::ClearTrace(host_);
         ASSERT_EQ(OxaBlinkAdapterLed(handle, 2, 500), 0u);
         const std::vector<std::string> pins = oxatest::TraceLines(host_, "model 0000:03:00.0 swdpin0=");

@@ -213,7 +213,7 @@ protected:
 
 TEST_F(ZqcModule0, StationAddressUnderBothFlagSets) {
     Start(1);
-    for (u32 flags : {0x68000000u, 0xFF000000u}) {
+    for (u32 flags : {OXA_INIT_BOOT_UTILITY, OXA_INIT_DIAGNOSTICS}) {
         SCOPED_TRACE(flags);
         OXA_ADAPTER_HANDLE handle = NULL;
         ASSERT_EQ(Open(flags, &handle), 0u);
@@ -231,7 +231,7 @@ TEST_F(ZqcModule0, StationAddressUnderBothFlagSets) {
 TEST_F(ZqcModule0, RevisionTwoResetKeepsTheRegisterWindow) {
     Start(2);
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(Open(0xFF000000u, &handle), 0u);
+    ASSERT_EQ(Open(OXA_INIT_DIAGNOSTICS, &handle), 0u);
     ASSERT_EQ(OxaResetAdapter(handle), 0u);
     u32 ral = 0;
     ASSERT_EQ(OxaReadMacRegister32(handle, 0x5400, &ral), 0u);

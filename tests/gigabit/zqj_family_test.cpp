@@ -112,7 +112,7 @@ TEST_F(ZqjTest, FamilyMembersSetUpTheirTables) {
         // The whole image reads back through the read engine.
         std::vector<u16> words(0x40);
         EXPECT_EQ(lumo_read_nvm(hw, 0, 0x40, words.data()), 0);
-        EXPECT_EQ(Checksum(words), 0xBABA);
+        EXPECT_EQ(Checksum(words), OXA_NVM_SUM);
         EXPECT_EQ(lumo_validate_nvm_checksum(hw), 0);
         if (c.macType <= lumo_zqk) {
             EXPECT_EQ(lumo_init_phy_params(hw), 0);
@@ -250,7 +250,7 @@ TEST_F(ZqjTest, WritesTakeTheirFixUpsAndLandInThePart) {
         EXPECT_EQ(data, c.stored) << "the caller's buffer holds the stored value";
         EXPECT_EQ(Eeprom().Word(c.word), c.stored);
         EXPECT_EQ(lumo_update_nvm_checksum(hw), 0);
-        EXPECT_EQ(Checksum(Words(0, 0x40)), 0xBABA);
+        EXPECT_EQ(Checksum(Words(0, 0x40)), OXA_NVM_SUM);
         ExpectSemaphoresFree();
     }
 }
@@ -293,7 +293,7 @@ TEST_F(ZqjTest, FlashBehindTheMacCommitsTheShadow) {
     EXPECT_EQ(Controller().State().flashHandshake, 2u);
     EXPECT_EQ(Eeprom().Word(0x7F0), 0xBEEF);
     EXPECT_EQ(Eeprom().Word(0x4A), 0xFFDF);
-    EXPECT_EQ(Checksum(Words(0, 0x40)), 0xBABA);
+    EXPECT_EQ(Checksum(Words(0, 0x40)), OXA_NVM_SUM);
     EXPECT_EQ(lumo_read_reg(hw, LUMO_EECD) & 0x00080000u, 0u);
 
     // A commit that never finishes: -1 after 2000 polls, the part as it was.
@@ -316,11 +316,11 @@ TEST_F(ZqjTest, FlashValidationSetsTheChecksumFlagOnce) {
     Eeprom().SetWord(0x10, 0x0000);
     Eeprom().SetWord(0x23, 0x0023);
     std::vector<u16> image = Words(0, 0x40);
-    Eeprom().SetWord(0x3F, static_cast<u16>(image[0x3F] + 0xBABA - Checksum(image)));
+    Eeprom().SetWord(0x3F, static_cast<u16>(image[0x3F] + OXA_NVM_SUM - Checksum(image)));
     EXPECT_EQ(lumo_reset_hw(hw), 0);  // the shadow loads from the flash
     EXPECT_EQ(lumo_validate_nvm_checksum(hw), 0);
     EXPECT_EQ(Eeprom().Word(0x23), 0x8023);
-    EXPECT_EQ(Checksum(Words(0, 0x40)), 0xBABA);
+    EXPECT_EQ(Checksum(Words(0, 0x40)), OXA_NVM_SUM);
     EXPECT_EQ(Controller().State().commits, 1u);
     EXPECT_EQ(lumo_validate_nvm_checksum(hw), 0);
     EXPECT_EQ(Controller().State().commits, 1u) << "nothing more to fix";

@@ -66,7 +66,7 @@ protected:
         OxaEnableDebugPrint(OXA_DEBUG_SHARED_CODE);
         ASSERT_EQ(OxaDebugPrintOpenFile(debugFile_.c_str()), 0u);
     }
-    OXA_STATUS Open(u32 function = 0, u32 flags = 0xFF000000u) {
+    OXA_STATUS Open(u32 function = 0, u32 flags = OXA_INIT_DIAGNOSTICS) {
         return OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, function), 0, 0, 0, NULL, &handle_, flags);
     }
     lumo_hw* Hw() { return OXA_VARO_HW(handle_); }
@@ -92,7 +92,7 @@ TEST_F(ZqnFamily, EveryTypeOpensWithItsFamilysTables) {
         u16 rar;
         u16 uta;
     } cases[] = {{0x10A7, 60, 16, 0}, {0x10C9, 62, 24, 128}, {0x1509, 64, 24, 128}, {0x1521, 65, 32, 128}};
-    for (const u32 flags : {0x68000000u, 0xFF000000u}) {
+    for (const u32 flags : {OXA_INIT_BOOT_UTILITY, OXA_INIT_DIAGNOSTICS}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << std::hex << "device 0x" << c.device << " flags 0x" << flags);
             Start(c.device);
@@ -105,7 +105,7 @@ TEST_F(ZqnFamily, EveryTypeOpensWithItsFamilysTables) {
             u16 word = 0;
             EXPECT_EQ(OxaReadEeprom16(handle_, 1, &word), 0u);
             EXPECT_EQ(word, 0x0021);
-            if (flags == 0xFF000000u) {
+            if (flags == OXA_INIT_DIAGNOSTICS) {
                 EXPECT_NE(Hw()->phy.type, static_cast<u32>(lumo_phy_unknown));
             }
             ASSERT_EQ(OxaReleaseAdapter(handle_), 0u);
@@ -119,7 +119,7 @@ TEST_F(ZqnFamily, EveryTypeOpensWithItsFamilysTables) {
 // nothing and answers 0.
 TEST_F(ZqnFamily, EeeSwitchOfZqxFollowsTheLinkMode) {
     Start(0x1521);
-    ASSERT_EQ(Open(0, 0x68000000u), 0u);
+    ASSERT_EQ(Open(0, OXA_INIT_BOOT_UTILITY), 0u);
     const auto reg = [this](u32 offset) {
         u32 value = 0;
         EXPECT_EQ(OxaReadMacRegister32(handle_, offset, &value), 0u);
@@ -172,7 +172,7 @@ TEST_F(ZqnFamily, ConfigurationSpaceOpenOfTypeSixtyFourReadsItsEeprom) {
 // The MAC parameters by link mode, and the PCS link state.
 TEST_F(ZqnFamily, LinkModeAndPcsState) {
     Start(0x10A7);
-    ASSERT_EQ(Open(0, 0x68000000u), 0u);
+    ASSERT_EQ(Open(0, OXA_INIT_BOOT_UTILITY), 0u);
     lumo_hw* hw = Hw();
     const u32 ctrlExt = lumo_read_reg(hw, LUMO_CTRL_EXT) & ~0x00C00000u;
     const struct {
@@ -216,7 +216,7 @@ TEST_F(ZqnFamily, LinkModeAndPcsState) {
 TEST_F(ZqnFamily, ResourceSemaphoreAndPhyAccessChecks) {
     simhost::GigabitFaultSpec faults;
     Start(0x1509, 4, faults);
-    ASSERT_EQ(Open(2, 0x68000000u), 0u);
+    ASSERT_EQ(Open(2, OXA_INIT_BOOT_UTILITY), 0u);
     lumo_hw* hw = Hw();
     ASSERT_EQ(lumo_acquire_phy_zqn(hw), 0);
     EXPECT_EQ(lumo_read_reg(hw, LUMO_SW_FW_SYNC) & 0xFFFF, 0x20u);
@@ -233,7 +233,7 @@ TEST_F(ZqnFamily, ResourceSemaphoreAndPhyAccessChecks) {
 
     faults.firmwareSyncBits = 0x00010000;  // the firmware holds the NVM
     Start(0x10A7, 1, faults);
-    ASSERT_EQ(Open(0, 0x68000000u), 0u);
+    ASSERT_EQ(Open(0, OXA_INIT_BOOT_UTILITY), 0u);
     const u64 before = State().clockNs;
     EXPECT_EQ(lumo_acquire_swfw_sync_zqn(Hw(), 0x1), LUMO_ERR_SW_FW_SYNC);
     EXPECT_GE(State().clockNs - before, 200ull * 5 * 1000000);
@@ -273,7 +273,7 @@ TEST_F(ZqnFamily, SgmiiPhyIsFoundOverI2cOrMdio) {
             words[0x24] = 0x0004;  // function 0: the SGMII PHY on external MDIO
             port.eepromBytes = {oxatest::WordRun(words)};
         });
-        ASSERT_EQ(Open(0, 0x68000000u), 0u);
+        ASSERT_EQ(Open(0, OXA_INIT_BOOT_UTILITY), 0u);
         lumo_hw* hw = Hw();
         ASSERT_TRUE(lumo_sgmii_active_zqn(hw));
         (void)hw->mac.ops.reset_hw(hw);  // MDIC and MDICNFG as a reset leaves them
@@ -347,7 +347,7 @@ TEST_F(ZqnFamily, ResetRunsTheInitScriptWithoutTheEeprom) {
         simhost::GigabitFaultSpec faults;
         faults.eepromInvalid = c.eepromInvalid;
         Start(c.device, 1, faults);
-        ASSERT_EQ(Open(0, 0x68000000u), 0u);
+        ASSERT_EQ(Open(0, OXA_INIT_BOOT_UTILITY), 0u);
         lumo_hw* hw = Hw();
         simhost::ClearTrace(host_);
         (void)hw->mac.ops.reset_hw(hw);
@@ -382,7 +382,7 @@ TEST_F(ZqnFamily, ZquResetClearsStatusBitTwentyAndSetsMdicnfgFromTheNvm) {
             port.eeprom = "eeprom-" + std::to_string(c.function) + "-" + std::to_string(c.value) + ".bin";
             port.eepromBytes = {oxatest::WordRun(words)};
         });
-        ASSERT_EQ(Open(c.function, 0x68000000u), 0u);
+        ASSERT_EQ(Open(c.function, OXA_INIT_BOOT_UTILITY), 0u);
         lumo_hw* hw = Hw();
         lumo_write_reg(hw, LUMO_CTRL, lumo_read_reg(hw, LUMO_CTRL) | 0x04000000u);
         EXPECT_EQ(lumo_read_reg(hw, LUMO_STATUS) & 0x100000u, 0x100000u);
@@ -421,7 +421,7 @@ TEST_F(ZqnFamily, SerdesLinkSetUpAndThePartnersPcsLink) {
         simhost::GigabitFaultSpec faults;
         faults.pcsNoPartner = !c.partner;
         Start(0x10A7, 1, faults, [&c](simhost::DeviceSpec& port) { port.linkMode = c.mode; });
-        ASSERT_EQ(Open(0, 0x68000000u), 0u);
+        ASSERT_EQ(Open(0, OXA_INIT_BOOT_UTILITY), 0u);
         lumo_hw* hw = Hw();
         hw->mac.autoneg = c.autoneg;
         lumo_write_reg(hw, LUMO_CTRL, 0);
@@ -476,7 +476,7 @@ TEST_F(ZqnFamily, ConfigurationDoneByPort) {
         faults.withholdCfgDone = c.withhold;
         faults.eepromInvalid = c.eepromInvalid;
         Start(c.device, c.functions, faults, [&c](simhost::DeviceSpec& port) { port.phyId = c.phyId; });
-        ASSERT_EQ(Open(c.function, 0x68000000u), 0u);
+        ASSERT_EQ(Open(c.function, OXA_INIT_BOOT_UTILITY), 0u);
         lumo_hw* hw = Hw();
         ASSERT_EQ(lumo_init_phy_params_zqn(hw), 0);
         if (c.phyId != 0) {
@@ -515,7 +515,7 @@ TEST_F(ZqnFamily, NvmAndPhyAccessesHoldTheirSemaphoreBit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "device 0x" << c.device << " bit 0x" << c.bit);
         Start(c.device, c.functions);
-        ASSERT_EQ(Open(c.function, 0xFF000000u), 0u);
+        ASSERT_EQ(Open(c.function, OXA_INIT_DIAGNOSTICS), 0u);
         simhost::ClearTrace(host_);
         u16 word = 0;
         if (c.eeprom) {
@@ -572,7 +572,7 @@ TEST_F(ZqnFamily, EachPortLatchesItsSectionsStationAddress) {
     Start(0x1509, 4, {}, [&words](simhost::DeviceSpec& port) { port.eepromBytes = {oxatest::WordRun(words)}; });
     for (u32 port = 0; port < 4; port++) {
         SCOPED_TRACE(port);
-        ASSERT_EQ(Open(port, 0x68000000u), 0u);
+        ASSERT_EQ(Open(port, OXA_INIT_BOOT_UTILITY), 0u);
         u32 low = 0;
         u32 high = 0;
         EXPECT_EQ(OxaReadMacRegister32(handle_, 0x5400, &low), 0u);

@@ -77,7 +77,7 @@ TEST_F(StandaloneLibraryTest, SetupMenuReachesTheChip) {
         for (u32 i = 0; i <= kChecksumWord; i++) {
             sum = static_cast<u16>(sum + now[i]);
         }
-        EXPECT_EQ(sum, 0xBABA);
+        EXPECT_EQ(sum, OXA_NVM_SUM);
         for (size_t i = 0; i < now.size(); i++) {
             if (i != kModeWord && i != kChecksumWord) {
                 ASSERT_EQ(now[i], before[i]) << "word " << i;

@@ -19,7 +19,7 @@ protected:
     OXA_ADAPTER_HANDLE OpenWith(const pesktest::ImageSpec& image, u32 port = 0,
                                 const std::function<void(simhost::DeviceSpec&)>& edit = nullptr) {
         MakePesk(image, edit);
-        OXA_ADAPTER_HANDLE handle = OpenPort(port, 0x68000000u);
+        OXA_ADAPTER_HANDLE handle = OpenPort(port, OXA_INIT_BOOT_UTILITY);
         simhost::ClearTrace(host_);
         return handle;
     }
@@ -135,8 +135,8 @@ TEST_F(PeskEeprom, StationAddressHighByteFirstAndByPort) {
     const u8 mac[6] = {0x00, 0x1B, 0x21, 0x3C, 0x4D, 0xFF};
     memcpy(layout.mac, mac, 6);
     MakePesk(layout);
-    OXA_ADAPTER_HANDLE port0 = OpenPort(0, 0x68000000u);
-    OXA_ADAPTER_HANDLE port1 = OpenPort(1, 0x68000000u);
+    OXA_ADAPTER_HANDLE port0 = OpenPort(0, OXA_INIT_BOOT_UTILITY);
+    OXA_ADAPTER_HANDLE port1 = OpenPort(1, OXA_INIT_BOOT_UTILITY);
     ASSERT_TRUE(port0 != nullptr && port1 != nullptr);
     u8 address[6] = {0};
     EXPECT_EQ(OxaReadAdapterMacAddress(port0, address), 0u);

@@ -36,7 +36,7 @@ class PeskFlash : public oxatest::PeskHostTest {
 protected:
     OXA_ADAPTER_HANDLE OpenWith(const std::function<void(simhost::DeviceSpec&)>& edit = nullptr) {
         MakePesk(pesktest::ImageSpec(), edit);
-        OXA_ADAPTER_HANDLE handle = OpenPort(0, 0x68000000u);
+        OXA_ADAPTER_HANDLE handle = OpenPort(0, OXA_INIT_BOOT_UTILITY);
         simhost::ClearTrace(host_);
         Global_Progress.clear();
         Global_ProgramsAtProgress.clear();

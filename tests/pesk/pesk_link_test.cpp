@@ -22,7 +22,7 @@ protected:
         LastPhyLoopback = 0;
     }
     // Port 0 with PHY type type0 (port 1 type 1) and port 0's PHY on the host.
-    OXA_ADAPTER_HANDLE OpenWith(u8 type0, const std::string& phy, u32 flags = 0x68000000u,
+    OXA_ADAPTER_HANDLE OpenWith(u8 type0, const std::string& phy, u32 flags = OXA_INIT_BOOT_UTILITY,
                                 const std::function<void(simhost::DeviceSpec&)>& edit = nullptr) {
         pesktest::ImageSpec layout;
         layout.phyType[0] = type0;
@@ -74,7 +74,7 @@ TEST_F(PeskLink, CapabilitiesAndDefaultsByType) {
 
 TEST_F(PeskLink, SerdesLinkFromTheMacRegisters) {
     for (bool up : {true, false}) {
-        OXA_ADAPTER_HANDLE port = OpenWith(1, "", 0x68000000u, [&](simhost::DeviceSpec& d) { d.peskFaults.linkDown = !up; });
+        OXA_ADAPTER_HANDLE port = OpenWith(1, "", OXA_INIT_BOOT_UTILITY, [&](simhost::DeviceSpec& d) { d.peskFaults.linkDown = !up; });
         ASSERT_NE(port, nullptr);
         OXA_LINK_STATE state = Blank();
         EXPECT_EQ(OxaGetLinkState(port, &state), 0u);
@@ -92,7 +92,7 @@ TEST_F(PeskLink, TenGigabitLinkNeedsTheReadyValue) {
         bool up;
     } cases[] = {{"firmware ready, link", false, true}, {"register 55293 not 0x70", true, false}};
     for (const Case& c : cases) {
-        OXA_ADAPTER_HANDLE port = OpenWith(4, "10g", 0xFF000000u,
+        OXA_ADAPTER_HANDLE port = OpenWith(4, "10g", OXA_INIT_DIAGNOSTICS,
                                            [&](simhost::DeviceSpec& d) { d.peskFaults.phyReadyZeroAtFirst = c.zeroReady; });
         ASSERT_NE(port, nullptr);
         // The PHY's firmware runs once started.
@@ -110,8 +110,8 @@ TEST_F(PeskLink, TenGigabitLinkNeedsTheReadyValue) {
 
 TEST_F(PeskLink, LinkChangeFlagIsSharedByTheAdapters) {
     MakePesk(pesktest::ImageSpec(), [](simhost::DeviceSpec& d) { d.peskFaults.linkDown = d.slot == "0000:02:00.1"; });
-    OXA_ADAPTER_HANDLE up = OpenPort(0, 0x68000000u);
-    OXA_ADAPTER_HANDLE down = OpenPort(1, 0x68000000u);
+    OXA_ADAPTER_HANDLE up = OpenPort(0, OXA_INIT_BOOT_UTILITY);
+    OXA_ADAPTER_HANDLE down = OpenPort(1, OXA_INIT_BOOT_UTILITY);
     ASSERT_TRUE(up != nullptr && down != nullptr);
     EXPECT_TRUE(OxaHasLinkChanged(up));
     EXPECT_FALSE(OxaHasLinkChanged(up));
@@ -169,7 +169,7 @@ TEST_F(PeskLink, PhyLoopbackThroughDeviceFour) {
 // On PHY type 9 the loopback goes in through a full adapter reset: once
 // for the first request, once more to leave it.
 TEST_F(PeskLink, TypeNineResetsOnlyOnAChange) {
-    OXA_ADAPTER_HANDLE port = OpenWith(9, "10g", 0xFF000000u);
+    OXA_ADAPTER_HANDLE port = OpenWith(9, "10g", OXA_INIT_DIAGNOSTICS);
     ASSERT_NE(port, nullptr);
     auto resets = [&] { return ModelLines("indexed 0x2808 := 0x00000001").size(); };
     OXA_LINK_SETTINGS settings = Settings(1, 0x80, 0xFFFF, 2);

@@ -1,7 +1,7 @@
 // The cluster adapter's module end to end on a simulated host: which
 // devices it claims, the two register spaces, opening and releasing under
-// the boot utility's flags (0x68000000) and the inventory tool's
-// (0xFF000000), the blank-NVM rule, the hardware reset and the MAC script
+// the boot utility's flags (OXA_INIT_BOOT_UTILITY) and the inventory tool's
+// (OXA_INIT_DIAGNOSTICS), the blank-NVM rule, the hardware reset and the MAC script
 // before the queues.
 #include "adapters/module4/pesk_i.h"
 
@@ -62,9 +62,9 @@ TEST_F(PeskOpen, HostDevicesAreClaimedAndNamed) {
 
 TEST_F(PeskOpen, DirectWindowAndIndexPairs) {
     MakePesk();
-    OXA_ADAPTER_HANDLE port1 = OpenPort(1, 0x68000000u);
+    OXA_ADAPTER_HANDLE port1 = OpenPort(1, OXA_INIT_BOOT_UTILITY);
     ASSERT_NE(port1, nullptr);
-    OXA_ADAPTER_HANDLE port0 = OpenPort(0, 0x68000000u);
+    OXA_ADAPTER_HANDLE port0 = OpenPort(0, OXA_INIT_BOOT_UTILITY);
     ASSERT_NE(port0, nullptr);
     EXPECT_EQ(OXA_PESK_INTERFACE(port0)->Port, 0u);
     EXPECT_EQ(OXA_PESK_INTERFACE(port1)->Port, 1u);
@@ -105,7 +105,7 @@ TEST_F(PeskOpen, FlagsDecideFlashPhyAndRelease) {
         u32 flags;
         bool flashKnown;
         bool phyIdentified;
-    } cases[] = {{0x68000000u, true, true}, {0xFF000000u, true, true}, {0x08000000u, false, false}};
+    } cases[] = {{OXA_INIT_BOOT_UTILITY, true, true}, {OXA_INIT_DIAGNOSTICS, true, true}, {0x08000000u, false, false}};
     for (const Case& c : cases) {
         MakePesk();
         OXA_ADAPTER_HANDLE port = OpenPort(0, c.flags);
@@ -145,7 +145,7 @@ TEST_F(PeskOpen, BlankNvmKeepsThePortFromTheHardware) {
                 d.flashContent.clear();
             }
         });
-        OXA_ADAPTER_HANDLE port = OpenPort(0, 0xFF000000u);
+        OXA_ADAPTER_HANDLE port = OpenPort(0, OXA_INIT_DIAGNOSTICS);
         ASSERT_NE(port, nullptr) << c.what;
         EXPECT_EQ(port->InitFlags & OXA_INIT_FULL, 0u) << c.what;
         simhost::ClearTrace(host_);
@@ -163,7 +163,7 @@ TEST_F(PeskOpen, BlankNvmKeepsThePortFromTheHardware) {
 TEST_F(PeskOpen, ResetRunsTheHardwareResetAndTheScriptWhenReady) {
     for (bool ready : {true, false}) {
         MakePesk(pesktest::ImageSpec(), [&](simhost::DeviceSpec& d) { d.peskFaults.queueNotReady = !ready; });
-        OXA_ADAPTER_HANDLE port = OpenPort(1, 0xFF000000u);
+        OXA_ADAPTER_HANDLE port = OpenPort(1, OXA_INIT_DIAGNOSTICS);
         ASSERT_NE(port, nullptr);
         ASSERT_EQ(OxaWriteMacRegister32(port, 0x30, 0x00330100u), 0u);
         simhost::ClearTrace(host_);

@@ -20,7 +20,7 @@ protected:
     // port's PHY on the host; knobs go to both functions.
     OXA_ADAPTER_HANDLE OpenWith(u32 port, u8 type0, u8 type1, const std::string& phy,
                                 const std::function<void(simhost::PeskFaultSpec&)>& knobs = nullptr,
-                                u32 flags = 0x68000000u) {
+                                u32 flags = OXA_INIT_BOOT_UTILITY) {
         pesktest::ImageSpec layout;
         layout.phyType[0] = type0;
         layout.phyType[1] = type1;
@@ -100,7 +100,7 @@ TEST_F(PeskPhy, ThePortRidesInTheDeviceArgument) {
             d.peskPhyAddress = 1;
         }
     });
-    OXA_ADAPTER_HANDLE port = OpenPort(1, 0x68000000u);
+    OXA_ADAPTER_HANDLE port = OpenPort(1, OXA_INIT_BOOT_UTILITY);
     ASSERT_NE(port, nullptr);
     simhost::ClearTrace(host_);
     ASSERT_EQ(OxaWritePhyRegister16Ex(port, (1 << 5) | 3, 0x22, 0xBEEF), 0u);

@@ -37,7 +37,7 @@ protected:
 
 TEST_F(PeskQueues, StartBuildsTheQueuesInOrder) {
     MakePesk();
-    OXA_ADAPTER_HANDLE port = OpenPort(0, 0xFF000000u);
+    OXA_ADAPTER_HANDLE port = OpenPort(0, OXA_INIT_DIAGNOSTICS);
     ASSERT_NE(port, nullptr);
     simhost::ClearTrace(host_);
     ASSERT_EQ(OxaStartAdapter(port), 0u);
@@ -147,8 +147,8 @@ TEST_F(PeskQueues, StartRefusesWithoutTouchingTheHardware) {
         bool blank;
         bool twice;
     } cases[] = {{"without init bit 31", 0x7F000000u, false, false},
-                 {"blank EEPROM", 0xFF000000u, true, false},
-                 {"already started", 0xFF000000u, false, true}};
+                 {"blank EEPROM", OXA_INIT_DIAGNOSTICS, true, false},
+                 {"already started", OXA_INIT_DIAGNOSTICS, false, true}};
     for (const Case& c : cases) {
         MakePesk(pesktest::ImageSpec(), [&](simhost::DeviceSpec& d) {
             if (c.blank) {
@@ -192,7 +192,7 @@ TEST_F(PeskQueues, FailedStartLeavesNoQueueBehind) {
     for (const Case& c : cases) {
         MakePesk(pesktest::ImageSpec(), [&](simhost::DeviceSpec& d) { c.knob(d.peskFaults); });
         const size_t before = DmaBlocks();
-        OXA_ADAPTER_HANDLE port = OpenPort(0, 0xFF000000u);
+        OXA_ADAPTER_HANDLE port = OpenPort(0, OXA_INIT_DIAGNOSTICS);
         ASSERT_NE(port, nullptr) << c.what;
         const size_t opened = DmaBlocks();
         simhost::ClearTrace(host_);
@@ -283,7 +283,7 @@ TEST_F(PeskQueues, ResetRebuildsAndReleaseLeavesNothing) {
         MakePesk();
         return DmaBlocks();
     }();
-    OXA_ADAPTER_HANDLE port = OpenPort(0, 0xFF000000u);
+    OXA_ADAPTER_HANDLE port = OpenPort(0, OXA_INIT_DIAGNOSTICS);
     ASSERT_NE(port, nullptr);
     ASSERT_EQ(OxaStartAdapter(port), 0u);
     OXA_PESK_ADAPTER_INTERFACE* pesk = OXA_PESK_INTERFACE(port);

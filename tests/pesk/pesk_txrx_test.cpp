@@ -277,7 +277,7 @@ TEST_F(PeskTraffic, CabledPortsReachEachOtherAndAnOpenPortLosesItsFrames) {
             d.peskPortsCabled = cabled;
         });
         ASSERT_NE(a, nullptr);
-        OXA_ADAPTER_HANDLE b = OpenPort(1, 0xFF000000u);
+        OXA_ADAPTER_HANDLE b = OpenPort(1, OXA_INIT_DIAGNOSTICS);
         ASSERT_NE(b, nullptr);
         ASSERT_EQ(OxaStartAdapter(b), 0u);
         ASSERT_EQ(OxaClearAdapterStatistics(a), 0u);
@@ -298,7 +298,7 @@ TEST_F(PeskTraffic, CabledPortsReachEachOtherAndAnOpenPortLosesItsFrames) {
 
 TEST_F(PeskTraffic, BeforeTheFirstStart) {
     MakePesk();
-    OXA_ADAPTER_HANDLE port = OpenPort(0, 0xFF000000u);
+    OXA_ADAPTER_HANDLE port = OpenPort(0, OXA_INIT_DIAGNOSTICS);
     ASSERT_NE(port, nullptr);
     u32 count = 0xFFFF;
     EXPECT_EQ(OxaGetTxResourceAllocationAmount(port, &count), OXA_STATUS_RESOURCE_UNAVAILABLE());

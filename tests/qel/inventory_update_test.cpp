@@ -168,7 +168,7 @@ TEST_F(QelInventoryTest, Failures) {
     const _OXA_LOCATION_WORDS second = OxaLocationWords(&port2);
     OXA_ADAPTER_HANDLE held = NULL;
     ASSERT_EQ(OxaInitializeAdapter(second.Word[0], second.Word[1], second.Word[2], second.Word[3], NULL, &held,
-                                   0x68000000),
+                                   OXA_INIT_BOOT_UTILITY),
               0u);
     r = Qel({"-u"});
     EXPECT_EQ(r.exitCode, 3);

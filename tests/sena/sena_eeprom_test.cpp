@@ -76,7 +76,7 @@ TEST_F(SenaEeprom, AnUndetectedSizeIsDetectedBeforeAnyWordAccess) {
     EXPECT_EQ(Sena()->EepromSize, 64u);
     ASSERT_EQ(OxaWriteEeprom16(adapter_, 10, 0x1234), 0u);
     ASSERT_EQ(OxaUpdateEepromChecksum(adapter_), 0u);
-    EXPECT_EQ(Sum(Words()), 0xBABA);
+    EXPECT_EQ(Sum(Words()), OXA_NVM_SUM);
 }
 
 TEST_F(SenaEeprom, TheChecksumGoesIntoTheLastWord) {
@@ -89,7 +89,7 @@ TEST_F(SenaEeprom, TheChecksumGoesIntoTheLastWord) {
         EXPECT_EQ(checksum, Words()[words - 1]);
         ASSERT_EQ(OxaWriteEeprom16(adapter_, 7, 0x1111), 0u);
         ASSERT_EQ(OxaUpdateEepromChecksum(adapter_), 0u);
-        EXPECT_EQ(Sum(Words()), 0xBABA);
+        EXPECT_EQ(Sum(Words()), OXA_NVM_SUM);
         EXPECT_EQ(Words()[7], 0x1111);
         Release();
         oxatest::ForgetCore();
@@ -119,7 +119,7 @@ TEST_F(SenaEeprom, ImageWrites) {
     EXPECT_EQ(std::vector<u16>(words.begin(), words.begin() + 3), std::vector<u16>(before.begin(), before.begin() + 3));
     EXPECT_EQ(words[3], 0x103);
     EXPECT_EQ(words[254], 0x100 + 254);
-    EXPECT_EQ(Sum(words), 0xBABA) << "the checksum in word 255";
+    EXPECT_EQ(Sum(words), OXA_NVM_SUM) << "the checksum in word 255";
     EXPECT_EQ(ModelLines("eeprom microwire WRITE").size(), 253u + 1u) << "words 3-255, then the checksum";
     ASSERT_EQ(OxaWriteEepromImage(adapter_, image.data(), 300, 1, NULL), 0u);
     EXPECT_EQ(Words()[0], 0x100);
@@ -169,7 +169,7 @@ TEST_F(SenaEeprom, TheManageabilityCrcOfAnAsfCapableDevice) {
     const std::vector<u16> words = Words();
     EXPECT_EQ(words[0xF7] >> 8, Crc8(words));
     EXPECT_EQ(words[0xF7] & 0xFF, 0x12);
-    EXPECT_EQ(Sum(words), 0xBABA);
+    EXPECT_EQ(Sum(words), OXA_NVM_SUM);
     EXPECT_EQ(OxaValidateManageabilityCrcs(adapter_, NULL, 0), 0u);
 }
 

@@ -27,8 +27,8 @@
 
 namespace senatest {
 
-constexpr u32 kBootUtilityFlags = 0x68000000;
-constexpr u32 kInventoryFlags = 0xFF000000;
+constexpr u32 kBootUtilityFlags = OXA_INIT_BOOT_UTILITY;
+constexpr u32 kInventoryFlags = OXA_INIT_DIAGNOSTICS;
 constexpr const char* kSlot = "0000:02:00.0";
 
 // Words as the preset lays them (station address 00-11-22-33-44-66 and the

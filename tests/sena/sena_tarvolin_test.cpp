@@ -63,7 +63,7 @@ TEST_F(SenaTarvolin, PxeAndFlashOptionsKeepTheChecksumInTheLastWord) {
             EXPECT_EQ(run.exitCode, 0) << run.output;
             const std::vector<u16> after = Words();
             EXPECT_EQ(after[c.word], c.after);
-            EXPECT_EQ(Sum(after), 0xBABA);
+            EXPECT_EQ(Sum(after), OXA_NVM_SUM);
         }
     }
 }
@@ -73,11 +73,11 @@ TEST_F(SenaTarvolin, WakeOnLanBothWays) {
     auto run = Tarvolin({"-NIC=1", "-WOLE"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(Contains(run.output, "10/100  YES")) << run.output;
-    EXPECT_EQ(Sum(Words()), 0xBABA);
+    EXPECT_EQ(Sum(Words()), OXA_NVM_SUM);
     run = Tarvolin({"-NIC=1", "-WOLD"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(Contains(run.output, "10/100  NO")) << run.output;
-    EXPECT_EQ(Sum(Words()), 0xBABA);
+    EXPECT_EQ(Sum(Words()), OXA_NVM_SUM);
 }
 
 TEST_F(SenaTarvolin, SaveUpdateAndRestoreTheParallelFlash) {

@@ -96,7 +96,7 @@ TEST_F(GigabitModelHostTest, PowerUpGivesStatusStationAddressAndTheEepromWords) 
     for (u32 word = 0; word < 0x40; word++) {
         sum += EerdWord(0, word);
     }
-    EXPECT_EQ(sum & 0xFFFF, 0xBABAu);
+    EXPECT_EQ(sum & 0xFFFF, OXA_NVM_SUM);
     EXPECT_EQ(EerdWord(0, 0x3FF), 0xFFFFu) << "past the image's contents: erased";
 }
 

@@ -107,7 +107,7 @@ protected:
     OXA_ADAPTER_HANDLE StartedPort(uint32_t port, const pesktest::ImageSpec& image = pesktest::ImageSpec(),
                                    const std::function<void(simhost::DeviceSpec&)>& edit = nullptr) {
         MakePesk(image, edit);
-        OXA_ADAPTER_HANDLE handle = OpenPort(port, 0xFF000000u);
+        OXA_ADAPTER_HANDLE handle = OpenPort(port, OXA_INIT_DIAGNOSTICS);
         if (handle != NULL) {
             EXPECT_EQ(OxaStartAdapter(handle), 0u);
         }

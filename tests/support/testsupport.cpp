@@ -85,7 +85,7 @@ void SealChecksum(std::vector<uint16_t>& words, uint32_t at) {
     for (uint32_t i = 0; i < at && i < words.size(); i++) {
         sum = static_cast<uint16_t>(sum + words[i]);
     }
-    words.at(at) = static_cast<uint16_t>(0xBABA - sum);
+    words.at(at) = static_cast<uint16_t>(OXA_NVM_SUM - sum);
 }
 
 simhost::ByteRun WordRun(const std::vector<uint16_t>& words, uint64_t address) {

@@ -5,6 +5,7 @@
 // client in simdriver.h.
 #pragma once
 
+#include "access/src/oxatypes.h"
 #include "simhost/simhost.h"
 
 #include <gtest/gtest.h>

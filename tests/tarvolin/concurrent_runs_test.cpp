@@ -229,7 +229,7 @@ TEST_F(HeldAdapterTest, ARunWaitsThenLeavesTheAdapterAlone) {
     const OXA_DEVICE_LOCATION port2 = oxatest::SlotLocation("0000:01:00.1");
     const _OXA_LOCATION_WORDS w = OxaLocationWords(&port2);
     OXA_ADAPTER_HANDLE held = NULL;
-    ASSERT_EQ(OxaInitializeAdapter(w.Word[0], w.Word[1], w.Word[2], w.Word[3], NULL, &held, 0x68000000), 0u);
+    ASSERT_EQ(OxaInitializeAdapter(w.Word[0], w.Word[1], w.Word[2], w.Word[3], NULL, &held, OXA_INIT_BOOT_UTILITY), 0u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         run.args = c.args;

@@ -67,7 +67,7 @@ TEST_F(IntegratedLanTarvolin, WakeOnLanCommittedToTheOtherBank) {
         EXPECT_EQ(enable.exitCode, 0) << enable.output;
         std::vector<uint8_t> flash = Flash();
         EXPECT_EQ(Word(flash, 1, c.word) & c.bit, c.bit);
-        EXPECT_EQ(Sum(flash, 1), 0xBABA);
+        EXPECT_EQ(Sum(flash, 1), OXA_NVM_SUM);
         EXPECT_EQ(Word(flash, 1, 0x13) & 0xC000, 0x8000);
         EXPECT_EQ(flash[kRegion + 0x27], 0x00) << "bank 0 no longer valid";
         EXPECT_TRUE(Contains(Run({}).output, "001B21000019   Gigabit YES LOM,"));
@@ -76,7 +76,7 @@ TEST_F(IntegratedLanTarvolin, WakeOnLanCommittedToTheOtherBank) {
         EXPECT_EQ(disable.exitCode, 0) << disable.output;
         flash = Flash();
         EXPECT_EQ(Word(flash, 0, c.word) & c.bit, 0);
-        EXPECT_EQ(Sum(flash, 0), 0xBABA);
+        EXPECT_EQ(Sum(flash, 0), OXA_NVM_SUM);
         EXPECT_EQ(flash[kRegion + kBankBytes + 0x27], 0x00) << "back to bank 0";
         EXPECT_TRUE(Contains(Run({}).output, "001B21000019   Gigabit NO  LOM,"));
     }
@@ -158,7 +158,7 @@ TEST_F(IntegratedLanTarvolin, ZqnPortListWakeOnLanAndImageRoundTrip) {
     for (uint32_t i = 0; i < 0x40; i++) {
         sum = static_cast<uint16_t>(sum + words[i]);
     }
-    EXPECT_EQ(sum, 0xBABA);
+    EXPECT_EQ(sum, OXA_NVM_SUM);
     EXPECT_EQ(Run({"-NIC=1", "-WOLD"}).exitCode, 0);
     words = oxatest::ReadWords(HostFile("eeprom-01-00.bin"));
     EXPECT_EQ(words[0x24] & 0x0400, 0);

@@ -82,7 +82,7 @@ TEST_F(OldFamiliesTarvolin, PxeSettingKeepsTheChecksum) {
         }
     }
     EXPECT_NE(after[0x30], before[0x30]);
-    EXPECT_EQ(tarvtest::ChecksumSum(after), 0xBABA);
+    EXPECT_EQ(tarvtest::ChecksumSum(after), OXA_NVM_SUM);
 }
 
 // The EEPROM settings these families take: each changes its own word and
@@ -116,7 +116,7 @@ TEST_F(OldFamiliesTarvolin, SettingsChangeTheirWordsAndTheChecksum) {
             }
         }
         EXPECT_EQ(after[c.word], c.value);
-        EXPECT_EQ(tarvtest::ChecksumSum(after), 0xBABA);
+        EXPECT_EQ(tarvtest::ChecksumSum(after), OXA_NVM_SUM);
         EXPECT_EQ(Words("eeprom-02-00.bin"), other) << "the other port's part";
         TearDown();
         SetUp();

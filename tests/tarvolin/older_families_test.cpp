@@ -74,7 +74,7 @@ TEST_F(OlderFamiliesTarvolin, PortsWakeOnLanListingAndBlink) {
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_TRUE(Contains(run.output, "Wake On LAN for port 1...Success")) << run.output;
         std::vector<u16> after = Words("eeprom-0.bin");
-        EXPECT_EQ(Sum(after), 0xBABA);
+        EXPECT_EQ(Sum(after), OXA_NVM_SUM);
         std::vector<u32> changed;
         for (u32 i = 0; i < 0x3F; ++i) {
             if (after[i] != before[i]) {
@@ -88,7 +88,7 @@ TEST_F(OlderFamiliesTarvolin, PortsWakeOnLanListingAndBlink) {
         run = Tarvolin({"-NIC=1", "-WOLD"});
         EXPECT_EQ(run.exitCode, 0) << run.output;
         after = Words("eeprom-0.bin");
-        EXPECT_EQ(Sum(after), 0xBABA);
+        EXPECT_EQ(Sum(after), OXA_NVM_SUM);
 
         run = Tarvolin({"-E"});
         EXPECT_EQ(run.exitCode, 0) << run.output;

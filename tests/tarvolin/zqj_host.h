@@ -19,7 +19,7 @@ struct Word {
 };
 
 // The gigabit checksum: words 0x00-0x3F add up to this.
-constexpr uint16_t kChecksumSum = 0xBABA;
+constexpr uint16_t kChecksumSum = OXA_NVM_SUM;
 constexpr uint32_t kChecksumWord = 0x3F;
 constexpr uint32_t kEepromWords = 1024;
 

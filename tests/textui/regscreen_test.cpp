@@ -48,7 +48,7 @@ ScreenResult OnPort(const simhost::HostSpec& host, std::vector<std::string> type
         const _OXA_LOCATION_WORDS words = OxaLocationWords(&location);
         OXA_ADAPTER_HANDLE adapter = nullptr;
         if (OxaInitializeAdapter(words.Word[0], words.Word[1], words.Word[2], words.Word[3], nullptr, &adapter,
-                                 0x68000000) != OXA_SUCCESS) {
+                                 OXA_INIT_BOOT_UTILITY) != OXA_SUCCESS) {
             OxaExitOs();
             return std::string("no port");
         }
