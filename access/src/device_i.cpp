@@ -317,6 +317,68 @@ OXA_STATUS OxaWriteEeprom16(OXA_ADAPTER_HANDLE Adapter, u32 Word, u16 Value) {
     return status;
 }
 
+// An image written whole reaches the words of the boot block through the
+// module's own word writes, whose register lines show the values: while
+// the image reaches a word of the block (by the rules above: the default
+// block, the block the pointer names, every word when the pointer cannot
+// be read), those lines are held back as for a single word.
+static BOOLEAN _OxaHideSecretImage(OXA_ADAPTER_HANDLE adapter, u32 imageWords) {
+    const u32 mask = OxaGetCurrentDebugPrintMask();
+    if ((mask & OXA_DEBUG_NVM_DATA_LINES) == 0) {
+        return FALSE;
+    }
+    BOOLEAN secret = imageWords > OXA_ISCSI_DEFAULT_BLOCK;
+    if (!secret) {
+        const u32 pointerWord =
+            OXA_MODULE_OF(adapter->MacType) == 3 ? OXA_ISCSI_POINTER_WORD_MODULE3 : OXA_ISCSI_POINTER_WORD;
+        u16 pointer = 0xFFFF;
+        secret = adapter->Functions.ReadEeprom16 == NULL ||
+                 adapter->Functions.ReadEeprom16(adapter, pointerWord, &pointer) != OXA_SUCCESS ||
+                 (pointer >= OXA_ISCSI_POINTER_MINIMUM && pointer != 0xFFFF && pointer < imageWords);
+    }
+    return secret && OxaDebugPrintPushMask(mask & ~OXA_DEBUG_NVM_DATA_LINES) == OXA_SUCCESS;
+}
+
+OXA_STATUS OxaWriteEepromImage(OXA_ADAPTER_HANDLE Adapter, u16* Image, u32 ImageWords, u8 IncludeMacAddress,
+                               u16* PreviousImage) {
+    if (!OXA_HANDLE_IS_VALID(Adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (Image == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    if (Adapter->Functions.WriteEepromImage == NULL) {
+        return OXA_STATUS_NOT_IMPLEMENTED();
+    }
+    const BOOLEAN hidden = _OxaHideSecretImage(Adapter, ImageWords);
+    const OXA_STATUS status =
+        Adapter->Functions.WriteEepromImage(Adapter, Image, ImageWords, IncludeMacAddress, PreviousImage);
+    if (hidden) {
+        OxaDebugPrintPopMask();
+    }
+    return status;
+}
+
+OXA_STATUS OxaWriteSharedEepromImage(OXA_ADAPTER_HANDLE Adapter, u16* Image, u32 ImageWords, u8 KeepImageMac,
+                                     u8 KeepImagePointers, u16* PreviousImage) {
+    if (!OXA_HANDLE_IS_VALID(Adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (Image == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    if (Adapter->Functions.WriteSharedEepromImage == NULL) {
+        return OXA_STATUS_NOT_IMPLEMENTED();
+    }
+    const BOOLEAN hidden = _OxaHideSecretImage(Adapter, ImageWords);
+    const OXA_STATUS status = Adapter->Functions.WriteSharedEepromImage(Adapter, Image, ImageWords, KeepImageMac,
+                                                                        KeepImagePointers, PreviousImage);
+    if (hidden) {
+        OxaDebugPrintPopMask();
+    }
+    return status;
+}
+
 // The index counts dwords of the MSI-X table; its byte offset must lie
 // inside the table. Widened so that a huge index cannot wrap into range.
 static BOOLEAN _OxaIsMsixIndexInTable(OXA_ADAPTER_HANDLE adapter, u32 index) {
