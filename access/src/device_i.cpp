@@ -339,44 +339,41 @@ static BOOLEAN _OxaHideSecretImage(OXA_ADAPTER_HANDLE adapter, u32 imageWords) {
     return secret && OxaDebugPrintPushMask(mask & ~OXA_DEBUG_NVM_DATA_LINES) == OXA_SUCCESS;
 }
 
-OXA_STATUS OxaWriteEepromImage(OXA_ADAPTER_HANDLE Adapter, u16* Image, u32 ImageWords, u8 IncludeMacAddress,
-                               u16* PreviousImage) {
-    if (!OXA_HANDLE_IS_VALID(Adapter)) {
+// Both image slots: the handle and the image checked, the module's write
+// (write(): its status, or "not implemented") with the lines held back.
+template <typename WRITE>
+static OXA_STATUS _OxaWriteImageHidden(OXA_ADAPTER_HANDLE adapter, const u16* image, u32 imageWords, WRITE write) {
+    if (!OXA_HANDLE_IS_VALID(adapter)) {
         return OXA_STATUS_INVALID_HANDLE();
     }
-    if (Image == NULL) {
+    if (image == NULL) {
         return OXA_INVALID_PARAMETER;
     }
-    if (Adapter->Functions.WriteEepromImage == NULL) {
-        return OXA_STATUS_NOT_IMPLEMENTED();
-    }
-    const BOOLEAN hidden = _OxaHideSecretImage(Adapter, ImageWords);
-    const OXA_STATUS status =
-        Adapter->Functions.WriteEepromImage(Adapter, Image, ImageWords, IncludeMacAddress, PreviousImage);
+    const BOOLEAN hidden = _OxaHideSecretImage(adapter, imageWords);
+    const OXA_STATUS status = write();
     if (hidden) {
         OxaDebugPrintPopMask();
     }
     return status;
 }
 
+OXA_STATUS OxaWriteEepromImage(OXA_ADAPTER_HANDLE Adapter, u16* Image, u32 ImageWords, u8 IncludeMacAddress,
+                               u16* PreviousImage) {
+    return _OxaWriteImageHidden(Adapter, Image, ImageWords, [&]() {
+        return Adapter->Functions.WriteEepromImage != NULL
+                   ? Adapter->Functions.WriteEepromImage(Adapter, Image, ImageWords, IncludeMacAddress, PreviousImage)
+                   : OXA_STATUS_NOT_IMPLEMENTED();
+    });
+}
+
 OXA_STATUS OxaWriteSharedEepromImage(OXA_ADAPTER_HANDLE Adapter, u16* Image, u32 ImageWords, u8 KeepImageMac,
                                      u8 KeepImagePointers, u16* PreviousImage) {
-    if (!OXA_HANDLE_IS_VALID(Adapter)) {
-        return OXA_STATUS_INVALID_HANDLE();
-    }
-    if (Image == NULL) {
-        return OXA_INVALID_PARAMETER;
-    }
-    if (Adapter->Functions.WriteSharedEepromImage == NULL) {
-        return OXA_STATUS_NOT_IMPLEMENTED();
-    }
-    const BOOLEAN hidden = _OxaHideSecretImage(Adapter, ImageWords);
-    const OXA_STATUS status = Adapter->Functions.WriteSharedEepromImage(Adapter, Image, ImageWords, KeepImageMac,
-                                                                        KeepImagePointers, PreviousImage);
-    if (hidden) {
-        OxaDebugPrintPopMask();
-    }
-    return status;
+    return _OxaWriteImageHidden(Adapter, Image, ImageWords, [&]() {
+        return Adapter->Functions.WriteSharedEepromImage != NULL
+                   ? Adapter->Functions.WriteSharedEepromImage(Adapter, Image, ImageWords, KeepImageMac,
+                                                               KeepImagePointers, PreviousImage)
+                   : OXA_STATUS_NOT_IMPLEMENTED();
+    });
 }
 
 // The index counts dwords of the MSI-X table; its byte offset must lie
