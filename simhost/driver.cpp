@@ -83,7 +83,7 @@ void TraceRequest(const Request& r) {
     }
     line += r.fields;
     line += " rc=0";
-    TraceText(line.data(), static_cast<u32>(line.size()));
+    TraceMade(line.data(), static_cast<u32>(line.size()));
 }
 
 void CountRequest(SimStateRecord& s, const Request& r) {

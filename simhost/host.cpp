@@ -907,7 +907,7 @@ void Trace(const char* format, ...) {
     }
 }
 
-void TraceText(const char* text, u32 length) {
+void TraceMade(const char* text, u32 length) {
     HostLock lock;
     char buffer[kMaxTraceLine];
     const u32 n = length > sizeof(buffer) - 2 ? static_cast<u32>(sizeof(buffer)) - 2 : length;

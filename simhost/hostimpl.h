@@ -505,7 +505,7 @@ private:
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The same for a line made already (without its newline): the driver's
 // request lines, made without a format.
-void TraceText(const char* text, u32 length);
+void TraceMade(const char* text, u32 length);
 // Writes the trace lines gathered so far to trace.log: before a program
 // starts, so that the file is whole for anyone who reads it meanwhile.
 void FlushTrace();
