@@ -65,6 +65,27 @@ void Dispatch(Request& r, Machine& m) {
     }
 }
 
+// "ioctl 0xRRR/F FIELDS rc=0", made without a format: most requests of a
+// run are traced this way.
+void TraceRequest(const Request& r) {
+    std::string line = "ioctl ";
+    AppendHex(line, r.request);
+    line += '/';
+    char number[12];
+    int n = 0;
+    u32 function = r.function;
+    do {
+        number[n++] = static_cast<char>('0' + function % 10);
+        function /= 10;
+    } while (function != 0);
+    while (n > 0) {
+        line += number[--n];
+    }
+    line += r.fields;
+    line += " rc=0";
+    TraceMade(line.data(), static_cast<u32>(line.size()));
+}
+
 void CountRequest(SimStateRecord& s, const Request& r) {
     if (r.function < kRequestFunctions) {
         __atomic_fetch_add(&s.requestCounts[r.request - OXA_IOCTL_OS_SERVICES][r.function], 1, __ATOMIC_RELAXED);
@@ -113,7 +134,7 @@ int DriverIoctl(int fd, unsigned long request, void* block) {
         if (!fast.refused && !fast.needsLock) {
             CountRequest(*process.state, fast);
             if (!fast.quiet) {
-                Trace("ioctl 0x%x/%u%s rc=0", fast.request, fast.function, fast.fields.c_str());
+                TraceRequest(fast);
             }
             return 0;
         }
@@ -128,15 +149,19 @@ int DriverIoctl(int fd, unsigned long request, void* block) {
             r.request = static_cast<u32>(request);
             r.function = r.header->FunctionId;
         }
+        // The request's name in a failure's line (a success's line names it itself).
         char name[48];
-        if (known) {
-            snprintf(name, sizeof(name), "0x%x/%u", r.request, r.function);
-        } else {
-            snprintf(name, sizeof(name), "0x%lx/-", request);
-        }
+        auto named = [&]() -> const char* {
+            if (known) {
+                snprintf(name, sizeof(name), "0x%x/%u", r.request, r.function);
+            } else {
+                snprintf(name, sizeof(name), "0x%lx/-", request);
+            }
+            return name;
+        };
         if (!s.driver.loaded) {
             // Nothing answers on the node of a module that is gone.
-            Trace("ioctl %s fd=%d rc=-1 errno=ENODEV", name, fd);
+            Trace("ioctl %s fd=%d rc=-1 errno=ENODEV", named(), fd);
             errno = ENODEV;
             return -1;
         }
@@ -149,7 +174,7 @@ int DriverIoctl(int fd, unsigned long request, void* block) {
         }
         if (r.refused) {
             s.driver.refusedRequests++;
-            Trace("refused %s %s", name, r.reason.c_str());
+            Trace("refused %s %s", named(), r.reason.c_str());
             errno = block == nullptr ? EFAULT : EINVAL;
             return -1;
         }
@@ -158,12 +183,12 @@ int DriverIoctl(int fd, unsigned long request, void* block) {
             s.driver.refusedAddresses++;
         }
         if (r.error != 0) {
-            Trace("ioctl %s%s rc=-1 errno=%s", name, r.fields.c_str(), ErrnoName(r.error).c_str());
+            Trace("ioctl %s%s rc=-1 errno=%s", named(), r.fields.c_str(), ErrnoName(r.error).c_str());
             errno = r.error;
             return -1;
         }
         if (!r.quiet) {
-            Trace("ioctl %s%s rc=0", name, r.fields.c_str());
+            TraceRequest(r);
         }
     }
     if (r.request == OXA_IOCTL_OS_SERVICES && r.function == OXA_FN_DELAY_MICROSECONDS) {

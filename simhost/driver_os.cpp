@@ -129,6 +129,20 @@ bool CopyTarget(Request& r, Machine& m, OXA_UPTR address, u64 count, KernelTarge
     return true;
 }
 
+// " address=0x... registers value=0x...": one line's fields, made only
+// when the line is written.
+void RegisterFields(Request& r, OXA_UPTR address, const KernelTarget& t, u64 value) {
+    if (r.quiet) {
+        return;
+    }
+    r.fields += " address=";
+    AppendHex(r.fields, U(address));
+    r.fields += ' ';
+    r.fields += TargetName(t);
+    r.fields += " value=";
+    AppendHex(r.fields, U(value));
+}
+
 // ---- request 0x801: operating-system services ----
 
 }  // namespace
@@ -182,17 +196,18 @@ void OsServicesRequest(Request& r, Machine& m) {
             break;
         }
         const u32 width = r.function == OXA_FN_READ_REGISTER8 ? 1 : r.function == OXA_FN_READ_REGISTER16 ? 2 : 4;
-        Field(r, "address=0x%llx", U(p->Address));
         const KernelTarget t = ResolveKernel(m, p->Address, width);
         if (t.kind == KernelTarget::None) {
+            Field(r, "address=0x%llx", U(p->Address));
             BadAddress(r, t.reason);
             break;
         }
         m.chipData = false;
         const u32 value = RegisterRead(m, t, width);
         p->Result.U64 = value;
+        // One line's fields, made only when the line is written.
         r.quiet = r.quiet || HeldByChip(m, t, false);
-        Field(r, "%s value=0x%x", TargetName(t), value);
+        RegisterFields(r, p->Address, t, value);
         break;
     }
     case OXA_FN_WRITE_REGISTER8:
@@ -204,9 +219,9 @@ void OsServicesRequest(Request& r, Machine& m) {
             break;
         }
         const u32 width = WidthOf(r.function) / 8;
-        Field(r, "address=0x%llx", U(p->Address));
         const KernelTarget t = ResolveKernel(m, p->Address, width);
         if (t.kind == KernelTarget::None) {
+            Field(r, "address=0x%llx", U(p->Address));
             BadAddress(r, t.reason);
             break;
         }
@@ -214,7 +229,7 @@ void OsServicesRequest(Request& r, Machine& m) {
         m.pinWrite = false;
         RegisterWrite(m, t, width, static_cast<u32>(p->Value.U64));
         r.quiet = r.quiet || HeldByChip(m, t, true);
-        Field(r, "%s value=0x%llx", TargetName(t), U(p->Value.U64));
+        RegisterFields(r, p->Address, t, p->Value.U64);
         break;
     }
     case OXA_FN_MMAP_ADDRESS:

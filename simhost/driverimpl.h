@@ -74,6 +74,21 @@ inline void Field(Request& r, const char* format, ...) {
     r.fields += text;
 }
 
+// "0xVALUE" in lower-case hex, as "0x%llx" writes it: the
+// request lines' numbers, made without a format on every traced request.
+inline void AppendHex(std::string& text, unsigned long long value) {
+    char digits[16];
+    int n = 0;
+    do {
+        digits[n++] = "0123456789abcdef"[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    text += "0x";
+    while (n > 0) {
+        text += digits[--n];
+    }
+}
+
 // The payload of the block when InputSize is size, else a refusal.
 template <typename PAYLOAD>
 PAYLOAD* PayloadOfSize(Request& r, u32 size) {

@@ -907,6 +907,19 @@ void Trace(const char* format, ...) {
     }
 }
 
+void TraceMade(const char* text, u32 length) {
+    HostLock lock;
+    char buffer[kMaxTraceLine];
+    const u32 n = length > sizeof(buffer) - 2 ? static_cast<u32>(sizeof(buffer)) - 2 : length;
+    memcpy(buffer, text, n);
+    buffer[n] = '\n';
+    Process& p = lock.Proc();
+    AddLine(*p.lock, p.traceFd, p.pid, buffer, n + 1);
+    if (Global_Ending) {
+        FlushLines(*p.lock, p.traceFd, p.pid);
+    }
+}
+
 void FlushTrace() {
     HostLock lock;
     Process& p = lock.Proc();

@@ -231,7 +231,7 @@ const RowTable Global_TengigPortTable = Rows(Global_TengigPortFields);
 
 const FieldRow Global_ChipFaultFields[] = {
     SIM_FIELD(ChipFaultSpec, "stuck_busy", Flag, stuckBusy, false,
-        "false", "once a write or erase started the chip reports busy for good"),
+        "false", "once a write or erase started the chip reports busy for good (an EEPROM's write then never lands)"),
     SIM_FIELD(ChipFaultSpec, "fail_program", Flag, failProgram, false,
         "false", "programming is taken and timed but changes no bit"),
     SIM_FIELD(ChipFaultSpec, "fail_erase", Flag, failErase, false,

@@ -503,6 +503,9 @@ private:
 
 // Adds one line to the trace (under the host lock; see lock.bin above).
 void Trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same for a line made already (without its newline): the driver's
+// request lines, made without a format.
+void TraceMade(const char* text, u32 length);
 // Writes the trace lines gathered so far to trace.log: before a program
 // starts, so that the file is whole for anyone who reads it meanwhile.
 void FlushTrace();

@@ -317,6 +317,65 @@ OXA_STATUS OxaWriteEeprom16(OXA_ADAPTER_HANDLE Adapter, u32 Word, u16 Value) {
     return status;
 }
 
+// An image written whole reaches the words of the boot block through the
+// module's own word writes, whose register lines show the values: while
+// the image reaches a word of the block (by the rules above: the default
+// block, the block the pointer names, every word when the pointer cannot
+// be read), those lines are held back as for a single word.
+static BOOLEAN _OxaHideSecretImage(OXA_ADAPTER_HANDLE adapter, u32 imageWords) {
+    const u32 mask = OxaGetCurrentDebugPrintMask();
+    if ((mask & OXA_DEBUG_NVM_DATA_LINES) == 0) {
+        return FALSE;
+    }
+    BOOLEAN secret = imageWords > OXA_ISCSI_DEFAULT_BLOCK;
+    if (!secret) {
+        const u32 pointerWord =
+            OXA_MODULE_OF(adapter->MacType) == 3 ? OXA_ISCSI_POINTER_WORD_MODULE3 : OXA_ISCSI_POINTER_WORD;
+        u16 pointer = 0xFFFF;
+        secret = adapter->Functions.ReadEeprom16 == NULL ||
+                 adapter->Functions.ReadEeprom16(adapter, pointerWord, &pointer) != OXA_SUCCESS ||
+                 (pointer >= OXA_ISCSI_POINTER_MINIMUM && pointer != 0xFFFF && pointer < imageWords);
+    }
+    return secret && OxaDebugPrintPushMask(mask & ~OXA_DEBUG_NVM_DATA_LINES) == OXA_SUCCESS;
+}
+
+// Both image slots: the handle and the image checked, the module's write
+// (write(): its status, or "not implemented") with the lines held back.
+template <typename WRITE>
+static OXA_STATUS _OxaWriteImageHidden(OXA_ADAPTER_HANDLE adapter, const u16* image, u32 imageWords, WRITE write) {
+    if (!OXA_HANDLE_IS_VALID(adapter)) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    if (image == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    const BOOLEAN hidden = _OxaHideSecretImage(adapter, imageWords);
+    const OXA_STATUS status = write();
+    if (hidden) {
+        OxaDebugPrintPopMask();
+    }
+    return status;
+}
+
+OXA_STATUS OxaWriteEepromImage(OXA_ADAPTER_HANDLE Adapter, u16* Image, u32 ImageWords, u8 IncludeMacAddress,
+                               u16* PreviousImage) {
+    return _OxaWriteImageHidden(Adapter, Image, ImageWords, [&]() {
+        return Adapter->Functions.WriteEepromImage != NULL
+                   ? Adapter->Functions.WriteEepromImage(Adapter, Image, ImageWords, IncludeMacAddress, PreviousImage)
+                   : OXA_STATUS_NOT_IMPLEMENTED();
+    });
+}
+
+OXA_STATUS OxaWriteSharedEepromImage(OXA_ADAPTER_HANDLE Adapter, u16* Image, u32 ImageWords, u8 KeepImageMac,
+                                     u8 KeepImagePointers, u16* PreviousImage) {
+    return _OxaWriteImageHidden(Adapter, Image, ImageWords, [&]() {
+        return Adapter->Functions.WriteSharedEepromImage != NULL
+                   ? Adapter->Functions.WriteSharedEepromImage(Adapter, Image, ImageWords, KeepImageMac,
+                                                               KeepImagePointers, PreviousImage)
+                   : OXA_STATUS_NOT_IMPLEMENTED();
+    });
+}
+
 // The index counts dwords of the MSI-X table; its byte offset must lie
 // inside the table. Widened so that a huge index cannot wrap into range.
 static BOOLEAN _OxaIsMsixIndexInTable(OXA_ADAPTER_HANDLE adapter, u32 index) {

@@ -410,8 +410,8 @@ S(73, UpdateEepromChecksum, GEN, OXA_STATUS, OxaUpdateEepromChecksum, (OXA_AH Ad
 S(74, CalculateEepromChecksum, GEN, OXA_STATUS, OxaCalculateEepromChecksum, (OXA_AH Adapter, u16* Checksum), (Adapter, Checksum), R_H, R_N, OXA_CHECK(R_1, Checksum == NULL)) \
 S(75, EvaluateManageabilityCrcs, NONE, OXA_STATUS, _, (OXA_AH Adapter, u16* Image, u32 ImageWords, u8 Update), (), R_NA, R_NA, OXA_NOCHECK) \
 S(76, GetAsfEepromSupport, GEN, u32, OxaGetAsfEepromSupport, (OXA_AH Adapter), (Adapter), R_0, R_0, OXA_NOCHECK) \
-S(77, WriteEepromImage, GEN, OXA_STATUS, OxaWriteEepromImage, (OXA_AH Adapter, u16* Image, u32 ImageWords, u8 IncludeMacAddress, u16* PreviousImage), (Adapter, Image, ImageWords, IncludeMacAddress, PreviousImage), R_H, R_N, OXA_CHECK(R_1, Image == NULL)) \
-S(78, WriteSharedEepromImage, GEN, OXA_STATUS, OxaWriteSharedEepromImage, (OXA_AH Adapter, u16* Image, u32 ImageWords, u8 KeepImageMac, u8 KeepImagePointers, u16* PreviousImage), (Adapter, Image, ImageWords, KeepImageMac, KeepImagePointers, PreviousImage), R_H, R_N, OXA_CHECK(R_1, Image == NULL)) \
+S(77, WriteEepromImage, HAND, OXA_STATUS, OxaWriteEepromImage, (OXA_AH Adapter, u16* Image, u32 ImageWords, u8 IncludeMacAddress, u16* PreviousImage), (Adapter, Image, ImageWords, IncludeMacAddress, PreviousImage), R_H, R_N, OXA_CHECK(R_1, Image == NULL)) \
+S(78, WriteSharedEepromImage, HAND, OXA_STATUS, OxaWriteSharedEepromImage, (OXA_AH Adapter, u16* Image, u32 ImageWords, u8 KeepImageMac, u8 KeepImagePointers, u16* PreviousImage), (Adapter, Image, ImageWords, KeepImageMac, KeepImagePointers, PreviousImage), R_H, R_N, OXA_CHECK(R_1, Image == NULL)) \
 S(79, WriteEepromImageToBuffer, GEN, OXA_STATUS, OxaWriteEepromImageToBuffer, (OXA_AH Adapter, u16* Image, u32 ImageWords, u8 WithFirstWords, u16* Buffer, u32 BufferWords), (Adapter, Image, ImageWords, WithFirstWords, Buffer, BufferWords), R_H, R_N, OXA_CHECK(R_1, Image == NULL)) \
 S(80, ManuallyDetectEeprom, GEN, OXA_STATUS, OxaManuallyDetectEeprom, (OXA_AH Adapter), (Adapter), R_H, R_N, OXA_NOCHECK) \
 S(81, EraseEepromImage, HAND, OXA_STATUS, OxaEraseEepromImage, (OXA_AH Adapter), (Adapter), R_H, R_F, OXA_NOCHECK) \

@@ -333,9 +333,10 @@ struct lumo_nvm_info {
     u16 address_bits;
     u16 opcode_bits;
     u16 page_size;   // SPI write page, bytes
-    // Set once the read engine or the platform flash's controller timed
-    // out: a part that never answers is not polled out again for every
-    // further word until the next reset.
+    // Set once the read engine, the platform flash's controller or a
+    // hand-clocked SPI part's status wait timed out: a part that never
+    // answers is not polled out again for every further word until the
+    // next reset.
     bool read_timed_out;
 };
 

@@ -191,6 +191,11 @@ s32 lumo_ready_nvm_eeprom(lumo_hw* hw) {
         eecd |= LUMO_EECD_CS;
         lumo_write_reg(hw, LUMO_EECD, eecd);
     } else if (hw->nvm.type == lumo_nvm_eeprom_spi) {
+        if (hw->nvm.read_timed_out) {
+            // A part that stayed busy through a whole wait is not waited
+            // for again word after word: the pass ends at its first failure.
+            return LUMO_ERR_NVM;
+        }
         eecd &= ~(LUMO_EECD_CS | LUMO_EECD_SK);
         lumo_write_reg(hw, LUMO_EECD, eecd);
         lumo_usec_delay(1);
@@ -205,6 +210,7 @@ s32 lumo_ready_nvm_eeprom(lumo_hw* hw) {
             lumo_usec_delay(5);
             lumo_standby_nvm(hw);
         }
+        hw->nvm.read_timed_out = true;
         LUMO_DEBUG_OUT("%s: SPI NVM Status error\n");
         return LUMO_ERR_NVM;
     }

@@ -28,7 +28,9 @@ uint16_t EepromArray::ReadWord(uint32_t index) const {
 
 void EepromArray::Store(uint32_t byteAddress, uint8_t value) {
     const uint32_t at = byteAddress % (words_ * 2);
-    if (!faults_.failProgram && image_.IsOpen() && at / 2 < faults_.unwritableFrom) {
+    // A part stuck busy never finishes the write it started: its cells keep
+    // their contents.
+    if (!faults_.failProgram && !faults_.stuckBusy && image_.IsOpen() && at / 2 < faults_.unwritableFrom) {
         image_.SetByte(at, value);
     }
 }

@@ -286,7 +286,7 @@ u32 BusStatus(const DeviceSpec& setup) {
     return status;
 }
 
-GigabitConfig ConfigOf(ModelContext& m) {
+GigabitConfig BuildConfig(ModelContext& m) {
     const u32 function = (m.info.devfn >> 5) & 0x7;
     GigabitConfig config = models::DefaultConfig(m.setup.device, function, GeometryOf(m.setup));
     config.flashBehindMac = m.setup.nvmInFlash;
@@ -340,6 +340,31 @@ GigabitConfig ConfigOf(ModelContext& m) {
                                                        : models::GigabitFiberPartner::None;
     }
     return config;
+}
+
+// The configuration depends on the setup alone, which stays as it is for
+// an attachment: it is made once per function and attachment, not for
+// every register access.
+GigabitConfig ConfigOf(ModelContext& m) {
+    struct Made {
+        u64 attachment = 0;
+        const DeviceSpec* setup = nullptr;
+        GigabitConfig config;
+    };
+    static auto* Global_Configs = new std::vector<Made>();
+    if (m.machine.attachment == 0) {
+        return BuildConfig(m);
+    }
+    if (Global_Configs->size() <= m.device) {
+        Global_Configs->resize(m.device + 1);
+    }
+    Made& made = (*Global_Configs)[m.device];
+    if (made.attachment != m.machine.attachment || made.setup != &m.setup) {
+        made.config = BuildConfig(m);
+        made.attachment = m.machine.attachment;
+        made.setup = &m.setup;
+    }
+    return made.config;
 }
 
 // The knobs of host.json, as the record keeps them.

@@ -103,4 +103,61 @@ TEST_F(EepromLogTest, ABootBlockWrittenWordByWordLeavesNoValueInTheLog) {
     EXPECT_NE(log.find("Read word 0x05c1 of the iSCSI boot block\n"), std::string::npos);
 }
 
+// A module's whole-image writes: each word goes out through a register
+// write, whose line in the log shows its value (as the modules' register
+// lines do).
+OXA_STATUS ImageByRegisters(OXA_ADAPTER_HANDLE, u16* image, u32 words) {
+    for (u32 word = 0; word < words; word++) {
+        OxaMaskedDebugPrint(OXA_DEBUG_MAC_WRITES, "Write MAC Register offset 0x00000014 = 0x%08x\n",
+                            static_cast<u32>(image[word]) << 16 | word << 2 | 2);
+        Global_Eeprom.words[word] = image[word];
+    }
+    return 0;
+}
+OXA_STATUS WriteImage(OXA_ADAPTER_HANDLE adapter, u16* image, u32 words, u8, u16*) {
+    return ImageByRegisters(adapter, image, words);
+}
+OXA_STATUS WriteSharedImage(OXA_ADAPTER_HANDLE adapter, u16* image, u32 words, u8, u8, u16*) {
+    return ImageByRegisters(adapter, image, words);
+}
+
+// Both image slots: an image that reaches the boot block (past the default
+// block's start, or over the block the pointer names, or any image when
+// the pointer cannot be read) leaves no register value in the log; one
+// below a block that is not there keeps its register lines.
+TEST_F(EepromLogTest, ImagesReachingTheBootBlockLeaveNoRegisterValues) {
+    adapter_->Functions.WriteEepromImage = WriteImage;
+    adapter_->Functions.WriteSharedEepromImage = WriteSharedImage;
+    const struct {
+        const char* name;
+        u16 pointer;
+        bool pointerUnreadable;
+        u32 words;
+        bool hidden;
+    } cases[] = {
+        {"past the default block", 0xFFFF, false, 0x500, true},
+        {"over the pointed block", 0x0200, false, 0x300, true},
+        {"pointer unreadable", 0xFFFF, true, 0x40, true},
+        {"no block", 0xFFFF, false, 0x300, false},
+        {"below the pointed block", 0x0200, false, 0x100, false},
+    };
+    OxaEnableDebugPrint(OXA_DEBUG_MAC_WRITES);
+    for (const auto& c : cases) {
+        for (bool shared : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (shared ? ", shared" : ""));
+            std::vector<u16> image(c.words, kSecret);
+            image[0x3D] = c.pointer;
+            Global_Eeprom.words[0x3D] = c.pointer;
+            Global_Eeprom.failRead = c.pointerUnreadable ? 0x3D : -1;
+            remove((host_ + "/var/log/vkrlinux.log").c_str());
+            const OXA_STATUS status = shared ? OxaWriteSharedEepromImage(adapter_, image.data(), c.words, 0, 0, NULL)
+                                             : OxaWriteEepromImage(adapter_, image.data(), c.words, 0, NULL);
+            EXPECT_EQ(status, 0u);
+            EXPECT_EQ(DriverLog().find("c4a9") == std::string::npos, c.hidden) << DriverLog().substr(0, 200);
+        }
+    }
+    Global_Eeprom.failRead = -1;
+    OxaEnableDebugPrint(OXA_DEBUG_EEPROM);
+}
+
 }  // namespace

@@ -301,13 +301,19 @@ TEST_F(NvmTest, SpiStatusThatStaysBusyFails) {
     Eeprom().Array().Faults().stuckBusy = true;
     u16 words[6] = {1, 2, 3, 4, 5, 6};
     const u64 start = ClockUs();
-    // The first page goes out; the part never becomes ready for the second.
+    // The first page goes out and never lands; the part never becomes
+    // ready for the second.
     EXPECT_EQ(lumo_write_nvm(hw, 0, 6, words), -1);
     EXPECT_GE(ClockUs() - start, 5000u * 5u);
     EXPECT_NE(DebugLog().find("lumo_ready_nvm_eeprom: SPI NVM Status error\n"), std::string::npos);
     EXPECT_EQ(Eecd() & (LUMO_EECD_REQ | LUMO_EECD_GNT), 0u) << "released on the failure";
-    EXPECT_EQ(Words(0, 4), (std::vector<u16>{1, 2, 3, 4}));
-    EXPECT_EQ(Words(4, 2), std::vector<u16>(image_.begin() + 4, image_.begin() + 6));
+    EXPECT_EQ(Words(0, 6), std::vector<u16>(image_.begin(), image_.begin() + 6));
+    // The part is then taken as failed: a further access fails at once,
+    // without waiting out the status bound again.
+    const u64 again = ClockUs();
+    u16 word = 0;
+    EXPECT_EQ(lumo_read_nvm(hw, 0, 1, &word), -1);
+    EXPECT_LT(ClockUs() - again, 1000u);
 }
 
 TEST_F(NvmTest, RequestsOutsideThePartAreRefusedUntouched) {

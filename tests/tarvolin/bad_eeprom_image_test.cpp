@@ -37,20 +37,50 @@ protected:
     }
 };
 
-TEST_P(BadEepromImageTest, ListedAsBadAndWritesRefused) {
-    const std::string eeprom = MakeBrokenHost();
-    const std::vector<uint8_t> broken = oxatest::ReadBytes(eeprom);
+// The listing shows the port as bad and every write to it is refused,
+// with the NVM's file (an EEPROM, or the platform flash holding it) left
+// as it is.
+void ExpectListedAsBadAndRefused(const std::string& host, const std::string& nvm) {
+    const std::vector<uint8_t> broken = oxatest::ReadBytes(nvm);
 
-    const oxatest::RunResult list = oxatest::RunProgram(oxatest::TarvolinName(), {}, host_);
+    const oxatest::RunResult list = oxatest::RunProgram(oxatest::TarvolinName(), {}, host);
     EXPECT_TRUE(Contains(list.output, " EEPROM image is bad\n")) << list.output;
-    EXPECT_EQ(oxatest::ReadBytes(eeprom), broken) << "the listing sealed the image";
+    EXPECT_EQ(oxatest::ReadBytes(nvm), broken) << "the listing sealed the image";
 
     for (const char* option : {"-STD", "-WOLE", "-MODE=1234"}) {
-        const oxatest::RunResult run = oxatest::RunProgram(oxatest::TarvolinName(), {"-NIC=1", option}, host_);
+        const oxatest::RunResult run = oxatest::RunProgram(oxatest::TarvolinName(), {"-NIC=1", option}, host);
         EXPECT_EQ(run.exitCode, 6) << option << "\n" << run.output;
         EXPECT_TRUE(Contains(run.output, "ERROR: EEPROM image is bad on port 1")) << option << "\n" << run.output;
-        EXPECT_EQ(oxatest::ReadBytes(eeprom), broken) << option << " wrote to the broken image";
+        EXPECT_EQ(oxatest::ReadBytes(nvm), broken) << option << " wrote to the broken image";
     }
+}
+
+TEST_P(BadEepromImageTest, ListedAsBadAndWritesRefused) {
+    ExpectListedAsBadAndRefused(host_, MakeBrokenHost());
+}
+
+class BadPlatformNvmTest : public oxatest::HostTest {};
+
+// The integrated LAN's NVM lives in the platform flash: a data word of the
+// bank that is marked valid changed after its checksum was made.
+TEST_F(BadPlatformNvmTest, QshListedAsBadAndWritesRefused) {
+    simhost::HostSpec setup = oxatest::PresetHost("qsh");
+    setup.machine = oxatest::TreeMachine();
+    ASSERT_TRUE(simhost::CreateHost(host_, setup));
+    const std::string flash = HostFile(setup.devices.at(0).flash);
+    std::vector<uint8_t> bytes = oxatest::ReadBytes(flash);
+    uint32_t bank = 2;
+    for (uint32_t b = 0; b < 2; b++) {
+        const uint32_t at = oxatest::PlatformFlashWordOffset(b, 0x13);
+        ASSERT_LT(at + 1, bytes.size());
+        if ((bytes[at + 1] >> 6) == 2) {
+            bank = b;
+        }
+    }
+    ASSERT_LT(bank, 2u) << "no bank is marked valid";
+    bytes.at(oxatest::PlatformFlashWordOffset(bank, kDataWord) + 1) ^= 0x01;
+    oxatest::WriteBytes(flash, bytes);
+    ExpectListedAsBadAndRefused(host_, flash);
 }
 
 class BadEepromRepairTest : public oxatest::HostTest {};

@@ -44,3 +44,35 @@ TEST_F(EepromTimeoutTest, ListingBesideABusyPlatformFlashEndsInOneBound) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hand-clocked EEPROM stuck busy after its first write: the write's
+// status wait times out once, the pass ends there with the system's
+// message and code, and the part keeps every word (the write it started
+// never lands). Bounded in virtual time and in wall time: the part is not
+// polled out again for every word that follows.
+TEST_F(EepromTimeoutTest, StuckHandClockedPartEndsThePassAtItsFirstTimeOut) {
+    for (const char* preset : {"zqb", "zqa", "zqf", "sena"}) {
+        SCOPED_TRACE(preset);
+        TearDown();
+        SetUp();
+        simhost::HostSpec setup = oxatest::PresetHost(preset);
+        setup.machine = oxatest::TreeMachine();
+        for (simhost::DeviceSpec& d : setup.devices) {
+            d.eepromFaults.stuckBusy = true;
+        }
+        MakeHost(setup);
+        const std::vector<uint8_t> before = oxatest::ReadBytes(HostFile(setup.devices[0].eeprom));
+        const uint64_t start = State().clockNs;
+        const time_t wallStart = time(nullptr);
+        const auto run = oxatest::RunProgram(oxatest::SimProgram(oxatest::TarvolinName()), {"-NIC=1", "-WOLE"}, host_);
+        EXPECT_EQ(run.exitCode, 6) << run.output;
+        EXPECT_TRUE(Contains(run.output, "Enabling Wake On LAN for port 1...EEPROM write failed")) << run.output;
+        EXPECT_EQ(oxatest::ReadBytes(HostFile(setup.devices[0].eeprom)), before);
+        EXPECT_LT((State().clockNs - start) / 1000000000u, 10u);
+        EXPECT_LT(time(nullptr) - wallStart, 20);
+    }
+}
+
+}  // namespace

@@ -27,20 +27,18 @@ protected:
 
 // Each knob of the EEPROM part on -WOLE, whose first write (word 0x0F, PME
 // on) comes before the Wake-on-LAN bit of word 0x24. A part that stays
-// busy after its first write keeps what that write left and times out the
-// next one's status polls; programming that changes nothing and a part
-// that ignores every write fail the first write's read-back and leave the
-// EEPROM as it was. Each run fails with the system's message and exit
-// code.
+// busy after its first write never finishes it and times out the next
+// one's status polls; programming that changes nothing and a part that
+// ignores every write fail the first write's read-back. Each run fails
+// with the system's message and exit code and leaves the EEPROM as it was.
 TEST_F(SharedNvmTest, EveryFaultOfThePartFailsTheWrite) {
     const struct {
         const char* name;
         void (*change)(simhost::DeviceSpec&);
-        bool firstWriteTakes;
     } cases[] = {
-        {"stuck_busy", [](simhost::DeviceSpec& d) { d.eepromFaults.stuckBusy = true; }, true},
-        {"fail_program", [](simhost::DeviceSpec& d) { d.eepromFaults.failProgram = true; }, false},
-        {"write_protected", [](simhost::DeviceSpec& d) { d.eepromFaults.writeProtected = true; }, false},
+        {"stuck_busy", [](simhost::DeviceSpec& d) { d.eepromFaults.stuckBusy = true; }},
+        {"fail_program", [](simhost::DeviceSpec& d) { d.eepromFaults.failProgram = true; }},
+        {"write_protected", [](simhost::DeviceSpec& d) { d.eepromFaults.writeProtected = true; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,11 +48,7 @@ TEST_F(SharedNvmTest, EveryFaultOfThePartFailsTheWrite) {
         EXPECT_EQ(run.exitCode, 6) << run.output;
         EXPECT_TRUE(Contains(run.output, "\nEnabling Wake On LAN for port 1...EEPROM write failed\n")) << run.output;
         EXPECT_FALSE(Contains(run.output, "Success")) << run.output;
-        std::vector<uint16_t> expected = before;
-        if (c.firstWriteTakes) {
-            expected[0x0F] = 0x8000;
-        }
-        EXPECT_EQ(Words(), expected);
+        EXPECT_EQ(Words(), before);
         TearDown();
         SetUp();
     }
