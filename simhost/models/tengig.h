@@ -101,6 +101,27 @@ constexpr u32 kTgDmatxctl = 0x04A80;    // zrn, zrp: bit 0 the transmit DMA
 constexpr u32 kTgSrrctl0 = 0x02100;     // queues 0-15, also at 0x01014 + 0x40q
 constexpr u32 kTgRxQueueEnable = 1u << 25;
 constexpr u32 kTgHlreg0MacLoopback = 1u << 15;
+// Time synchronisation (zrn, zrp): the transmit stamp's control (bit 4
+// enable, bit 0 a stamp latched) and stamp, the system time, its
+// increment (bits 0-23 the value, 24-31 the period in 16 ns ticks), the
+// one-shot adjustment (0x08C1C bit 31: subtract), the receive side's.
+constexpr u32 kTgTsyncTxCtl = 0x08C00;
+constexpr u32 kTgTxStampLow = 0x08C04;
+constexpr u32 kTgTxStampHigh = 0x08C08;
+constexpr u32 kTgSysTimeLow = 0x08C0C;
+constexpr u32 kTgSysTimeHigh = 0x08C10;
+constexpr u32 kTgTimeIncrement = 0x08C14;
+constexpr u32 kTgTimeAdjustLow = 0x08C18;
+constexpr u32 kTgTimeAdjustHigh = 0x08C1C;
+constexpr u32 kTgTsyncRxCtl = 0x05188;
+constexpr u32 kTgRxStampLow = 0x051E8;
+constexpr u32 kTgRxStampHigh = 0x051A4;
+constexpr u32 kTgRxSequence = 0x051A8;  // bits 16-31 the PTP sequence identifier
+constexpr u32 kTgEtqf0 = 0x05128;       // bits 0-15 EtherType, 30 stamp it, 31 enable
+constexpr u32 kTgTsEnable = 1u << 4;
+constexpr u32 kTgTsLatched = 1u << 0;
+constexpr u32 kTgTsBaseTickNs = 16;
+
 // A queue's register block and the registers inside it.
 constexpr u32 TengigTxBlock(u32 q) {
     return 0x06000u + 0x40u * q;
@@ -199,6 +220,14 @@ struct TengigState {
     // per queue) and the virtual time each is served.
     u32 txPending[kTgTxQueuesMax / 32];
     u32 txDue[kTgTxQueuesMax][2];
+    // The system time (tengig_timesync.cpp), low word first: the virtual
+    // time it was brought up to, its value then, the nanoseconds since its
+    // last increment, and the high word a read of the low one latched.
+    u32 tsLast[2];
+    u32 tsTime[2];
+    u32 tsResidue[2];
+    u32 tsSnapshot;
+    u32 Pad2;
 };
 
 // The third generation's NVM: the shadow the word registers act on, the
@@ -276,6 +305,13 @@ void TengigRingsWrite(ModelContext& m, u32 offset);
 void TengigRingsCatchUp(ModelContext& m);
 // Frames loop back inside the port: MAC, PHY or transceiver loopback.
 bool TengigInternalLoopback(ModelContext& m);
+// The system time's registers (zrn, zrp); false: not one of them.
+bool TengigTimesyncRead(ModelContext& m, u32 offset, bool sideEffects, u32* value);
+bool TengigTimesyncWrite(ModelContext& m, u32 offset, u32 value);
+// The stamps a frame sent (its first data descriptor's word 2) or
+// received latches.
+void TengigStampTransmit(ModelContext& m, u32 d2);
+void TengigStampReceive(ModelContext& m, const std::vector<u8>& frame);
 // From tengig_model.cpp: a PHY register as stored, and the link.
 u16 TengigPhyStored(TengigPhyState& phy, u32 mmd, u32 reg);
 bool TengigLinkUp(ModelContext& m);

@@ -755,6 +755,13 @@ void PortPowerOn(ModelContext& m) {
 void DeviceReset(ModelContext& m) {
     TengigState& state = m.State<TengigState>();
     memset(state.regs, 0, sizeof(state.regs));
+    // The system time starts again at 0, its increment cleared.
+    memset(state.tsTime, 0, sizeof(state.tsTime));
+    memset(state.tsResidue, 0, sizeof(state.tsResidue));
+    state.tsSnapshot = 0;
+    Split(m.NowNs(), &state.tsLast[0], &state.tsLast[1]);
+    // Queued completions die with the rings.
+    memset(state.txPending, 0, sizeof(state.txPending));
     state.regs[models::kTgAutoc / 4] = state.port.autoc;
     state.regs[models::kTgAutoc2 / 4] = state.port.autoc2;
     state.regs[models::kTgGcr / 4] = state.port.gcr;
@@ -890,6 +897,10 @@ u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
     u32 fuses = 0;
     if (FuseValue(m, offset, &fuses)) {
         return fuses;
+    }
+    u32 timesync = 0;
+    if (models::TengigTimesyncRead(m, offset, sideEffects, &timesync)) {
+        return timesync;
     }
     switch (offset) {
     case models::kTgStatus:
@@ -1090,6 +1101,9 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
         } else {
             EerdWrite(m, part, value);
         }
+        return;
+    }
+    if (models::TengigTimesyncWrite(m, offset, value)) {
         return;
     }
     switch (offset) {

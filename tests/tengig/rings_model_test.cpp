@@ -491,3 +491,70 @@ TEST_F(RingsModelTest, SrrctlAliasAndTheMissingCounter) {
 }
 
 }  // namespace
+
+// The system time on zrn and zrp: it grows by the increment once per
+// period of 16 ns ticks, a low-word read latches the high word, an
+// adjustment steps it once; a PTP frame sent with word 2 bit 19 and taken
+// by the stamping EtherType filter latches both stamps and the sequence
+// identifier, and reading a stamp's high word frees its latch. The first
+// generation has no clock there.
+TEST_F(RingsModelTest, SystemTimeAndFrameStamps) {
+    for (u16 device : {kZrn, kZrp, kZrm}) {
+        SCOPED_TRACE(testing::Message() << std::hex << device);
+        Bring(Of(device), 0, true);
+        ASSERT_NE(Open(), nullptr);
+        auto read = [this](u32 offset) { return OxaReadRegister32(window_ + offset); };
+        auto time = [&read]() {
+            const u64 low = read(kTgSysTimeLow);
+            return low | static_cast<u64>(read(kTgSysTimeHigh)) << 32;
+        };
+        SetReg(kTgTimeIncrement, 0x01F42400);  // 16,000,000 every 16 ns
+        const u64 start = time();
+        OxaDelayMilliseconds(1);
+        const u64 later = time();
+        if (device == kZrm) {
+            EXPECT_EQ(later, start) << "plain storage";
+            TearDown();
+            SetUp();
+            continue;
+        }
+        EXPECT_EQ(later - start, 1000000000000ull);
+        SetReg(kTgTimeIncrement, 0);  // stopped, so that the steps show alone
+        const u64 stopped = time();
+        SetReg(kTgTimeAdjustLow, 1);
+        SetReg(kTgTimeAdjustHigh, 0x80000000u);
+        EXPECT_EQ(time(), stopped - 1);
+        SetReg(kTgTimeAdjustHigh, 0);
+        EXPECT_EQ(time(), stopped);
+
+        SetReg(kTgTsyncTxCtl, kTgTsEnable);
+        SetReg(kTgTsyncRxCtl, kTgTsEnable);
+        SetReg(kTgEtqf0, 0xC00088F7);
+        SetReg(kTgFctrl, 1u << 9);
+        std::vector<u8> ptp = Frame(90);
+        ptp[12] = 0x88;
+        ptp[13] = 0xF7;
+        ptp[44] = 0xAB;
+        ptp[45] = 0xCD;
+        Send(ptp, true, 1u << 19);
+        EXPECT_EQ(Reg(kTgTsyncTxCtl), kTgTsEnable | kTgTsLatched);
+        EXPECT_EQ(Reg(kTgTsyncRxCtl), kTgTsEnable | kTgTsLatched);
+        EXPECT_EQ(Reg(kTgRxSequence) >> 16, 0xABCDu);
+        EXPECT_EQ(Reg(kTgTxStampLow), static_cast<u32>(stopped));
+        EXPECT_EQ(Reg(kTgRxStampLow), static_cast<u32>(stopped));
+        EXPECT_EQ(read(kTgRxStampHigh), static_cast<u32>(stopped >> 32));
+        EXPECT_EQ(Reg(kTgTsyncRxCtl), kTgTsEnable) << "the high word's read frees the latch";
+        EXPECT_EQ(Reg(kTgRxStampLow), static_cast<u32>(stopped)) << "the stamp stays";
+        // Without the request no transmit stamp; another EtherType no receive stamp.
+        read(kTgTxStampHigh);
+        Send(ptp, true);
+        EXPECT_EQ(Reg(kTgTsyncTxCtl) & kTgTsLatched, 0u);
+        EXPECT_EQ(Reg(kTgTsyncRxCtl) & kTgTsLatched, kTgTsLatched);
+        read(kTgRxStampHigh);
+        Send(Frame(90), true, 1u << 19);
+        EXPECT_EQ(Reg(kTgTsyncTxCtl) & kTgTsLatched, kTgTsLatched);
+        EXPECT_EQ(Reg(kTgTsyncRxCtl) & kTgTsLatched, 0u) << "EtherType 0x0800";
+        TearDown();
+        SetUp();
+    }
+}
