@@ -225,6 +225,8 @@ private:
     void Bump(u32 offset, u32 events);
     void Count64(u32 low, u64 value);
     void CountQueue(const RingQueueCounter& counter, u32 queue, u32 value);
+    struct Traffic;
+    void CountTraffic(const Traffic& traffic, const std::vector<u8>& frame, u32 queue);
     void Send(const std::vector<u8>& frame, const RingSent& sent);
 
     const RingLayout& layout_;
