@@ -2,6 +2,7 @@
 // register writes and descriptors in DMA memory alone: the transmit walk
 // and its write-backs, the routes back to the port's receive side, the
 // receive filter and buffers, the counters, and the fault knobs.
+#include "simhost/devmodel.h"
 #include "simhost/models/tengig.h"
 #include "tests/tengig/tengig_host.h"
 
@@ -557,4 +558,26 @@ TEST_F(RingsModelTest, SystemTimeAndFrameStamps) {
         TearDown();
         SetUp();
     }
+}
+
+// A frame from outside the port (the other end of a cable, a test) enters
+// the receive path as one from the wire: filtered, counted, missed when
+// the ring is full.
+TEST_F(RingsModelTest, AFrameFromOutsideEntersTheReceivePath) {
+    Bring(Of(kZrn), 0, true, 2, false);
+    const std::vector<u8> frame = Frame(70);
+    auto deliver = [](const std::vector<u8>& f) {
+        simhost::HostLock lock;
+        return simhost::DeliverFrame(lock.Proc().machine, 0, f);
+    };
+    EXPECT_TRUE(deliver(frame));
+    EXPECT_EQ(Get(rxBuffers_, 70), frame);
+    EXPECT_EQ(Descriptor(rxRing_, 0)[3], 70u);
+    const u8 other[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x09};
+    EXPECT_FALSE(deliver(Frame(70, other)));
+    SetReg(TengigRxBlock(0) + kTgQueueTail, 1);  // nothing free past the first
+    EXPECT_FALSE(deliver(frame));
+    EXPECT_EQ(Reg(kTgStatRxTotal), 1u);
+    EXPECT_EQ(Reg(kTgStatMissed), 1u);
+    EXPECT_EQ(Reg(kTgStatTxTotal), 0u) << "nothing was sent";
 }
