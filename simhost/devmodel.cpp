@@ -343,7 +343,18 @@ bool DeliverFrame(Machine& m, u32 device, const std::vector<u8>& frame) {
     if (model == &Global_GigabitModel) {
         return GigabitReceiveFrame(m, device, frame);
     }
+    if (model == &Global_TengigModel) {
+        return TengigReceiveFrame(m, device, frame);
+    }
     return false;
+}
+
+void RunDueDeviceWork(Machine& m) {
+    for (u32 device = 0; device < m.functions.size(); ++device) {
+        if (m.functions[device].model == &Global_TengigModel) {
+            TengigRunDueWork(m, device);
+        }
+    }
 }
 
 void ResetDeviceModel(Machine& m, u32 device) {

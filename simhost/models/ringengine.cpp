@@ -256,23 +256,42 @@ void RingEngine::Transmit(u32 queue) {
     }
 }
 
+// The counters of one direction.
+struct RingEngine::Traffic {
+    u32 total;
+    u32 good;
+    const u32* octets;  // two
+    u32 broadcast;
+    u32 multicast;
+    u32 buckets;
+    RingQueueCounter queuePackets;
+    RingQueueCounter queueOctets;
+};
+
+void RingEngine::CountTraffic(const Traffic& t, const std::vector<u8>& frame, u32 queue) {
+    const u32 length = static_cast<u32>(frame.size());
+    Bump(t.total, 1);
+    Bump(t.good, 1);
+    Count64(t.octets[0], length);
+    Count64(t.octets[1], length);
+    if (RingIsBroadcast(frame)) {
+        Bump(t.broadcast, 1);
+    } else if (RingIsMulticast(frame)) {
+        Bump(t.multicast, 1);
+    }
+    if (t.buckets != 0) {
+        Bump(t.buckets + 4 * RingBucket(length), 1);
+    }
+    CountQueue(t.queuePackets, queue, 1);
+    CountQueue(t.queueOctets, queue, length);
+}
+
 void RingEngine::Send(const std::vector<u8>& frame, const RingSent& sent) {
     const RingCounters& c = layout_.counters;
     const u32 length = static_cast<u32>(frame.size());
-    Bump(c.txTotal, 1);
-    Bump(c.txGood, 1);
-    Count64(c.txOctets[0], length);
-    Count64(c.txOctets[1], length);
-    if (RingIsBroadcast(frame)) {
-        Bump(c.txBroadcast, 1);
-    } else if (RingIsMulticast(frame)) {
-        Bump(c.txMulticast, 1);
-    }
-    if (c.txBuckets != 0) {
-        Bump(c.txBuckets + 4 * RingBucket(length), 1);
-    }
-    CountQueue(c.txQueuePackets, sent.queue, 1);
-    CountQueue(c.txQueueOctets, sent.queue, length);
+    CountTraffic({c.txTotal, c.txGood, c.txOctets, c.txBroadcast, c.txMulticast, c.txBuckets, c.txQueuePackets,
+                  c.txQueueOctets},
+                 frame, sent.queue);
     port_.Sent(frame, sent);
     RingRoute route = port_.Route();
     const bool vlan = (sent.firstD2 & kTxdVlan) != 0 && (layout_.advancedVlan || (sent.firstD2 & kTxdExtended) == 0);
@@ -327,7 +346,9 @@ bool RingEngine::Receive(const std::vector<u8>& frame) {
     u32 packetInfo = 0;
     const u32 queue = port_.ReceiveQueue(frame, &packetInfo);
     const u32 block = ReceiveBlock(queue);
-    if (block == kRingNoBlock || !port_.ReceiveRuns(queue)) {
+    const bool queueOff =
+        block != kRingNoBlock && layout_.queueEnable != 0 && (port_.Reg(block + layout_.control) & layout_.queueEnable) == 0;
+    if (block == kRingNoBlock || queueOff || !port_.ReceiveRuns(queue)) {
         Trace("rx dropped: receive unit off");
         return false;
     }
@@ -393,20 +414,9 @@ bool RingEngine::Receive(const std::vector<u8>& frame) {
         WriteDescriptor(base + 16ull * head, d, 4);
         head = (head + 1) % count;
     }
-    Bump(c.rxTotal, 1);
-    Bump(c.rxGood, 1);
-    Count64(c.rxOctets[0], length);
-    Count64(c.rxOctets[1], length);
-    if (RingIsBroadcast(frame)) {
-        Bump(c.rxBroadcast, 1);
-    } else if (RingIsMulticast(frame)) {
-        Bump(c.rxMulticast, 1);
-    }
-    if (c.rxBuckets != 0) {
-        Bump(c.rxBuckets + 4 * RingBucket(length), 1);
-    }
-    CountQueue(c.rxQueuePackets, queue, 1);
-    CountQueue(c.rxQueueOctets, queue, length);
+    CountTraffic({c.rxTotal, c.rxGood, c.rxOctets, c.rxBroadcast, c.rxMulticast, c.rxBuckets, c.rxQueuePackets,
+                  c.rxQueueOctets},
+                 frame, queue);
     port_.Received(frame, queue);
     Trace(Line("rx queue=%u descriptor=%u descriptors=%u length=%u%s", queue, first, needed, length,
                bad ? " crc-error" : ""));

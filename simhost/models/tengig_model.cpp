@@ -63,6 +63,7 @@ bool TengigIsCounter(u32 offset) {
         add(0x040C0, 2, 4);
         add(0x040D0, 2, 4);
         add(0x040D8, 8, 4);
+        add(0x04120, 1, 4);
         // Per queue (16 of them).
         add(0x01030, 16, 0x40);
         add(0x01034, 16, 0x40);
@@ -476,23 +477,6 @@ void RestartTraining(ModelContext& m) {
     Split(m.NowNs(), &state.trainLo, &state.trainHi);
 }
 
-// The loops short of the line: the copper PHY's system loop (MMD 3
-// register 0 bit 14, or the third generation PHY's 0xD801 bit 14) and the
-// MAC's analog transceiver loop (the first generation's analog register
-// 0x24 bit 0, the second's bank 4 register 0x86 bit 1). Each runs at
-// 10 Gb/s whatever the line does.
-bool InLoopback(ModelContext& m) {
-    TengigState& state = m.State<TengigState>();
-    if (state.port.phyId != 0 && !IsSfpPhy(state) &&
-        ((Stored(state.phy, 3, 0) & 0x4000u) || (Stored(state.phy, 3, 0xD801) & 0x4000u))) {
-        return true;
-    }
-    if (IsFirstGeneration(m)) {
-        return (state.analog[0x24] & 0x01u) != 0;
-    }
-    return (state.analogBanks[4][0x86] & 0x02u) != 0;
-}
-
 constexpr int kTgNoLink = -1;
 constexpr int kTgSpeed10G = 0;
 constexpr int kTgSpeed1G = 1;
@@ -504,7 +488,7 @@ int LinkSpeed(ModelContext& m, bool* negotiated) {
     *negotiated = false;
     const u16 device = m.setup.device;
     const bool restricted = device == 0xF0C4 || device == 0xF0C2;
-    if ((state.regs[models::kTgHlreg0 / 4] & 0x8000u) || InLoopback(m)) {
+    if (models::TengigInternalLoopback(m)) {
         return kTgSpeed10G;
     }
     if (state.port.phyId != 0 && !IsSfpPhy(state)) {
@@ -514,13 +498,15 @@ int LinkSpeed(ModelContext& m, bool* negotiated) {
         return restricted || !(Stored(state.phy, 7, 0x20) & 0x1000u) ? kTgSpeed1G : kTgSpeed10G;
     }
     const u32 esdp = state.regs[models::kTgEsdp / 4];
-    if (!state.port.partner || (esdp & 0x8u) ||
+    // A loopback plug is a partner that offers whatever the port sends.
+    const bool plug = state.faults.loopbackPlug != 0;
+    if ((!state.port.partner && !plug) || (esdp & 0x8u) ||
         m.NowNs() < Join(state.trainLo, state.trainHi) + static_cast<u64>(state.port.trainingMs) * 1000000u) {
         return kTgNoLink;
     }
     const u32 autoc = state.regs[models::kTgAutoc / 4];
-    const u32 speeds = state.port.partnerSpeeds;
-    const u32 kinds = state.port.partnerAn;
+    const u32 speeds = plug ? 0x7u : state.port.partnerSpeeds;
+    const u32 kinds = plug ? 0x7u : state.port.partnerAn;
     const bool kr = !IsFirstGeneration(m);
     int speed = kTgNoLink;
     switch ((autoc >> 13) & 0x7u) {
@@ -770,6 +756,13 @@ void PortPowerOn(ModelContext& m) {
 void DeviceReset(ModelContext& m) {
     TengigState& state = m.State<TengigState>();
     memset(state.regs, 0, sizeof(state.regs));
+    // The system time starts again at 0, its increment cleared.
+    memset(state.tsTime, 0, sizeof(state.tsTime));
+    memset(state.tsResidue, 0, sizeof(state.tsResidue));
+    state.tsSnapshot = 0;
+    Split(m.NowNs(), &state.tsLast[0], &state.tsLast[1]);
+    // Queued completions die with the rings.
+    memset(state.txPending, 0, sizeof(state.txPending));
     state.regs[models::kTgAutoc / 4] = state.port.autoc;
     state.regs[models::kTgAutoc2 / 4] = state.port.autoc2;
     state.regs[models::kTgGcr / 4] = state.port.gcr;
@@ -900,29 +893,15 @@ bool FuseValue(const ModelContext& m, u32 offset, u32* value) {
     return true;
 }
 
-// ---- The system time ----
-
-const models::TimesyncLayout kTgTimesync = {
-    0x08C0C, 0x08C10, 0x08C14, 0x08C18, 0x08C1C, 0x08C00, 0x08C04, 0x08C08, 0x05188, 0x051E8, 0x051A4, 0x051A8, 16,
-};
-constexpr u32 kTgEtqfPtp = 0x05128;
-constexpr u32 kTgEtqfStamp = 0xC0000000u;  // filter enabled, its frames stamped
-constexpr size_t kTgPtpSequenceAt = 14 + 30;
-
-models::TimesyncEngine Timesync(ModelContext& m) {
-    TengigState& state = m.State<TengigState>();
-    return models::TimesyncEngine(m, kTgTimesync, state.regs, state.timesync);
-}
-
 u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
     TengigState& state = m.State<TengigState>();
     u32 fuses = 0;
     if (FuseValue(m, offset, &fuses)) {
         return fuses;
     }
-    u32 clock = 0;
-    if (!IsFirstGeneration(m) && Timesync(m).Read(offset, sideEffects, &clock)) {
-        return clock;
+    u32 timesync = 0;
+    if (models::TengigTimesyncRead(m, offset, sideEffects, &timesync)) {
+        return timesync;
     }
     switch (offset) {
     case models::kTgStatus:
@@ -1054,7 +1033,8 @@ u32 TengigRead(ModelContext& m, u32 bar, u64 offset, u32 width) {
     if (bar != 0) {
         return 0xFFFFFFFFu;
     }
-    return Lanes(Access(m, static_cast<u32>(offset & ~3ull), true), offset, width);
+    models::TengigRingsCatchUp(m);
+    return Lanes(Access(m, models::TengigRegisterAlias(static_cast<u32>(offset & ~3ull)), true), offset, width);
 }
 
 u32 TengigPeek(ModelContext& m, u32 bar, u64 offset, u32 width) {
@@ -1070,7 +1050,7 @@ u32 TengigPeek(ModelContext& m, u32 bar, u64 offset, u32 width) {
     if (bar != 0) {
         return 0xFFFFFFFFu;
     }
-    return Lanes(Access(m, static_cast<u32>(offset & ~3ull), false), offset, width);
+    return Lanes(Access(m, models::TengigRegisterAlias(static_cast<u32>(offset & ~3ull)), false), offset, width);
 }
 
 void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
@@ -1099,7 +1079,8 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
     if (bar != 0 || at >= models::kTgRegisterBytes || width != 4) {
         return;
     }
-    const u32 offset = static_cast<u32>(at);
+    models::TengigRingsCatchUp(m);
+    const u32 offset = models::TengigRegisterAlias(static_cast<u32>(at));
     TengigState& state = m.State<TengigState>();
     u32 fuses = 0;
     if (FuseValue(m, offset, &fuses)) {
@@ -1123,7 +1104,7 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
         }
         return;
     }
-    if (!IsFirstGeneration(m) && Timesync(m).Write(offset, value)) {
+    if (models::TengigTimesyncWrite(m, offset, value)) {
         return;
     }
     switch (offset) {
@@ -1231,6 +1212,7 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
             return;
         }
         state.regs[offset / 4] = value;
+        models::TengigRingsWrite(m, offset);
         return;
     }
 }
@@ -1239,26 +1221,12 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
 
 namespace models {
 
-void TengigStampTransmit(ModelContext& m) {
-    if (!IsFirstGeneration(m)) {
-        Timesync(m).StampTransmit();
-    }
+u16 TengigPhyStored(TengigPhyState& phy, u32 mmd, u32 reg) {
+    return Stored(phy, mmd, reg);
 }
 
-void TengigStampReceive(ModelContext& m, const u8* frame, u32 length) {
-    if (IsFirstGeneration(m) || length < 14) {
-        return;
-    }
-    const u32 filter = m.State<TengigState>().regs[kTgEtqfPtp / 4];
-    const u32 etherType = static_cast<u32>(frame[12]) << 8 | frame[13];
-    if ((filter & kTgEtqfStamp) != kTgEtqfStamp || (filter & 0xFFFFu) != etherType) {
-        return;
-    }
-    u16 sequence = 0;
-    if (length >= kTgPtpSequenceAt + 2) {
-        sequence = static_cast<u16>(frame[kTgPtpSequenceAt] << 8 | frame[kTgPtpSequenceAt + 1]);
-    }
-    Timesync(m).StampReceive(sequence);
+bool TengigLinkUp(ModelContext& m) {
+    return (LinksValue(m) & kTgLinksUp) != 0;
 }
 
 }  // namespace models
