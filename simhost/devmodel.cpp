@@ -326,6 +326,28 @@ void ModelContext::Trace(const char* format, ...) {
     simhost::Trace("model %s %s", SlotText(info.word).c_str(), text);
 }
 
+bool DeliverFrame(Machine& m, u32 device, const std::vector<u8>& frame) {
+    if (device >= m.functions.size()) {
+        return false;
+    }
+    const DeviceModel* model = m.functions[device].model;
+    if (model == &Global_GigabitModel) {
+        return GigabitReceiveFrame(m, device, frame);
+    }
+    if (model == &Global_TengigModel) {
+        return TengigReceiveFrame(m, device, frame);
+    }
+    return false;
+}
+
+void RunDueDeviceWork(Machine& m) {
+    for (u32 device = 0; device < m.functions.size(); ++device) {
+        if (m.functions[device].model == &Global_TengigModel) {
+            TengigRunDueWork(m, device);
+        }
+    }
+}
+
 void ResetDeviceModel(Machine& m, u32 device) {
     ModelContext c = ModelContextOf(m, device);
     // Power-on: nothing survives but what the model's reset puts back.

@@ -109,6 +109,12 @@ extern const DeviceModel Global_PlainStorageModel;
 // The gigabit controller (models/gigabit_model.cpp): BAR 0 its registers,
 // the I/O BAR its address/data window.
 extern const DeviceModel Global_GigabitModel;
+// A frame from outside (a cable, a test) enters the receive path of a
+// gigabit function. True: a receive queue took it.
+bool GigabitReceiveFrame(Machine& m, u32 device, const std::vector<u8>& frame);
+// ... of a 10-gigabit function (models/tengig_rings.cpp).
+bool TengigReceiveFrame(Machine& m, u32 device, const std::vector<u8>& frame);
+void TengigRunDueWork(Machine& m, u32 device);
 // Traffic VF vf of a gigabit PF counts in a statistics register.
 bool GigabitCountVfTraffic(Machine& m, u32 device, u32 vf, u32 offset, u32 events);
 
@@ -155,5 +161,13 @@ void ResetVirtualFunction(Machine& m, u32 device, u32 vf);
 u32 DeviceRead(Machine& m, u32 device, u32 bar, u64 offset, u32 width, bool peek = false);
 void DeviceWrite(Machine& m, u32 device, u32 bar, u64 offset, u32 width, u32 value);
 int RaiseDeviceInterrupt(Machine& m, u32 device);
+// A frame reaching a function from outside its own port (the other end of
+// a cable, a test's injection) enters its model's receive path, as a
+// frame from the wire would. False: the model has no rings, or no receive
+// queue took it.
+bool DeliverFrame(Machine& m, u32 device, const std::vector<u8>& frame);
+// Work of the device models that falls due as the virtual clock advances
+// (the 10-gigabit model's delayed transmit completions).
+void RunDueDeviceWork(Machine& m);
 
 }  // namespace simhost

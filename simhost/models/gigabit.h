@@ -58,6 +58,7 @@
 #include "simhost/chips/spiflash.h"
 #include "simhost/knobs.h"
 #include "simhost/models/gigabit_phy.h"
+#include "simhost/models/ringengine.h"
 
 #include <cstddef>
 #include <functional>
@@ -744,12 +745,9 @@ struct GigabitConfig {
 // Interrupt causes in ICR: bit 0 a report-status descriptor written back,
 // bit 7 a frame received, bit 6 a frame missed; the function's interrupt is
 // raised for a cause IMS enables.
-struct GigabitBus {
-    std::function<bool(u64, void*, u32)> read;
-    std::function<bool(u64, const void*, u32)> write;
-    std::function<void()> interrupt;
-    std::function<void(const std::string&)> trace;
-};
+// The engines are the shared ring engine's (ringengine.h) over the
+// gigabit layout.
+using GigabitBus = RingBus;
 constexpr u32 kGbTctl = 0x0400;
 constexpr u32 kGbRctl = 0x0100;
 constexpr u32 kGbRfctl = 0x5008;
@@ -952,6 +950,9 @@ public:
     }
     // Host memory as the function masters it; none: the DMA engines stay idle.
     void AttachBus(const GigabitBus* bus) { bus_ = bus; }
+    // A frame from outside the port (a cable, a test) enters its receive
+    // path. True: it was delivered to a receive queue.
+    bool ReceiveFrame(const std::vector<u8>& frame);
     // Test hooks of the mailbox's other end: a message from the peer in
     // buffer `vf` (a VF: its own) with its indication raised; a VF reset
     // event (PF: VFLRE bit `vf`; VF: reset done).
@@ -1008,9 +1009,7 @@ private:
     // The DMA engines (gigabit_dma.cpp).
     bool IsTransmitTail(u32 offset, u32* queue) const;
     void RunTransmit(u32 queue);
-    void Send(u32 queue, const std::vector<u8>& frame, u32 descriptors, u32 firstD2, u32 firstD3);
     bool LoopsBack();
-    void Receive(const std::vector<u8>& frame);
     bool VlanFiltered(const std::vector<u8>& frame);
     int EtherTypeFilter(const std::vector<u8>& frame) const;
     // The system time (gigabit_timesync.cpp): brought up to now; the
@@ -1029,9 +1028,7 @@ private:
     u32* CacheDword(u32 offset) const;  // the descriptor-cache dword a window offset shows, or null
     void StampTransmit(u32 d2, u32 d3);
     void StampReceive(const std::vector<u8>& frame);
-    bool Accepts(const std::vector<u8>& frame);
     void Cause(u32 bits);
-    void Count64(u32 low, u64 value);
     void BusTrace(const std::string& line);
 
     GigabitConfig config_;
@@ -1061,6 +1058,7 @@ private:
     u32 vfsEnabled_ = 0;
     GigabitVfState* PairedVf(u32 vf) { return vf < vfsEnabled_ && vf < kGbMbxVfs ? &vfs_[vf] : nullptr; }
     friend class GigabitVirtualFunction;
+    friend class GigabitRingPort;
 };
 
 // VF n of a PF, for one access: its record and the PF it belongs to.

@@ -693,6 +693,17 @@ void GigabitWrite(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
 
 }  // namespace
 
+bool GigabitReceiveFrame(Machine& machine, u32 device, const std::vector<u8>& frame) {
+    ModelContext m = ModelContextOf(machine, device);
+    CallScope call(m);
+    GigabitEeprom* eeprom = EepromOf(m);
+    SharedParts parts(m, eeprom, SerialFlashOf(m));
+    GigabitController controller(ConfigOf(m), eeprom, CallClockNs, &m.State<GigabitState>(), false);
+    parts.Attach(m, controller);
+    BusScope bus(m, controller);
+    return controller.ReceiveFrame(frame);
+}
+
 bool GigabitCountVfTraffic(Machine& machine, u32 device, u32 vf, u32 offset, u32 events) {
     ModelContext m = ModelContextOf(machine, device);
     bool counted = false;

@@ -1,0 +1,420 @@
+// The shared descriptor ring engine (see ringengine.h).
+#include "simhost/models/ringengine.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace simhost {
+namespace models {
+
+namespace {
+
+constexpr u32 kTxdEop = 0x01000000;
+constexpr u32 kTxdReportStatus = 0x08000000;
+constexpr u32 kTxdExtended = 0x20000000;
+constexpr u32 kTxdVlan = 0x40000000;
+constexpr u32 kDescriptorDone = 0x1;
+constexpr u32 kRxEndOfPacket = 0x2;
+constexpr u32 kRxCrcError = 0x01;
+
+std::string Line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Line(const char* format, ...) {
+    char text[200];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    return text;
+}
+
+u32 Block(const RingQueueRange* ranges, u32 queue) {
+    for (u32 i = 0; i < kRingRanges && ranges[i].queues != 0; ++i) {
+        const RingQueueRange& r = ranges[i];
+        if (queue >= r.first && queue - r.first < r.queues) {
+            return r.base + r.stride * (queue - r.first);
+        }
+    }
+    return kRingNoBlock;
+}
+
+// A data descriptor carries bytes; context descriptors (extended kinds 0
+// and 2) only set up offloads.
+bool IsContext(u32 d2) {
+    const u32 kind = (d2 >> 20) & 0xF;
+    return (d2 & kTxdExtended) != 0 && (kind == 0 || kind == 2);
+}
+
+u64 Address(u32 low, u32 high) {
+    return static_cast<u64>(low) | (static_cast<u64>(high) << 32);
+}
+
+}  // namespace
+
+RingLayout RingLayoutDefaults() {
+    RingLayout layout;
+    memset(&layout, 0, sizeof(layout));
+    layout.baseLow = 0x00;
+    layout.baseHigh = 0x04;
+    layout.length = 0x08;
+    layout.head = 0x10;
+    layout.tail = 0x18;
+    layout.control = 0x28;
+    layout.writeBackLow = 0x38;
+    layout.writeBackHigh = 0x3C;
+    layout.addressValid = 0x80000000u;
+    return layout;
+}
+
+u32 RingBucket(u32 length) {
+    if (length <= 64) {
+        return 0;
+    }
+    if (length < 128) {
+        return 1;
+    }
+    if (length < 256) {
+        return 2;
+    }
+    if (length < 512) {
+        return 3;
+    }
+    return length < 1024 ? 4 : 5;
+}
+
+bool RingIsBroadcast(const std::vector<u8>& frame) {
+    if (frame.size() < 6) {
+        return false;
+    }
+    for (u32 i = 0; i < 6; ++i) {
+        if (frame[i] != 0xFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool RingIsMulticast(const std::vector<u8>& frame) {
+    return frame.size() >= 6 && (frame[0] & 1) != 0 && !RingIsBroadcast(frame);
+}
+
+u32 RingEngine::TransmitBlock(u32 queue) const {
+    return Block(layout_.tx, queue);
+}
+
+u32 RingEngine::ReceiveBlock(u32 queue) const {
+    return Block(layout_.rx, queue);
+}
+
+bool RingEngine::IsTransmitTail(const RingLayout& layout, u32 offset, u32* queue) {
+    for (u32 i = 0; i < kRingRanges && layout.tx[i].queues != 0; ++i) {
+        const RingQueueRange& r = layout.tx[i];
+        if (offset < r.base + layout.tail) {
+            continue;
+        }
+        const u32 from = offset - r.base - layout.tail;
+        if (from % r.stride == 0 && from / r.stride < r.queues) {
+            *queue = r.first + from / r.stride;
+            return true;
+        }
+    }
+    return false;
+}
+
+void RingEngine::Trace(const std::string& line) {
+    if (bus_ != nullptr && bus_->trace) {
+        bus_->trace(line);
+    }
+}
+
+bool RingEngine::ReadDescriptor(u64 address, u32 d[4]) {
+    if (!bus_->read(address, d, 16)) {
+        return false;
+    }
+    if (complemented_) {
+        for (u32 i = 0; i < 4; ++i) {
+            d[i] = ~d[i];
+        }
+    }
+    return true;
+}
+
+bool RingEngine::WriteDescriptor(u64 address, const u32* words, u32 count) {
+    u32 stored[4];
+    for (u32 i = 0; i < count; ++i) {
+        stored[i] = complemented_ ? ~words[i] : words[i];
+    }
+    return bus_->write(address, stored, 4 * count);
+}
+
+void RingEngine::Bump(u32 offset, u32 events) {
+    if (offset != 0) {
+        port_.Count(offset, events);
+    }
+}
+
+// A low/high counter pair: the carry goes into the high register.
+void RingEngine::Count64(u32 low, u64 value) {
+    if (low == 0) {
+        return;
+    }
+    const u64 sum = static_cast<u64>(port_.Reg(low)) + value;
+    const u32 carry = static_cast<u32>(sum >> 32);
+    port_.Count(low, static_cast<u32>(value));
+    if (carry != 0) {
+        port_.Count(low + 4, carry);
+    }
+}
+
+void RingEngine::CountQueue(const RingQueueCounter& counter, u32 queue, u32 value) {
+    if (queue < counter.queues) {
+        Bump(counter.base + counter.stride * queue, value);
+    }
+}
+
+void RingEngine::Transmit(u32 queue) {
+    const u32 block = TransmitBlock(queue);
+    if (bus_ == nullptr || block == kRingNoBlock) {
+        return;
+    }
+    if (layout_.queueEnable != 0 && (port_.Reg(block + layout_.control) & layout_.queueEnable) == 0) {
+        return;
+    }
+    if (!port_.TransmitRuns(queue)) {
+        return;
+    }
+    const u64 base = Address(port_.Reg(block + layout_.baseLow), port_.Reg(block + layout_.baseHigh));
+    const u32 count = port_.Reg(block + layout_.length) / 16;
+    u32& head = port_.Reg(block + layout_.head);
+    const u32 tail = port_.Reg(block + layout_.tail);
+    if (count == 0 || tail >= count || head >= count) {
+        return;
+    }
+    bool reported = false;
+    while (head != tail) {
+        // One frame: the descriptors up to the one with end of packet, all
+        // of them queued already.
+        u32 end = head;
+        bool complete = false;
+        u32 d[4];
+        while (end != tail) {
+            if (!ReadDescriptor(base + 16ull * end, d)) {
+                Trace(Line("dma tx queue=%u descriptor=%u refused", queue, end));
+                return;
+            }
+            end = (end + 1) % count;
+            if (!IsContext(d[2]) && (d[2] & kTxdEop) != 0) {
+                complete = true;
+                break;
+            }
+        }
+        if (!complete) {
+            break;
+        }
+        std::vector<u8> frame;
+        RingSent sent = {queue, 0, 0, 0};
+        bool first = true;
+        while (head != end) {
+            ReadDescriptor(base + 16ull * head, d);
+            if (!IsContext(d[2])) {
+                if (first) {
+                    sent.firstD2 = d[2];
+                    sent.firstD3 = d[3];
+                    first = false;
+                }
+                const u32 length = d[2] & 0xFFFF;
+                const u64 buffer = Address(d[0], d[1]);
+                const size_t at = frame.size();
+                frame.resize(at + length);
+                if (length != 0 && !bus_->read(buffer, frame.data() + at, length)) {
+                    Trace(Line("dma tx queue=%u buffer=0x%llx length=%u refused", queue,
+                               static_cast<unsigned long long>(buffer), length));
+                    frame.resize(at);
+                }
+            }
+            if ((d[2] & kTxdReportStatus) != 0) {
+                d[3] |= kDescriptorDone;
+                WriteDescriptor(base + 16ull * head + 12, &d[3], 1);
+                reported = true;
+            }
+            head = (head + 1) % count;
+            ++sent.descriptors;
+        }
+        Send(frame, sent);
+    }
+    if (layout_.writeBackLow != 0) {
+        const u32 writeBack = port_.Reg(block + layout_.writeBackLow);
+        if ((writeBack & 1) != 0) {
+            const u64 address = Address(writeBack & ~3u, port_.Reg(block + layout_.writeBackHigh));
+            if (!bus_->write(address, &head, 4)) {
+                Trace(Line("dma tx queue=%u head write-back refused", queue));
+            }
+        }
+    }
+    if (reported) {
+        port_.Cause(RingCause::TransmitDone);
+    }
+}
+
+void RingEngine::Send(const std::vector<u8>& frame, const RingSent& sent) {
+    const RingCounters& c = layout_.counters;
+    const u32 length = static_cast<u32>(frame.size());
+    Bump(c.txTotal, 1);
+    Bump(c.txGood, 1);
+    Count64(c.txOctets[0], length);
+    Count64(c.txOctets[1], length);
+    if (RingIsBroadcast(frame)) {
+        Bump(c.txBroadcast, 1);
+    } else if (RingIsMulticast(frame)) {
+        Bump(c.txMulticast, 1);
+    }
+    if (c.txBuckets != 0) {
+        Bump(c.txBuckets + 4 * RingBucket(length), 1);
+    }
+    CountQueue(c.txQueuePackets, sent.queue, 1);
+    CountQueue(c.txQueueOctets, sent.queue, length);
+    port_.Sent(frame, sent);
+    RingRoute route = port_.Route();
+    const bool vlan = (sent.firstD2 & kTxdVlan) != 0 && (layout_.advancedVlan || (sent.firstD2 & kTxdExtended) == 0);
+    Trace(Line("tx queue=%u descriptors=%u length=%u d2=0x%08X d3=0x%08X vlan=%s to=%s", sent.queue,
+               sent.descriptors, length, sent.firstD2, sent.firstD3, vlan ? "insert" : "no",
+               route == RingRoute::Loopback ? "loopback" : route == RingRoute::Cable ? "cable" : "wire"));
+    if (route == RingRoute::Loopback) {
+        Receive(frame);
+    } else if (route == RingRoute::Cable) {
+        port_.ToCable(frame);
+    }
+}
+
+bool RingEngine::Accepts(const std::vector<u8>& frame) {
+    if (frame.size() < 6) {
+        return false;
+    }
+    const u32 control = port_.Reg(layout_.filterControl);
+    if (RingIsBroadcast(frame)) {
+        if (control & layout_.broadcastAccept) {
+            return true;
+        }
+    } else if (RingIsMulticast(frame)) {
+        if (control & layout_.multicastPromiscuous) {
+            return true;
+        }
+    } else if (control & layout_.unicastPromiscuous) {
+        return true;
+    }
+    for (const RingAddressRange& range : layout_.addresses) {
+        for (u32 n = 0; n < range.entries; ++n) {
+            const u32 at = range.base + 8 * n;
+            const u32 low = port_.Reg(at);
+            const u32 high = port_.Reg(at + 4);
+            if ((high & layout_.addressValid) == 0) {
+                continue;
+            }
+            const u8 address[6] = {static_cast<u8>(low), static_cast<u8>(low >> 8), static_cast<u8>(low >> 16),
+                                   static_cast<u8>(low >> 24), static_cast<u8>(high), static_cast<u8>(high >> 8)};
+            if (memcmp(address, frame.data(), 6) == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool RingEngine::Receive(const std::vector<u8>& frame) {
+    if (bus_ == nullptr) {
+        return false;
+    }
+    u32 packetInfo = 0;
+    const u32 queue = port_.ReceiveQueue(frame, &packetInfo);
+    const u32 block = ReceiveBlock(queue);
+    const bool queueOff =
+        block != kRingNoBlock && layout_.queueEnable != 0 && (port_.Reg(block + layout_.control) & layout_.queueEnable) == 0;
+    if (block == kRingNoBlock || queueOff || !port_.ReceiveRuns(queue)) {
+        Trace("rx dropped: receive unit off");
+        return false;
+    }
+    if (!Accepts(frame)) {
+        Trace("rx dropped: filtered");
+        return false;
+    }
+    if (const char* reason = port_.Filtered(frame)) {
+        Trace(Line("rx dropped: %s", reason));
+        return false;
+    }
+    const RingCounters& c = layout_.counters;
+    bool deliverBad = false;
+    const bool bad = port_.ArrivesBad(&deliverBad);
+    if (bad) {
+        Bump(c.crcErrors, 1);
+        if (!deliverBad) {
+            Trace("rx dropped: bad frame");
+            return false;
+        }
+    }
+    const RingBuffers buffers = port_.Buffers(queue);
+    const u32 bufferSize = buffers.bytes != 0 ? buffers.bytes : 2048;
+    const u64 base = Address(port_.Reg(block + layout_.baseLow), port_.Reg(block + layout_.baseHigh));
+    const u32 count = port_.Reg(block + layout_.length) / 16;
+    u32& head = port_.Reg(block + layout_.head);
+    const u32 tail = port_.Reg(block + layout_.tail);
+    const u32 length = static_cast<u32>(frame.size());
+    const u32 needed = length == 0 ? 1 : (length + bufferSize - 1) / bufferSize;
+    const u32 room = count == 0 || head >= count || tail >= count ? 0 : (tail + count - head) % count;
+    if (room < needed) {
+        Bump(c.missed, 1);
+        port_.Cause(RingCause::Missed);
+        Trace(Line("rx missed length=%u room=%u", length, room));
+        return false;
+    }
+    const u32 errors = bad ? kRxCrcError : 0;
+    u32 offset = 0;
+    const u32 first = head;
+    for (u32 n = 0; n < needed; ++n) {
+        u32 d[4];
+        if (!ReadDescriptor(base + 16ull * head, d)) {
+            Trace(Line("dma rx descriptor=%u refused", head));
+            return false;
+        }
+        const u64 buffer = Address(d[0], d[1]);
+        const u32 chunk = length - offset < bufferSize ? length - offset : bufferSize;
+        if (chunk != 0 && !bus_->write(buffer, frame.data() + offset, chunk)) {
+            Trace(Line("dma rx buffer=0x%llx length=%u refused", static_cast<unsigned long long>(buffer), chunk));
+        }
+        offset += chunk;
+        const bool last = n + 1 == needed;
+        const u32 status = kDescriptorDone | (last ? kRxEndOfPacket : 0u);
+        if (buffers.advanced) {
+            d[0] = packetInfo;
+            d[1] = 0;
+            d[2] = status | (errors << 24);
+            d[3] = chunk & 0xFFFF;
+        } else {
+            d[2] = (d[2] & 0xFFFF0000u) | (chunk & 0xFFFF);
+            d[3] = status | (errors << 8);
+        }
+        WriteDescriptor(base + 16ull * head, d, 4);
+        head = (head + 1) % count;
+    }
+    Bump(c.rxTotal, 1);
+    Bump(c.rxGood, 1);
+    Count64(c.rxOctets[0], length);
+    Count64(c.rxOctets[1], length);
+    if (RingIsBroadcast(frame)) {
+        Bump(c.rxBroadcast, 1);
+    } else if (RingIsMulticast(frame)) {
+        Bump(c.rxMulticast, 1);
+    }
+    if (c.rxBuckets != 0) {
+        Bump(c.rxBuckets + 4 * RingBucket(length), 1);
+    }
+    CountQueue(c.rxQueuePackets, queue, 1);
+    CountQueue(c.rxQueueOctets, queue, length);
+    port_.Received(frame, queue);
+    Trace(Line("rx queue=%u descriptor=%u descriptors=%u length=%u%s", queue, first, needed, length,
+               bad ? " crc-error" : ""));
+    port_.Cause(RingCause::Received);
+    return true;
+}
+
+}  // namespace models
+}  // namespace simhost

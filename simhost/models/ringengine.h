@@ -1,0 +1,242 @@
+// The descriptor ring engine the controller models share: the transmit
+// walk from head to tail, frame assembly, the done bits and the head
+// write-back, where a frame goes (back to the port, down a cable, out on
+// the wire), the receive filter, the copy into the receive buffers with its
+// write-back, the missed-frame and traffic counters and the per-frame trace
+// lines. A model describes its registers in a RingLayout (where the queue
+// blocks are, their enable bit, the receive filter's bits and address
+// table, the counters frames feed) and answers what only it knows through
+// a RingPort (is the unit on, where does a frame go, how big are the
+// receive buffers, the timestamps and interrupt causes a frame raises).
+//
+// The descriptor formats are the ones the PCI Express controllers share:
+//   - transmit, legacy (D2 bit 29 clear): buffer D0-D1, length D2[15:0],
+//     end of packet D2 bit 24, report status bit 27, VLAN insert bit 30
+//     with the tag in D3[31:16]; extended or advanced (D2 bit 29 set): the
+//     kind in D2[23:20], 0 and 2 context (taken without data), 1 and 3
+//     data with the length and command bits where legacy has them. Report
+//     status writes the done bit (D3 bit 0) back.
+//   - receive, read format: buffer D0-D1; written back legacy (length
+//     D2[15:0], status D3[7:0] with done bit 0 and end of packet bit 1,
+//     errors D3[15:8]) or advanced (D0 packet information, D1 hash 0,
+//     status D2[7:0] with the same bits, errors D2[31:24], length D3[15:0]).
+// With `complemented` (a revision of a controller that inverts its
+// descriptor bus) every descriptor word is read complemented and every
+// word written back is written complemented; buffers and the head
+// write-back word are plain.
+#pragma once
+
+#include "access/src/oxatypes.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace simhost {
+namespace models {
+
+// Host memory as the function masters it, its interrupt line and where its
+// trace lines go. A read or write that returns false moved nothing (bus
+// mastering off, or not host memory).
+struct RingBus {
+    std::function<bool(u64, void*, u32)> read;
+    std::function<bool(u64, const void*, u32)> write;
+    std::function<void()> interrupt;
+    std::function<void(const std::string&)> trace;
+};
+
+// Queues first to first + queues - 1 have their register blocks at
+// base + stride * (q - first). A range of 0 queues ends the list.
+struct RingQueueRange {
+    u32 first;
+    u32 queues;
+    u32 base;
+    u32 stride;
+};
+constexpr u32 kRingRanges = 3;
+
+// Receive-address entries first to first + entries - 1: low word at
+// base + 8 * (n - first), high word (bytes 4-5, valid bit) 4 above.
+struct RingAddressRange {
+    u32 first;
+    u32 entries;
+    u32 base;
+};
+
+// A per-queue counter: queues 0 to queues - 1 at base + stride * q.
+struct RingQueueCounter {
+    u32 base;
+    u32 stride;
+    u32 queues;
+};
+
+// The counters frames feed; 0: the model has no such counter. Octet
+// counters name the low register of a low/high pair (the carry goes 4
+// above).
+struct RingCounters {
+    u32 txTotal;
+    u32 txGood;
+    u32 txOctets[2];
+    u32 txMulticast;
+    u32 txBroadcast;
+    u32 txBuckets;  // six: 64, 65-127, 128-255, 256-511, 512-1023, 1024 and more
+    u32 rxTotal;
+    u32 rxGood;
+    u32 rxOctets[2];
+    u32 rxBroadcast;
+    u32 rxMulticast;
+    u32 rxBuckets;
+    u32 missed;
+    u32 crcErrors;
+    RingQueueCounter txQueuePackets;
+    RingQueueCounter txQueueOctets;
+    RingQueueCounter rxQueuePackets;
+    RingQueueCounter rxQueueOctets;
+};
+
+struct RingLayout {
+    RingQueueRange tx[kRingRanges];
+    RingQueueRange rx[kRingRanges];
+    // Inside a queue's block.
+    u32 baseLow;
+    u32 baseHigh;
+    u32 length;  // the ring's length in bytes
+    u32 head;
+    u32 tail;
+    u32 control;
+    u32 queueEnable;   // the control register's enable bit, both directions; 0: the port decides (RingPort::TransmitRuns, ReceiveRuns)
+    u32 writeBackLow;  // transmit: head write-back address, bit 0 the enable; 0: none
+    u32 writeBackHigh;
+    // The receive filter: the register holding the promiscuous and
+    // broadcast bits, and the receive-address table.
+    u32 filterControl;
+    u32 unicastPromiscuous;
+    u32 multicastPromiscuous;
+    u32 broadcastAccept;
+    RingAddressRange addresses[2];
+    u32 addressValid;
+    // The trace shows VLAN insertion asked by advanced descriptors too
+    // (else only by legacy ones).
+    bool advancedVlan;
+    RingCounters counters;
+};
+// The block offsets both families use, and no queue, filter or counter yet.
+RingLayout RingLayoutDefaults();
+
+// Where a frame the transmit engine sent goes.
+enum class RingRoute { Wire, Loopback, Cable };
+
+// What raised an interrupt cause.
+enum class RingCause { TransmitDone, Received, Missed };
+
+// A frame sent, as the engine took it from the ring.
+struct RingSent {
+    u32 queue;
+    u32 descriptors;  // taken for it, context descriptors too
+    u32 firstD2;      // the first data descriptor's command and status words
+    u32 firstD3;
+};
+
+// The receive buffers of a queue.
+struct RingBuffers {
+    u32 bytes;      // of each descriptor's buffer
+    bool advanced;  // advanced write-back, else legacy
+};
+
+// What the engine asks of the model of the port.
+class RingPort {
+public:
+    virtual ~RingPort() = default;
+    // The register file (the counters are plain adds to it).
+    virtual u32& Reg(u32 offset) = 0;
+    // The transmit engine of queue q takes descriptors now (unit and queue
+    // enabled, not stalled). With a layout queueEnable the engine checks
+    // the queue's bit itself first.
+    virtual bool TransmitRuns(u32 queue) = 0;
+    virtual RingRoute Route() = 0;
+    // A frame leaving by cable: the function at the other end takes it.
+    // False: no cable, and the frame is lost on the wire.
+    virtual bool ToCable(const std::vector<u8>& frame) {
+        (void)frame;
+        return false;
+    }
+    // The receive queue a frame goes to, and the advanced write-back's
+    // packet information word for it.
+    virtual u32 ReceiveQueue(const std::vector<u8>& frame, u32* packetInfo) {
+        (void)frame;
+        *packetInfo = 0;
+        return 0;
+    }
+    // The receive unit and queue q take frames (with a layout queueEnable
+    // the engine checks the queue's bit itself first).
+    virtual bool ReceiveRuns(u32 queue) = 0;
+    // A filter of the model's own past the address filter: the trace's
+    // reason for dropping the frame, nullptr to keep it.
+    virtual const char* Filtered(const std::vector<u8>& frame) {
+        (void)frame;
+        return nullptr;
+    }
+    // The frame arrives bad (a fault knob): counted, and kept only when
+    // *deliver says the port stores bad frames.
+    virtual bool ArrivesBad(bool* deliver) {
+        *deliver = false;
+        return false;
+    }
+    virtual RingBuffers Buffers(u32 queue) = 0;
+    // After a frame was sent (before it is routed) and after one was
+    // received: the timestamps it latches.
+    virtual void Sent(const std::vector<u8>& frame, const RingSent& sent) {
+        (void)frame;
+        (void)sent;
+    }
+    virtual void Received(const std::vector<u8>& frame, u32 queue) {
+        (void)frame;
+        (void)queue;
+    }
+    virtual void Cause(RingCause cause) { (void)cause; }
+    virtual void Count(u32 offset, u32 events) { Reg(offset) += events; }
+};
+
+constexpr u32 kRingNoBlock = 0xFFFFFFFFu;
+
+class RingEngine {
+public:
+    // bus nullptr: the engines stay idle.
+    RingEngine(const RingLayout& layout, RingPort& port, const RingBus* bus, bool complemented = false)
+        : layout_(layout), port_(port), bus_(bus), complemented_(complemented) {}
+
+    // The register block of a queue; kRingNoBlock: no such queue.
+    u32 TransmitBlock(u32 queue) const;
+    u32 ReceiveBlock(u32 queue) const;
+    // The offset is a transmit queue's tail register.
+    static bool IsTransmitTail(const RingLayout& layout, u32 offset, u32* queue);
+    // A tail write: take the queued frames of transmit queue q.
+    void Transmit(u32 queue);
+    // A frame reaching the port's receive side (loopback, a cable, a test):
+    // filter, buffers, write-back, counters. True: it was delivered.
+    bool Receive(const std::vector<u8>& frame);
+    // The receive filter's address check alone.
+    bool Accepts(const std::vector<u8>& frame);
+
+private:
+    void Trace(const std::string& line);
+    bool ReadDescriptor(u64 address, u32 d[4]);
+    bool WriteDescriptor(u64 address, const u32* words, u32 count);
+    void Bump(u32 offset, u32 events);
+    void Count64(u32 low, u64 value);
+    void CountQueue(const RingQueueCounter& counter, u32 queue, u32 value);
+    void Send(const std::vector<u8>& frame, const RingSent& sent);
+
+    const RingLayout& layout_;
+    RingPort& port_;
+    const RingBus* bus_;
+    bool complemented_;
+};
+
+// The size bucket (0-5) of a frame's length, and its destination kind.
+u32 RingBucket(u32 length);
+bool RingIsBroadcast(const std::vector<u8>& frame);
+bool RingIsMulticast(const std::vector<u8>& frame);
+
+}  // namespace models
+}  // namespace simhost
