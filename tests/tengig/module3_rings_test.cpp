@@ -115,26 +115,11 @@ protected:
         const u32 hlreg0 = Reg(handle, 0x4240);
         ASSERT_EQ(OxaWriteMacRegister32(handle, 0x4240, on ? (hlreg0 | 0x8000u) : (hlreg0 & ~0x8000u)), 0u);
     }
-    // A frame to the port's own address.
     static std::vector<u8> OwnFrame(OXA_ADAPTER_HANDLE handle, u32 length, u8 seed) {
-        std::vector<u8> frame = Frame(length, seed);
-        u8 mac[6] = {0};
-        EXPECT_EQ(OxaReadAdapterMacAddress(handle, mac), 0u);
-        memcpy(frame.data(), mac, 6);
-        memcpy(frame.data() + 6, mac, 6);
-        return frame;
+        return oxatest::OwnAddressFrame(handle, length, seed);
     }
-    // The frame waiting in receive queue 0, or empty with the status.
     static std::vector<u8> Received(OXA_ADAPTER_HANDLE handle, u32* flags = NULL, OXA_STATUS* status = NULL) {
-        std::vector<u8> buffer(8192);
-        u32 length = static_cast<u32>(buffer.size());
-        u32 local = 0;
-        const OXA_STATUS result = OxaReceiveDataOnQueue(handle, 0, buffer.data(), &length, flags ? flags : &local);
-        if (status != NULL) {
-            *status = result;
-        }
-        buffer.resize(result == 0 ? length : 0);
-        return buffer;
+        return oxatest::ReceivedFrame(handle, flags, status);
     }
     // The transmit engine's lines of the trace ("tx queue=...").
     std::vector<std::string> Sent() {
