@@ -89,27 +89,10 @@ protected:
     }
     // A frame to the port's own address, its payload numbered from seed.
     static std::vector<u8> Frame(OXA_ADAPTER_HANDLE handle, u32 length, u8 seed) {
-        std::vector<u8> frame(length);
-        u8 mac[6] = {0};
-        EXPECT_EQ(OxaReadAdapterMacAddress(handle, mac), 0u);
-        for (u32 i = 0; i < length; ++i) {
-            frame[i] = static_cast<u8>(seed + i * 7);
-        }
-        memcpy(frame.data(), mac, 6);
-        memcpy(frame.data() + 6, mac, 6);
-        return frame;
+        return oxatest::OwnAddressFrame(handle, length, seed);
     }
-    // The frame waiting in receive queue 0, or empty with the status.
     static std::vector<u8> Received(OXA_ADAPTER_HANDLE handle, u32* flags = NULL, OXA_STATUS* status = NULL) {
-        std::vector<u8> buffer(8192);
-        u32 length = static_cast<u32>(buffer.size());
-        u32 local = 0;
-        const OXA_STATUS result = OxaReceiveDataOnQueue(handle, 0, buffer.data(), &length, flags ? flags : &local);
-        if (status != NULL) {
-            *status = result;
-        }
-        buffer.resize(result == 0 ? length : 0);
-        return buffer;
+        return oxatest::ReceivedFrame(handle, flags, status);
     }
     // Trace lines of the model's transmit engine.
     std::vector<std::string> Sent() {

@@ -11,6 +11,9 @@
 #include "access/src/oxaos.h"
 #include "tests/support/testsupport.h"
 
+#include <cstring>
+#include <vector>
+
 namespace oxatest {
 
 // The location of a function "SSSS:BB:DD.F" as the core's bus scan makes it.
@@ -40,6 +43,35 @@ inline std::string DebugOutput(const std::string& host, u32 mask, const std::fun
     OxaEnableDebugPrint(0);
     OxaDebugPrintCloseFile();
     return ReadFile(path);
+}
+
+// A frame to the port's own address (destination and source), its other
+// bytes numbered from seed in steps of 7.
+inline std::vector<u8> OwnAddressFrame(OXA_ADAPTER_HANDLE handle, u32 length, u8 seed) {
+    std::vector<u8> frame(length);
+    for (u32 i = 0; i < length; ++i) {
+        frame[i] = static_cast<u8>(seed + i * 7);
+    }
+    u8 mac[6] = {0};
+    EXPECT_EQ(OxaReadAdapterMacAddress(handle, mac), 0u);
+    memcpy(frame.data(), mac, length < 6 ? length : 6);
+    if (length >= 12) {
+        memcpy(frame.data() + 6, mac, 6);
+    }
+    return frame;
+}
+
+// The frame waiting in receive queue 0, or empty with the status.
+inline std::vector<u8> ReceivedFrame(OXA_ADAPTER_HANDLE handle, u32* flags = NULL, OXA_STATUS* status = NULL) {
+    std::vector<u8> buffer(8192);
+    u32 length = static_cast<u32>(buffer.size());
+    u32 local = 0;
+    const OXA_STATUS result = OxaReceiveDataOnQueue(handle, 0, buffer.data(), &length, flags ? flags : &local);
+    if (status != NULL) {
+        *status = result;
+    }
+    buffer.resize(result == 0 ? length : 0);
+    return buffer;
 }
 
 // A test with its own host that opens ports through the core: the core

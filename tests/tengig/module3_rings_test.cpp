@@ -7,6 +7,7 @@
 #include "access/src/hwbus_i.h"
 #include "adapters/module3/mika_i.h"
 
+#include "tests/support/tracefold.h"
 #include "tests/tengig/tengig_host.h"
 
 #include <algorithm>
@@ -95,6 +96,42 @@ protected:
         return bytes;
     }
     size_t DmaBlocks() const { return State().dmaBlocks.size(); }
+
+    // Opened for the queues, started, both units on, as the diagnostics
+    // have a port before they send; `edit` changes the host first.
+    OXA_ADAPTER_HANDLE Running(u16 deviceId, u8 revision = 1,
+                               const std::function<void(simhost::HostSpec&)>& edit = nullptr) {
+        OXA_ADAPTER_HANDLE handle = OpenPort(deviceId, 0xFF000000u, revision, edit);
+        if (handle != NULL) {
+            EXPECT_EQ(OxaStartAdapter(handle), 0u);
+            EXPECT_EQ(OxaSetTransmitUnit(handle, 1), 0u);
+            EXPECT_EQ(OxaSetReceiveUnit(handle, 1), 0u);
+        }
+        simhost::ClearTrace(host_);
+        return handle;
+    }
+    // MAC loopback by its register (0x04240 bit 15).
+    static void MacLoopback(OXA_ADAPTER_HANDLE handle, bool on) {
+        const u32 hlreg0 = Reg(handle, 0x4240);
+        ASSERT_EQ(OxaWriteMacRegister32(handle, 0x4240, on ? (hlreg0 | 0x8000u) : (hlreg0 & ~0x8000u)), 0u);
+    }
+    static std::vector<u8> OwnFrame(OXA_ADAPTER_HANDLE handle, u32 length, u8 seed) {
+        return oxatest::OwnAddressFrame(handle, length, seed);
+    }
+    static std::vector<u8> Received(OXA_ADAPTER_HANDLE handle, u32* flags = NULL, OXA_STATUS* status = NULL) {
+        return oxatest::ReceivedFrame(handle, flags, status);
+    }
+    // The transmit engine's lines of the trace ("tx queue=...").
+    std::vector<std::string> Sent() {
+        std::vector<std::string> lines;
+        for (const std::string& line : oxatest::UnfoldedTraceLines(host_)) {
+            const size_t at = line.find(" tx queue=");
+            if (at != std::string::npos) {
+                lines.push_back(line.substr(at + 1));
+            }
+        }
+        return lines;
+    }
 };
 
 // The rings a start builds on each generation, and a release (which on a
@@ -588,6 +625,213 @@ TEST_F(Module3Rings, RevisionZeroRingsAreComplemented) {
     EXPECT_EQ(~preloaded.d[2], 0x0B000000u | 64u);
     EXPECT_EQ(preloaded.d[3] & 1u, 0u);
     EXPECT_EQ(~preloaded.d[3], 1u);
+}
+
+// ---- Frames through the model ----
+
+// MAC loopback on each generation, legacy and advanced rings, transmit
+// queue 0 and another, with the head write-back on zrn: every frame comes
+// back byte for byte with flags 1, and without the loopback none does.
+TEST_F(Module3Rings, MacLoopbackReturnsTheFrames) {
+    const struct {
+        u16 device;
+        u32 type;
+        u32 method;
+    } cases[] = {{0x10C6, 0, 0}, {0x10C6, 1, 0}, {0x10FB, 0, 0}, {0x10FB, 1, 4}, {0x1512, 0, 2}, {0x1512, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.device << " type " << c.type << " method " << c.method);
+        OXA_ADAPTER_HANDLE handle = Running(c.device);
+        ASSERT_NE(handle, nullptr);
+        ASSERT_EQ(OxaSetResourceCalculationMethod(handle, c.method, 1), 0u);
+        ASSERT_EQ(OxaSetTxDescriptorType(handle, c.type), 0u);
+        ASSERT_EQ(OxaSetRxDescriptorType(handle, c.type), 0u);
+        if (c.method == 4) {
+            // The write-back addresses go in with the rings' set-up.
+            ASSERT_EQ(OxaResetAdapter(handle), 0u);
+            ASSERT_EQ(OxaSetTransmitUnit(handle, 1), 0u);
+            ASSERT_EQ(OxaSetReceiveUnit(handle, 1), 0u);
+        }
+        MacLoopback(handle, true);
+        u32 n = 0;
+        for (u32 queue : {0u, 5u}) {
+            ASSERT_EQ(OxaSetCurrentTxQueue(handle, queue), 0u);
+            for (u32 length : {60u, 1514u, kBuffer}) {
+                SCOPED_TRACE(testing::Message() << "queue " << queue << " length " << length);
+                const std::vector<u8> frame = OwnFrame(handle, length, static_cast<u8>(n++));
+                ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, queue, frame.data(), length, 500, NULL), 0u);
+                u32 flags = 0;
+                EXPECT_EQ(Received(handle, &flags), frame);
+                EXPECT_EQ(flags, 1u);
+            }
+            if (c.method == 4) {
+                const OXA_MIKA_TX_QUEUE tx = Tx(handle, queue);
+                u32 head = 0xFFFF;
+                OxaKtoUMemcpy(&head, tx.WriteBack, sizeof(head));
+                EXPECT_EQ(head, Reg(handle, 0x6010 + 0x40 * queue)) << "head written back";
+                EXPECT_EQ(head, 3u);
+            }
+        }
+        ASSERT_EQ(OxaUpdateTxRxStatistics(handle, 1, 1), 0u);
+        EXPECT_EQ(OXA_MIKA_INTERFACE(handle)->Statistics[81], n) << "frames transmitted";
+        EXPECT_EQ(OXA_MIKA_INTERFACE(handle)->Statistics[80], n) << "frames received";
+        MacLoopback(handle, false);
+        const std::vector<u8> frame = OwnFrame(handle, 64, 9);
+        ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 64, 500, NULL), 0u);
+        OXA_STATUS status = 0;
+        Received(handle, NULL, &status);
+        EXPECT_EQ(status, OXA_STATUS_RESOURCE_UNAVAILABLE()) << "nothing comes back";
+        const std::vector<std::string> sent = Sent();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_NE(sent.back().find("to=wire"), std::string::npos) << sent.back();
+        ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+        oxatest::ReleaseAdapters();
+        CoreHostTest::TearDown();
+        CoreHostTest::SetUp();
+    }
+}
+
+// The receive side's edge cases over a looped port: a full ring keeps 63
+// frames and misses the rest, a receive with size 0 gives its descriptor
+// back without copying, nothing pending leaves the index where it was;
+// the VLAN insert the engine saw; bad frames raise the failure count.
+TEST_F(Module3Rings, ReceiveEdgeCasesOverALoopedPort) {
+    OXA_ADAPTER_HANDLE handle = Running(0x10FB);
+    ASSERT_NE(handle, nullptr);
+    MacLoopback(handle, true);
+    for (u32 i = 0; i < 70; ++i) {
+        const std::vector<u8> frame = OwnFrame(handle, 64 + i, static_cast<u8>(i));
+        ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 64 + i, 500, NULL), 0u) << i;
+    }
+    u32 count = 0;
+    ASSERT_EQ(OxaGetReceiveResourceCountOnQueue(handle, 0, &count), 0u);
+    EXPECT_EQ(count, 63u) << "the ring but one";
+    EXPECT_EQ(Reg(handle, 0x3FA0), 7u) << "missed";
+    // Size 0: nothing copied, the descriptor given back.
+    u8 buffer[256];
+    memset(buffer, 0xEE, sizeof(buffer));
+    u32 size = 0;
+    ASSERT_EQ(OxaReceiveDataOnQueue(handle, 0, buffer, &size, NULL), 0u);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(buffer[0], 0xEE);
+    EXPECT_EQ(Rx(handle, 0).NextDescriptor, 1u);
+    EXPECT_EQ(Reg(handle, 0x1018), 0u) << "descriptor 0 back to the hardware";
+    for (u32 i = 1; i < 63; ++i) {
+        ASSERT_EQ(Received(handle), OwnFrame(handle, 64 + i, static_cast<u8>(i))) << i;
+    }
+    OXA_STATUS status = 0;
+    Received(handle, NULL, &status);
+    EXPECT_EQ(status, OXA_STATUS_RESOURCE_UNAVAILABLE());
+    EXPECT_EQ(Rx(handle, 0).NextDescriptor, 63u) << "the index stays";
+    // A legacy VLAN insert as the engine took it.
+    simhost::ClearTrace(host_);
+    u32 options = 0x00640005u;
+    const std::vector<u8> frame = OwnFrame(handle, 80, 3);
+    ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 80, 500, &options), 0u);
+    const std::vector<std::string> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].find("d2=0x4B000050 d3=0x00640000"), std::string::npos) << sent[0];
+    ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+    oxatest::ReleaseAdapters();
+
+    // Frames marked bad are counted and, stored bad frames being on, come
+    // back with the error flag.
+    handle = Running(0x10FB, 1, [](simhost::HostSpec& setup) { setup.devices[0].tengigFaults.rxErrors = true; });
+    ASSERT_NE(handle, nullptr);
+    MacLoopback(handle, true);
+    for (u32 i = 0; i < 3; ++i) {
+        const std::vector<u8> bad = OwnFrame(handle, 64, static_cast<u8>(i));
+        ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, bad.data(), 64, 500, NULL), 0u);
+        u32 flags = 0;
+        EXPECT_EQ(Received(handle, &flags), bad);
+        EXPECT_EQ(flags, 3u) << "end of packet with an error";
+    }
+    EXPECT_EQ(OxaGetHwStatFailures(handle), 3u);
+}
+
+// A queue that takes nothing: the confirmation times out after its polls
+// (at once for none), and on a revision-0 zrm it answers 0 all the same.
+TEST_F(Module3Rings, ConfirmationsOfAStalledQueue) {
+    const auto stalled = [](simhost::HostSpec& setup) { setup.devices[0].tengigFaults.txStalled = true; };
+    for (u8 revision : {u8(1), u8(0)}) {
+        SCOPED_TRACE(static_cast<int>(revision));
+        OXA_ADAPTER_HANDLE handle = Running(0x10C6, revision, stalled);
+        ASSERT_NE(handle, nullptr);
+        const std::vector<u8> frame = OwnFrame(handle, 64, 1);
+        const OXA_STATUS expected = revision == 0 ? 0u : OXA_STATUS_TRANSMIT_TIMEOUT();
+        u64 before = simhost::ClockNs();
+        EXPECT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 64, 40, NULL), expected);
+        EXPECT_GE(simhost::ClockNs() - before, 40u * 1000u) << "40 polls 1 microsecond apart";
+        before = simhost::ClockNs();
+        EXPECT_EQ(handle->Functions.TransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 64, 0, NULL), expected);
+        EXPECT_LT(simhost::ClockNs() - before, 1000u) << "no poll";
+        ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
+        oxatest::ReleaseAdapters();
+        CoreHostTest::TearDown();
+        CoreHostTest::SetUp();
+    }
+}
+
+// A revision-0 zrm's complemented rings carry looped frames through its
+// own paths: receive, count, preload and release.
+TEST_F(Module3Rings, RevisionZeroLoopsFramesThroughItsComplementedRings) {
+    OXA_ADAPTER_HANDLE handle = Running(0x10C6, 0);
+    ASSERT_NE(handle, nullptr);
+    MacLoopback(handle, true);
+    for (u32 type : {0u, 1u}) {
+        SCOPED_TRACE(type);
+        ASSERT_EQ(OxaSetTxDescriptorType(handle, type), 0u);
+        ASSERT_EQ(OxaSetRxDescriptorType(handle, type), 0u);
+        const std::vector<u8> frame = OwnFrame(handle, 300, static_cast<u8>(type));
+        ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 300, 500, NULL), 0u);
+        u32 count = 0;
+        ASSERT_EQ(OxaGetReceiveResourceCountOnQueue(handle, 0, &count), 0u);
+        EXPECT_EQ(count, 1u);
+        OXA_MIKA_DESCRIPTOR descriptor;
+        u8 buffer[512];
+        u32 size = sizeof(buffer);
+        u32 flags = 0;
+        ASSERT_EQ(OxaReceiveDataAndDescriptorOnQueue(handle, 0, buffer, &size, &flags, &descriptor), 0u);
+        EXPECT_EQ(std::vector<u8>(buffer, buffer + size), frame);
+        EXPECT_EQ(flags, 1u);
+        EXPECT_EQ((type == 1 ? descriptor.d[3] : descriptor.d[2]) & 0xFFFFu, 300u) << "read back in plain form";
+    }
+    // Preloaded and released: every descriptor handed over is sent.
+    simhost::ClearTrace(host_);
+    const std::vector<u8> frame = OwnFrame(handle, 64, 5);
+    u32 count = 4;
+    ASSERT_EQ(OxaSetCurrentTxQueue(handle, 1), 0u);
+    ASSERT_EQ(OxaTransmitPackets(handle, 1, frame.data(), 64, 64, &count), 0u);
+    EXPECT_EQ(count, 4u);
+    EXPECT_EQ(Sent().size(), 4u);
+    for (u32 i = 0; i < 4; ++i) {
+        ASSERT_EQ(Received(handle), frame) << i;
+    }
+}
+
+// A blast send over the head write-back hands the engine (count - head +
+// tail) mod count descriptors, and the engine sends them all.
+TEST_F(Module3Rings, BlastSendHandsTheEngineTheRing) {
+    OXA_ADAPTER_HANDLE handle = Running(0x10FB);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(OxaSetResourceCalculationMethod(handle, 4, 1), 0u);
+    u32 total = 16 * OxaGetTxQueueCount(handle);
+    ASSERT_EQ(OxaAllocateTxBlastResources(handle, 1518, &total), 0u);
+    ASSERT_EQ(OxaSetCurrentTxQueue(handle, 0), 0u);
+    const std::vector<u8> frame = OwnFrame(handle, 1518, 2);
+    for (u32 i = 0; i < 16; ++i) {
+        ASSERT_EQ(OxaLoadBlastPacket(handle, frame.data(), 1518), 0u);
+    }
+    simhost::ClearTrace(host_);
+    u32 count = 0;
+    ASSERT_EQ(OxaBlastTransmitPackets(handle, 0, &count), 0u);
+    EXPECT_EQ(count, 15u);
+    EXPECT_EQ(Sent().size(), 15u);
+    // Again from the head the engine wrote back: the ring but one.
+    simhost::ClearTrace(host_);
+    ASSERT_EQ(OxaBlastTransmitPackets(handle, 0, &count), 0u);
+    EXPECT_EQ(count, 15u);
+    EXPECT_EQ(Sent().size(), 15u);
+    EXPECT_EQ(Reg(handle, 0x6018), 14u);
 }
 
 }  // namespace
