@@ -244,3 +244,57 @@ TEST_F(Module3Link, ZrnTransceiverLoopWithoutTheSemaphore) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether `lines` appear in `text` in this order.
+bool InOrder(const std::string& text, const std::vector<std::string>& lines, std::string* missing) {
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        const size_t found = text.find(line + "\n", at);
+        if (found == std::string::npos) {
+            *missing = line;
+            return false;
+        }
+        at = found + line.size();
+    }
+    return true;
+}
+
+// The debug lines the diagnostics' logs show for a loop entered and left:
+// the link reset's under 0x1000, the leaving lines under 0x100000 alone,
+// the state's under 0x2000.
+TEST_F(Module3Link, DebugLinesOfEnteringAndLeaving) {
+    const struct {
+        const char* preset;
+        u32 mode;
+        u32 mask;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"zrn", 1, 0x3000,
+         {"Entering OxaMikaResetLink ....", "OxaMikaResetLink - New specified settings:",
+          " LoopbackMode                 = 0x1", "Entering MAC loopback", "Checking for loopback mode",
+          "No loopback mode. reading the LINKS register 0x42A4.", "Links up bit Bit 30 indicates adapter has link.",
+          "10gb full link found.", " LinkEstablished = 1", " LinkSpeedDuplex = 0x80", " MediaType       = 1",
+          " LoopbackMode    = 0x1", "Entering OxaMikaResetLink ....", "OXA_LOOPBACK_MODE_NONE is set",
+          "Calling mika_setup_link"}},
+        {"zrm", 3, 0x100000, {"Clearing Myrel loopback"}},
+        {"zrm", 3, 0x1000, {"Setting up Myrel loopback", "Clearing Myrel loopback"}},
+        {"zrn", 3, 0x1000, {"Setting up Ulvik loopback", "Clearing Ulvik loopback"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.preset << " mode " << c.mode << " mask " << std::hex << c.mask);
+        OXA_ADAPTER_HANDLE handle = Start(c.preset);
+        ASSERT_NE(handle, nullptr);
+        const std::string text = oxatest::DebugOutput(host_, c.mask, [&] {
+            OXA_LINK_STATE state = {};
+            EXPECT_EQ(ResetLink(handle, c.mode, &state), 0u);
+            EXPECT_EQ(ResetLink(handle, 0), 0u);
+        });
+        std::string missing;
+        EXPECT_TRUE(InOrder(text, c.lines, &missing)) << "missing or out of order: " << missing << "\n" << text;
+        Again();
+    }
+}
+
+}  // namespace

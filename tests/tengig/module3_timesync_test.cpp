@@ -24,9 +24,13 @@ TEST_F(Module3Timesync, DefaultsStampingAndTheSystemTime) {
         SCOPED_TRACE(preset);
         OXA_ADAPTER_HANDLE handle = Start(preset, PortEdit(), 0xFF000000u);
         ASSERT_NE(handle, nullptr);
-        EXPECT_EQ(handle->TimesyncParams.Mode, 0u);
-        EXPECT_EQ(handle->TimesyncParams.Resolution.Count, 1u);
-        EXPECT_EQ(handle->TimesyncParams.Resolution.Exponent, 0u);
+        // Copies: the parameters are packed.
+        const u32 mode = handle->TimesyncParams.Mode;
+        const u64 count = handle->TimesyncParams.Resolution.Count;
+        const u32 exponent = handle->TimesyncParams.Resolution.Exponent;
+        EXPECT_EQ(mode, 0u);
+        EXPECT_EQ(count, 1u);
+        EXPECT_EQ(exponent, 0u);
         simhost::ClearTrace(host_);
         ASSERT_EQ(_OxaMikaSetupTimeSyncOffload(handle, 1, 1), 0u);
         EXPECT_EQ(Requests(handle, true, true),
@@ -142,7 +146,8 @@ TEST_F(Module3Timesync, ZrmHasNone) {
     u64 time = 0;
     EXPECT_EQ(OxaTimesyncGetSystemTime(handle, &time), OXA_STATUS_NOT_IMPLEMENTED());
     EXPECT_EQ(OxaCheckValidTimeStamp(handle), OXA_STATUS_NOT_IMPLEMENTED());
-    EXPECT_EQ(handle->TimesyncParams.Resolution.Count, 0u) << "no defaults stored";
+    const u64 count = handle->TimesyncParams.Resolution.Count;
+    EXPECT_EQ(count, 0u) << "no defaults stored";
 }
 
 }  // namespace
