@@ -97,6 +97,18 @@ int DriverOpenError(int flags) {
     return 0;
 }
 
+namespace {
+
+// With a request cost every request the driver answers moves the clock,
+// so a loop that polls without sleeping sees time pass.
+void ChargeRequest(Process& process) {
+    if (process.setup.requestCostNs != 0) {
+        AdvanceClockNs(process.setup.requestCostNs);
+    }
+}
+
+}  // namespace
+
 int DriverIoctl(int fd, unsigned long request, void* block) {
     Process& process = CurrentProcess();
     if (KnownRequest(request) && block != nullptr &&
@@ -115,6 +127,7 @@ int DriverIoctl(int fd, unsigned long request, void* block) {
             if (!fast.quiet) {
                 Trace("ioctl 0x%x/%u%s rc=0", fast.request, fast.function, fast.fields.c_str());
             }
+            ChargeRequest(process);
             return 0;
         }
     }
@@ -169,6 +182,7 @@ int DriverIoctl(int fd, unsigned long request, void* block) {
     if (r.request == OXA_IOCTL_OS_SERVICES && r.function == OXA_FN_DELAY_MICROSECONDS) {
         AdvanceClock(r.delayUs);
     }
+    ChargeRequest(process);
     return 0;
 }
 
