@@ -58,6 +58,15 @@ void LetOthersRun(u64 microseconds, u32 driverUsers) {
     }
 }
 
+void LetOthersRunAfter(u64 microseconds) {
+    u32 driverUsers = 0;
+    {
+        HostLock lock;
+        driverUsers = lock.State().driver.referenceCount;
+    }
+    LetOthersRun(microseconds, driverUsers);
+}
+
 }  // namespace
 
 u64 ClockNs() {
@@ -66,26 +75,51 @@ u64 ClockNs() {
 }
 
 void AdvanceClock(u64 microseconds) {
+    AdvanceClockNs(microseconds * kNsPerUs);
+    LetOthersRunAfter(microseconds);
+}
+
+void AdvanceClockNs(u64 nanoseconds) {
     Process& p = CurrentProcess();
-    u64 remaining = microseconds * kNsPerUs;
+    u64 remaining = nanoseconds;
     for (;;) {
         void (*handler)(int) = nullptr;
-        bool done = false;
-        u32 driverUsers = 0;
+        ClockHook hook = {0, 0, nullptr, nullptr};
         {
             HostLock lock;
             SimStateRecord& s = lock.State();
             IntervalTimer& t = p.timer;
             // While the handler runs, SIGALRM is blocked: an expiry in the
-            // handler's own waits is delivered once it has returned.
-            const u64 toExpiry = t.expiryNs > s.clockNs ? t.expiryNs - s.clockNs : 0;
-            if (!t.armed || p.inAlarm || toExpiry > remaining) {
+            // handler's own waits is delivered once it has returned. A
+            // hook's own waits run no further hook.
+            const bool timerDue = t.armed && !p.inAlarm;
+            const u64 toExpiry = !timerDue ? ~0ull : t.expiryNs > s.clockNs ? t.expiryNs - s.clockNs : 0;
+            size_t first = p.hooks.size();
+            u64 toHook = ~0ull;
+            if (!p.inHook) {
+                for (size_t i = 0; i < p.hooks.size(); ++i) {
+                    const ClockHook& h = p.hooks[i];
+                    const u64 to = h.atNs > s.clockNs ? h.atNs - s.clockNs : 0;
+                    if (to < toHook || (to == toHook && h.order < p.hooks[first].order)) {
+                        toHook = to;
+                        first = i;
+                    }
+                }
+            }
+            if ((toExpiry > remaining || !timerDue) && (toHook > remaining || first == p.hooks.size())) {
                 s.clockNs += remaining;
-                driverUsers = s.driver.referenceCount;
-                done = true;
                 // Work the devices finish on the clock (a delayed transmit
                 // completion) happens now, not at their next register access.
                 RunDueDeviceWork(lock.Proc().machine);
+                return;
+            }
+            if (first != p.hooks.size() && (toHook < toExpiry || !timerDue)) {
+                s.clockNs += toHook;
+                remaining -= toHook;
+                RunDueDeviceWork(lock.Proc().machine);
+                hook = p.hooks[first];
+                p.hooks.erase(p.hooks.begin() + static_cast<std::ptrdiff_t>(first));
+                Trace("hook ns=%llu", static_cast<unsigned long long>(s.clockNs));
             } else {
                 s.clockNs += toExpiry;
                 remaining -= toExpiry;
@@ -103,12 +137,27 @@ void AdvanceClock(u64 microseconds) {
                 handler = p.alarmHandler;
             }
         }
-        if (done) {
-            LetOthersRun(microseconds, driverUsers);
-            return;
+        if (hook.function != nullptr) {
+            p.inHook = true;
+            hook.function(hook.context);
+            p.inHook = false;
+        } else {
+            Deliver(p, handler);
         }
-        Deliver(p, handler);
     }
+}
+
+void AddClockHook(uint64_t atNs, void (*function)(void*), void* context) {
+    if (function == nullptr) {
+        return;
+    }
+    Process& p = CurrentProcess();
+    static u64 Global_HookOrder = 0;
+    p.hooks.push_back({atNs, ++Global_HookOrder, function, context});
+}
+
+uint64_t VirtualClockNs() {
+    return ClockNs();
 }
 
 int SetIntervalTimer(const struct itimerval* value) {

@@ -118,6 +118,18 @@ int DriverOpenError(int flags) {
     return 0;
 }
 
+namespace {
+
+// With a request cost every request the driver answers moves the clock,
+// so a loop that polls without sleeping sees time pass.
+void ChargeRequest(Process& process) {
+    if (process.setup.requestCostNs != 0) {
+        AdvanceClockNs(process.setup.requestCostNs);
+    }
+}
+
+}  // namespace
+
 int DriverIoctl(int fd, unsigned long request, void* block) {
     Process& process = CurrentProcess();
     if (KnownRequest(request) && block != nullptr &&
@@ -136,6 +148,7 @@ int DriverIoctl(int fd, unsigned long request, void* block) {
             if (!fast.quiet) {
                 TraceRequest(fast);
             }
+            ChargeRequest(process);
             return 0;
         }
     }
@@ -194,6 +207,7 @@ int DriverIoctl(int fd, unsigned long request, void* block) {
     if (r.request == OXA_IOCTL_OS_SERVICES && r.function == OXA_FN_DELAY_MICROSECONDS) {
         AdvanceClock(r.delayUs);
     }
+    ChargeRequest(process);
     return 0;
 }
 

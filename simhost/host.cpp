@@ -789,6 +789,8 @@ void AfterFork(Process& p) {
     p.lockDepth = 0;
     p.timer = IntervalTimer();
     p.inAlarm = false;
+    p.hooks.clear();
+    p.inHook = false;
     p.pid = static_cast<u32>(getpid());
 }
 

@@ -510,6 +510,8 @@ const FieldRow Global_HostFields[] = {
         "false", "trace configuration requests on locations without a function too"),
     SIM_FIELD(HostSpec, "adapter_lock_wait_ms", Count, adapterLockWaitMs, false,
         "10000", "the real time (milliseconds) a program waits at most for an adapter lock that another process holds, or the program's own wait when that is shorter; the virtual clock moves on by a tenth of the time waited"),
+    SIM_FIELD(HostSpec, "request_cost_ns", Count, requestCostNs, false,
+        "0", "the virtual time every driver request costs, in nanoseconds: a loop that polls without sleeping sees time pass and the clock's hooks and interval timer fire in it; 0: time moves only by waits"),
     SIM_OBJECT(HostSpec, "driver", driver, Global_DriverTable,
         "", "the kernel driver vkrlinux (below)"),
     SIM_OBJECT(HostSpec, "firmware", firmware, Global_FirmwareTable,

@@ -462,6 +462,14 @@ struct DevMemRange {
     size_t realLength;
 };
 
+// A function of the attached process run when the clock passes atNs.
+struct ClockHook {
+    u64 atNs;
+    u64 order;  // hooks due at one time run in the order they were added
+    void (*function)(void*);
+    void* context;
+};
+
 struct Process {
     bool attached = false;
     std::string dir;
@@ -478,6 +486,9 @@ struct Process {
     IntervalTimer timer = {};
     void (*alarmHandler)(int) = nullptr;
     bool inAlarm = false;
+    // The test's in-process hooks on the virtual clock, by time (ClockHook).
+    std::vector<ClockHook> hooks;
+    bool inHook = false;
 };
 
 // The process's host, attached at first use from OXA_SIM_HOST. A process
@@ -536,6 +547,8 @@ int RunProgram(const char* const* argv, bool discardOutput);
 // The clock: advances virtual time by the process's delay or sleep and
 // delivers the SIGALRMs that fall into it.
 void AdvanceClock(u64 microseconds);
+// The same in nanoseconds (the driver's request cost).
+void AdvanceClockNs(u64 nanoseconds);
 u64 ClockNs();
 int SetIntervalTimer(const struct itimerval* value);
 

@@ -93,7 +93,9 @@ using Hex32 = uint32_t;
       "integrated LAN types 19-20: EECD bits 8 and 22 read 0, so the flash signatures decide the valid bank")         \
     X(ipsecBusyStuck, "ipsec_busy_stuck", Flag, false, "the receive SA control's busy bit (0xB408 bit 31) reads set for good") \
     X(pcsNoPartner, "pcs_no_partner", Flag, false,                                                                 \
-      "zqn family with a link_mode: no SerDes partner, PCS_LSTAT (0x420C) reads 0 and the link stays down")
+      "zqn family with a link_mode: no SerDes partner, PCS_LSTAT (0x420C) reads 0 and the link stays down")        \
+    X(phyAutonegMs, "phy_autoneg_ms", Count, 1000,                                                                 \
+      "the virtual time the PHY's negotiation takes, and a forced link to come up (milliseconds)")
 
 // "tengig_faults" of a device: the 10-gigabit controller model. The knobs
 // survive the controller's resets and power-on.

@@ -382,6 +382,8 @@ struct HostSpec {
     // The real time a program waits at most for an adapter that another
     // process holds (milliseconds; the virtual clock moves with it).
     uint32_t adapterLockWaitMs = 10000;
+    // Virtual time every driver request costs (0: time moves only by waits).
+    uint32_t requestCostNs = 0;
 };
 
 struct InterfaceState {
@@ -456,6 +458,15 @@ std::string Describe(const std::string& dir);
 // dir, as if it had just started with OXA_SIM_HOST=dir (descriptors, mappings
 // and the interval timer of an earlier attachment are forgotten).
 void AttachProcess(const std::string& dir);
+
+// An in-process hook: function(context) runs in the attached process when
+// its virtual clock passes atNs, in one of its waits (or with the request
+// cost, in any driver request), the way the interval timer's handler runs:
+// outside the host's lock, in time order. A hook due already runs at the
+// next wait. A new attachment forgets them.
+void AddClockHook(uint64_t atNs, void (*function)(void*), void* context);
+// The host's virtual clock (nanoseconds) as the attached process reads it.
+uint64_t VirtualClockNs();
 
 // ---- the hardware, as a test sees it ----
 // These read the files of the host; they do not attach the process.

@@ -322,6 +322,7 @@ void GigabitController::PowerOn() {
     memset(state_, 0, sizeof(*state_));
     state_->faults = faults;
     state_->phy.knobs = phyKnobs;
+    state_->phy.autonegMs = faults.phyAutonegMs;
     Phy().PowerOn();
     Reset();
     state_->resets = 0;
@@ -623,6 +624,30 @@ GigabitEerdRequest& GigabitController::EerdRequest(bool start) {
     return *oldest;
 }
 
+u32 GigabitController::StatusValue() {
+    u32 status = (config_.function & 0x3) << kGbStatusFunctionShift;
+    status |= config_.statusStraps & ~(0x3u << kGbStatusFunctionShift) & ~kGbStatusMasterEnable;
+    if ((Reg(kGbCtrl) & kGbCtrlMasterDisable) == 0 || state_->faults.masterRequestsStuck) {
+        status |= kGbStatusMasterEnable;
+    }
+    if (state_->linkUp) {
+        status |= kGbStatusLinkUp;
+    }
+    if (config_.integratedLan != 0) {
+        status |= Reg(kGbStatus) & kGbStatusIntegratedBits;
+    }
+    if (config_.zqnType != 0) {
+        status |= Reg(kGbStatus) & kGbStatusZqnResetDone;
+        if ((Reg(kGbCtrl) & kGbCtrlSetLinkUp) && PcsLinkStatus() != 0) {
+            status |= kGbStatusLinkUp | kGbStatusFullDuplex | kGbStatusSpeed1000;
+        }
+    }
+    if (config_.fiberPartner != GigabitFiberPartner::Off && FiberLink()) {
+        status |= kGbStatusLinkUp | kGbStatusFullDuplex | kGbStatusSpeed1000;
+    }
+    return status | PhyLinkStatus();
+}
+
 u32 GigabitController::Read32(u32 offset) {
     offset %= kGbRegisterWindow;
     u32 mailbox = 0;
@@ -665,29 +690,9 @@ u32 GigabitController::Read32(u32 offset) {
         }
         return ctrl;
     }
-    case kGbStatus: {
-        u32 status = (config_.function & 0x3) << kGbStatusFunctionShift;
-        status |= config_.statusStraps & ~(0x3u << kGbStatusFunctionShift) & ~kGbStatusMasterEnable;
-        if ((Reg(kGbCtrl) & kGbCtrlMasterDisable) == 0 || state_->faults.masterRequestsStuck) {
-            status |= kGbStatusMasterEnable;
-        }
-        if (state_->linkUp) {
-            status |= kGbStatusLinkUp;
-        }
-        if (config_.integratedLan != 0) {
-            status |= Reg(kGbStatus) & kGbStatusIntegratedBits;
-        }
-        if (config_.zqnType != 0) {
-            status |= Reg(kGbStatus) & kGbStatusZqnResetDone;
-            if ((Reg(kGbCtrl) & kGbCtrlSetLinkUp) && PcsLinkStatus() != 0) {
-                status |= kGbStatusLinkUp | kGbStatusFullDuplex | kGbStatusSpeed1000;
-            }
-        }
-        if (config_.fiberPartner != GigabitFiberPartner::Off && FiberLink()) {
-            status |= kGbStatusLinkUp | kGbStatusFullDuplex | kGbStatusSpeed1000;
-        }
-        return status | PhyLinkStatus();
-    }
+    case kGbStatus:
+        NoteLinkChange();
+        return StatusValue();
     case kGbEecd:
         return ReadEecd();
     case kGbMdic:
@@ -720,6 +725,7 @@ u32 GigabitController::Read32(u32 offset) {
         }
         return Reg(kGbEewr);
     case kGbIcr: {
+        NoteLinkChange();
         const u32 value = Reg(kGbIcr);
         Reg(kGbIcr) = 0;
         return value;
@@ -775,6 +781,24 @@ u32 GigabitController::Read32(u32 offset) {
 }
 
 void GigabitController::Write32(u32 offset, u32 value) {
+    WriteRegister(offset, value);
+    // A reset, a PHY command or the set-link-up bit can change the link
+    // the MAC shows.
+    const u32 at = offset % kGbRegisterWindow;
+    if (at == kGbCtrl || at == kGbCtrlAlias || at == kGbMdic || at == kGbRctl) {
+        NoteLinkChange();
+    }
+}
+
+void GigabitController::NoteLinkChange() {
+    const u32 shown = (StatusValue() & kGbStatusLinkUp) != 0 ? 1 : 0;
+    if (shown != state_->shownLink) {
+        state_->shownLink = shown;
+        Cause(kGbIcrLinkChange);
+    }
+}
+
+void GigabitController::WriteRegister(u32 offset, u32 value) {
     offset %= kGbRegisterWindow;
     if (config_.mailbox != GigabitMailbox::None && MailboxWrite(offset, value)) {
         return;

@@ -755,6 +755,8 @@ struct GigabitConfig {
 // (0x4010). The bytes delivered are the bytes sent: no frame check
 // sequence, no padding; the octet counters count them so.
 //
+constexpr u32 kGbIcrLinkChange = 0x4;  // STATUS bit 1 changed since last looked at
+
 // Interrupt causes in ICR: bit 0 a report-status descriptor written back,
 // bit 7 a frame received, bit 6 a frame missed; the function's interrupt is
 // raised for a cause IMS enables.
@@ -826,6 +828,8 @@ struct GigabitState {
     // The serdes partner: RXCW as received, link up in STATUS.
     u32 rxcw;
     u32 linkUp;
+    u32 shownLink;     // the link STATUS bit 1 showed when last looked at (ICR bit 2 on a change)
+    u32 Pad7;
     u32 patchRequest;  // the host raised SWSM bit 2 since the firmware's last patch (see kGbFwsm)
     // The serial flash: FLA's erase and the flash knobs.
 
@@ -1005,6 +1009,13 @@ private:
     u32 ReadMdic();
     void WriteMdic(u32 value);
     u32 PhyLinkStatus();
+    // STATUS as it reads now, without side effects.
+    u32 StatusValue();
+    // Sets ICR bit 2 when the link STATUS shows is not the one it showed
+    // last, whatever changed it; the writes and reads that can see a
+    // change call it.
+    void NoteLinkChange();
+    void WriteRegister(u32 offset, u32 value);
     void DriveMdioPins(u32 before, u32 ctrl);
     void DrivePhyResetPin(u32 before, u32 ctrlExt);
     u32 ReadI2c();

@@ -103,9 +103,11 @@ u32 DefaultPhyId(u16 deviceId) {
 void GigabitPhy::PowerOn() {
     const GigabitPhyKnobs knobs = s_.knobs;
     const u32 resets = s_.resets;
+    const u32 autonegMs = s_.autonegMs;
     memset(&s_, 0, sizeof(s_));
     s_.knobs = knobs;
     s_.resets = resets;
+    s_.autonegMs = autonegMs;
     s_.regs[kControl] = kControlDefault;
     s_.regs[kId1] = static_cast<u16>(id_ >> 16);
     s_.regs[kId2] = static_cast<u16>(id_);
@@ -245,7 +247,8 @@ void GigabitPhy::StartLink() {
     s_.regs[kExpansion] = 0;
     s_.regs[kGigabitStatus] = 0;
     s_.autonegRunning = 1;
-    s_.autonegDoneNs = now_ + static_cast<u64>(kGbPhyAutonegMs) * 1000000u;
+    const u32 ms = s_.autonegMs != 0 ? s_.autonegMs : kGbPhyAutonegMs;
+    s_.autonegDoneNs = now_ + static_cast<u64>(ms) * 1000000u;
 }
 
 // What the partner and we agreed on, once the time is up.

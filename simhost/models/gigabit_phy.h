@@ -53,7 +53,7 @@ constexpr u32 kGbCtrlPhyReset = 0x80000000;
 constexpr u32 kGbStatusFullDuplex = 0x00000001;
 constexpr u32 kGbStatusSpeed100 = 0x00000040;
 constexpr u32 kGbStatusSpeed1000 = 0x00000080;
-constexpr u32 kGbPhyAutonegMs = 1000;  // time negotiation takes
+constexpr u32 kGbPhyAutonegMs = 1000;  // time negotiation takes unless the knob says otherwise
 constexpr u32 kGbPhyPagedSlots = 48;
 
 // The identifiers of the PHYs the controllers carry.
@@ -108,9 +108,11 @@ struct GigabitPhyState {
     u32 fullDuplex;
     u32 resets;                        // counts for tests: resets by bit 15 or the reset pin
     GigabitPhyKnobs knobs;
+    u32 autonegMs;                     // the time negotiation takes (0: kGbPhyAutonegMs)
+    u32 Pad0;
 };
 static_assert(sizeof(GigabitPhyKnobs) == 16, "gigabit PHY knobs: one layout in both builds");
-static_assert(sizeof(GigabitPhyState) == 320, "gigabit PHY state: one layout in both builds");
+static_assert(sizeof(GigabitPhyState) == 328, "gigabit PHY state: one layout in both builds");
 
 // The PHY's behaviour over its state; `id` 0 means no PHY (the fiber and
 // serdes ports).

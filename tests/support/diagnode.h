@@ -1,0 +1,71 @@
+// A diagnostics node on a simulated host, as the test engine's tests use
+// it: the list made, one port's node opened, and the test-table slots the
+// gigabit family will fill with the engine's generic functions filled
+// already (its filler leaves the table empty until the family's tests
+// exist). Only the test programs that link the diagnostics library include
+// this.
+#pragma once
+
+#include "access/src/device_i.h"
+#include "access/src/oxaos.h"
+#include "diagnostics/src/tevoapi.h"
+#include "diagnostics/src/tevodispatch.h"
+#include "diagnostics/src/tevoengine.h"
+#include "tests/support/core.h"
+
+#include <cstring>
+
+namespace oxatest {
+
+// The engine's functions in the slots the family tables give them.
+inline void FillEngineSlots(ADAPTER_NODE* node) {
+    TEVO_FUNC_POINTERS& f = node->FuncPointers;
+    f.TevoFuncTestForLink = _TevoGenericTestForLink;
+    f.TevoFuncTestReceive = _TevoGenericTestReceive;
+    f.TevoFuncTestTransmitAndReceive = _TevoGenericTestTransmitAndReceive;
+}
+
+class DiagNodeTest : public CoreHostTest {
+protected:
+    // The host, the list in mode 3 and its index-th node opened.
+    void Open(const simhost::HostSpec& setup, u32 index = 0) {
+        MakeHost(setup);
+        ASSERT_EQ(ReconnectCore(), 0u);
+        ASSERT_EQ(TevoGenerateAdapterList(3, 0, &head_), 0u);
+        node_ = TevoGetNthAdapter(head_, index);
+        ASSERT_NE(node_, nullptr);
+        ASSERT_EQ(TevoInitializeAdapter(0xFF000000u, node_), 0u);
+        FillEngineSlots(node_);
+    }
+    void TearDown() override {
+        if (node_ != nullptr && node_->Handle != NULL) {
+            TevoReleaseAdapter(node_);
+        }
+        TevoFreeAdapterList(&head_);
+        node_ = nullptr;
+        CoreHostTest::TearDown();
+    }
+    // The port started for a test in the given loopback mode (1 MAC, 2 PHY)
+    // at its own speed, both units on.
+    void Loopback(u32 mode) {
+        OXA_LINK_SETTINGS settings;
+        memset(&settings, 0, sizeof(settings));
+        ASSERT_EQ(OxaGetLinkSettings(node_->Handle, &settings), 0u);
+        settings.LoopbackMode = mode;
+        ASSERT_EQ(_TevoStartAdapterForTest(node_, NULL, &settings, 1), 0u);
+    }
+    // A record for diagnostic frames of size bytes to the node's own address.
+    static TxrxParameters Record(u32 size = 100) {
+        TxrxParameters p;
+        memset(&p, 0, sizeof(p));
+        p.PacketSize = size;
+        p.PacketFormat = 0xFF020000u;
+        p.PacketVerifyPercentage = 100;
+        return p;
+    }
+    static u64 NowMs() { return OxaGetTimeStamp() / OxaGetTimeStampsPerMillisecond(); }
+    ADAPTER_NODE* head_ = nullptr;
+    ADAPTER_NODE* node_ = nullptr;
+};
+
+}  // namespace oxatest
