@@ -273,6 +273,12 @@ u64 ModelContext::NowNs() const {
     return machine.state->clockNs;
 }
 
+void ModelContext::ElapseWireTime(u64 ns) {
+    if (machine.setup != nullptr && machine.setup->wireTime) {
+        machine.state->clockNs += ns;
+    }
+}
+
 int ModelContext::RaiseInterrupt() {
     return RaiseDeviceInterrupt(machine, device);
 }
@@ -335,6 +341,13 @@ bool DeliverFrame(Machine& m, u32 device, const std::vector<u8>& frame) {
         return GigabitReceiveFrame(m, device, frame);
     }
     return false;
+}
+
+bool SetDeviceFrameFaults(Machine& m, u32 device, const std::vector<FrameFaultSpec>& rows) {
+    if (device >= m.functions.size() || m.functions[device].model != &Global_GigabitModel) {
+        return false;
+    }
+    return GigabitSetFrameFaults(m, device, rows);
 }
 
 void ResetDeviceModel(Machine& m, u32 device) {
