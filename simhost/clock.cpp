@@ -4,6 +4,7 @@
 // real-time interval timer on that clock: when one of its waits passes the
 // expiry, its SIGALRM handler runs there and then, and the timer re-arms by
 // its interval.
+#include "devmodel.h"
 #include "hostimpl.h"
 
 #include <cerrno>
@@ -82,6 +83,9 @@ void AdvanceClock(u64 microseconds) {
                 s.clockNs += remaining;
                 driverUsers = s.driver.referenceCount;
                 done = true;
+                // Work the devices finish on the clock (a delayed transmit
+                // completion) happens now, not at their next register access.
+                RunDueDeviceWork(lock.Proc().machine);
             } else {
                 s.clockNs += toExpiry;
                 remaining -= toExpiry;

@@ -340,14 +340,31 @@ bool DeliverFrame(Machine& m, u32 device, const std::vector<u8>& frame) {
     if (model == &Global_GigabitModel) {
         return GigabitReceiveFrame(m, device, frame);
     }
+    if (model == &Global_TengigModel) {
+        return TengigReceiveFrame(m, device, frame);
+    }
     return false;
 }
 
 bool SetDeviceFrameFaults(Machine& m, u32 device, const std::vector<FrameFaultSpec>& rows) {
-    if (device >= m.functions.size() || m.functions[device].model != &Global_GigabitModel) {
+    if (device >= m.functions.size()) {
         return false;
     }
-    return GigabitSetFrameFaults(m, device, rows);
+    if (m.functions[device].model == &Global_GigabitModel) {
+        return GigabitSetFrameFaults(m, device, rows);
+    }
+    if (m.functions[device].model == &Global_TengigModel) {
+        return TengigSetFrameFaults(m, device, rows);
+    }
+    return false;
+}
+
+void RunDueDeviceWork(Machine& m) {
+    for (u32 device = 0; device < m.functions.size(); ++device) {
+        if (m.functions[device].model == &Global_TengigModel) {
+            TengigRunDueWork(m, device);
+        }
+    }
 }
 
 void ResetDeviceModel(Machine& m, u32 device) {

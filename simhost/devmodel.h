@@ -116,6 +116,10 @@ extern const DeviceModel Global_GigabitModel;
 // gigabit function. True: a receive queue took it.
 bool GigabitReceiveFrame(Machine& m, u32 device, const std::vector<u8>& frame);
 bool GigabitSetFrameFaults(Machine& m, u32 device, const std::vector<FrameFaultSpec>& rows);
+// ... of a 10-gigabit function (models/tengig_rings.cpp).
+bool TengigReceiveFrame(Machine& m, u32 device, const std::vector<u8>& frame);
+void TengigRunDueWork(Machine& m, u32 device);
+bool TengigSetFrameFaults(Machine& m, u32 device, const std::vector<FrameFaultSpec>& rows);
 // Traffic VF vf of a gigabit PF counts in a statistics register.
 bool GigabitCountVfTraffic(Machine& m, u32 device, u32 vf, u32 offset, u32 events);
 
@@ -170,5 +174,8 @@ bool DeliverFrame(Machine& m, u32 device, const std::vector<u8>& frame);
 // Replaces a function's per-frame faults and numbers its frames from 1
 // again. False: its model has no rings, or a row names no fault.
 bool SetDeviceFrameFaults(Machine& m, u32 device, const std::vector<FrameFaultSpec>& rows);
+// Work of the device models that falls due as the virtual clock advances
+// (the 10-gigabit model's delayed transmit completions).
+void RunDueDeviceWork(Machine& m);
 
 }  // namespace simhost

@@ -476,7 +476,7 @@ const FieldRow Global_DeviceFields[] = {
     SIM_FIELD(DeviceSpec, "loopback_plug", Flag, loopbackPlug, false,
         "false", "a loopback plug in the port (10/100 model): a frame sent comes back while the link is up"),
     SIM_LIST(DeviceSpec, "frame_faults", frameFaults, FrameFaultSpec, Global_FrameFaultTable, 8,
-        "`[]`", "per-frame faults of the port's frames on every route they take (models on the shared ring engine: the gigabit controller), below; `SetFrameFaults` replaces them at run time"),
+        "`[]`", "per-frame faults of the port's frames on every route they take (models on the shared ring engine: the gigabit and 10-gigabit controllers), below; `SetFrameFaults` replaces them at run time"),
     SIM_FIELD(DeviceSpec, "expansion_rom_size", Hex32, expansionRomSize, false,
         "`\"0x0\"`", "an expansion-ROM base register (dword 12) decoding a window of this size, a power of two from 2 KB; 0: none (the register reads 0 and ignores writes)"),
     SIM_FIELD(DeviceSpec, "expansion_rom", Hex32, expansionRom, false,

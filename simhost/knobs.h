@@ -142,7 +142,14 @@ using Hex32 = uint32_t;
     X(flashSecondUpdate, "flash_second_update", Flag, false, "zrp: 0x10010 bit 25 is set (revision 0 updates the flash twice)") \
     X(nvmHardwareHeld, "nvm_hardware_held", Flag, false, "zrp: the hardware holds the NVM: 0x10160 bit 4 reads set") \
     X(registerSemaphoreHeld, "register_semaphore_held", Flag, false,                                              \
-      "zrp: another agent holds the register semaphore (0x10160 bit 31) from power-on until a write with bit 31 clear lets it go")
+      "zrp: another agent holds the register semaphore (0x10160 bit 31) from power-on until a write with bit 31 clear lets it go") \
+    X(txStalled, "tx_stalled", Flag, false, "the transmit engines take no descriptor (a stalled queue)")           \
+    X(txDoneDelayUs, "tx_done_delay_us", Count, 0,                                                                \
+      "a transmit tail write is served this many virtual microseconds later (0: at once): done bits and head move then") \
+    X(rxErrors, "rx_errors", Flag, false,                                                                          \
+      "every frame received is marked with a receive error (counted in 0x4000), delivered only while 0x05080 bit 1 is set") \
+    X(loopbackPlug, "loopback_plug", Flag, false,                                                                  \
+      "a loopback plug is fitted in the port's cage: the fiber link comes up against itself and frames sent come back")
 
 // "tengig_port" of a device: the port's PHY and SFP+ module, as fitted,
 // and the power-on values of its link registers.

@@ -464,7 +464,9 @@ bool RingEngine::Deliver(const std::vector<u8>& frame, bool crcError) {
     u32 packetInfo = 0;
     const u32 queue = port_.ReceiveQueue(frame, &packetInfo);
     const u32 block = ReceiveBlock(queue);
-    if (block == kRingNoBlock || !port_.ReceiveRuns(queue)) {
+    const bool queueOff =
+        block != kRingNoBlock && layout_.queueEnable != 0 && (port_.Reg(block + layout_.control) & layout_.queueEnable) == 0;
+    if (block == kRingNoBlock || queueOff || !port_.ReceiveRuns(queue)) {
         Trace("rx dropped: receive unit off");
         return false;
     }

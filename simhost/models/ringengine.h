@@ -139,7 +139,7 @@ struct RingLayout {
     u32 head;
     u32 tail;
     u32 control;
-    u32 queueEnable;   // the control register's enable bit; 0: the port decides (RingPort::TransmitRuns)
+    u32 queueEnable;   // the control register's enable bit, both directions; 0: the port decides (RingPort::TransmitRuns, ReceiveRuns)
     u32 writeBackLow;  // transmit: head write-back address, bit 0 the enable; 0: none
     u32 writeBackHigh;
     // The receive filter: the register holding the promiscuous and
@@ -202,7 +202,8 @@ public:
         *packetInfo = 0;
         return 0;
     }
-    // The receive unit and queue q take frames.
+    // The receive unit and queue q take frames (with a layout queueEnable
+    // the engine checks the queue's bit itself first).
     virtual bool ReceiveRuns(u32 queue) = 0;
     // A filter of the model's own past the address filter: the trace's
     // reason for dropping the frame, nullptr to keep it.

@@ -93,6 +93,72 @@ constexpr u32 kTgEecUpdateDone = 1u << 26;
 constexpr u32 kTgGssrNvmHardware = 0x10;
 constexpr u32 kTgGssrRegisterSemaphore = 1u << 31;
 
+// The rings (tengig_rings.cpp).
+constexpr u32 kTgTxQueuesMax = 128;
+constexpr u32 kTgRxctrl = 0x03000;      // bit 0 the receive unit
+constexpr u32 kTgFctrl = 0x05080;       // bit 1 store bad frames, 8 multicast and 9 unicast promiscuous, 10 broadcast
+constexpr u32 kTgDmatxctl = 0x04A80;    // zrn, zrp: bit 0 the transmit DMA
+constexpr u32 kTgSrrctl0 = 0x02100;     // queues 0-15, also at 0x01014 + 0x40q
+constexpr u32 kTgRxQueueEnable = 1u << 25;
+constexpr u32 kTgHlreg0MacLoopback = 1u << 15;
+// Time synchronisation (zrn, zrp): the transmit stamp's control (bit 4
+// enable, bit 0 a stamp latched) and stamp, the system time, its
+// increment (bits 0-23 the value, 24-31 the period in 16 ns ticks), the
+// one-shot adjustment (0x08C1C bit 31: subtract), the receive side's.
+constexpr u32 kTgTsyncTxCtl = 0x08C00;
+constexpr u32 kTgTxStampLow = 0x08C04;
+constexpr u32 kTgTxStampHigh = 0x08C08;
+constexpr u32 kTgSysTimeLow = 0x08C0C;
+constexpr u32 kTgSysTimeHigh = 0x08C10;
+constexpr u32 kTgTimeIncrement = 0x08C14;
+constexpr u32 kTgTimeAdjustLow = 0x08C18;
+constexpr u32 kTgTimeAdjustHigh = 0x08C1C;
+constexpr u32 kTgTsyncRxCtl = 0x05188;
+constexpr u32 kTgRxStampLow = 0x051E8;
+constexpr u32 kTgRxStampHigh = 0x051A4;
+constexpr u32 kTgRxSequence = 0x051A8;  // bits 16-31 the PTP sequence identifier
+constexpr u32 kTgEtqf0 = 0x05128;       // bits 0-15 EtherType, 30 stamp it, 31 enable
+constexpr u32 kTgTsEnable = 1u << 4;
+constexpr u32 kTgTsLatched = 1u << 0;
+constexpr u32 kTgTsBaseTickNs = 16;
+
+// A queue's register block and the registers inside it.
+constexpr u32 TengigTxBlock(u32 q) {
+    return 0x06000u + 0x40u * q;
+}
+constexpr u32 TengigRxBlock(u32 q) {
+    return q < 64 ? 0x01000u + 0x40u * q : 0x0C000u + 0x40u * q;
+}
+constexpr u32 kTgQueueBaseLow = 0x00;
+constexpr u32 kTgQueueBaseHigh = 0x04;
+constexpr u32 kTgQueueLength = 0x08;
+constexpr u32 kTgQueueHead = 0x10;
+constexpr u32 kTgQueueTail = 0x18;
+constexpr u32 kTgQueueControl = 0x28;       // bit 25 the queue's enable
+constexpr u32 kTgQueueWriteBackLow = 0x38;  // transmit: bit 0 enables the head write-back
+constexpr u32 kTgQueueWriteBackHigh = 0x3C;
+// Counters frames feed (they clear when read).
+constexpr u32 kTgStatCrcErrors = 0x04000;
+constexpr u32 kTgStatMissed = 0x03FA0;  // packet buffer 0; 0x03FA4-0x03FBC the others
+constexpr u32 kTgStatRxGood = 0x04074;
+constexpr u32 kTgStatRxBroadcast = 0x04078;
+constexpr u32 kTgStatRxMulticast = 0x0407C;
+constexpr u32 kTgStatTxGood = 0x04080;
+constexpr u32 kTgStatRxGoodOctets = 0x04088;
+constexpr u32 kTgStatTxGoodOctets = 0x04090;
+constexpr u32 kTgStatRxOctets = 0x040C0;
+constexpr u32 kTgStatRxTotal = 0x040D0;
+constexpr u32 kTgStatTxTotal = 0x040D4;
+constexpr u32 kTgStatTxBuckets = 0x040D8;
+constexpr u32 kTgStatTxMulticast = 0x040F0;
+constexpr u32 kTgStatTxBroadcast = 0x040F4;
+constexpr u32 kTgStatRxBuckets = 0x0405C;
+constexpr u32 kTgStatTxQueuePackets = 0x06030;  // + 0x40q, q < 16
+constexpr u32 kTgStatTxQueueOctetsFirst = 0x06034;  // + 0x40q, the first generation
+constexpr u32 kTgStatTxQueueOctets = 0x08700;   // + 8q, the later ones
+constexpr u32 kTgStatRxQueuePackets = 0x01030;  // + 0x40q
+constexpr u32 kTgStatRxQueueOctets = 0x01034;   // + 0x40q
+
 // The port's PHY and module as host.json fits them (one word each).
 struct TengigPort {
 #define SIMHOST_KNOB_WORD(member, key, kind, value, meaning) u32 member;
@@ -150,6 +216,20 @@ struct TengigState {
     u32 msix[kTgMsixBytes / 4];  // the MSI-X table's BAR, plain storage
     u32 trainLo, trainHi;  // link training started (power-on, restart, rate or laser change)
     u32 Pad1;
+    // The rings: transmit tail writes waiting for tx_done_delay_us (bit
+    // per queue) and the virtual time each is served.
+    u32 txPending[kTgTxQueuesMax / 32];
+    u32 txDue[kTgTxQueuesMax][2];
+    // The system time (tengig_timesync.cpp), low word first: the virtual
+    // time it was brought up to, its value then, the nanoseconds since its
+    // last increment, and the high word a read of the low one latched.
+    u32 tsLast[2];
+    u32 tsTime[2];
+    u32 tsResidue[2];
+    u32 tsSnapshot;
+    u32 Pad2;
+    // The per-frame faults of the ring engine, kept through resets.
+    RingFrameFaults frameFaults;
 };
 
 // The third generation's NVM: the shadow the word registers act on, the
@@ -217,6 +297,26 @@ void TengigFlashWindowWrite(ModelContext& m, TengigAdapterState& adapter, u32 of
 // Registers that count and clear when read: the statistics the driver
 // code's clearing reads, and nothing else of their ranges.
 bool TengigIsCounter(u32 offset);
+
+// The rings (tengig_rings.cpp). The register a write or read reaches
+// (SRRCTL of queues 0-15 answers at 0x01014 + 0x40q as well).
+u32 TengigRegisterAlias(u32 offset);
+// A register write the rings act on (a transmit tail), after it was stored.
+void TengigRingsWrite(ModelContext& m, u32 offset);
+// Tail writes whose delay (tx_done_delay_us) has passed are served.
+void TengigRingsCatchUp(ModelContext& m);
+// Frames loop back inside the port: MAC, PHY or transceiver loopback.
+bool TengigInternalLoopback(ModelContext& m);
+// The system time's registers (zrn, zrp); false: not one of them.
+bool TengigTimesyncRead(ModelContext& m, u32 offset, bool sideEffects, u32* value);
+bool TengigTimesyncWrite(ModelContext& m, u32 offset, u32 value);
+// The stamps a frame sent (its first data descriptor's word 2) or
+// received latches.
+void TengigStampTransmit(ModelContext& m, u32 d2);
+void TengigStampReceive(ModelContext& m, const std::vector<u8>& frame);
+// From tengig_model.cpp: a PHY register as stored, and the link.
+u16 TengigPhyStored(TengigPhyState& phy, u32 mmd, u32 reg);
+bool TengigLinkUp(ModelContext& m);
 
 }  // namespace models
 }  // namespace simhost

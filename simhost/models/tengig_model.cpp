@@ -63,6 +63,7 @@ bool TengigIsCounter(u32 offset) {
         add(0x040C0, 2, 4);
         add(0x040D0, 2, 4);
         add(0x040D8, 8, 4);
+        add(0x04120, 1, 4);
         // Per queue (16 of them).
         add(0x01030, 16, 0x40);
         add(0x01034, 16, 0x40);
@@ -486,7 +487,7 @@ int LinkSpeed(ModelContext& m, bool* negotiated) {
     *negotiated = false;
     const u16 device = m.setup.device;
     const bool restricted = device == 0xF0C4 || device == 0xF0C2;
-    if (state.regs[models::kTgHlreg0 / 4] & 0x8000u) {
+    if (models::TengigInternalLoopback(m)) {
         return kTgSpeed10G;
     }
     if (state.port.phyId != 0 && !IsSfpPhy(state)) {
@@ -496,13 +497,15 @@ int LinkSpeed(ModelContext& m, bool* negotiated) {
         return restricted || !(Stored(state.phy, 7, 0x20) & 0x1000u) ? kTgSpeed1G : kTgSpeed10G;
     }
     const u32 esdp = state.regs[models::kTgEsdp / 4];
-    if (!state.port.partner || (esdp & 0x8u) ||
+    // A loopback plug is a partner that offers whatever the port sends.
+    const bool plug = state.faults.loopbackPlug != 0;
+    if ((!state.port.partner && !plug) || (esdp & 0x8u) ||
         m.NowNs() < Join(state.trainLo, state.trainHi) + static_cast<u64>(state.port.trainingMs) * 1000000u) {
         return kTgNoLink;
     }
     const u32 autoc = state.regs[models::kTgAutoc / 4];
-    const u32 speeds = state.port.partnerSpeeds;
-    const u32 kinds = state.port.partnerAn;
+    const u32 speeds = plug ? 0x7u : state.port.partnerSpeeds;
+    const u32 kinds = plug ? 0x7u : state.port.partnerAn;
     const bool kr = !IsFirstGeneration(m);
     int speed = kTgNoLink;
     switch ((autoc >> 13) & 0x7u) {
@@ -752,6 +755,13 @@ void PortPowerOn(ModelContext& m) {
 void DeviceReset(ModelContext& m) {
     TengigState& state = m.State<TengigState>();
     memset(state.regs, 0, sizeof(state.regs));
+    // The system time starts again at 0, its increment cleared.
+    memset(state.tsTime, 0, sizeof(state.tsTime));
+    memset(state.tsResidue, 0, sizeof(state.tsResidue));
+    state.tsSnapshot = 0;
+    Split(m.NowNs(), &state.tsLast[0], &state.tsLast[1]);
+    // Queued completions die with the rings.
+    memset(state.txPending, 0, sizeof(state.txPending));
     state.regs[models::kTgAutoc / 4] = state.port.autoc;
     state.regs[models::kTgAutoc2 / 4] = state.port.autoc2;
     state.regs[models::kTgGcr / 4] = state.port.gcr;
@@ -774,6 +784,7 @@ u32 TengigStateSize(const DeviceSpec&, const FunctionInfo&) {
 void TengigPowerOn(ModelContext& m) {
     CallScope call(m);
     m.State<TengigState>().faults = FaultsOf(m.setup.tengigFaults);
+    models::RingFrameFaultsOf(m.setup.frameFaults, &m.State<TengigState>().frameFaults);
     PortPowerOn(m);
     if (IsThirdGeneration(m)) {
         NvmPowerOn(m);
@@ -887,6 +898,10 @@ u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
     u32 fuses = 0;
     if (FuseValue(m, offset, &fuses)) {
         return fuses;
+    }
+    u32 timesync = 0;
+    if (models::TengigTimesyncRead(m, offset, sideEffects, &timesync)) {
+        return timesync;
     }
     switch (offset) {
     case models::kTgStatus:
@@ -1018,7 +1033,8 @@ u32 TengigRead(ModelContext& m, u32 bar, u64 offset, u32 width) {
     if (bar != 0) {
         return 0xFFFFFFFFu;
     }
-    return Lanes(Access(m, static_cast<u32>(offset & ~3ull), true), offset, width);
+    models::TengigRingsCatchUp(m);
+    return Lanes(Access(m, models::TengigRegisterAlias(static_cast<u32>(offset & ~3ull)), true), offset, width);
 }
 
 u32 TengigPeek(ModelContext& m, u32 bar, u64 offset, u32 width) {
@@ -1034,7 +1050,7 @@ u32 TengigPeek(ModelContext& m, u32 bar, u64 offset, u32 width) {
     if (bar != 0) {
         return 0xFFFFFFFFu;
     }
-    return Lanes(Access(m, static_cast<u32>(offset & ~3ull), false), offset, width);
+    return Lanes(Access(m, models::TengigRegisterAlias(static_cast<u32>(offset & ~3ull)), false), offset, width);
 }
 
 void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
@@ -1063,7 +1079,8 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
     if (bar != 0 || at >= models::kTgRegisterBytes || width != 4) {
         return;
     }
-    const u32 offset = static_cast<u32>(at);
+    models::TengigRingsCatchUp(m);
+    const u32 offset = models::TengigRegisterAlias(static_cast<u32>(at));
     TengigState& state = m.State<TengigState>();
     u32 fuses = 0;
     if (FuseValue(m, offset, &fuses)) {
@@ -1085,6 +1102,9 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
         } else {
             EerdWrite(m, part, value);
         }
+        return;
+    }
+    if (models::TengigTimesyncWrite(m, offset, value)) {
         return;
     }
     switch (offset) {
@@ -1192,11 +1212,24 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
             return;
         }
         state.regs[offset / 4] = value;
+        models::TengigRingsWrite(m, offset);
         return;
     }
 }
 
 }  // namespace
+
+namespace models {
+
+u16 TengigPhyStored(TengigPhyState& phy, u32 mmd, u32 reg) {
+    return Stored(phy, mmd, reg);
+}
+
+bool TengigLinkUp(ModelContext& m) {
+    return (LinksValue(m) & kTgLinksUp) != 0;
+}
+
+}  // namespace models
 
 const DeviceModel Global_TengigModel = {
     "tengig", TengigStateSize, TengigPowerOn, TengigRead, TengigWrite, TengigPeek, (1u << 1) | (1u << 2) | (1u << 4), true,
