@@ -273,6 +273,12 @@ u64 ModelContext::NowNs() const {
     return machine.state->clockNs;
 }
 
+void ModelContext::ElapseWireTime(u64 ns) {
+    if (machine.setup != nullptr && machine.setup->wireTime) {
+        machine.state->clockNs += ns;
+    }
+}
+
 int ModelContext::RaiseInterrupt() {
     return RaiseDeviceInterrupt(machine, device);
 }
@@ -345,6 +351,19 @@ bool DeliverFrame(Machine& m, u32 device, const std::vector<u8>& frame) {
     }
     if (model == &Global_TengigModel) {
         return TengigReceiveFrame(m, device, frame);
+    }
+    return false;
+}
+
+bool SetDeviceFrameFaults(Machine& m, u32 device, const std::vector<FrameFaultSpec>& rows) {
+    if (device >= m.functions.size()) {
+        return false;
+    }
+    if (m.functions[device].model == &Global_GigabitModel) {
+        return GigabitSetFrameFaults(m, device, rows);
+    }
+    if (m.functions[device].model == &Global_TengigModel) {
+        return TengigSetFrameFaults(m, device, rows);
     }
     return false;
 }

@@ -68,6 +68,9 @@ struct ModelContext {
     }
     // Virtual time of the host, in nanoseconds.
     u64 NowNs() const;
+    // A frame's time on the medium: the host's clock moves on by it when
+    // the host has wire time on.
+    void ElapseWireTime(u64 ns);
     // The function's interrupt: flags every kernel context registered for it.
     int RaiseInterrupt();
     // The function's live configuration space (raw bytes).
@@ -123,9 +126,11 @@ extern const DeviceModel Global_GigabitModel;
 // A frame from outside (a cable, a test) enters the receive path of a
 // gigabit function. True: a receive queue took it.
 bool GigabitReceiveFrame(Machine& m, u32 device, const std::vector<u8>& frame);
+bool GigabitSetFrameFaults(Machine& m, u32 device, const std::vector<FrameFaultSpec>& rows);
 // ... of a 10-gigabit function (models/tengig_rings.cpp).
 bool TengigReceiveFrame(Machine& m, u32 device, const std::vector<u8>& frame);
 void TengigRunDueWork(Machine& m, u32 device);
+bool TengigSetFrameFaults(Machine& m, u32 device, const std::vector<FrameFaultSpec>& rows);
 // Traffic VF vf of a gigabit PF counts in a statistics register.
 bool GigabitCountVfTraffic(Machine& m, u32 device, u32 vf, u32 offset, u32 events);
 
@@ -177,6 +182,9 @@ int RaiseDeviceInterrupt(Machine& m, u32 device);
 // frame from the wire would. False: the model has no rings, or no receive
 // queue took it.
 bool DeliverFrame(Machine& m, u32 device, const std::vector<u8>& frame);
+// Replaces a function's per-frame faults and numbers its frames from 1
+// again. False: its model has no rings, or a row names no fault.
+bool SetDeviceFrameFaults(Machine& m, u32 device, const std::vector<FrameFaultSpec>& rows);
 // Work of the device models that falls due as the virtual clock advances
 // (the 10-gigabit model's delayed transmit completions).
 void RunDueDeviceWork(Machine& m);

@@ -1376,6 +1376,35 @@ int RaiseInterrupt(const std::string& dir, const std::string& slot) {
     return -1;
 }
 
+bool SetFrameFaults(const std::string& dir, const std::string& slot, const std::vector<FrameFaultSpec>& rows) {
+    AttachTo(dir);
+    HostLock lock;
+    Machine& m = lock.Proc().machine;
+    for (u32 i = 0; i < m.setup->devices.size(); i++) {
+        if (m.setup->devices[i].slot == slot) {
+            const bool set = SetDeviceFrameFaults(m, i, rows);
+            if (set) {
+                Trace("frame faults %s: %u rows, frames numbered from 1", slot.c_str(), static_cast<u32>(rows.size()));
+            }
+            return set;
+        }
+    }
+    return false;
+}
+
+bool InjectFrame(const std::string& dir, const std::string& slot, const std::vector<uint8_t>& frame) {
+    AttachTo(dir);
+    HostLock lock;
+    Machine& m = lock.Proc().machine;
+    for (u32 i = 0; i < m.setup->devices.size(); i++) {
+        if (m.setup->devices[i].slot == slot) {
+            Trace("inject %s length=%u", slot.c_str(), static_cast<u32>(frame.size()));
+            return DeliverFrame(m, i, frame);
+        }
+    }
+    return false;
+}
+
 std::vector<std::string> ReadTrace(const std::string& dir) {
     std::vector<std::string> lines;
     OutsideLock lock(dir);

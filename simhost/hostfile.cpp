@@ -241,6 +241,25 @@ const FieldRow Global_ChipFaultFields[] = {
 };
 const RowTable Global_ChipFaultTable = Rows(Global_ChipFaultFields);
 
+// The kinds of frame faults are knobs.h's rows.
+#define SIM_FRAME_FAULT_TEXT(kind, name, meaning) "`\"" name "\"` " meaning "; "
+const FieldRow Global_FrameFaultFields[] = {
+    SIM_FIELD(FrameFaultSpec, "fault", Text, fault, true,
+        "", "what is done to the frame: " SIMHOST_FRAME_FAULTS(SIM_FRAME_FAULT_TEXT) "a port keeps at most 8 rows"),
+    SIM_FIELD(FrameFaultSpec, "frame", Count, frame, false,
+        "0", "the number of the frame it acts on (from 1: the first frame the port sends after the rows were set)"),
+    SIM_FIELD(FrameFaultSpec, "every", Count, every, false,
+        "0", "instead of `frame`: every n-th frame"),
+    SIM_FIELD(FrameFaultSpec, "offset", Count, offset, false,
+        "0", "`corrupt`: the byte of the frame"),
+    SIM_FIELD(FrameFaultSpec, "mask", Count, mask, false,
+        "255", "`corrupt`: what the byte is XORed with"),
+    SIM_FIELD(FrameFaultSpec, "count", Count, count, false,
+        "1", "`foreign_before`: frames that arrive before it"),
+};
+#undef SIM_FRAME_FAULT_TEXT
+const RowTable Global_FrameFaultTable = Rows(Global_FrameFaultFields);
+
 const FieldRow Global_FirmwareFields[] = {
     SIM_FIELD(FirmwareSpec, "acpi", Flag, acpi, false,
         "false", "\"RSD PTR \" (ACPI 1.0, 20 bytes) at 0xF6A40 and its \"RSDT\" at 0x7FEF0000 (the firmware's area 0x7FEF0000-0x7FEFFFFF becomes memory)"),
@@ -456,6 +475,8 @@ const FieldRow Global_DeviceFields[] = {
         "`\"0x0\"`", "the 10-gigabit model's STATUS bus bits 11-15: bit 11 66 MHz, 12 64-bit, 13 PCI-X, 14-15 the PCI-X speed (e.g. `\"0x7000\"`)"),
     SIM_FIELD(DeviceSpec, "loopback_plug", Flag, loopbackPlug, false,
         "false", "a loopback plug in the port (10/100 model): a frame sent comes back while the link is up"),
+    SIM_LIST(DeviceSpec, "frame_faults", frameFaults, FrameFaultSpec, Global_FrameFaultTable, 8,
+        "`[]`", "per-frame faults of the port's frames on every route they take (models on the shared ring engine: the gigabit and 10-gigabit controllers), below; `SetFrameFaults` replaces them at run time"),
     SIM_FIELD(DeviceSpec, "expansion_rom_size", Hex32, expansionRomSize, false,
         "`\"0x0\"`", "an expansion-ROM base register (dword 12) decoding a window of this size, a power of two from 2 KB; 0: none (the register reads 0 and ignores writes)"),
     SIM_FIELD(DeviceSpec, "expansion_rom", Hex32, expansionRom, false,
@@ -506,6 +527,8 @@ const FieldRow Global_HostFields[] = {
         "-1", "the user id that files of the user running the simulation (a program's working directory) show as their owner; -1: `uid`"),
     SIM_FIELD(HostSpec, "dma_block_limit", Count, dmaBlockLimit, false,
         "0", "a DMA allocation (0x804/10, 11) while this many blocks are live fails (result 0); 0: no limit"),
+    SIM_FIELD(HostSpec, "wire_time", Flag, wireTime, false,
+        "false", "each frame a transmit engine sends moves the virtual clock by its time on the medium at the link's speed (STATUS speed bits; without a link, as in MAC loopback, the speed CTRL sets): 8 bytes of preamble, the frame padded to 60 bytes, 4 of frame check sequence, 12 of gap (1,024 bytes at 1,000 Mb/s: 8,384 ns); off: frames take no time"),
     SIM_FIELD(HostSpec, "trace_absent_config", Flag, traceAbsentConfig, false,
         "false", "trace configuration requests on locations without a function too"),
     SIM_FIELD(HostSpec, "adapter_lock_wait_ms", Count, adapterLockWaitMs, false,
@@ -1277,6 +1300,15 @@ bool CheckSpec(const HostSpec& setup, std::string* error) {
         for (const RegisterValue& r : d.registerPowerUp) {
             if (r.offset % 4 != 0 || r.offset >= 0x20000) {
                 return fail(at + "register_power_up offsets are dword offsets below 0x20000");
+            }
+        }
+        for (const FrameFaultSpec& f : d.frameFaults) {
+            bool known = false;
+#define SIM_FRAME_FAULT_KNOWN(kind, name, meaning) known = known || f.fault == name;
+            SIMHOST_FRAME_FAULTS(SIM_FRAME_FAULT_KNOWN)
+#undef SIM_FRAME_FAULT_KNOWN
+            if (!known) {
+                return fail(at + "frame_faults: \"" + f.fault + "\" is no frame fault");
             }
         }
         if ((d.gigabitFaults.firmwareSyncBits & 0xFFFFu) != 0) {

@@ -253,3 +253,19 @@ namespace simhost {
     X(rfcCount, "rfc_count", Count, 0, "what counter 0x2190 shows at every read")
 
 }  // namespace simhost
+
+namespace simhost {
+
+// "frame_faults" of a device: rows that act on single frames the port
+// sends, whatever route they take (MAC, PHY or plug loopback, a cable).
+// Frames are numbered from 1 since the rows were set (host.json, or
+// SetFrameFaults at run time); a row names a frame ("frame") or every n-th
+// ("every"). F(kind, "fault", "meaning")
+#define SIMHOST_FRAME_FAULTS(F)                                                                                     \
+    F(Drop, "drop", "the frame is lost: it never reaches the other end")                                           \
+    F(Corrupt, "corrupt", "byte `offset` is XORed with `mask` before the frame check sequence is made: a good frame with a wrong byte") \
+    F(CrcError, "crc_error", "the frame check sequence fails: counted in the CRC-error counter and dropped, or delivered with the error bit while the port keeps bad frames") \
+    F(ForeignBefore, "foreign_before", "`count` frames to the unicast address 02-00-00-00-00-01 arrive just before it, as manageability traffic would") \
+    F(Replace, "replace", "a frame to 02-00-00-00-00-01 arrives instead of it")
+
+}  // namespace simhost

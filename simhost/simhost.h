@@ -172,6 +172,18 @@ struct ChipFaultSpec {
 // I/O), as the firmware leaves a configured function.
 constexpr uint32_t kAuto = 0xFFFFFFFFu;
 
+// One row of a port's per-frame faults ("frame_faults"; the kinds are
+// knobs.h's SIMHOST_FRAME_FAULTS). Frames the port sends are numbered from
+// 1 since the rows were set.
+struct FrameFaultSpec {
+    std::string fault;      // "drop", "corrupt", "crc_error", "foreign_before", "replace"
+    uint32_t frame = 0;     // the frame it acts on; 0 with every
+    uint32_t every = 0;     // every n-th frame instead; 0: only frame
+    uint32_t offset = 0;    // corrupt: the byte
+    uint32_t mask = 0xFF;   // corrupt: what it is XORed with
+    uint32_t count = 1;     // foreign_before: frames that come before it
+};
+
 struct DeviceSpec {
     std::string slot = "0000:01:00.0";  // SSSS:BB:DD.F
     uint16_t vendor = 0x8086;
@@ -317,6 +329,8 @@ struct DeviceSpec {
 
     // ---- the first 10-gigabit controller model ("doro") ----
     DoroFaultSpec doroFaults;
+    // ---- any model on the shared ring engine ----
+    std::vector<FrameFaultSpec> frameFaults;
     // The optics' vendor text (MDIO device 1, registers 0x803A-0x803E, one
     // character each) and the bus bits 11-15 of its STATUS register.
     std::string doroOpticsVendor = "KAVEX";
@@ -378,6 +392,9 @@ struct HostSpec {
     // host (the working directory's files); -1: the host's user (uid).
     int fileOwner = -1;
     uint32_t dmaBlockLimit = 0;  // DMA allocations beyond this many live blocks fail; 0: none
+    // Each frame a transmit engine sends moves the virtual clock by its
+    // time on the medium at the link's speed; off: frames take no time.
+    bool wireTime = false;
     bool traceAbsentConfig = false;  // trace the configuration requests on absent functions too
     // The real time a program waits at most for an adapter that another
     // process holds (milliseconds; the virtual clock moves with it).
@@ -502,5 +519,13 @@ bool CountVfTraffic(const std::string& dir, const std::string& slot, uint32_t vf
 // registered for it becomes 1. Returns how many were flagged, -1 for an
 // unknown slot.
 int RaiseInterrupt(const std::string& dir, const std::string& slot);
+// Replaces the per-frame faults of the function at slot (its frames are
+// numbered from 1 again). False: no such function, or its model has no
+// rings.
+bool SetFrameFaults(const std::string& dir, const std::string& slot, const std::vector<FrameFaultSpec>& rows);
+// A frame enters the receive path of the function at slot as from its
+// cable: filter, free descriptors, missed-frame counter and statistics as
+// for any frame received. True: a receive queue took it.
+bool InjectFrame(const std::string& dir, const std::string& slot, const std::vector<uint8_t>& frame);
 
 }  // namespace simhost

@@ -175,6 +175,16 @@ OXA_STATUS ReceiveOne(ADAPTER_NODE* node, TxrxParameters* p, u32* stop, u8* rx, 
     }
 }
 
+// One frame out on the queue; a failure is traced and ends the loop.
+OXA_STATUS SendFrame(ADAPTER_NODE* node, TxrxParameters* p, u32 queue, const u8* tx, u32 txLength, u32* flags) {
+    const OXA_STATUS sent = _TevoSendOnePacket(node, p, queue, tx, txLength, flags);
+    if (sent != OXA_SUCCESS) {
+        OxaMaskedDebugPrint(0x900000u, "OxaTransmitDataAndConfirm on queue %d failed code %08x, %s\n", queue, sent,
+                            OxaGetStatusCodeDescription(sent));
+    }
+    return sent;
+}
+
 // The verdict after a receive phase: false when the loop ends.
 bool GoOn(const TxrxParameters* p, OXA_STATUS phase, ADAPTER_NODE* node, u8 continueOnMissing) {
     if (phase == TEVO_STATUS_EXPECTED_PACKET()) {
@@ -240,10 +250,8 @@ OXA_STATUS _TevoGenericTestTransmitAndReceiveLockStep(ADAPTER_NODE* node, TxrxPa
         _TevoSetVlanTxFlag(node, p, &flags, &vlanId);
         _TevoSetTxRxQueue(node, p, 1);
         const u32 queue = OxaGetCurrentTxQueue(node->Handle);
-        const OXA_STATUS sent = _TevoSendOnePacket(node, p, queue, tx, txLength, &flags);
+        const OXA_STATUS sent = SendFrame(node, p, queue, tx, txLength, &flags);
         if (sent != OXA_SUCCESS) {
-            OxaMaskedDebugPrint(0x900000u, "OxaTransmitDataAndConfirm on queue %d failed code %08x, %s\n", queue, sent,
-                                OxaGetStatusCodeDescription(sent));
             result = sent;
             break;
         }
@@ -406,10 +414,8 @@ OXA_STATUS _TevoGenericTestTransmitAndReceiveLockStepWithTxOffload(ADAPTER_NODE*
             built = true;
         }
         const u32 queue = OxaGetCurrentTxQueue(handle);
-        const OXA_STATUS sent = _TevoSendOnePacket(node, p, queue, tx, txLength, &flags);
+        const OXA_STATUS sent = SendFrame(node, p, queue, tx, txLength, &flags);
         if (sent != OXA_SUCCESS) {
-            OxaMaskedDebugPrint(0x900000u, "OxaTransmitDataAndConfirm on queue %d failed code %08x, %s\n", queue, sent,
-                                OxaGetStatusCodeDescription(sent));
             result = sent;
             break;
         }
@@ -522,10 +528,8 @@ OXA_STATUS _TevoGenericTestTransmitAndReceiveLockStepWithMngTolerance(ADAPTER_NO
         }
         _TevoSetTxRxQueue(node, p, 1);
         const u32 queue = OxaGetCurrentTxQueue(node->Handle);
-        const OXA_STATUS sent = _TevoSendOnePacket(node, p, queue, tx, txLength, &flags);
+        const OXA_STATUS sent = SendFrame(node, p, queue, tx, txLength, &flags);
         if (sent != OXA_SUCCESS) {
-            OxaMaskedDebugPrint(0x900000u, "OxaTransmitDataAndConfirm on queue %d failed code %08x, %s\n", queue, sent,
-                                OxaGetStatusCodeDescription(sent));
             result = sent;
             break;
         }

@@ -231,6 +231,10 @@ OXA_STATUS _TevoGenericTransmitAndReceive(ADAPTER_NODE* node, TxrxParameters* p,
     if (TEVO_DATA_PATTERN(p->PacketFormat) == TEVO_PATTERN_RANDOM) {
         p->GenerateRandomPayloadData = 1;
     }
+    // Asked to stop before it began: nothing to do, and nothing failed.
+    if (Stopped(stop)) {
+        return OXA_SUCCESS;
+    }
     if (_TevoPollForValidLinkState(node, stop, 0, p->BlindLinkWait) != 1) {
         return OXA_STATUS_NO_LINK();
     }

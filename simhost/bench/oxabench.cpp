@@ -6,7 +6,9 @@
 // restore of the preset's 64 KB flash image, (c) oxabenchloop's register
 // reads, each RUNS times, and prints per run kind: driver requests (from
 // the trace), median wall time, CPU microseconds per request and their ratio
-// to one bare system call. A benchmark, not a test: it judges nothing.
+// to one bare system call; then (d) oxabenchwire's lock-step loop over
+// 10,000 frames of 1,518 bytes in MAC loopback, in frames per second of
+// wall time and CPU per frame. A benchmark, not a test: it judges nothing.
 #include "simhost/simhost.h"
 
 #include <algorithm>
@@ -235,6 +237,28 @@ int main(int argc, char** argv) {
         loop.cpuPerAnyRequestUs.back() = loop.cpuPerRequestUs.back();
         loop.allRequests = reads;
     }
+    // (d) the lock-step loop: frames per second of wall time against one
+    // gigabit per second of 1,518-byte frames.
+    std::vector<double> framesPerSecond;
+    std::vector<double> cpuPerFrameUs;
+    const unsigned long wireFrames = 10000;
+    for (int i = 0; i < runs; i++) {
+        if (!FreshHost(host)) {
+            return 1;
+        }
+        const Run run = Spawn({Global_SimDir + "/oxabenchwire", std::to_string(wireFrames)}, host);
+        unsigned long frames = 0;
+        unsigned long long cpuNs = 0, wallNs = 0;
+        const size_t at = run.output.find("frames=");
+        if (run.status != 0 || at == std::string::npos ||
+            sscanf(run.output.c_str() + at, "frames=%lu cpu_ns=%llu wall_ns=%llu", &frames, &cpuNs, &wallNs) != 3 ||
+            frames == 0 || wallNs == 0) {
+            fprintf(stderr, "oxabench: oxabenchwire said %s", run.output.c_str());
+            return 1;
+        }
+        framesPerSecond.push_back(static_cast<double>(frames) * 1e9 / static_cast<double>(wallNs));
+        cpuPerFrameUs.push_back(static_cast<double>(cpuNs) * 1e-3 / static_cast<double>(frames));
+    }
     printf("bare system call (getppid): %.3f us of CPU; %d runs each, medians\n", bareUs, runs);
     printf("CPU per request over the requests in the trace, and over every request the host's driver counted\n"
            "(the trace leaves out configuration requests on empty locations); (c): the loop alone\n");
@@ -244,6 +268,9 @@ int main(int argc, char** argv) {
     Print(save, bareUs);
     Print(restore, bareUs);
     Print(loop, bareUs);
+    printf("(d) lock-step loop, %lu frames of 1,518 bytes in MAC loopback: %.0f frames/s (81,274 is one gigabit "
+           "per second), %.2f us of CPU per frame\n",
+           wireFrames, Median(framesPerSecond), Median(cpuPerFrameUs));
     std::error_code ignored;
     std::filesystem::remove_all(base, ignored);
     return 0;

@@ -319,10 +319,12 @@ void GigabitController::IoWrite32(u32 port, u32 value) {
 void GigabitController::PowerOn() {
     const GigabitFaults faults = state_->faults;
     const GigabitPhyKnobs phyKnobs = state_->phy.knobs;
+    const RingFrameFaults frameFaults = state_->frameFaults;
     memset(state_, 0, sizeof(*state_));
     state_->faults = faults;
     state_->phy.knobs = phyKnobs;
     state_->phy.autonegMs = faults.phyAutonegMs;
+    state_->frameFaults = frameFaults;
     Phy().PowerOn();
     Reset();
     state_->resets = 0;

@@ -879,6 +879,8 @@ struct GigabitState {
     // ---- The packet buffer (see gigabit_buffer.cpp) ----
     u8 packetBuffer[kGbPacketBufferBytes];
     u32 descriptorCache[2][kGbCachePages][kGbCachePageDwords];  // receive, transmit
+    // ---- The per-frame faults of the ring engine, kept like the knobs ----
+    RingFrameFaults frameFaults;
 };
 // The record sits in the host's shared memory: one layout for 32-bit and
 // 64-bit processes (every u64 falls on an 8-byte boundary in both).
@@ -896,6 +898,7 @@ static_assert(offsetof(GigabitState, i2cDoneNs) % 8 == 0, "gigabit state: I2C co
 static_assert(offsetof(GigabitState, vfResetDoneNs) % 8 == 0, "gigabit state: VF reset");
 static_assert(offsetof(GigabitState, tsLastNs) % 8 == 0, "gigabit state: system time");
 static_assert(offsetof(GigabitState, saBusyUntilNs) % 8 == 0, "gigabit state: receive SA table");
+static_assert(offsetof(GigabitState, frameFaults) % 8 == 0, "gigabit state: frame faults");
 static_assert(sizeof(GigabitState) % 8 == 0, "gigabit state: one layout in both builds");
 
 // What the functions of one adapter share, kept in the lead function's

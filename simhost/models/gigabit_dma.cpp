@@ -163,6 +163,15 @@ public:
     }
 
     void Count(u32 offset, u32 events) override { c_.Count(offset, events); }
+    RingFrameFaults* FrameFaults() override { return &c_.state_->frameFaults; }
+    // The link's speed as STATUS bits 6-7 report it (10, 100, 1000 Mb/s,
+    // both upper codes 1000); without a link (a MAC loopback) the speed
+    // the MAC is set to, CTRL bits 8-9.
+    u32 WireMbps() override {
+        const u32 status = c_.Reg(kGbStatus);
+        const u32 speed = (status & 0x2) != 0 ? (status >> 6) & 0x3 : (c_.Reg(kGbCtrl) >> 8) & 0x3;
+        return speed == 0 ? 10 : speed == 1 ? 100 : 1000;
+    }
 
 private:
     GigabitController& c_;

@@ -490,6 +490,7 @@ void GigabitReset(ModelContext& m) {
     HubFlashPowerOn(m, HubState(m));
     GigabitState& state = m.State<GigabitState>();
     state.faults = FaultsOf(m.setup.gigabitFaults);
+    models::RingFrameFaultsOf(m.setup.frameFaults, &state.frameFaults);
     // The PHY's knobs, kept through the controller's power-on like the faults.
     state.phy.knobs = models::GigabitPhyKnobs{};
     // No cable is the PHY's own state: it decides what negotiation finds.
@@ -648,6 +649,7 @@ public:
         bus_.write = [&m](u64 physical, const void* data, u32 length) { return m.DmaWrite(physical, data, length); };
         bus_.interrupt = [&m]() { m.RaiseInterrupt(); };
         bus_.trace = [&m](const std::string& line) { m.Trace("%s", line.c_str()); };
+        bus_.elapse = [&m](u64 ns) { m.ElapseWireTime(ns); };
         controller.AttachBus(&bus_);
     }
 
@@ -727,6 +729,16 @@ bool GigabitReceiveFrame(Machine& machine, u32 device, const std::vector<u8>& fr
     parts.Attach(m, controller);
     BusScope bus(m, controller);
     return controller.ReceiveFrame(frame);
+}
+
+bool GigabitSetFrameFaults(Machine& machine, u32 device, const std::vector<FrameFaultSpec>& rows) {
+    ModelContext m = ModelContextOf(machine, device);
+    models::RingFrameFaults faults;
+    if (!models::RingFrameFaultsOf(rows, &faults)) {
+        return false;
+    }
+    m.State<GigabitState>().frameFaults = faults;
+    return true;
 }
 
 bool GigabitCountVfTraffic(Machine& machine, u32 device, u32 vf, u32 offset, u32 events) {

@@ -286,6 +286,112 @@ void RingEngine::CountTraffic(const Traffic& t, const std::vector<u8>& frame, u3
     CountQueue(t.queueOctets, queue, length);
 }
 
+namespace {
+
+// What the port's frame faults do to one frame it sends.
+struct FrameFate {
+    bool lost = false;
+    bool crcError = false;
+    bool replaced = false;
+    u32 foreignBefore = 0;
+    std::string trace;  // " frame=N" and what was done, for the frame's line
+};
+
+bool Names(const RingFrameFault& row, u32 number) {
+    return row.every != 0 ? number % row.every == 0 : row.frame == number;
+}
+
+FrameFate ApplyFrameFaults(RingFrameFaults* faults, std::vector<u8>& frame) {
+    FrameFate fate;
+    if (faults == nullptr || faults->rows == 0) {
+        return fate;
+    }
+    const u32 number = ++faults->frames;
+    fate.trace = Line(" frame=%u", number);
+    for (u32 i = 0; i < faults->rows && i < kRingFrameFaultRows; ++i) {
+        const RingFrameFault& row = faults->row[i];
+        if (!Names(row, number)) {
+            continue;
+        }
+        switch (row.kind) {
+        case kRingFaultDrop:
+            fate.lost = true;
+            fate.trace += " fault=drop";
+            break;
+        case kRingFaultCorrupt:
+            if (row.offset < frame.size()) {
+                frame[row.offset] ^= static_cast<u8>(row.mask);
+                fate.trace += Line(" fault=corrupt offset=%u mask=0x%02X", row.offset, row.mask & 0xFF);
+            }
+            break;
+        case kRingFaultCrcError:
+            fate.crcError = true;
+            fate.trace += " fault=crc_error";
+            break;
+        case kRingFaultForeignBefore:
+            fate.foreignBefore += row.count;
+            fate.trace += Line(" fault=foreign_before count=%u", row.count);
+            break;
+        case kRingFaultReplace:
+            fate.replaced = true;
+            fate.trace += " fault=replace";
+            break;
+        default:
+            break;
+        }
+    }
+    return fate;
+}
+
+// A frame of another station: the frame sent, to the foreign address.
+std::vector<u8> ForeignFrame(const std::vector<u8>& frame) {
+    std::vector<u8> foreign(frame);
+    if (foreign.size() < 60) {
+        foreign.resize(60);
+    }
+    memcpy(foreign.data(), kRingForeignStation, 6);
+    return foreign;
+}
+
+// The time a frame takes on the medium: preamble, the frame padded to 60
+// bytes, its frame check sequence and the gap after it.
+u64 WireNs(u32 length, u32 mbps) {
+    const u64 bytes = 8u + (length < 60 ? 60u : length) + 4u + 12u;
+    return bytes * 8u * 1000u / mbps;
+}
+
+}  // namespace
+
+bool RingFrameFaultsOf(const std::vector<FrameFaultSpec>& rows, RingFrameFaults* out) {
+    memset(out, 0, sizeof(*out));
+    if (rows.size() > kRingFrameFaultRows) {
+        return false;
+    }
+    static const char* const kNames[] = {
+#define SIMHOST_FRAME_FAULT_NAME(kind, name, meaning) name,
+        SIMHOST_FRAME_FAULTS(SIMHOST_FRAME_FAULT_NAME)
+#undef SIMHOST_FRAME_FAULT_NAME
+    };
+    for (const FrameFaultSpec& spec : rows) {
+        RingFrameFault& row = out->row[out->rows];
+        for (u32 k = 0; k < sizeof(kNames) / sizeof(kNames[0]); ++k) {
+            if (spec.fault == kNames[k]) {
+                row.kind = k + 1;
+            }
+        }
+        if (row.kind == kRingFaultNone) {
+            return false;
+        }
+        row.frame = spec.frame;
+        row.every = spec.every;
+        row.offset = spec.offset;
+        row.mask = spec.mask;
+        row.count = spec.count;
+        ++out->rows;
+    }
+    return true;
+}
+
 void RingEngine::Send(const std::vector<u8>& frame, const RingSent& sent) {
     const RingCounters& c = layout_.counters;
     const u32 length = static_cast<u32>(frame.size());
@@ -293,15 +399,42 @@ void RingEngine::Send(const std::vector<u8>& frame, const RingSent& sent) {
                   c.txQueueOctets},
                  frame, sent.queue);
     port_.Sent(frame, sent);
+    if (bus_->elapse) {
+        const u32 mbps = port_.WireMbps();
+        if (mbps != 0) {
+            bus_->elapse(WireNs(length, mbps));
+        }
+    }
+    std::vector<u8> carried(frame);
+    const FrameFate fate = ApplyFrameFaults(port_.FrameFaults(), carried);
     RingRoute route = port_.Route();
     const bool vlan = (sent.firstD2 & kTxdVlan) != 0 && (layout_.advancedVlan || (sent.firstD2 & kTxdExtended) == 0);
-    Trace(Line("tx queue=%u descriptors=%u length=%u d2=0x%08X d3=0x%08X vlan=%s to=%s", sent.queue,
+    Trace(Line("tx queue=%u descriptors=%u length=%u d2=0x%08X d3=0x%08X vlan=%s to=%s%s", sent.queue,
                sent.descriptors, length, sent.firstD2, sent.firstD3, vlan ? "insert" : "no",
-               route == RingRoute::Loopback ? "loopback" : route == RingRoute::Cable ? "cable" : "wire"));
+               route == RingRoute::Loopback ? "loopback" : route == RingRoute::Cable ? "cable" : "wire",
+               fate.trace.c_str()));
+    if (route == RingRoute::Wire) {
+        return;
+    }
+    const std::vector<u8> foreign = fate.foreignBefore != 0 || fate.replaced ? ForeignFrame(frame) : frame;
+    for (u32 i = 0; i < fate.foreignBefore + (fate.replaced ? 1u : 0u); ++i) {
+        if (route == RingRoute::Loopback) {
+            Receive(foreign);
+        } else {
+            port_.ToCable(foreign);
+        }
+    }
+    if (fate.lost || fate.replaced) {
+        return;
+    }
     if (route == RingRoute::Loopback) {
-        Receive(frame);
-    } else if (route == RingRoute::Cable) {
-        port_.ToCable(frame);
+        Deliver(carried, fate.crcError);
+    } else {
+        // The far end sees the bad frame check sequence as its own receive
+        // error: a frame whose sequence failed does not cross a cable whole.
+        if (!fate.crcError) {
+            port_.ToCable(carried);
+        }
     }
 }
 
@@ -340,6 +473,10 @@ bool RingEngine::Accepts(const std::vector<u8>& frame) {
 }
 
 bool RingEngine::Receive(const std::vector<u8>& frame) {
+    return Deliver(frame, false);
+}
+
+bool RingEngine::Deliver(const std::vector<u8>& frame, bool crcError) {
     if (bus_ == nullptr) {
         return false;
     }
@@ -362,7 +499,7 @@ bool RingEngine::Receive(const std::vector<u8>& frame) {
     }
     const RingCounters& c = layout_.counters;
     bool deliverBad = false;
-    const bool bad = port_.ArrivesBad(&deliverBad);
+    const bool bad = port_.ArrivesBad(&deliverBad) || crcError;
     if (bad) {
         Bump(c.crcErrors, 1);
         if (!deliverBad) {

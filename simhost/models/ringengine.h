@@ -27,6 +27,7 @@
 #pragma once
 
 #include "access/src/oxatypes.h"
+#include "simhost/simhost.h"
 
 #include <functional>
 #include <string>
@@ -43,7 +44,41 @@ struct RingBus {
     std::function<bool(u64, const void*, u32)> write;
     std::function<void()> interrupt;
     std::function<void(const std::string&)> trace;
+    // Moves the host's virtual clock on by a frame's time on the medium
+    // (nanoseconds); unset, or a host without wire time: frames take none.
+    std::function<void(u64)> elapse;
 };
+
+// The per-frame faults of a port (host.json "frame_faults", knobs.h's
+// SIMHOST_FRAME_FAULTS) as its model keeps them in the host's shared
+// state: fixed-width, the same in 32- and 64-bit processes. frames counts
+// the frames the port sent since the rows were set.
+constexpr u32 kRingFrameFaultRows = 8;
+enum RingFaultKind : u32 {
+    kRingFaultNone = 0,
+#define SIMHOST_FRAME_FAULT_KIND(kind, name, meaning) kRingFault##kind,
+    SIMHOST_FRAME_FAULTS(SIMHOST_FRAME_FAULT_KIND)
+#undef SIMHOST_FRAME_FAULT_KIND
+};
+struct RingFrameFault {
+    u32 kind;
+    u32 frame;
+    u32 every;
+    u32 offset;
+    u32 mask;
+    u32 count;
+};
+struct RingFrameFaults {
+    u32 rows;
+    u32 frames;
+    RingFrameFault row[kRingFrameFaultRows];
+};
+static_assert(sizeof(RingFrameFaults) == 8 + 24 * kRingFrameFaultRows, "frame faults: one layout in both builds");
+// The rows of a host's setup; false when a row names no fault of the table
+// or there are more than kRingFrameFaultRows.
+bool RingFrameFaultsOf(const std::vector<FrameFaultSpec>& rows, RingFrameFaults* out);
+// The foreign station that foreign_before and replace frames go to.
+constexpr u8 kRingForeignStation[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
 
 // Queues first to first + queues - 1 have their register blocks at
 // base + stride * (q - first). A range of 0 queues ends the list.
@@ -195,6 +230,11 @@ public:
     }
     virtual void Cause(RingCause cause) { (void)cause; }
     virtual void Count(u32 offset, u32 events) { Reg(offset) += events; }
+    // The port's per-frame faults; nullptr: it has none.
+    virtual RingFrameFaults* FrameFaults() { return nullptr; }
+    // The link's speed in Mb/s, for the frames' time on the medium; 0: no
+    // link speed to go by.
+    virtual u32 WireMbps() { return 0; }
 };
 
 constexpr u32 kRingNoBlock = 0xFFFFFFFFu;
@@ -228,6 +268,7 @@ private:
     struct Traffic;
     void CountTraffic(const Traffic& traffic, const std::vector<u8>& frame, u32 queue);
     void Send(const std::vector<u8>& frame, const RingSent& sent);
+    bool Deliver(const std::vector<u8>& frame, bool crcError);
 
     const RingLayout& layout_;
     RingPort& port_;

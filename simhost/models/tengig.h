@@ -228,6 +228,8 @@ struct TengigState {
     u32 tsResidue[2];
     u32 tsSnapshot;
     u32 Pad2;
+    // The per-frame faults of the ring engine, kept through resets.
+    RingFrameFaults frameFaults;
 };
 
 // The third generation's NVM: the shadow the word registers act on, the

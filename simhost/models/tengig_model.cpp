@@ -785,6 +785,7 @@ u32 TengigStateSize(const DeviceSpec&, const FunctionInfo&) {
 void TengigPowerOn(ModelContext& m) {
     CallScope call(m);
     m.State<TengigState>().faults = FaultsOf(m.setup.tengigFaults);
+    models::RingFrameFaultsOf(m.setup.frameFaults, &m.State<TengigState>().frameFaults);
     PortPowerOn(m);
     if (IsThirdGeneration(m)) {
         NvmPowerOn(m);

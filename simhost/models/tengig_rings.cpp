@@ -147,6 +147,9 @@ public:
         }
     }
 
+    RingFrameFaults* FrameFaults() override { return &state_.frameFaults; }
+    u32 WireMbps() override { return 10000; }
+
 private:
     ModelContext& m_;
     TengigState& state_;
@@ -159,6 +162,7 @@ RingBus BusOf(ModelContext& m) {
     bus.write = [&m](u64 physical, const void* data, u32 length) { return m.DmaWrite(physical, data, length); };
     bus.interrupt = [&m]() { m.RaiseInterrupt(); };
     bus.trace = [&m](const std::string& line) { m.Trace("%s", line.c_str()); };
+    bus.elapse = [&m](u64 ns) { m.ElapseWireTime(ns); };
     return bus;
 }
 
@@ -248,6 +252,16 @@ bool TengigReceiveFrame(Machine& machine, u32 device, const std::vector<u8>& fra
     models::TengigRingPort port(m);
     const models::RingBus bus = models::BusOf(m);
     return models::RingEngine(models::Layout(m), port, &bus, models::Complemented(m)).Receive(frame);
+}
+
+bool TengigSetFrameFaults(Machine& machine, u32 device, const std::vector<FrameFaultSpec>& rows) {
+    ModelContext m = ModelContextOf(machine, device);
+    models::RingFrameFaults faults;
+    if (!models::RingFrameFaultsOf(rows, &faults)) {
+        return false;
+    }
+    m.State<models::TengigState>().frameFaults = faults;
+    return true;
 }
 
 }  // namespace simhost
