@@ -31,18 +31,22 @@ struct Seen {
     u32 slot;
     u8* destination;
     u32 status;
+    u8 address[6];  // the destination's bytes at the call (the caller's may be gone)
 };
 std::vector<Seen> g_seen;
 OXA_STATUS Slot1(ADAPTER_NODE* node, TxrxParameters*, u8* destination, u16, u8*, u32*) {
-    g_seen.push_back({1, destination, node->CurrentTestStatus});
+    g_seen.push_back({1, destination, node->CurrentTestStatus, {}});
+    if (destination != nullptr) {
+        memcpy(g_seen.back().address, destination, 6);
+    }
     return 0x1111;
 }
 OXA_STATUS Slot0(ADAPTER_NODE*, TxrxParameters*, u8*, u16, u8*, u32*) {
-    g_seen.push_back({0, nullptr, 0});
+    g_seen.push_back({0, nullptr, 0, {}});
     return 0x2222;
 }
 OXA_STATUS Slot4(ADAPTER_NODE*, u32 argument, TxrxParameters*) {
-    g_seen.push_back({4, nullptr, argument});
+    g_seen.push_back({4, nullptr, argument, {}});
     return 0x3333;
 }
 
@@ -79,7 +83,7 @@ TEST_F(EngineLink, DispatchersIntoTheFamilySlots) {
     EXPECT_EQ(g_seen[2].slot, 1u);
     EXPECT_EQ(g_seen[2].status, 7u);
     const u8 broadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    EXPECT_EQ(memcmp(g_seen[2].destination, broadcast, 6), 0);
+    EXPECT_EQ(memcmp(g_seen[2].address, broadcast, 6), 0);
     u8 own[6] = {1, 2, 3, 4, 5, 6};
     EXPECT_EQ(_TevoGenericTestTransmitAndReceive(node_, &p, NULL, own, 0, NULL, &stop), 0x1111u);
     EXPECT_EQ(g_seen.back().destination, own);
