@@ -6,6 +6,7 @@
 #include "tests/diagnostics/diag_host.h"
 #include "tests/support/diagnode.h"
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
