@@ -70,7 +70,7 @@ TEST_F(Module3Link, LoopbackModesPerGeneration) {
                     (t->Reg(kAutoc) & (kLmsMask | 0x1000u)) == 0x7000u;
          }},
         {"zrn external over the fiber", "zrn", {}, 4, 0, 4, nullptr},
-        // Loops the Part leaves to nothing, and those it refuses.
+        // Loops a generation leaves to nothing, and those it refuses.
         {"zrn fiber PHY: nothing", "zrn", {}, 2, 0, 0, nullptr},
         {"zrp transceiver", "zrp", {}, 3, notImplemented, 0, nullptr},
         {"zrn copper external", "zrn", copper, 4, notImplemented, 0, nullptr},

@@ -15,7 +15,7 @@ constexpr u32 kTxControl = 0x08C00;
 constexpr u32 kIncrement = 0x08C14;
 constexpr u32 kRxControl = 0x05188;
 
-// A full open stores the defaults; stamping on writes the Part's
+// A full open stores the defaults; stamping on writes the stamp
 // registers with the increment of the default resolution, frees stale
 // latches, and the system time then counts femtoseconds; stamping off
 // clears both enables.
@@ -76,7 +76,7 @@ TEST_F(Module3Timesync, EmptyLatches) {
     EXPECT_EQ(sequence, 0u);
 }
 
-// The clock-rate correction: the increment the Part's arithmetic gives,
+// The clock-rate correction: the increment the rate arithmetic gives,
 // kept within 1 and 0xFFFFFF, and no write for a zero interval.
 TEST_F(Module3Timesync, ClockRateCorrection) {
     const struct {
