@@ -372,21 +372,21 @@ bool RingFrameFaultsOf(const std::vector<FrameFaultSpec>& rows, RingFrameFaults*
         SIMHOST_FRAME_FAULTS(SIMHOST_FRAME_FAULT_NAME)
 #undef SIMHOST_FRAME_FAULT_NAME
     };
-    for (const FrameFaultSpec& spec : rows) {
+    for (const FrameFaultSpec& given : rows) {
         RingFrameFault& row = out->row[out->rows];
         for (u32 k = 0; k < sizeof(kNames) / sizeof(kNames[0]); ++k) {
-            if (spec.fault == kNames[k]) {
+            if (given.fault == kNames[k]) {
                 row.kind = k + 1;
             }
         }
         if (row.kind == kRingFaultNone) {
             return false;
         }
-        row.frame = spec.frame;
-        row.every = spec.every;
-        row.offset = spec.offset;
-        row.mask = spec.mask;
-        row.count = spec.count;
+        row.frame = given.frame;
+        row.every = given.every;
+        row.offset = given.offset;
+        row.mask = given.mask;
+        row.count = given.count;
         ++out->rows;
     }
     return true;
