@@ -35,11 +35,9 @@ static u16 FimWordOrZero(OXA_ADAPTER_HANDLE adapter, u32 word) {
 
 // ---- Support ----
 
-u8 FimIsWakeOnLanSupported(OXA_ADAPTER_HANDLE adapter) {
-    if (adapter == nullptr) {
-        return 1;
-    }
-    const FIM_FAMILY_TYPE type = FimGetFamilyType(adapter);
+// The support rules for a port of the given family; the callers that go
+// on to write look the family up once and pass it along.
+static u8 FimIsWakeOnLanSupportedFor(OXA_ADAPTER_HANDLE adapter, FIM_FAMILY_TYPE type) {
     u8 f = 0;
     OXA_DEVICE_LOCATION location;
     OXA_ADAPTER_VENDOR_INFO info;
@@ -114,6 +112,13 @@ u8 FimIsWakeOnLanSupported(OXA_ADAPTER_HANDLE adapter) {
         answer = 0;
     }
     return answer;
+}
+
+u8 FimIsWakeOnLanSupported(OXA_ADAPTER_HANDLE adapter) {
+    if (adapter == nullptr) {
+        return 1;
+    }
+    return FimIsWakeOnLanSupportedFor(adapter, FimGetFamilyType(adapter));
 }
 
 // TRUE for the device whose subsystem id decides on its own whether the
@@ -225,12 +230,13 @@ OXA_STATUS FimGetWakeOnLanStatus(OXA_ADAPTER_HANDLE adapter, u8* enabled) {
     if (adapter == nullptr || enabled == nullptr) {
         return FIM_STATUS_BAD_PARAMETER();
     }
-    if (!FimSkipsSupportTest(adapter, nullptr) && !FimIsWakeOnLanSupported(adapter)) {
+    const FIM_FAMILY_TYPE type = FimGetFamilyType(adapter);
+    if (!FimSkipsSupportTest(adapter, nullptr) && !FimIsWakeOnLanSupportedFor(adapter, type)) {
         return FIM_STATUS_UNSUPPORTED_FEATURE();
     }
     u32 word = 0;
     u16 bit = 0;
-    const OXA_STATUS status = FimWakeWord(adapter, FimGetFamilyType(adapter), FIM_WAKE_ON_LAN, &word, &bit);
+    const OXA_STATUS status = FimWakeWord(adapter, type, FIM_WAKE_ON_LAN, &word, &bit);
     if (status != OXA_SUCCESS) {
         return status;
     }
@@ -242,32 +248,39 @@ OXA_STATUS FimGetWakeOnLanStatus(OXA_ADAPTER_HANDLE adapter, u8* enabled) {
     return OXA_SUCCESS;
 }
 
-OXA_STATUS FimEnableApm(OXA_ADAPTER_HANDLE adapter, u8 enable) {
-    if (adapter == nullptr) {
-        return FIM_STATUS_BAD_PARAMETER();
-    }
+static OXA_STATUS FimEnableApmFor(OXA_ADAPTER_HANDLE adapter, FIM_FAMILY_TYPE type, u8 enable) {
     u32 word = 0;
     u16 bit = 0;
-    const OXA_STATUS status = FimWakeWord(adapter, FimGetFamilyType(adapter), FIM_WAKE_APM, &word, &bit);
+    const OXA_STATUS status = FimWakeWord(adapter, type, FIM_WAKE_APM, &word, &bit);
     if (status != OXA_SUCCESS) {
         return status;
     }
     return FimSetWordBit(adapter, word, bit, enable == 1, TRUE);
 }
 
+OXA_STATUS FimEnableApm(OXA_ADAPTER_HANDLE adapter, u8 enable) {
+    if (adapter == nullptr) {
+        return FIM_STATUS_BAD_PARAMETER();
+    }
+    return FimEnableApmFor(adapter, FimGetFamilyType(adapter), enable);
+}
+
 // APM PME#: word 0x0F bit 15.
 #define FIM_EEPROM_INIT_CONTROL3 0x0Fu
 #define FIM_APM_PME 0x8000u
+
+static OXA_STATUS FimEnableApmPmeFor(OXA_ADAPTER_HANDLE adapter, FIM_FAMILY_TYPE type, u8 enable) {
+    if (!((type >= 4 && type <= 10) || type == 14 || type == FIM_FAMILY_FOUR_PORT)) {
+        return FIM_STATUS_UNSUPPORTED_FEATURE();
+    }
+    return FimSetWordBit(adapter, FIM_EEPROM_INIT_CONTROL3, FIM_APM_PME, enable == 1, TRUE);
+}
 
 OXA_STATUS FimEnableApmPme(OXA_ADAPTER_HANDLE adapter, u8 enable) {
     if (adapter == nullptr) {
         return FIM_STATUS_BAD_PARAMETER();
     }
-    const FIM_FAMILY_TYPE type = FimGetFamilyType(adapter);
-    if (!((type >= 4 && type <= 10) || type == 14 || type == FIM_FAMILY_FOUR_PORT)) {
-        return FIM_STATUS_UNSUPPORTED_FEATURE();
-    }
-    return FimSetWordBit(adapter, FIM_EEPROM_INIT_CONTROL3, FIM_APM_PME, enable == 1, TRUE);
+    return FimEnableApmPmeFor(adapter, FimGetFamilyType(adapter), enable);
 }
 
 // The 10/100 family's legacy wake-up bits: word 0x30 bit 9 (1 = enabled)
@@ -301,11 +314,11 @@ OXA_STATUS FimEnableWakeOnLan(OXA_ADAPTER_HANDLE adapter, u8 enable) {
         return FIM_STATUS_BAD_PARAMETER();
     }
     OXA_STATUS result = OXA_SUCCESS;
-    if (!FimSkipsSupportTest(adapter, &result) && !FimIsWakeOnLanSupported(adapter)) {
+    const FIM_FAMILY_TYPE type = FimGetFamilyType(adapter);
+    if (!FimSkipsSupportTest(adapter, &result) && !FimIsWakeOnLanSupportedFor(adapter, type)) {
         return FIM_STATUS_UNSUPPORTED_FEATURE();
     }
     const BOOLEAN set = enable == 1;
-    const FIM_FAMILY_TYPE type = FimGetFamilyType(adapter);
     BOOLEAN failed = FALSE;
     OXA_STATUS status = OXA_SUCCESS;
     switch (type) {
@@ -336,12 +349,12 @@ OXA_STATUS FimEnableWakeOnLan(OXA_ADAPTER_HANDLE adapter, u8 enable) {
     case FIM_FAMILY_MIKA:
     case FIM_FAMILY_FOUR_PORT:
         if (set && type != FIM_FAMILY_MIKA) {
-            status = FimEnableApmPme(adapter, 1);
+            status = FimEnableApmPmeFor(adapter, type, 1);
             if (status != OXA_SUCCESS) {
                 return status;
             }
         }
-        result = FimEnableApm(adapter, enable);
+        result = FimEnableApmFor(adapter, type, enable);
         if (result != OXA_SUCCESS) {
             return result;
         }
