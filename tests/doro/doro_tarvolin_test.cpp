@@ -9,6 +9,7 @@ namespace {
 
 using dorotest::Image;
 using oxatest::Contains;
+using oxatest::TraceMicroseconds;
 
 class DoroTarvolin : public dorotest::DoroProgramTest {
 protected:
@@ -101,10 +102,9 @@ TEST_F(DoroTarvolin, BlinkTogglesTheLedBitInVirtualTime) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const std::vector<std::string> leds = ModelLines("led o");
     ASSERT_GE(leds.size(), 4u);
-    const auto us = [](const std::string& line) { return strtoull(line.c_str() + line.find("us=") + 3, NULL, 10); };
     for (size_t i = 0; i + 1 < leds.size(); i++) {
         EXPECT_NE(leds[i].find(i % 2 == 0 ? "led off" : "led on"), std::string::npos) << leds[i];
-        EXPECT_GT(us(leds[i + 1]), us(leds[i]));
+        EXPECT_GT(TraceMicroseconds(leds[i + 1]), TraceMicroseconds(leds[i]));
     }
     EXPECT_NE(leds.back().find("led off"), std::string::npos) << leds.back();
 }

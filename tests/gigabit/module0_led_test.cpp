@@ -63,7 +63,7 @@ protected:
         std::vector<LedWrite> writes;
         u64 firstUs = 0;
         for (const std::string& line : oxatest::TraceLines(host_, "model 0000:01:00.0 ledctl=")) {
-            const u64 us = strtoull(line.c_str() + line.find(" us=") + 4, NULL, 10);
+            const u64 us = oxatest::TraceMicroseconds(line);
             if (writes.empty()) {
                 firstUs = us;
             }

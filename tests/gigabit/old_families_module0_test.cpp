@@ -227,7 +227,7 @@ TEST_F(OldFamiliesModule0, BlinkTogglesTheLedPin) {
         ASSERT_GE(pins.size(), 4u);
         u64 first = 0;
         for (size_t k = 0; k < 4; ++k) {
-            const u64 us = strtoull(pins[k].c_str() + pins[k].find(" us=") + 4, NULL, 10);
+            const u64 us = oxatest::TraceMicroseconds(pins[k]);
             if (k == 0) {
                 first = us;
             }

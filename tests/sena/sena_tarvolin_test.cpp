@@ -7,6 +7,7 @@
 namespace {
 
 using oxatest::Contains;
+using oxatest::TraceMicroseconds;
 using senatest::Image;
 
 class SenaTarvolin : public senatest::SenaHostTest {
@@ -111,10 +112,9 @@ TEST_F(SenaTarvolin, BlinkTogglesThePhyLedInVirtualTime) {
     const std::vector<std::string> leds = ModelLines("phy led register=27");
     ASSERT_GE(leds.size(), 4u);
     // Off and on in turn, the interval apart in virtual time, and off at the end.
-    const auto us = [](const std::string& line) { return strtoull(line.c_str() + line.find("us=") + 3, NULL, 10); };
     for (size_t i = 0; i + 1 < leds.size(); i++) {
         EXPECT_NE(leds[i].find(i % 2 == 0 ? "value=0x0005" : "value=0x0004"), std::string::npos) << leds[i];
-        EXPECT_GT(us(leds[i + 1]), us(leds[i]));
+        EXPECT_GT(TraceMicroseconds(leds[i + 1]), TraceMicroseconds(leds[i]));
     }
     EXPECT_NE(leds.back().find("value=0x0005"), std::string::npos) << leds.back();
 }

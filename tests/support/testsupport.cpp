@@ -390,6 +390,11 @@ std::string LastTraceLine(const std::string& host) {
     return lines.empty() ? std::string() : lines.back();
 }
 
+uint64_t TraceMicroseconds(const std::string& line) {
+    const size_t at = line.find(" us=");
+    return at == std::string::npos ? 0 : strtoull(line.c_str() + at + 4, nullptr, 10);
+}
+
 void HostTest::SetUp() {
     host_ = MakeTempDir("host");
 }

@@ -175,6 +175,9 @@ ChildExit WaitChild(pid_t child);
 // Lines of the host's trace that start with prefix.
 std::vector<std::string> TraceLines(const std::string& host, const std::string& prefix = "");
 std::string LastTraceLine(const std::string& host);
+// The virtual time a model's trace line carries in its "us=" field, in
+// microseconds; 0 for a line without one.
+uint64_t TraceMicroseconds(const std::string& line);
 // A register request of the trace through the driver (ioctl 0x801/15 a
 // read, 0x801/21 a write): its address and value; false for any other line.
 struct TracedRegister {

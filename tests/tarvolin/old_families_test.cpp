@@ -189,9 +189,9 @@ TEST_F(OldFamiliesTarvolin, BlinkTogglesTheLedPin) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const std::vector<std::string> pins = Trace("model 0000:01:00.0 swdpin0=");
     ASSERT_EQ(pins.size(), 20u);
-    const uint64_t first = strtoull(pins[0].c_str() + pins[0].find(" us=") + 4, nullptr, 10);
+    const uint64_t first = oxatest::TraceMicroseconds(pins[0]);
     for (size_t k = 0; k < pins.size(); k++) {
-        const uint64_t us = strtoull(pins[k].c_str() + pins[k].find(" us=") + 4, nullptr, 10);
+        const uint64_t us = oxatest::TraceMicroseconds(pins[k]);
         EXPECT_EQ(us - first, 500000u * k) << pins[k];
         EXPECT_TRUE(Contains(pins[k], k % 2 == 0 ? "swdpin0=1 " : "swdpin0=0 ")) << pins[k];
     }

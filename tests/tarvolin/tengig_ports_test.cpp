@@ -294,8 +294,7 @@ TEST_F(TengigPortsTest, BlinkDrivesLedTwo) {
     EXPECT_EQ(starts, 20u);
     EXPECT_EQ(stops, 1u);
     EXPECT_NE(leds.back().find("ledctl=0x00040000"), std::string::npos) << "the stop comes last";
-    const auto us = [](const std::string& line) { return std::stoull(line.substr(line.find("us=") + 3)); };
-    EXPECT_GE(us(leds.back()) - us(leds.front()), 10u * 1000000u - 1000000u);
+    EXPECT_GE(oxatest::TraceMicroseconds(leds.back()) - oxatest::TraceMicroseconds(leds.front()), 10u * 1000000u - 1000000u);
 }
 
 // Wake-on-LAN on a 0x10F8 port whose subsystem is not 0x000C: bit 0 (LAN

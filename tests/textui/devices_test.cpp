@@ -20,6 +20,7 @@ using oxatest::RunScreen;
 using oxatest::ScreenResult;
 using oxatest::ScreenRun;
 using oxatest::Snapshots;
+using oxatest::TraceMicroseconds;
 namespace keys = oxatest::keys;
 
 const OXA_STATUS kUserExit = 0x486C2000u;
@@ -281,7 +282,7 @@ LedWrites Leds(const std::vector<std::string>& trace) {
             continue;
         }
         const std::string value = line.substr(tag.size(), 10);
-        const uint64_t us = std::stoull(line.substr(line.find("us=") + 3));
+        const uint64_t us = TraceMicroseconds(line);
         leds.on += value == "0x0F0F0302" ? 1 : 0;
         if (leds.firstUs == 0) {
             leds.firstUs = us;
