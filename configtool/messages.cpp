@@ -53,6 +53,7 @@ void UtlPrintBanner(void) {
 // The help screen. Its lines end in CR LF, as the screens of the boot
 // firmware's own tools do, so that it reads the same on any console.
 #define L(text) text "\r\n"
+// clang-format off
 static const char helptext[] =
     L("")
     L("RUNNING Tarvolin")
@@ -220,6 +221,7 @@ static const char helptext[] =
     L("                             -FCOELUN=0 -FCOEVLAN=100 -BOOTORDER=1")
     L("                    Example: -NIC=1 -TARGET=2 -BOOTORDER=0");
 #undef L
+// clang-format on
 
 // Lines shown before the help pauses for the operator.
 #define UTL_HELP_PAGE_LINES 22

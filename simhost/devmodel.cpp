@@ -67,6 +67,7 @@ const NamedModel Global_NamedModels[] = {
 };
 
 // Models that claim a vendor and device. A family model adds its rows here.
+// clang-format off
 const DeviceModelRow Global_DeviceModels[] = {
     // The older gigabit controllers (shared-code types 1 to 12), which drive
     // their EEPROM by hand.
@@ -177,6 +178,7 @@ const DeviceModelRow Global_DeviceModels[] = {
     {0x8086, 0x1048, &Global_DoroModel}, {0x8086, 0x109E, &Global_DoroModel},
     {0x8086, 0x1A48, &Global_DoroModel}, {0x8086, 0x1B48, &Global_DoroModel},
 };
+// clang-format on
 
 u32 AllOnes(u32 width) {
     return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
