@@ -89,6 +89,12 @@ TEST_F(Module3LoopFrames, FramesRoundEachLoop) {
         OXA_ADAPTER_HANDLE handle = Running(c.preset, c.edit);
         ASSERT_NE(handle, nullptr);
         ASSERT_EQ(ResetLink(handle, c.mode), 0u);
+        if (c.mode == 4) {
+            // The plug's loop needs no link set-up: the link mode stays.
+            for (const std::string& w : Requests(handle)) {
+                EXPECT_NE(w.rfind("0x042A0=", 0), 0u) << w;
+            }
+        }
         // The fiber's link comes up once it has trained.
         OxaDelayMilliseconds(50);
         const OXA_LINK_STATE state = State(handle);
@@ -158,6 +164,12 @@ TEST_F(Module3LoopFrames, StatisticsOfLoopedFrames) {
         EXPECT_EQ(block[OXA_MIKA_STAT_OCTETS_TRANSMITTED], c.octets);
         EXPECT_EQ(block[62], c.octets) << "octets received, 0x4088";
         EXPECT_EQ(block[OXA_MIKA_STAT_OCTETS_RECEIVED], c.octets);
+        EXPECT_EQ(block[85], kFrames) << "sent in the 256-511 bucket";
+        EXPECT_EQ(block[55], kFrames) << "received in the 256-511 bucket";
+        EXPECT_EQ(block[107], kFrames) << "sent on queue 0";
+        EXPECT_EQ(block[139], kOctets) << "octets sent on queue 0";
+        EXPECT_EQ(block[91], kFrames) << "received on queue 0";
+        EXPECT_EQ(block[123], kOctets) << "octets received on queue 0";
         EXPECT_EQ(block[0], c.bad ? kFrames : 0u) << "frames marked bad";
         EXPECT_EQ(OxaGetHwStatFailures(handle), c.bad ? kFrames : 0u);
         if (!c.bad) {
