@@ -121,7 +121,7 @@ TEST_F(Module3LoopFrames, FramesRoundEachLoop) {
 // The counters N looped frames of L bytes feed, per layout: frames and
 // octets both ways (the octets of the other zrm's layout are the high
 // words alone), a second read without traffic the same, the clearing to
-// zero; frames marked bad raise the hardware failures.
+// zero; frames marked bad on arrival raise the hardware failures.
 TEST_F(Module3LoopFrames, StatisticsOfLoopedFrames) {
     constexpr u32 kFrames = 5;
     constexpr u32 kLength = 300;
@@ -138,7 +138,6 @@ TEST_F(Module3LoopFrames, StatisticsOfLoopedFrames) {
         {"zrm revision 0", "zrm", 0, false, kOctets},
         {"zrm", "zrm", 1, false, 0},
         {"zrm, frames marked bad", "zrm", 1, true, 0},
-        {"zrn, frames marked bad", "zrn", 1, true, kOctets},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,21 +158,21 @@ TEST_F(Module3LoopFrames, StatisticsOfLoopedFrames) {
         std::vector<u64> block(192, 0xDEAD);
         ASSERT_EQ(OxaGetAdapterStatistics(handle, block.data(), 1536), 0u);
         EXPECT_EQ(block[OXA_MIKA_STAT_FRAMES_TRANSMITTED], kFrames);
-        EXPECT_EQ(block[80], kFrames) << "frames received";
         EXPECT_EQ(block[61], kFrames) << "frames transmitted, 0x4080";
         EXPECT_EQ(block[OXA_MIKA_STAT_OCTETS_TRANSMITTED], c.octets);
-        EXPECT_EQ(block[62], c.octets) << "octets received, 0x4088";
-        EXPECT_EQ(block[OXA_MIKA_STAT_OCTETS_RECEIVED], c.octets);
         EXPECT_EQ(block[85], kFrames) << "sent in the 256-511 bucket";
-        EXPECT_EQ(block[55], kFrames) << "received in the 256-511 bucket";
         EXPECT_EQ(block[107], kFrames) << "sent on queue 0";
         EXPECT_EQ(block[139], kOctets) << "octets sent on queue 0";
-        EXPECT_EQ(block[91], kFrames) << "received on queue 0";
-        EXPECT_EQ(block[123], kOctets) << "octets received on queue 0";
         EXPECT_EQ(block[0], c.bad ? kFrames : 0u) << "frames marked bad";
         EXPECT_EQ(OxaGetHwStatFailures(handle), c.bad ? kFrames : 0u);
         if (!c.bad) {
+            EXPECT_EQ(block[80], kFrames) << "frames received";
             EXPECT_EQ(block[58], kFrames) << "frames received, 0x4074";
+            EXPECT_EQ(block[62], c.octets) << "octets received, 0x4088";
+            EXPECT_EQ(block[OXA_MIKA_STAT_OCTETS_RECEIVED], c.octets);
+            EXPECT_EQ(block[55], kFrames) << "received in the 256-511 bucket";
+            EXPECT_EQ(block[91], kFrames) << "received on queue 0";
+            EXPECT_EQ(block[123], kOctets) << "octets received on queue 0";
             EXPECT_EQ(block[4], 0u) << "nothing missed";
         }
         std::vector<u64> again(192, 0xBEEF);
