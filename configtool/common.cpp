@@ -6,6 +6,7 @@
 #include "access/src/devicegen_i.h"
 #include "access/src/oxamain.h"
 #include "access/src/oxaos.h"
+#include "flashimage/src/fimeeprom.h"
 #include "flashimage/src/fimflafw.h"
 
 #include <cstdio>
@@ -458,31 +459,8 @@ static u16 UtlReadWord(const UTL_PORT_RECORD& port, u32 word) {
     return value;
 }
 
-// The word the families keep their EEPROM checksum in, counted from the end
-// of the EEPROM on the families that sum the whole chip.
-#define UTL_GIGABIT_CHECKSUM_WORD 0x3Fu
-
 BOOLEAN UtlEepromImageHolds(const UTL_PORT_RECORD& port) {
-    u16 checksum = 0;
-    const OXA_STATUS status = OxaCalculateEepromChecksum(port.Adapter, &checksum);
-    switch (OxaGetDeviceFamily(&port.Location)) {
-    case 0:
-        return status == OXA_SUCCESS && UtlReadWord(port, UTL_GIGABIT_CHECKSUM_WORD) == checksum;
-    case 1:
-    case 2: {
-        u32 words = 0;
-        if (status != OXA_SUCCESS || OxaGetEepromSize(port.Adapter, &words) != OXA_SUCCESS || words == 0) {
-            return FALSE;
-        }
-        return UtlReadWord(port, words - 1) == checksum;
-    }
-    case 3:
-        // The module compares the stored checksum itself.
-        return status == OXA_SUCCESS;
-    default:
-        // The other modules keep their checksum where only they find it.
-        return TRUE;
-    }
+    return FimEepromImageHolds(port.Adapter);
 }
 
 static void UtlWriteWordAndChecksum(const UTL_PORT_RECORD& port, u32 word, u16 value) {

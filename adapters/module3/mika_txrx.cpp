@@ -28,10 +28,10 @@
 #define OXA_MIKA_RXD_EOP 0x2u
 #define OXA_MIKA_RXD_VLAN 0x8u
 
-// The counters of the statistics block these slots feed.
+// The counters of the statistics block these slots feed besides the
+// frames transmitted, which the module's header names.
 #define OXA_MIKA_STAT_CRC_ERRORS 0
 #define OXA_MIKA_STAT_FRAMES_RECEIVED 80
-#define OXA_MIKA_STAT_FRAMES_TRANSMITTED 81
 
 // The offload mode bits the send path looks at.
 #define OXA_MIKA_OFFLOAD_TSO 0x00002000u

@@ -8,6 +8,50 @@
 #include "fimidentity.h"
 #include "fimiscsi.h"
 
+#include <cstring>
+
+// ---- The image as a whole ----
+
+// The word the gigabit families keep their EEPROM checksum in; the older
+// families keep theirs in the last word of the chip.
+#define FIM_GIGABIT_CHECKSUM_WORD 0x3Fu
+
+static u16 FimWordOrZero(OXA_ADAPTER_HANDLE adapter, u32 word) {
+    u16 value = 0;
+    if (OxaReadEeprom16(adapter, word, &value) != OXA_SUCCESS) {
+        return 0;
+    }
+    return value;
+}
+
+BOOLEAN FimEepromImageHolds(OXA_ADAPTER_HANDLE adapter) {
+    OXA_DEVICE_LOCATION location;
+    memset(&location, 0, sizeof(location));
+    if (OxaGetAdapterLocation(adapter, &location) != OXA_SUCCESS) {
+        return FALSE;
+    }
+    u16 checksum = 0;
+    const OXA_STATUS status = OxaCalculateEepromChecksum(adapter, &checksum);
+    switch (OxaGetDeviceFamily(&location)) {
+    case 0:
+        return status == OXA_SUCCESS && FimWordOrZero(adapter, FIM_GIGABIT_CHECKSUM_WORD) == checksum;
+    case 1:
+    case 2: {
+        u32 words = 0;
+        if (status != OXA_SUCCESS || OxaGetEepromSize(adapter, &words) != OXA_SUCCESS || words == 0) {
+            return FALSE;
+        }
+        return FimWordOrZero(adapter, words - 1) == checksum;
+    }
+    case 3:
+        // The module compares the stored checksum itself.
+        return status == OXA_SUCCESS;
+    default:
+        // The other modules keep their checksum where only they find it.
+        return TRUE;
+    }
+}
+
 // ---- The setup and mode words of a PCI function ----
 
 struct FimBootWords {

@@ -76,6 +76,14 @@ enum FimBootWord { FIM_SETUP_WORD, FIM_MODE_WORD };
 // when asked, updates the checksum. A failed read writes nothing.
 OXA_STATUS FimEditBootWord(OXA_ADAPTER_HANDLE adapter, FimBootWord which, u16 mask, u16 value, BOOLEAN checksum);
 
+// ---- The image as a whole ----
+
+// Whether the port's EEPROM checksum holds. One that does not marks words
+// an interrupted write left behind: a write that sealed a new checksum
+// over them would make the broken image look sound, so the programs
+// refuse writes to such a port and keep only their restores open.
+BOOLEAN FimEepromImageHolds(OXA_ADAPTER_HANDLE adapter);
+
 // ---- FCoE: boot targets and world-wide-name prefixes ----
 
 // A port's FCoE block: 36 words inside its iSCSI port part (behind word

@@ -8,6 +8,7 @@
 #include "access/src/device_i.h"
 #include "access/src/linux/library/oxaplatform.h"
 #include "diagnostics/src/tevoapi.h"
+#include "flashimage/src/fimeeprom.h"
 #include "flashimage/src/fimflafw.h"
 #include "inventory/vpd/vpd.h"
 
@@ -148,6 +149,17 @@ int OnAdapterAgain(const inventory_item& item, const char* who, int failure, std
     }
     TevoFreeAdapterList(&head);
     return result;
+}
+
+// A port whose EEPROM checksum does not hold keeps the words an
+// interrupted write left: the rewrite and the VPD update would each seal a
+// new checksum over them, so both are refused with nothing written.
+bool RefusedForBadImage(OXA_ADAPTER_HANDLE adapter, std::string* error) {
+    if (FimEepromImageHolds(adapter)) {
+        return false;
+    }
+    *error = OxaGetStatusCodeDescription(OXA_STATUS_EEPROM_IMAGE_BAD());
+    return true;
 }
 
 bool WriteAndCheck(OXA_ADAPTER_HANDLE adapter, u32 word, u16 value) {
@@ -406,6 +418,9 @@ bool PreserveEEPROMValues(OXA_ADAPTER_HANDLE adapter, std::vector<u16>* image, s
 // ---- the EEPROM rewrite ----
 
 int WriteEEPROMImage(OXA_ADAPTER_HANDLE adapter, const char* fileName, std::string* error) {
+    if (RefusedForBadImage(adapter, error)) {
+        return QEL_UPDATE_TOOL_FAILED;
+    }
     std::vector<u16> image;
     if (!LoadEEPROMTextFile(fileName, &image, error) || !PreserveEEPROMValues(adapter, &image, error)) {
         return QEL_UPDATE_TOOL_FAILED;
@@ -553,6 +568,10 @@ int UpdateVPD(const inventory_item& item, const config_item& config, std::string
         return QEL_UPDATE_VPD_FAILED;
     }
     const OXA_ADAPTER_HANDLE adapter = TevoGetAdapterHandle(node);
+    if (RefusedForBadImage(adapter, error)) {
+        TevoFreeAdapterList(&head);
+        return QEL_UPDATE_VPD_FAILED;
+    }
     VPD_IMAGE* image = new VPD_IMAGE;
     u16 code = LoadVPD(adapter, image);
     if (code == VPD_ERROR_NOT_FOUND) {

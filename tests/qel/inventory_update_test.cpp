@@ -487,60 +487,78 @@ TEST_F(QelUpdateTest, MacFilterNamingNoAdapter) {
 
 // The EEPROM-update device, a two-port 8086:10F8 adapter with subsystem
 // 8086:000C on the zrn preset, whose flash already holds the configured
-// PXE image: no tarvolin32 run, the first port's EEPROM rewritten from the
-// text image with the preserve list's words kept, the section checksum
-// made over the result, the VPD written behind it; the second port is a
-// shared device. A second pass finds the image's identifier and leaves the
-// adapter alone.
-TEST_F(QelUpdateTest, EepromImageOfTheTengigUpdateDevice) {
-    simhost::HostSpec setup = oxatest::PresetHost("zrn");
-    const Bytes& bytes = setup.devices[0].eepromBytes[0].bytes;
-    std::vector<uint16_t> live;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        live.push_back(static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8)));
-    }
-    live[0x40 + 8] = 0x000C;
-    live[0x58 + 2] = 0x10F8;
-    live[0x5C + 2] = 0x10F8;
-    live[0x3F] = oxatest::SectionChecksum(live);
-    for (simhost::DeviceSpec& d : setup.devices) {
-        d.device = 0x10F8;
-        d.subsystem = 0x000C;
-        d.eepromBytes[0].bytes.clear();
-        for (uint16_t w : live) {
-            d.eepromBytes[0].bytes.push_back(static_cast<uint8_t>(w));
-            d.eepromBytes[0].bytes.push_back(static_cast<uint8_t>(w >> 8));
+// PXE image, and the text image and configuration of its rewrite.
+class QelTengigUpdateTest : public QelUpdateTest {
+protected:
+    // The device on the host with these EEPROM words; *live: its words.
+    void UpdateDevice(std::vector<uint16_t>* live, const std::function<void(std::vector<uint16_t>&)>& edit = nullptr) {
+        simhost::HostSpec setup = oxatest::PresetHost("zrn");
+        const Bytes& bytes = setup.devices[0].eepromBytes[0].bytes;
+        live->clear();
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            live->push_back(static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8)));
         }
+        (*live)[0x40 + 8] = 0x000C;
+        (*live)[0x58 + 2] = 0x10F8;
+        (*live)[0x5C + 2] = 0x10F8;
+        (*live)[0x3F] = oxatest::SectionChecksum(*live);
+        if (edit) {
+            edit(*live);
+        }
+        for (simhost::DeviceSpec& d : setup.devices) {
+            d.device = 0x10F8;
+            d.subsystem = 0x000C;
+            d.eepromBytes[0].bytes.clear();
+            for (uint16_t w : *live) {
+                d.eepromBytes[0].bytes.push_back(static_cast<uint8_t>(w));
+                d.eepromBytes[0].bytes.push_back(static_cast<uint8_t>(w >> 8));
+            }
+        }
+        // The default preset's images are kept by the host directory: the
+        // adapter's come afresh.
+        std::remove(HostFile("eeprom-01-00.bin").c_str());
+        std::remove(HostFile("flash-01-00.bin").c_str());
+        MakeHost(setup);
     }
-    // The default preset's images are kept by the host directory: the
-    // adapter's come afresh.
-    std::remove(HostFile("eeprom-01-00.bin").c_str());
-    std::remove(HostFile("flash-01-00.bin").c_str());
-    MakeHost(setup);
     // The image: the live words with new version words, a new word in the
-    // LAN section, the identifier at 0x7E, and the MAC address and setup
-    // word of the first port changed, which the preserve list keeps.
-    std::vector<uint16_t> image(live.begin(), live.begin() + 0x80);
-    image[0x29] = 0x0003;
-    image[0x2A] = 0x0004;
-    image[0x40 + 12] = 0x0055;
-    image[0x7E] = 0x0000;
-    image[0x7F] = 0x1235;
-    image[0x61] = 0xAAAA;
-    image[0x30] = 0x0000;
-    image[0x3F] = 0x0000;
-    std::string text = "; 10-gigabit image\n";
-    for (size_t i = 0; i < image.size(); i += 8) {
-        char line[64];
-        snprintf(line, sizeof(line), "%04X %04X %04X %04X %04X %04X %04X %04X\n", image[i], image[i + 1],
-                 image[i + 2], image[i + 3], image[i + 4], image[i + 5], image[i + 6], image[i + 7]);
-        text += line;
+    // LAN section, the identifier 0x1235 at 0x7E, and the MAC address and
+    // setup word of the first port changed, which the preserve list keeps;
+    // the configuration naming it with this family.
+    void RewriteOf(const std::vector<uint16_t>& live, const std::string& family = "14.0.1") {
+        std::vector<uint16_t> image(live.begin(), live.begin() + 0x80);
+        image[0x29] = 0x0003;
+        image[0x2A] = 0x0004;
+        image[0x40 + 12] = 0x0055;
+        image[0x7E] = 0x0000;
+        image[0x7F] = 0x1235;
+        image[0x61] = 0xAAAA;
+        image[0x30] = 0x0000;
+        image[0x3F] = 0x0000;
+        std::string text = "; 10-gigabit image\n";
+        for (size_t i = 0; i < image.size(); i += 8) {
+            char line[64];
+            snprintf(line, sizeof(line), "%04X %04X %04X %04X %04X %04X %04X %04X\n", image[i], image[i + 1],
+                     image[i + 2], image[i + 3], image[i + 4], image[i + 5], image[i + 6], image[i + 7]);
+            text += line;
+        }
+        oxatest::WriteFile(Work("image.eep"), text);
+        Config(
+            "CURRENT FAMILY: " + family +
+            "\nCONFIG VERSION: 2.3\nBEGIN DEVICE\nDEVICENAME: Kavex mezzanine\nVENDOR: 8086\n"
+            "DEVICE: 10F8\nSUBVENDOR: 8086\nSUBDEVICE: 000C\nPXE: 1.3.2\nVPDOFFSET: 200\nIMAGE: boot.flb\n"
+            "EEP: image.eep\nEEPID: 1235\nEEPIDOFFSET: 7E\nEND\n");
     }
-    oxatest::WriteFile(Work("image.eep"), text);
-    Config(
-        "CURRENT FAMILY: 14.0.1\nCONFIG VERSION: 2.3\nBEGIN DEVICE\nDEVICENAME: Kavex mezzanine\nVENDOR: 8086\n"
-        "DEVICE: 10F8\nSUBVENDOR: 8086\nSUBDEVICE: 000C\nPXE: 1.3.2\nVPDOFFSET: 200\nIMAGE: boot.flb\n"
-        "EEP: image.eep\nEEPID: 1235\nEEPIDOFFSET: 7E\nEND\n");
+};
+
+// No tarvolin32 run, the first port's EEPROM rewritten from the text
+// image with the preserve list's words kept, the section checksum made
+// over the result, the VPD written behind it; the second port is a shared
+// device. A second pass finds the image's identifier and leaves the
+// adapter alone.
+TEST_F(QelTengigUpdateTest, EepromImageOfTheTengigUpdateDevice) {
+    std::vector<uint16_t> live;
+    UpdateDevice(&live);
+    RewriteOf(live);
 
     const oxatest::RunResult r = Qel({"-u", "-l"});
     EXPECT_EQ(r.exitCode, 0) << r.errors;
@@ -589,6 +607,61 @@ TEST_F(QelUpdateTest, EepromImageOfTheTengigUpdateDevice) {
     EXPECT_TRUE(ToolRuns(again).empty());
     EXPECT_TRUE(Contains(oxatest::ReadFile(Work("qel.log")), "Device matched config, no update required.\n"));
     EXPECT_EQ(Eeprom(), words);
+}
+
+// A port whose EEPROM checksum does not hold (a version word changed after
+// the checksum was made, as a write cut short leaves it): the rewrite is
+// refused and so is the VPD update, either of which would seal a checksum
+// over the broken words, with nothing written; the flash save and restore
+// qel runs stay open on that port.
+TEST_F(QelTengigUpdateTest, BrokenEepromRefusesRewriteAndVpdButNotTheRestore) {
+    const auto breakWord = [](std::vector<uint16_t>& w) { w[0x29] ^= 0x0100; };
+    const auto refused = [&](int id, const char* step) {
+        const Bytes before = oxatest::ReadBytes(HostFile("eeprom-01-00.bin"));
+        const oxatest::RunResult r = Qel({"-u", "-l"});
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        EXPECT_TRUE(ToolRuns(r).empty());
+        EXPECT_EQ(oxatest::ReadBytes(HostFile("eeprom-01-00.bin")), before) << "written to the broken image";
+        const std::string log = oxatest::ReadFile(Work("qel.log"));
+        EXPECT_FALSE(Contains(log, "to EEPROM offset")) << log;
+        EXPECT_TRUE(Contains(log, step)) << log;
+        EXPECT_TRUE(Contains(Report("qelx.xml"), "<Message id=\"" + std::to_string(id) +
+                                                     "\">Update Failed [EEPROM image is bad].</Message>"))
+            << Report("qelx.xml");
+    };
+    // The image identifier differs: the rewrite.
+    std::vector<uint16_t> live;
+    UpdateDevice(&live, breakWord);
+    RewriteOf(live);
+    refused(6, "QELUpdateEEPROM failed.\n");
+
+    // Rewritten while sound, broken afterwards; then only the family
+    // differs: the VPD update.
+    UpdateDevice(&live);
+    RewriteOf(live);
+    ASSERT_EQ(Qel({"-u"}).exitCode, 0);
+    std::vector<uint16_t> words = Eeprom();
+    breakWord(words);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(words.data());
+    oxatest::WriteBytes(HostFile("eeprom-01-00.bin"), Bytes(bytes, bytes + 2 * words.size()));
+    RewriteOf(live, "14.0.2");
+    refused(7, "VPD update failed.\n");
+
+    // The save and the restore qel runs around a flash update, on a port of
+    // the preset whose flash holds its own boot firmware, broken alike.
+    std::remove(HostFile("eeprom-01-00.bin").c_str());
+    std::remove(HostFile("flash-01-00.bin").c_str());
+    MakeHost(oxatest::PresetHost("zrn"));
+    words = Eeprom();
+    breakWord(words);
+    bytes = reinterpret_cast<const uint8_t*>(words.data());
+    oxatest::WriteBytes(HostFile("eeprom-01-00.bin"), Bytes(bytes, bytes + 2 * words.size()));
+    for (const char* option : {"-saveimage", "-restoreimage"}) {
+        const oxatest::RunResult run =
+            oxatest::RunProgram(Work("tarvolin32"), {"-quiet", "-nic=1", option, "-file=" + Work("qel_1.flb")}, host_);
+        EXPECT_EQ(run.exitCode, 0) << option << "\n" << run.output;
+        EXPECT_TRUE(Contains(run.output, " EEPROM image is bad\n")) << run.output;
+    }
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ struct PortEdit {
     u32 phyAbilities = 0xFFFFFFFF;
     u32 firmwareSyncBits = 0;
     u8 revision = 1;
+    bool partner = true;        // a partner at the other end of the fiber
+    bool loopbackPlug = false;  // a loopback plug in the cage
+    bool rxErrors = false;      // every frame received marked bad
+    bool wireTime = false;      // frames take their time on the wire
 };
 
 class Module3Port : public oxatest::CoreHostTest {
@@ -51,6 +55,7 @@ protected:
     OXA_ADAPTER_HANDLE Start(const char* preset, const PortEdit& e = PortEdit(), u32 flags = 0x68000000) {
         simhost::HostSpec setup = oxatest::PresetHost(preset);
         setup.driver = oxatest::DriverHost().driver;
+        setup.wireTime = e.wireTime;
         simhost::DeviceSpec& d = setup.devices.at(0);
         d.tengigPort.linkModel = true;
         d.revision = e.revision;
@@ -72,6 +77,9 @@ protected:
             d.tengigPort.phyExtAbilities = 0;
         }
         d.tengigFaults.firmwareSyncBits = e.firmwareSyncBits;
+        d.tengigPort.partner = e.partner;
+        d.tengigFaults.loopbackPlug = e.loopbackPlug;
+        d.tengigFaults.rxErrors = e.rxErrors;
         MakeHost(setup);
         EXPECT_EQ(oxatest::ReconnectCore(), 0u);
         OXA_ADAPTER_HANDLE handle = NULL;
