@@ -186,6 +186,28 @@ TEST_F(LockStep, ForeignFramesOnThePort) {
     EXPECT_EQ(node_->Stats.PacketsReceived, 9u);
 }
 
+// A frame held back on the wire: within the receive wait it is only late;
+// beyond it the loop ends missing it, and the frame still comes.
+TEST_F(LockStep, ADelayedFrameIsLateOrMissing) {
+    simhost::FrameFaultSpec late = Fault("delay", 3);
+    late.delayMs = 50;
+    const u64 start = OxaGetTimeStamp();
+    EXPECT_EQ(Run(Frames(10), {late}), 0u);
+    EXPECT_GE((OxaGetTimeStamp() - start) / OxaGetTimeStampsPerMillisecond(), 50u);
+    EXPECT_EQ(node_->Stats.PacketsReceived, 10u);
+    late.delayMs = 300;
+    EXPECT_EQ(Run(Frames(10), {late}), kMissing);
+    EXPECT_EQ(node_->Stats.PacketsSent, 3u);
+    EXPECT_EQ(node_->Stats.PacketsReceived, 2u);
+    OxaDelayMilliseconds(200);
+    const std::vector<std::string> delivered = Trace("event ");
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_NE(delivered[1].find(std::string(kPort) + " deliver length="), std::string::npos);
+    u8 buffer[2048];
+    u32 length = sizeof(buffer);
+    EXPECT_EQ(OxaReceiveData(node_->Handle, buffer, &length, NULL), 0u);
+}
+
 // With no send target only the stop flag ends the loop.
 TEST_F(LockStep, UnlimitedRunEndsOnTheStopFlag) {
     u32 stop = 0;
