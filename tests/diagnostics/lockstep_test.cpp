@@ -7,7 +7,9 @@
 #include "access/src/device_i.h"
 #include "access/src/oxaos.h"
 #include "diagnostics/src/tevoengine.h"
+#include "diagnostics/src/tevopacket.h"
 #include "simhost/simhost.h"
+#include "tests/support/recordmodule.h"
 
 #include <cstdlib>
 #include <vector>
@@ -241,6 +243,98 @@ TEST_F(LockStep, ExtendedFormSendsBursts) {
     EXPECT_EQ(node_->Stats.VerificationErrors, 1u);
     EXPECT_EQ(Run(p, {Fault("drop", 1), Fault("drop", 2), Fault("drop", 3)}), kMissing);
     EXPECT_EQ(node_->Stats.VerificationErrors, 0u);
+}
+
+// The transmit-offload form over the recording module: the adapter cuts
+// each TCP frame of 1,254 bytes into four segments of 300 bytes of payload
+// (its segment size), and each that comes back is compared with its own
+// expected bytes.
+class OffloadLockStep : public LockStep {
+protected:
+    void SetUp() override {
+        LockStep::SetUp();
+        oxatest::RecordingModule& r = oxatest::Recorder();
+        r.Reset();
+        ADAPTER_NODE* node = node_;
+        r.segmenter = [node](const u8* frame, u32 length, std::vector<std::vector<u8>>* out) {
+            std::vector<u8> area(TEVO_SEGMENT_MAX_BYTES);
+            std::vector<u32> lengths(TEVO_SEGMENT_MAX_COUNT);
+            u32 count = 0;
+            const u32 rc = _TevoBuildPacketSegments(node, frame, length, area.data(), lengths.data(), &count);
+            if (rc != 0) {
+                return false;
+            }
+            u32 at = 0;
+            for (u32 i = 0; i < count; i++) {
+                out->emplace_back(area.begin() + at, area.begin() + at + lengths[i]);
+                at += lengths[i];
+            }
+            return count != 0;
+        };
+        node_->Handle->OffloadMode = 0x2000u;
+        node_->Handle->TsoParams = 300;
+        r.Install(node_->Handle);
+    }
+    void TearDown() override {
+        if (node_ != nullptr) {
+            node_->Handle->OffloadMode = 0;
+        }
+        LockStep::TearDown();
+    }
+    TxrxParameters Tcp(u64 count) const {
+        TxrxParameters p = Frames(count);
+        p.GenerateRandomPacketSize = 0;
+        p.PacketSize = 1254;
+        p.PacketFormat = TEVO_PACKET_FORMAT(6, 0);
+        p.OffloadMode = 0x2000u;
+        return p;
+    }
+};
+
+TEST_F(OffloadLockStep, FourSegmentsEachComparedWithItsOwnBytes) {
+    EXPECT_EQ(Run(Tcp(10), {}), 0u);
+    ASSERT_EQ(oxatest::Recorder().sends.size(), 10u);
+    EXPECT_EQ(oxatest::Recorder().sends[0].length, 1254u);
+    EXPECT_EQ(node_->Stats.PacketsReceived, 40u);
+    EXPECT_EQ(node_->Stats.VerificationErrors, 0u);
+    EXPECT_EQ(node_->Stats.VerificationSuccesses, 40u);
+}
+
+// A lost segment: the ones after it are compared with the one lost, so
+// they are rejected, and the silence after them is one verification
+// error, whichever segment it was; a frame none of whose segments comes
+// is missing.
+TEST_F(OffloadLockStep, LostSegments) {
+    struct Case {
+        std::set<u32> dropped;
+        OXA_STATUS result;
+        u64 received;
+        u64 errors;
+    };
+    const Case cases[] = {
+        {{2}, diagtest::kValidation, 2, 1},
+        {{0}, diagtest::kValidation, 0, 1},
+        {{0, 1, 2, 3}, kMissing, 0, 0},
+    };
+    for (const Case& c : cases) {
+        oxatest::Recorder().sends.clear();
+        oxatest::Recorder().droppedSegments = c.dropped;
+        EXPECT_EQ(Run(Tcp(10), {}), c.result) << *c.dropped.begin();
+        EXPECT_EQ(oxatest::Recorder().sends.size(), 1u);
+        EXPECT_EQ(node_->Stats.PacketsReceived, c.received) << *c.dropped.begin();
+        EXPECT_EQ(node_->Stats.VerificationErrors, c.errors) << *c.dropped.begin();
+    }
+}
+
+// Missing frames are passed over with ContinueOnMissingPacket, ten of them
+// at most: the eleventh ends the run.
+TEST_F(OffloadLockStep, TheEleventhMissingFrameEndsTheRun) {
+    oxatest::Recorder().loopBack = false;
+    TxrxParameters p = Tcp(100);
+    p.ContinueOnMissingPacket = 1;
+    EXPECT_EQ(Run(p, {}), kMissing);
+    EXPECT_EQ(oxatest::Recorder().sends.size(), 11u);
+    EXPECT_EQ(node_->Stats.PacketsReceived, 0u);
 }
 
 // Frames above the frame buffers are refused before anything is taken or
