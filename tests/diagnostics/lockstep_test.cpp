@@ -210,6 +210,29 @@ TEST_F(LockStep, ADelayedFrameIsLateOrMissing) {
     EXPECT_EQ(OxaReceiveData(node_->Handle, buffer, &length, NULL), 0u);
 }
 
+// Out of loopback the frames go out on the wire; a loopback plug fitted
+// into the port sends them back once the PHY has negotiated with itself,
+// and taken out again they are lost on the wire once more.
+TEST_F(LockStep, LoopbackPlugFittedAndRemoved) {
+    OXA_LINK_SETTINGS link;
+    memset(&link, 0, sizeof(link));
+    ASSERT_EQ(OxaGetLinkSettings(node_->Handle, &link), 0u);
+    link.LoopbackMode = 0;
+    TxrxParameters start;
+    memset(&start, 0, sizeof(start));
+    ASSERT_EQ(_TevoStartAdapterForTest(node_, &start, &link, 1), 0u);
+    EXPECT_EQ(Run(Frames(10), {}), kMissing);
+    simhost::EventSpec plug;
+    plug.slot = kPort;
+    plug.what = "fit_loopback_plug";
+    ASSERT_TRUE(simhost::ScheduleEvent(host_, simhost::VirtualClockNs(), plug));
+    EXPECT_EQ(Run(Frames(10), {}), 0u);
+    EXPECT_EQ(node_->Stats.PacketsReceived, 10u);
+    plug.what = "remove_loopback_plug";
+    ASSERT_TRUE(simhost::ScheduleEvent(host_, simhost::VirtualClockNs(), plug));
+    EXPECT_EQ(Run(Frames(10), {}), kMissing);
+}
+
 // With no send target only the stop flag ends the loop.
 TEST_F(LockStep, UnlimitedRunEndsOnTheStopFlag) {
     u32 stop = 0;

@@ -142,6 +142,31 @@ TEST_F(Events, UnplugDropsTheLinkAndPlugNegotiatesAgain) {
     EXPECT_NE(Register(kIcr) & kIcrLinkChange, 0u);
 }
 
+// On a 10-gigabit port the fiber partner goes with the cable; plugged
+// back, the link trains again before it is up.
+TEST_F(Events, TengigPortLosesAndRegainsItsPartner) {
+    MakeHost(PresetHost("zrn"));
+    const u32 kLinks = 0x042A4;
+    const u32 kLinksUp = 1u << 30;
+    auto linkUp = [this, kLinks, kLinksUp]() {
+        u32 links = 0;
+        EXPECT_TRUE(simhost::ReadRegister(host_, kPort, 0, kLinks, 4, &links));
+        return (links & kLinksUp) != 0;
+    };
+    OxaPlatSleepMicroseconds(20000);
+    ASSERT_TRUE(linkUp());
+    ASSERT_TRUE(simhost::ScheduleEvent(host_, simhost::VirtualClockNs() + 5 * kMs, Event("unplug")));
+    OxaPlatSleepMicroseconds(4000);
+    EXPECT_TRUE(linkUp());
+    OxaPlatSleepMicroseconds(2000);
+    EXPECT_FALSE(linkUp());
+    ASSERT_TRUE(simhost::ScheduleEvent(host_, simhost::VirtualClockNs(), Event("plug")));
+    OxaPlatSleepMicroseconds(1000);
+    EXPECT_FALSE(linkUp());
+    OxaPlatSleepMicroseconds(20000);
+    EXPECT_TRUE(linkUp());
+}
+
 // host.json's events and a port's link flaps are on the list from the
 // start; the run-time list refuses what no port can take.
 TEST_F(Events, HostFileRowsAndLinkFlaps) {
