@@ -188,7 +188,9 @@ TEST_F(EngineLink, BlindWaitWithTheCableUnplugged) {
     u32 stop = 0;
     const u64 start = NowMs();
     EXPECT_EQ(_TevoPollForValidLinkState(node_, &stop, 0, 1), 1);
-    EXPECT_EQ(NowMs() - start, 6000u);
+    // The 6 s, and the port's own link checks with the link down.
+    EXPECT_GE(NowMs() - start, 6000u);
+    EXPECT_LE(NowMs() - start, 6100u);
     EXPECT_EQ(_TevoCheckForValidLinkState(node_), 0u);
     EXPECT_EQ(Model(kStatus) & 0x2u, 0u);
 }
