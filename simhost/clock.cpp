@@ -106,6 +106,18 @@ void AdvanceClockNs(u64 nanoseconds) {
                     }
                 }
             }
+            // The host's events happen in any process's wait, hooks or
+            // not, and before a hook or the timer due at the same instant.
+            Machine& m = lock.Proc().machine;
+            const u64 toEvent = NextEventIn(m, s.clockNs);
+            if (toEvent <= remaining && (toEvent <= toHook || first == p.hooks.size()) &&
+                (toEvent <= toExpiry || !timerDue)) {
+                s.clockNs += toEvent;
+                remaining -= toEvent;
+                RunDueDeviceWork(m);
+                RunDueEvents(m);
+                continue;
+            }
             if ((toExpiry > remaining || !timerDue) && (toHook > remaining || first == p.hooks.size())) {
                 s.clockNs += remaining;
                 // Work the devices finish on the clock (a delayed transmit

@@ -370,6 +370,31 @@ bool SetDeviceFrameFaults(Machine& m, u32 device, const std::vector<FrameFaultSp
     return false;
 }
 
+bool HasPortEvents(const Machine& m, u32 device) {
+    return device < m.functions.size() &&
+           (m.functions[device].model == &Global_GigabitModel || m.functions[device].model == &Global_TengigModel);
+}
+
+bool DevicePortEvent(Machine& m, u32 device, u32 kind, u32 a, u32 b) {
+    if (device >= m.functions.size()) {
+        return false;
+    }
+    if (m.functions[device].model == &Global_GigabitModel) {
+        return GigabitPortEvent(m, device, kind, a, b);
+    }
+    if (m.functions[device].model == &Global_TengigModel) {
+        return TengigPortEvent(m, device, kind, a, b);
+    }
+    return false;
+}
+
+void DeliverFrameLater(Machine& m, u32 device, u64 ns, const std::vector<u8>& frame) {
+    std::string error;
+    if (!PostEvent(m, m.state->clockNs + ns, kEventDeliver, device, 0, 0, 0, &frame, &error) && m.traced) {
+        Trace("model %s delayed frame lost: %s", SlotText(m.functions[device].word).c_str(), error.c_str());
+    }
+}
+
 void RunDueDeviceWork(Machine& m) {
     for (u32 device = 0; device < m.functions.size(); ++device) {
         if (m.functions[device].model == &Global_TengigModel) {

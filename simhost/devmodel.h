@@ -185,6 +185,17 @@ bool DeliverFrame(Machine& m, u32 device, const std::vector<u8>& frame);
 // Replaces a function's per-frame faults and numbers its frames from 1
 // again. False: its model has no rings, or a row names no fault.
 bool SetDeviceFrameFaults(Machine& m, u32 device, const std::vector<FrameFaultSpec>& rows);
+// A change at a port's connector, from the host's event list (kind a
+// SimEventKind): the cable pulled or plugged back, a loopback plug fitted
+// or taken out, a knob of its record set (a: the knob's index, b: its
+// value). HasPortEvents: the function's model has a link to change.
+bool DevicePortEvent(Machine& m, u32 device, u32 kind, u32 a, u32 b);
+bool HasPortEvents(const Machine& m, u32 device);
+bool GigabitPortEvent(Machine& m, u32 device, u32 kind, u32 a, u32 b);
+bool TengigPortEvent(Machine& m, u32 device, u32 kind, u32 a, u32 b);
+// A frame the ring engine holds back (a delay fault) reaches the
+// function's receive side ns later, through the event list.
+void DeliverFrameLater(Machine& m, u32 device, u64 ns, const std::vector<u8>& frame);
 // Work of the device models that falls due as the virtual clock advances
 // (the 10-gigabit model's delayed transmit completions).
 void RunDueDeviceWork(Machine& m);

@@ -636,6 +636,7 @@ bool BuildMemoryFile(const std::string& dir, const HostSpec& setup, const std::v
     for (u32 i = 0; i < functions.size(); i++) {
         ResetDeviceModel(m, i);
     }
+    InitEventList(m);
     munmap(map, record->memoryFileSize);
     close(fd);
     return true;
@@ -1403,6 +1404,18 @@ bool InjectFrame(const std::string& dir, const std::string& slot, const std::vec
         }
     }
     return false;
+}
+
+bool ScheduleEvent(const std::string& dir, uint64_t atNs, const EventSpec& event, std::string* error) {
+    AttachTo(dir);
+    HostLock lock;
+    Machine& m = lock.Proc().machine;
+    std::string why;
+    const bool posted = PostEventSpec(m, atNs, event, &why);
+    if (!posted && error != nullptr) {
+        *error = why;
+    }
+    return posted;
 }
 
 std::vector<std::string> ReadTrace(const std::string& dir) {

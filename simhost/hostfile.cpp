@@ -256,9 +256,48 @@ const FieldRow Global_FrameFaultFields[] = {
         "255", "`corrupt`: what the byte is XORed with"),
     SIM_FIELD(FrameFaultSpec, "count", Count, count, false,
         "1", "`foreign_before`: frames that arrive before it"),
+    SIM_FIELD(FrameFaultSpec, "delay_ms", Count, delayMs, false,
+        "0", "`delay`: the virtual milliseconds the frame takes to arrive"),
 };
 #undef SIM_FRAME_FAULT_TEXT
 const RowTable Global_FrameFaultTable = Rows(Global_FrameFaultFields);
+
+const FieldRow Global_LinkFlapFields[] = {
+    SIM_FIELD(LinkFlapSpec, "at_ms", Count, atMs, false,
+        "0", "when the link first goes down: virtual milliseconds after the host was made"),
+    SIM_FIELD(LinkFlapSpec, "down_ms", Count, downMs, false,
+        "0", "how long it stays down; the PHY then negotiates again"),
+    SIM_FIELD(LinkFlapSpec, "count", Count, count, false,
+        "1", "times it goes down"),
+    SIM_FIELD(LinkFlapSpec, "period_ms", Count, periodMs, false,
+        "0", "from one going down to the next"),
+};
+const RowTable Global_LinkFlapTable = Rows(Global_LinkFlapFields);
+
+// The kinds of events are knobs.h's rows.
+#define SIM_EVENT_TEXT(kind, what, meaning) "`\"" what "\"` " meaning "; "
+const FieldRow Global_EventFields[] = {
+    SIM_FIELD(EventSpec, "at_ms", Count, atMs, false,
+        "0", "when it happens: virtual milliseconds after the host was made"),
+    SIM_FIELD(EventSpec, "slot", Text, slot, true,
+        "", "the port it happens to (a gigabit or 10-gigabit function)"),
+    SIM_FIELD(EventSpec, "what", Text, what, true,
+        "", "what happens: " SIMHOST_EVENTS(SIM_EVENT_TEXT) "at most 256 events (16 of them frames) wait at a time"),
+    SIM_FIELD(EventSpec, "down_ms", Count, downMs, false,
+        "0", "`flap`: how long the link stays down"),
+    SIM_FIELD(EventSpec, "count", Count, count, false,
+        "1", "`flap`: times"),
+    SIM_FIELD(EventSpec, "period_ms", Count, periodMs, false,
+        "0", "`flap`: from one going down to the next"),
+    SIM_FIELD(EventSpec, "bytes", Bytes, bytes, false,
+        "`\"\"`", "`inject`: the frame, hex digit pairs (at most 16,448 bytes)"),
+    SIM_FIELD(EventSpec, "knob", Text, knob, false,
+        "`\"\"`", "`knob`: the key of a row of the port's `gigabit_faults` or `tengig_faults`"),
+    SIM_FIELD(EventSpec, "value", Count, value, false,
+        "0", "`knob`: its new value (a boolean knob: 0 or 1)"),
+};
+#undef SIM_EVENT_TEXT
+const RowTable Global_EventTable = Rows(Global_EventFields);
 
 const FieldRow Global_FirmwareFields[] = {
     SIM_FIELD(FirmwareSpec, "acpi", Flag, acpi, false,
@@ -493,6 +532,8 @@ const FieldRow Global_DeviceFields[] = {
         "false", "SIOCSIFFLAGS on its interface fails with EIO (the interface cannot be taken down or up)"),
     SIM_FIELD(DeviceSpec, "bus_info", Text, busInfo, false,
         "the slot", "what the ethtool driver information reports as bus information: any text up to 31 characters (`\"0000:01:00.1\"`, `\"01:00.1\"`, `\"N/A\"`)"),
+    SIM_LIST(DeviceSpec, "link_flaps", linkFlaps, LinkFlapSpec, Global_LinkFlapTable, 64,
+        "`[]`", "link flaps of the gigabit or 10-gigabit port, put on the host's event list (see `events`) when the host is made, below"),
 };
 const RowTable Global_DeviceTable = Rows(Global_DeviceFields);
 
@@ -543,6 +584,8 @@ const FieldRow Global_HostFields[] = {
         "`[]`", "PCI functions (below), at most 64"),
     SIM_LIST(HostSpec, "physical_memory", physicalMemory, ByteRun, Global_PlacementTable, 256,
         "`[]`", "raw placements: `{\"address\": hex, \"bytes\": bytes}`, laid over the firmware's tables; anywhere but the DMA arena and the configuration window. A placement outside low memory makes its pages memory"),
+    SIM_LIST(HostSpec, "events", events, EventSpec, Global_EventTable, 256,
+        "`[]`", "timed events of the ports (below): each happens in the first wait of any process of the host (or, with `request_cost_ns`, any request) that passes its time, before the wait returns, with the trace line `event NS SLOT WHAT`; `simhost::ScheduleEvent` adds one at run time"),
 };
 const RowTable Global_HostTable = Rows(Global_HostFields);
 
@@ -1186,6 +1229,24 @@ bool CheckMachine(const HostSpec& setup, std::string* error) {
     return true;
 }
 
+// A port whose model has a link that events can change.
+bool HasLink(const DeviceSpec& d) {
+    const DeviceModel* model = FindDeviceModel(d);
+    return model == &Global_GigabitModel || model == &Global_TengigModel;
+}
+
+bool KnobOfModel(const DeviceSpec& d, const std::string& key) {
+    bool known = false;
+#define SIM_KNOB_KNOWN(member, name, kind, value, meaning) known = known || key == name;
+    if (FindDeviceModel(d) == &Global_GigabitModel) {
+        SIMHOST_GIGABIT_KNOBS(SIM_KNOB_KNOWN)
+    } else {
+        SIMHOST_TENGIG_KNOBS(SIM_KNOB_KNOWN)
+    }
+#undef SIM_KNOB_KNOWN
+    return known;
+}
+
 // What the tables cannot say: formats, limits and names that must be unique.
 bool CheckSpec(const HostSpec& setup, std::string* error) {
     auto fail = [&](const std::string& what) {
@@ -1335,6 +1396,32 @@ bool CheckSpec(const HostSpec& setup, std::string* error) {
         }
         if (!CheckConfiguration(d, at, error)) {
             return false;
+        }
+        if (!d.linkFlaps.empty() && !HasLink(d)) {
+            return fail(at + "link_flaps need a gigabit or 10-gigabit port");
+        }
+    }
+    u32 frames = 0;
+    for (size_t i = 0; i < setup.events.size(); i++) {
+        const EventSpec& e = setup.events[i];
+        const std::string at = "events[" + std::to_string(i) + "]: ";
+        const DeviceSpec* port = nullptr;
+        for (const DeviceSpec& d : setup.devices) {
+            port = d.slot == e.slot ? &d : port;
+        }
+        if (port == nullptr || !HasLink(*port)) {
+            return fail(at + "slot \"" + e.slot + "\" is no gigabit or 10-gigabit port of the host");
+        }
+        const u32 kind = EventKindOf(e.what);
+        if (kind == kEventNone) {
+            return fail(at + "\"" + e.what + "\" is no event");
+        }
+        if (kind == kEventInject && (e.bytes.size() > kEventFrameBytes || ++frames > kEventFrames)) {
+            return fail(at + "inject: at most " + std::to_string(kEventFrames) + " frames of at most " +
+                        std::to_string(kEventFrameBytes) + " bytes");
+        }
+        if (kind == kEventKnob && !KnobOfModel(*port, e.knob)) {
+            return fail(at + "knob \"" + e.knob + "\" is no knob of the port's model");
         }
     }
     return CheckMachine(setup, error);

@@ -29,7 +29,7 @@ namespace simhost {
 // out as the record's memory fields say.
 
 constexpr u32 kStateMagic = 0x4853584Fu;  // "OXSH"
-constexpr u32 kStateLayout = 3;           // bump when the record changes
+constexpr u32 kStateLayout = 4;           // bump when the record changes
 constexpr u32 kMaxDevices = 64;
 constexpr u32 kMaxInterfaces = 128;
 constexpr u32 kInterfaceNameSize = 16;  // IFNAMSIZ
@@ -117,13 +117,14 @@ struct SimStateRecord {
     u32 Pad1;
     SimMemoryRegion regions[kMaxRegions];
     u64 hostJsonDigest;  // of the host.json the state was made from (LoadSpec)
+    u64 eventsOffset;    // SimEventList
 };
 static_assert(offsetof(SimStateRecord, clockNs) == 16, "state.bin: clock");
 static_assert(offsetof(SimStateRecord, devices) == 72, "state.bin: devices");
 static_assert(offsetof(SimStateRecord, interfaces) == 2120, "state.bin: interfaces");
 static_assert(offsetof(SimStateRecord, marks) == 5192, "state.bin: marks");
 static_assert(offsetof(SimStateRecord, requestCounts) == 6216, "state.bin: request counts");
-static_assert(sizeof(SimStateRecord) == 9088, "state.bin is the same file for 32-bit and 64-bit processes");
+static_assert(sizeof(SimStateRecord) == 9096, "state.bin is the same file for 32-bit and 64-bit processes");
 
 // The clock of a freshly made host: one second, so that a time stamp of 0
 // can only mean a clock that could not be read.
@@ -207,6 +208,49 @@ struct SimKernelTables {
 };
 static_assert(sizeof(SimKernelTables) == 2048 + 16 * kMaxDmaBlocks + 32 * kMaxMappings + 24 * kMaxContexts,
               "kernel tables have one layout in both builds");
+
+// The host's timed events (events.cpp): one list in memory.bin for every
+// process of the host, kept unsorted with the earliest time at hand, so
+// that a wait or a request that passes no event costs one comparison. A
+// frame an event carries (an injection, a delayed frame) has a slot of its
+// own.
+constexpr u32 kMaxEvents = 256;
+constexpr u32 kEventFrames = 16;
+constexpr u32 kEventFrameBytes = 16384 + 64;
+enum SimEventKind : u32 {
+    kEventNone = 0,
+#define SIMHOST_EVENT_KIND(kind, what, meaning) kEvent##kind,
+    SIMHOST_EVENTS(SIMHOST_EVENT_KIND)
+#undef SIMHOST_EVENT_KIND
+};
+struct SimEvent {
+    u64 atNs;
+    u64 order;   // events due at one time happen in the order they were listed
+    u32 kind;    // kEventNone: a free row
+    u32 device;
+    // flap: down ms, times, period ms; knob: its index in the model's
+    // knob record, its value; inject, deliver: the frame's slot
+    u32 a;
+    u32 b;
+    u32 c;
+    u32 Pad0;
+};
+struct SimEventFrame {
+    u32 inUse;
+    u32 length;
+    u8 bytes[kEventFrameBytes];
+};
+struct SimEventList {
+    u64 nextNs;  // the earliest row's time; meaningful while count > 0
+    u64 order;
+    u32 count;
+    u32 Pad0;
+    SimEvent rows[kMaxEvents];
+    SimEventFrame frames[kEventFrames];
+};
+static_assert(sizeof(SimEvent) == 40 && sizeof(SimEventFrame) % 8 == 0 &&
+                  sizeof(SimEventList) == 24 + 40 * kMaxEvents + sizeof(SimEventFrame) * kEventFrames,
+              "the event list has one layout in both builds");
 
 // ---- lock.bin: the host lock and the trace lines not yet in trace.log ----
 //
@@ -551,6 +595,28 @@ void AdvanceClock(u64 microseconds);
 void AdvanceClockNs(u64 nanoseconds);
 u64 ClockNs();
 int SetIntervalTimer(const struct itimerval* value);
+
+// ---- the event list (events.cpp) ----
+
+struct Machine;
+SimEventList& EventList(Machine& m);
+// Nanoseconds from now until the earliest event, ~0 for none.
+u64 NextEventIn(Machine& m, u64 nowNs);
+// Every event due at the clock's time now, in time order (and those they
+// put on the list for now).
+void RunDueEvents(Machine& m);
+// Puts an event on the list; false, with the reason, when it cannot be.
+bool PostEvent(Machine& m, u64 atNs, u32 kind, u32 device, u32 a, u32 b, u32 c, const std::vector<u8>* frame,
+               std::string* error);
+// The event kind named what (kEventNone: none).
+u32 EventKindOf(const std::string& what);
+// The index of a knob in a model's knob record, by its host.json key;
+// false when the function's model has no such knob.
+bool EventKnobIndex(Machine& m, u32 device, const std::string& key, u32* index);
+// A row of the setup's events as the list keeps it.
+bool PostEventSpec(Machine& m, u64 atNs, const EventSpec& event, std::string* error);
+// Making a host: the list empty, then the setup's events and link flaps.
+void InitEventList(Machine& m);
 
 // ---- PCI configuration space (pci.cpp) ----
 

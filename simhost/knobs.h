@@ -266,6 +266,24 @@ namespace simhost {
     F(Corrupt, "corrupt", "byte `offset` is XORed with `mask` before the frame check sequence is made: a good frame with a wrong byte") \
     F(CrcError, "crc_error", "the frame check sequence fails: counted in the CRC-error counter and dropped, or delivered with the error bit while the port keeps bad frames") \
     F(ForeignBefore, "foreign_before", "`count` frames to the unicast address 02-00-00-00-00-01 arrive just before it, as manageability traffic would") \
-    F(Replace, "replace", "a frame to 02-00-00-00-00-01 arrives instead of it")
+    F(Replace, "replace", "a frame to 02-00-00-00-00-01 arrives instead of it")                                   \
+    F(Delay, "delay", "the frame arrives `delay_ms` milliseconds of virtual time after it was sent, through the host's event list")
+
+}  // namespace simhost
+
+namespace simhost {
+
+// "events" of the host, and what link_flaps and delayed frames put on its
+// event list: things that happen to a port at a time of the virtual clock.
+// E(kind, "what", "meaning")
+#define SIMHOST_EVENTS(E)                                                                                           \
+    E(Unplug, "unplug", "the port's cable is pulled: its PHY loses the partner and the link drops")                \
+    E(Plug, "plug", "the cable is plugged back: the PHY negotiates again (the link comes up after the negotiation time)") \
+    E(Flap, "flap", "the link goes down for `down_ms`, then comes back (unplug, plug); `count` times, `period_ms` apart") \
+    E(FitLoopbackPlug, "fit_loopback_plug", "a loopback plug is fitted: the port is its own partner and its frames come back") \
+    E(RemoveLoopbackPlug, "remove_loopback_plug", "the loopback plug is taken out: the port has its cable's partner again") \
+    E(Inject, "inject", "the frame `bytes` enters the port's receive path as from its cable")                     \
+    E(Knob, "knob", "the fault knob `knob` of the port's `gigabit_faults` or `tengig_faults` takes `value`")       \
+    E(Deliver, "deliver", "a frame a `delay` fault held back reaches the port's receive side (the port puts it there)")
 
 }  // namespace simhost

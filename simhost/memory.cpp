@@ -138,7 +138,8 @@ bool LayOutMemory(const HostSpec& setup, const std::vector<FunctionInfo>& functi
                   std::string* error) {
     state->configOffset = kLowMemorySize;
     state->kernelOffset = state->configOffset + static_cast<u64>(kMaxDevices) * sizeof(SimConfigSlot);
-    state->onesOffset = RoundUp(state->kernelOffset + sizeof(SimKernelTables), kPage);
+    state->eventsOffset = RoundUp(state->kernelOffset + sizeof(SimKernelTables), kPage);
+    state->onesOffset = RoundUp(state->eventsOffset + sizeof(SimEventList), kPage);
     state->dmaOffset = RoundUp(state->onesOffset + kPage, 0x10000);
     u64 next = state->dmaOffset + kDmaArenaSize;
     std::vector<SimMemoryRegion> regions = {{0, kLowMemorySize, 0}, {kDmaPhysicalBase, kDmaArenaSize, state->dmaOffset}};

@@ -182,6 +182,32 @@ struct FrameFaultSpec {
     uint32_t offset = 0;    // corrupt: the byte
     uint32_t mask = 0xFF;   // corrupt: what it is XORed with
     uint32_t count = 1;     // foreign_before: frames that come before it
+    uint32_t delayMs = 0;   // delay: virtual milliseconds until it arrives
+};
+
+// A link flap of a port ("link_flaps"): from atMs of virtual time after the
+// host was made, the link goes down for downMs and comes back, count times,
+// periodMs from one going down to the next.
+struct LinkFlapSpec {
+    uint32_t atMs = 0;
+    uint32_t downMs = 0;
+    uint32_t count = 1;
+    uint32_t periodMs = 0;
+};
+
+// One row of the host's timed events ("events"; the kinds are knobs.h's
+// SIMHOST_EVENTS): what happens to the port at slot, atMs of virtual time
+// after the host was made.
+struct EventSpec {
+    uint32_t atMs = 0;
+    std::string slot;
+    std::string what;             // "unplug", "plug", "flap", "fit_loopback_plug", ...
+    uint32_t downMs = 0;          // flap
+    uint32_t count = 1;           // flap
+    uint32_t periodMs = 0;        // flap
+    std::vector<uint8_t> bytes;   // inject: the frame
+    std::string knob;             // knob: the key of a gigabit_faults or tengig_faults row
+    uint32_t value = 0;           // knob: its new value
 };
 
 struct DeviceSpec {
@@ -331,6 +357,8 @@ struct DeviceSpec {
     DoroFaultSpec doroFaults;
     // ---- any model on the shared ring engine ----
     std::vector<FrameFaultSpec> frameFaults;
+    // Link flaps of the port, put on the host's event list when it is made.
+    std::vector<LinkFlapSpec> linkFlaps;
     // The optics' vendor text (MDIO device 1, registers 0x803A-0x803E, one
     // character each) and the bus bits 11-15 of its STATUS register.
     std::string doroOpticsVendor = "KAVEX";
@@ -401,6 +429,8 @@ struct HostSpec {
     uint32_t adapterLockWaitMs = 10000;
     // Virtual time every driver request costs (0: time moves only by waits).
     uint32_t requestCostNs = 0;
+    // Timed events, put on the host's event list when it is made.
+    std::vector<EventSpec> events;
 };
 
 struct InterfaceState {
@@ -527,5 +557,12 @@ bool SetFrameFaults(const std::string& dir, const std::string& slot, const std::
 // cable: filter, free descriptors, missed-frame counter and statistics as
 // for any frame received. True: a receive queue took it.
 bool InjectFrame(const std::string& dir, const std::string& slot, const std::vector<uint8_t>& frame);
+// Puts an event on the host's event list for virtual time atNs (as
+// VirtualClockNs reads it; event.atMs is not used). It happens in the first
+// wait of any process of the host (or, with the request cost, any request)
+// that passes atNs, before the wait returns; trace line
+// "event NS SLOT WHAT". False, with the reason: no such port, a port whose
+// model has no link, an unknown kind or knob, or a full list.
+bool ScheduleEvent(const std::string& dir, uint64_t atNs, const EventSpec& event, std::string* error = nullptr);
 
 }  // namespace simhost

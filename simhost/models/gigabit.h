@@ -973,6 +973,11 @@ public:
     // A frame from outside the port (a cable, a test) enters its receive
     // path. True: it was delivered to a receive queue.
     bool ReceiveFrame(const std::vector<u8>& frame);
+    // The port's connector changed (the cable, a loopback plug, the knobs
+    // of the PHY's partner, as the record's faults now say): the PHY takes
+    // its new partner from the knobs and, when it changed, negotiates
+    // again; the MAC notes the link it shows now (ICR bit 2 on a change).
+    void ConnectorChanged();
     // Test hooks of the mailbox's other end: a message from the peer in
     // buffer `vf` (a VF: its own) with its indication raised; a VF reset
     // event (PF: VFLRE bit `vf`; VF: reset done).

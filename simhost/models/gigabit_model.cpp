@@ -650,6 +650,7 @@ public:
         bus_.interrupt = [&m]() { m.RaiseInterrupt(); };
         bus_.trace = [&m](const std::string& line) { m.Trace("%s", line.c_str()); };
         bus_.elapse = [&m](u64 ns) { m.ElapseWireTime(ns); };
+        bus_.later = [&m](u64 ns, const std::vector<u8>& frame) { DeliverFrameLater(m.machine, m.device, ns, frame); };
         controller.AttachBus(&bus_);
     }
 
@@ -729,6 +730,37 @@ bool GigabitReceiveFrame(Machine& machine, u32 device, const std::vector<u8>& fr
     parts.Attach(m, controller);
     BusScope bus(m, controller);
     return controller.ReceiveFrame(frame);
+}
+
+bool GigabitPortEvent(Machine& machine, u32 device, u32 kind, u32 a, u32 b) {
+    ModelContext m = ModelContextOf(machine, device);
+    GigabitFaults& faults = m.State<GigabitState>().faults;
+    switch (kind) {
+    case kEventUnplug:
+    case kEventPlug:
+        faults.phyNoCable = kind == kEventUnplug ? 1 : 0;
+        break;
+    case kEventFitLoopbackPlug:
+    case kEventRemoveLoopbackPlug:
+        faults.loopbackPlug = kind == kEventFitLoopbackPlug ? 1 : 0;
+        break;
+    case kEventKnob:
+        if (a >= sizeof(GigabitFaults) / sizeof(u32)) {
+            return false;
+        }
+        reinterpret_cast<u32*>(&faults)[a] = b;
+        break;
+    default:
+        return false;
+    }
+    CallScope call(m);
+    GigabitEeprom* eeprom = EepromOf(m);
+    SharedParts parts(m, eeprom, SerialFlashOf(m));
+    GigabitController controller(ConfigOf(m), eeprom, CallClockNs, &m.State<GigabitState>(), false);
+    parts.Attach(m, controller);
+    BusScope bus(m, controller);
+    controller.ConnectorChanged();
+    return true;
 }
 
 bool GigabitSetFrameFaults(Machine& machine, u32 device, const std::vector<FrameFaultSpec>& rows) {

@@ -503,6 +503,20 @@ GigabitPhy GigabitController::Phy() {
     return GigabitPhy(state_->phy, config_.phyId, Now());
 }
 
+void GigabitController::ConnectorChanged() {
+    GigabitPhyKnobs& knobs = state_->phy.knobs;
+    const u8 noPartner = state_->faults.phyNoCable ? 1 : 0;
+    const u8 plug = state_->faults.loopbackPlug ? 1 : 0;
+    const bool changed = knobs.noPartner != noPartner || knobs.loopbackPlug != plug;
+    knobs.noPartner = noPartner;
+    knobs.loopbackPlug = plug;
+    state_->phy.autonegMs = state_->faults.phyAutonegMs;
+    if (changed && config_.phyId != 0) {
+        Phy().PartnerChanged();
+    }
+    NoteLinkChange();
+}
+
 // A command runs for a moment of virtual time; reading MDIC after that
 // finds it done: the data of a read in bits 15-0, ready set, and the error
 // bit when nobody answered at the command's address.

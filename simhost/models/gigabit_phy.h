@@ -126,6 +126,9 @@ public:
     void PinReset();
     u16 Read(u32 reg);
     void Write(u32 reg, u16 value);
+    // What is at the other end of the cable changed (the knobs say what):
+    // the link drops and negotiation starts again.
+    void PartnerChanged() { StartLink(); }
     // The MAC's view: link, and with it speed and duplex.
     bool Link();
     u32 Speed();

@@ -294,6 +294,7 @@ struct FrameFate {
     bool crcError = false;
     bool replaced = false;
     u32 foreignBefore = 0;
+    u64 delayNs = 0;
     std::string trace;  // " frame=N" and what was done, for the frame's line
 };
 
@@ -335,6 +336,10 @@ FrameFate ApplyFrameFaults(RingFrameFaults* faults, std::vector<u8>& frame) {
         case kRingFaultReplace:
             fate.replaced = true;
             fate.trace += " fault=replace";
+            break;
+        case kRingFaultDelay:
+            fate.delayNs = static_cast<u64>(row.delayMs) * 1000000u;
+            fate.trace += Line(" fault=delay ms=%u", row.delayMs);
             break;
         default:
             break;
@@ -387,6 +392,7 @@ bool RingFrameFaultsOf(const std::vector<FrameFaultSpec>& rows, RingFrameFaults*
         row.offset = given.offset;
         row.mask = given.mask;
         row.count = given.count;
+        row.delayMs = given.delayMs;
         ++out->rows;
     }
     return true;
@@ -428,7 +434,11 @@ void RingEngine::Send(const std::vector<u8>& frame, const RingSent& sent) {
         return;
     }
     if (route == RingRoute::Loopback) {
-        Deliver(carried, fate.crcError);
+        if (fate.delayNs != 0 && bus_->later) {
+            bus_->later(fate.delayNs, carried);
+        } else {
+            Deliver(carried, fate.crcError);
+        }
     } else {
         // The far end sees the bad frame check sequence as its own receive
         // error: a frame whose sequence failed does not cross a cable whole.

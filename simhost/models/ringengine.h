@@ -47,6 +47,9 @@ struct RingBus {
     // Moves the host's virtual clock on by a frame's time on the medium
     // (nanoseconds); unset, or a host without wire time: frames take none.
     std::function<void(u64)> elapse;
+    // A frame reaches the port's own receive side ns later (through the
+    // host's event list); unset: at once.
+    std::function<void(u64, const std::vector<u8>&)> later;
 };
 
 // The per-frame faults of a port (host.json "frame_faults", knobs.h's
@@ -67,13 +70,14 @@ struct RingFrameFault {
     u32 offset;
     u32 mask;
     u32 count;
+    u32 delayMs;
 };
 struct RingFrameFaults {
     u32 rows;
     u32 frames;
     RingFrameFault row[kRingFrameFaultRows];
 };
-static_assert(sizeof(RingFrameFaults) == 8 + 24 * kRingFrameFaultRows, "frame faults: one layout in both builds");
+static_assert(sizeof(RingFrameFaults) == 8 + 28 * kRingFrameFaultRows, "frame faults: one layout in both builds");
 // The rows of a host's setup; false when a row names no fault of the table
 // or there are more than kRingFrameFaultRows.
 bool RingFrameFaultsOf(const std::vector<FrameFaultSpec>& rows, RingFrameFaults* out);

@@ -1232,6 +1232,40 @@ bool TengigLinkUp(ModelContext& m) {
 
 }  // namespace models
 
+// A change at the port's connector: the partner goes or comes back (the
+// fiber or backplane partner and the copper PHY's alike), a plug in the
+// cage, a knob; the link trains again, and the copper PHY negotiates again
+// as after a restart.
+bool TengigPortEvent(Machine& machine, u32 device, u32 kind, u32 a, u32 b) {
+    ModelContext m = ModelContextOf(machine, device);
+    CallScope call(m);
+    TengigState& state = m.State<TengigState>();
+    switch (kind) {
+    case kEventUnplug:
+    case kEventPlug:
+        state.port.partner = kind == kEventPlug ? 1 : 0;
+        state.port.phyPartner = kind == kEventPlug ? 1 : 0;
+        break;
+    case kEventFitLoopbackPlug:
+    case kEventRemoveLoopbackPlug:
+        state.faults.loopbackPlug = kind == kEventFitLoopbackPlug ? 1 : 0;
+        break;
+    case kEventKnob:
+        if (a >= sizeof(models::TengigFaults) / sizeof(u32)) {
+            return false;
+        }
+        reinterpret_cast<u32*>(&state.faults)[a] = b;
+        return true;
+    default:
+        return false;
+    }
+    RestartTraining(m);
+    if (state.phy.anStarted) {
+        Split(m.NowNs() + 20000u, &state.phy.anDoneLo, &state.phy.anDoneHi);
+    }
+    return true;
+}
+
 const DeviceModel Global_TengigModel = {
     "tengig", TengigStateSize, TengigPowerOn, TengigRead, TengigWrite, TengigPeek, (1u << 1) | (1u << 2) | (1u << 4), true,
     nullptr,

@@ -163,6 +163,7 @@ RingBus BusOf(ModelContext& m) {
     bus.interrupt = [&m]() { m.RaiseInterrupt(); };
     bus.trace = [&m](const std::string& line) { m.Trace("%s", line.c_str()); };
     bus.elapse = [&m](u64 ns) { m.ElapseWireTime(ns); };
+    bus.later = [&m](u64 ns, const std::vector<u8>& frame) { DeliverFrameLater(m.machine, m.device, ns, frame); };
     return bus;
 }
 

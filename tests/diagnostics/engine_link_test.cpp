@@ -162,6 +162,39 @@ TEST_F(EngineLink, TimeToLinkWithoutCable) {
     EXPECT_EQ(_TevoGenericTestTimeToLink(NULL, NULL, NULL), -1);
 }
 
+// A link that drops for 50 ms every 2 s flops in every round's quiet
+// checks: after five such rounds there is no time to link.
+TEST_F(EngineLink, TimeToLinkOverAFlappingLink) {
+    Open(diagtest::PortHost());
+    simhost::EventSpec flap;
+    flap.slot = kPort;
+    flap.what = "flap";
+    flap.downMs = 50;
+    flap.count = 10;
+    flap.periodMs = 2000;
+    ASSERT_TRUE(simhost::ScheduleEvent(host_, simhost::VirtualClockNs() + 2000000000ull, flap));
+    u32 stop = 0;
+    EXPECT_EQ(_TevoGenericTestTimeToLink(node_, NULL, &stop), -1);
+    EXPECT_GE(Trace("event ").size(), 10u);  // five flaps and their plugs at least
+}
+
+// Blind, the wait takes the link as there after 6 s, cable or not.
+TEST_F(EngineLink, BlindWaitWithTheCableUnplugged) {
+    Open(diagtest::PortHost());
+    simhost::EventSpec unplug;
+    unplug.slot = kPort;
+    unplug.what = "unplug";
+    ASSERT_TRUE(simhost::ScheduleEvent(host_, simhost::VirtualClockNs(), unplug));
+    u32 stop = 0;
+    const u64 start = NowMs();
+    EXPECT_EQ(_TevoPollForValidLinkState(node_, &stop, 0, 1), 1);
+    // The 6 s, and the port's own link checks with the link down.
+    EXPECT_GE(NowMs() - start, 6000u);
+    EXPECT_LE(NowMs() - start, 6100u);
+    EXPECT_EQ(_TevoCheckForValidLinkState(node_), 0u);
+    EXPECT_EQ(Model(kStatus) & 0x2u, 0u);
+}
+
 // ---- The host ----
 
 std::vector<std::pair<int, u64>> g_fired;

@@ -7,7 +7,9 @@
 #include "access/src/device_i.h"
 #include "access/src/oxaos.h"
 #include "diagnostics/src/tevoengine.h"
+#include "diagnostics/src/tevopacket.h"
 #include "simhost/simhost.h"
+#include "tests/support/recordmodule.h"
 
 #include <cstdlib>
 #include <vector>
@@ -186,6 +188,51 @@ TEST_F(LockStep, ForeignFramesOnThePort) {
     EXPECT_EQ(node_->Stats.PacketsReceived, 9u);
 }
 
+// A frame held back on the wire: within the receive wait it is only late;
+// beyond it the loop ends missing it, and the frame still comes.
+TEST_F(LockStep, ADelayedFrameIsLateOrMissing) {
+    simhost::FrameFaultSpec late = Fault("delay", 3);
+    late.delayMs = 50;
+    const u64 start = OxaGetTimeStamp();
+    EXPECT_EQ(Run(Frames(10), {late}), 0u);
+    EXPECT_GE((OxaGetTimeStamp() - start) / OxaGetTimeStampsPerMillisecond(), 50u);
+    EXPECT_EQ(node_->Stats.PacketsReceived, 10u);
+    late.delayMs = 300;
+    EXPECT_EQ(Run(Frames(10), {late}), kMissing);
+    EXPECT_EQ(node_->Stats.PacketsSent, 3u);
+    EXPECT_EQ(node_->Stats.PacketsReceived, 2u);
+    OxaDelayMilliseconds(200);
+    const std::vector<std::string> delivered = Trace("event ");
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_NE(delivered[1].find(std::string(kPort) + " deliver length="), std::string::npos);
+    u8 buffer[2048];
+    u32 length = sizeof(buffer);
+    EXPECT_EQ(OxaReceiveData(node_->Handle, buffer, &length, NULL), 0u);
+}
+
+// Out of loopback the frames go out on the wire; a loopback plug fitted
+// into the port sends them back once the PHY has negotiated with itself,
+// and taken out again they are lost on the wire once more.
+TEST_F(LockStep, LoopbackPlugFittedAndRemoved) {
+    OXA_LINK_SETTINGS link;
+    memset(&link, 0, sizeof(link));
+    ASSERT_EQ(OxaGetLinkSettings(node_->Handle, &link), 0u);
+    link.LoopbackMode = 0;
+    TxrxParameters start;
+    memset(&start, 0, sizeof(start));
+    ASSERT_EQ(_TevoStartAdapterForTest(node_, &start, &link, 1), 0u);
+    EXPECT_EQ(Run(Frames(10), {}), kMissing);
+    simhost::EventSpec plug;
+    plug.slot = kPort;
+    plug.what = "fit_loopback_plug";
+    ASSERT_TRUE(simhost::ScheduleEvent(host_, simhost::VirtualClockNs(), plug));
+    EXPECT_EQ(Run(Frames(10), {}), 0u);
+    EXPECT_EQ(node_->Stats.PacketsReceived, 10u);
+    plug.what = "remove_loopback_plug";
+    ASSERT_TRUE(simhost::ScheduleEvent(host_, simhost::VirtualClockNs(), plug));
+    EXPECT_EQ(Run(Frames(10), {}), kMissing);
+}
+
 // With no send target only the stop flag ends the loop.
 TEST_F(LockStep, UnlimitedRunEndsOnTheStopFlag) {
     u32 stop = 0;
@@ -219,6 +266,98 @@ TEST_F(LockStep, ExtendedFormSendsBursts) {
     EXPECT_EQ(node_->Stats.VerificationErrors, 1u);
     EXPECT_EQ(Run(p, {Fault("drop", 1), Fault("drop", 2), Fault("drop", 3)}), kMissing);
     EXPECT_EQ(node_->Stats.VerificationErrors, 0u);
+}
+
+// The transmit-offload form over the recording module: the adapter cuts
+// each TCP frame of 1,254 bytes into four segments of 300 bytes of payload
+// (its segment size), and each that comes back is compared with its own
+// expected bytes.
+class OffloadLockStep : public LockStep {
+protected:
+    void SetUp() override {
+        LockStep::SetUp();
+        oxatest::RecordingModule& r = oxatest::Recorder();
+        r.Reset();
+        ADAPTER_NODE* node = node_;
+        r.segmenter = [node](const u8* frame, u32 length, std::vector<std::vector<u8>>* out) {
+            std::vector<u8> area(TEVO_SEGMENT_MAX_BYTES);
+            std::vector<u32> lengths(TEVO_SEGMENT_MAX_COUNT);
+            u32 count = 0;
+            const u32 rc = _TevoBuildPacketSegments(node, frame, length, area.data(), lengths.data(), &count);
+            if (rc != 0) {
+                return false;
+            }
+            u32 at = 0;
+            for (u32 i = 0; i < count; i++) {
+                out->emplace_back(area.begin() + at, area.begin() + at + lengths[i]);
+                at += lengths[i];
+            }
+            return count != 0;
+        };
+        node_->Handle->OffloadMode = 0x2000u;
+        node_->Handle->TsoParams = 300;
+        r.Install(node_->Handle);
+    }
+    void TearDown() override {
+        if (node_ != nullptr) {
+            node_->Handle->OffloadMode = 0;
+        }
+        LockStep::TearDown();
+    }
+    TxrxParameters Tcp(u64 count) const {
+        TxrxParameters p = Frames(count);
+        p.GenerateRandomPacketSize = 0;
+        p.PacketSize = 1254;
+        p.PacketFormat = TEVO_PACKET_FORMAT(6, 0);
+        p.OffloadMode = 0x2000u;
+        return p;
+    }
+};
+
+TEST_F(OffloadLockStep, FourSegmentsEachComparedWithItsOwnBytes) {
+    EXPECT_EQ(Run(Tcp(10), {}), 0u);
+    ASSERT_EQ(oxatest::Recorder().sends.size(), 10u);
+    EXPECT_EQ(oxatest::Recorder().sends[0].length, 1254u);
+    EXPECT_EQ(node_->Stats.PacketsReceived, 40u);
+    EXPECT_EQ(node_->Stats.VerificationErrors, 0u);
+    EXPECT_EQ(node_->Stats.VerificationSuccesses, 40u);
+}
+
+// A lost segment: the ones after it are compared with the one lost, so
+// they are rejected, and the silence after them is one verification
+// error, whichever segment it was; a frame none of whose segments comes
+// is missing.
+TEST_F(OffloadLockStep, LostSegments) {
+    struct Case {
+        std::set<u32> dropped;
+        OXA_STATUS result;
+        u64 received;
+        u64 errors;
+    };
+    const Case cases[] = {
+        {{2}, diagtest::kValidation, 2, 1},
+        {{0}, diagtest::kValidation, 0, 1},
+        {{0, 1, 2, 3}, kMissing, 0, 0},
+    };
+    for (const Case& c : cases) {
+        oxatest::Recorder().sends.clear();
+        oxatest::Recorder().droppedSegments = c.dropped;
+        EXPECT_EQ(Run(Tcp(10), {}), c.result) << *c.dropped.begin();
+        EXPECT_EQ(oxatest::Recorder().sends.size(), 1u);
+        EXPECT_EQ(node_->Stats.PacketsReceived, c.received) << *c.dropped.begin();
+        EXPECT_EQ(node_->Stats.VerificationErrors, c.errors) << *c.dropped.begin();
+    }
+}
+
+// Missing frames are passed over with ContinueOnMissingPacket, ten of them
+// at most: the eleventh ends the run.
+TEST_F(OffloadLockStep, TheEleventhMissingFrameEndsTheRun) {
+    oxatest::Recorder().loopBack = false;
+    TxrxParameters p = Tcp(100);
+    p.ContinueOnMissingPacket = 1;
+    EXPECT_EQ(Run(p, {}), kMissing);
+    EXPECT_EQ(oxatest::Recorder().sends.size(), 11u);
+    EXPECT_EQ(node_->Stats.PacketsReceived, 0u);
 }
 
 // Frames above the frame buffers are refused before anything is taken or

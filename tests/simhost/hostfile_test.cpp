@@ -219,7 +219,7 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
         {R"({"relase": "2.6.32"})",
          "host.json: unknown key \"relase\" in the top level (line 1 column 2); known keys: machine, release, uid, "
          "page_size, cpus, devmem_open_errno, socket_fails, setitimer_fails, clock_fails, mcfg_window, map_limit, "
-         "suse_release, wall_clock_start, file_owner, dma_block_limit, wire_time, trace_absent_config, adapter_lock_wait_ms, request_cost_ns, driver, firmware, devices, physical_memory"},
+         "suse_release, wall_clock_start, file_owner, dma_block_limit, wire_time, trace_absent_config, adapter_lock_wait_ms, request_cost_ns, driver, firmware, devices, physical_memory, events"},
         {"{\n  \"driver\": {\"versoin\": \"1.1.1.0\"}\n}",
          "host.json: unknown key \"versoin\" in driver (line 2 column 14); known keys: version, loaded, major, "
          "proc_devices_line, proc_devices_name, insmod_fails, open_errno, reference_count, node, node_major"},
@@ -285,6 +285,20 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
          "withhold_cfg_done, pqe_select_misread, mailbox_refuse, mailbox_peer_silent, hub_nvm_region, hub_erase_unit, "
          "hub_cycle_error, hub_write_fail_after, hub_erase_fails, hub_busy_us, hub_descriptor_invalid, hub_ss_error, fwsm_power_up, shra_locked, phy_lock_loss, hub_bank_bits_invalid, ipsec_busy_stuck, pcs_no_partner, phy_autoneg_ms"},
 
+        {std::string(R"({"devices": [)") + kMinimalDevice + R"(], "events": [{"slot": "0000:09:00.0", "what": "unplug"}]})",
+         "host.json: events[0]: slot \"0000:09:00.0\" is no gigabit or 10-gigabit port of the host"},
+        {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E"}], )"
+         R"("events": [{"slot": "0000:01:00.0", "what": "unplugged"}]})",
+         "host.json: events[0]: \"unplugged\" is no event"},
+        {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E"}], )"
+         R"("events": [{"slot": "0000:01:00.0", "what": "deliver"}]})",
+         "host.json: events[0]: \"deliver\" is no event"},
+        {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E"}], )"
+         R"("events": [{"slot": "0000:01:00.0", "what": "knob", "knob": "spi_busy", "value": 1}]})",
+         "host.json: events[0]: knob \"spi_busy\" is no knob of the port's model"},
+        {std::string(R"({"devices": [)") + kMinimalDevice + R"(, {"slot": "0000:01:00.0", "vendor": "0x8086", )"
+         R"("device": "0x1229", "link_flaps": [{"down_ms": 5}]}]})",
+         "host.json: devices[1].link_flaps need a gigabit or 10-gigabit port"},
         {R"({"page_size": 3000})", "host.json: page_size 3000 is not a power of two from 512 to 16777216"},
         {R"([])", "host.json: the document (line 1 column 1): expected an object, found an array"},
         {"", "host.json: line 1 column 1: unexpected end of the document"},
