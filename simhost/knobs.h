@@ -151,7 +151,9 @@ using Hex32 = uint32_t;
     X(rxErrors, "rx_errors", Flag, false,                                                                          \
       "every frame received is marked with a receive error (counted in 0x4000), delivered only while 0x05080 bit 1 is set") \
     X(loopbackPlug, "loopback_plug", Flag, false,                                                                  \
-      "a loopback plug is fitted in the port's cage: the fiber link comes up against itself and frames sent come back")
+      "a loopback plug is fitted in the port's cage: the fiber link comes up against itself and frames sent come back") \
+    X(ipsecBusyStuck, "ipsec_busy_stuck", Flag, false,                                                            \
+      "zrn, zrp: the store and load bits (31, 30) of the security tables' index registers 0x08900 and 0x08E00 never clear")
 
 // "tengig_port" of a device: the port's PHY and SFP+ module, as fitted,
 // and the power-on values of its link registers.

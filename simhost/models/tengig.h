@@ -198,6 +198,25 @@ struct TengigFaults {
 #undef SIMHOST_KNOB_WORD
 };
 
+// The security tables (zrn, zrp; tengig_offload.cpp): the transmit
+// associations behind 0x08900, the receive IP, SPI and key tables behind
+// 0x08E00, and when the last command on each index register is taken.
+constexpr u32 kTgIpsTxIndex = 0x08900;
+constexpr u32 kTgIpsRxIndex = 0x08E00;
+constexpr u32 kTgIpsWrite = 1u << 31;
+constexpr u32 kTgIpsRead = 1u << 30;
+constexpr u32 kTgIpsSaEntries = 1024;
+constexpr u32 kTgIpsIpEntries = 128;
+constexpr u32 kTgIpsCommandNs = 2000;
+struct TengigSecurityTables {
+    u32 tx[kTgIpsSaEntries][5];   // salt, key 0-3
+    u32 ip[kTgIpsIpEntries][4];   // address words
+    u32 spi[kTgIpsSaEntries][2];  // SPI, IP index
+    u32 key[kTgIpsSaEntries][6];  // key 0-3, salt, mode
+    u32 txDoneLo, txDoneHi;
+    u32 rxDoneLo, rxDoneHi;
+};
+
 // One function's record.
 struct TengigState {
     u32 regs[kTgRegisterBytes / 4];
@@ -230,6 +249,7 @@ struct TengigState {
     u32 Pad2;
     // The per-frame faults of the ring engine, kept through resets.
     RingFrameFaults frameFaults;
+    TengigSecurityTables security;
 };
 
 // The third generation's NVM: the shadow the word registers act on, the
@@ -314,6 +334,16 @@ bool TengigTimesyncWrite(ModelContext& m, u32 offset, u32 value);
 // received latches.
 void TengigStampTransmit(ModelContext& m, u32 d2);
 void TengigStampReceive(ModelContext& m, const std::vector<u8>& frame);
+// Receive filtering and steering, transmit checksum insertion and the
+// security tables (tengig_offload.cpp). The queue a received frame goes to
+// and its packet information word; the reason a filter drops it (nullptr:
+// kept); the offloads of a frame being sent.
+u32 TengigReceiveQueue(ModelContext& m, const std::vector<u8>& frame, u32* packetInfo);
+const char* TengigFiltered(ModelContext& m, const std::vector<u8>& frame);
+void TengigTransmitOffload(ModelContext& m, std::vector<u8>& frame, const RingSent& sent);
+bool TengigSecurityRead(ModelContext& m, u32 offset, u32* value);
+bool TengigSecurityWrite(ModelContext& m, u32 offset, u32 value);
+void TengigSecurityReset(ModelContext& m);
 // From tengig_model.cpp: a PHY register as stored, and the link.
 u16 TengigPhyStored(TengigPhyState& phy, u32 mmd, u32 reg);
 bool TengigLinkUp(ModelContext& m);

@@ -763,6 +763,7 @@ void DeviceReset(ModelContext& m) {
     Split(m.NowNs(), &state.tsLast[0], &state.tsLast[1]);
     // Queued completions die with the rings.
     memset(state.txPending, 0, sizeof(state.txPending));
+    models::TengigSecurityReset(m);
     state.regs[models::kTgAutoc / 4] = state.port.autoc;
     state.regs[models::kTgAutoc2 / 4] = state.port.autoc2;
     state.regs[models::kTgGcr / 4] = state.port.gcr;
@@ -903,6 +904,10 @@ u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
     u32 timesync = 0;
     if (models::TengigTimesyncRead(m, offset, sideEffects, &timesync)) {
         return timesync;
+    }
+    u32 security = 0;
+    if (models::TengigSecurityRead(m, offset, &security)) {
+        return security;
     }
     switch (offset) {
     case models::kTgStatus:
@@ -1106,6 +1111,9 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
         return;
     }
     if (models::TengigTimesyncWrite(m, offset, value)) {
+        return;
+    }
+    if (models::TengigSecurityWrite(m, offset, value)) {
         return;
     }
     switch (offset) {
