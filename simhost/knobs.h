@@ -152,8 +152,8 @@ using Hex32 = uint32_t;
       "every frame received is marked with a receive error (counted in 0x4000), delivered only while 0x05080 bit 1 is set") \
     X(loopbackPlug, "loopback_plug", Flag, false,                                                                  \
       "a loopback plug is fitted in the port's cage: the fiber link comes up against itself and frames sent come back") \
-    X(ipsecBusyStuck, "ipsec_busy_stuck", Flag, false,                                                            \
-      "zrn, zrp: the store and load bits (31, 30) of the security tables' index registers 0x08900 and 0x08E00 never clear")
+    X(ipsecBusyStuck, "ipsec_busy_stuck", Hex32, 0,                                                              \
+      "zrn, zrp: the security-table index register (0x08900 transmit, 0x08E00 receive) whose store and load bits (31, 30) never clear; 0: none")
 
 // "tengig_port" of a device: the port's PHY and SFP+ module, as fitted,
 // and the power-on values of its link registers.

@@ -351,7 +351,10 @@ static OXA_STATUS _OxaMikaSetOffloadMode(OXA_ADAPTER_HANDLE adapter, u32 mode) {
         if (off & OXA_MIKA_OFFLOAD_RIVTAR) {
             step(_OxaMikaSetupRVFilters(adapter, 0));
         }
-        if (off & OXA_MIKA_OFFLOAD_HEADERS) {
+        // A change from one test header to another reset every header
+        // register in its on step already; resetting them again would
+        // switch the new header off.
+        if ((off & OXA_MIKA_OFFLOAD_HEADERS) != 0 && (on & OXA_MIKA_OFFLOAD_HEADERS) == 0) {
             step(_OxaMikaEnableCtsSiaHeader(adapter, mode, 0));
         }
     }

@@ -29,9 +29,9 @@
 // entries of 0x08E04-0x08E10, 4 the SPI entries of 0x08E14 with the IP
 // index 0x08E18, 6 the key entries of 0x08E1C-0x08E28, salt 0x08E2C and
 // mode 0x08E30; bit 0 the receive enable). A command moves the data at
-// once; its bit reads set for kTgIpsCommandNs of virtual time (for good
-// with the ipsec_busy_stuck knob). Every entry is 0 at power-on and after a
-// device reset.
+// once; its bit reads set for kTgIpsCommandNs of virtual time (for good on
+// the register the ipsec_busy_stuck knob names). Every entry is 0 at
+// power-on and after a device reset.
 #include "simhost/devmodel.h"
 #include "simhost/models/ringengine.h"
 #include "simhost/models/tengig.h"
@@ -206,7 +206,7 @@ u32 IndexValue(ModelContext& m, u32 offset) {
     u32& value = state.regs[offset / 4];
     const TengigSecurityTables& s = state.security;
     const u64 done = offset == kTgIpsTxIndex ? DoneAt(s.txDoneLo, s.txDoneHi) : DoneAt(s.rxDoneLo, s.rxDoneHi);
-    if (!state.faults.ipsecBusyStuck && m.NowNs() >= done) {
+    if (state.faults.ipsecBusyStuck != offset && m.NowNs() >= done) {
         value &= ~(kTgIpsWrite | kTgIpsRead);
     }
     return value;
