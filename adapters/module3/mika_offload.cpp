@@ -634,4 +634,5 @@ void _OxaMikaFillOffloadFunctions(OXA_ADAPTER_HANDLE adapter) {
     }
     _OxaMikaFillSecurityFunctions(adapter);
     _OxaMikaFillFilterFunctions(adapter);
+    _OxaMikaFillFeatureFunctions(adapter);
 }

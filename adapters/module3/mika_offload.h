@@ -25,6 +25,10 @@ OXA_STATUS _OxaMikaSetupIpSecOffload(OXA_ADAPTER_HANDLE adapter, u8 loadDefaults
 OXA_STATUS _OxaMikaSetupMacSecDefaults(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS _OxaMikaSetupMacSecOffload(OXA_ADAPTER_HANDLE adapter, u8 loadDefaults, u8 enable);
 
+// Link modes, pause times, DCB, interrupt throttle, wake-up
+// (mika_features.cpp).
+void _OxaMikaFillFeatureFunctions(OXA_ADAPTER_HANDLE adapter);
+
 // Receive filters and steering (mika_filters.cpp).
 void _OxaMikaFillFilterFunctions(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS _OxaMikaSetupRss(OXA_ADAPTER_HANDLE adapter, u8 enable);

@@ -22,6 +22,7 @@ constexpr u32 kTgStatus = 0x00008;
 constexpr u32 kTgStatusMasterActive = 1u << 19;
 constexpr u32 kTgLedctl = 0x00200;
 constexpr u32 kTgEicr = 0x00800;  // clears when read
+constexpr u32 kTgEicrLinkChange = 1u << 20;
 constexpr u32 kTgRal0 = 0x05400;
 constexpr u32 kTgRah0 = 0x05404;
 constexpr u32 kTgRahValid = 1u << 31;
@@ -250,6 +251,8 @@ struct TengigState {
     // The per-frame faults of the ring engine, kept through resets.
     RingFrameFaults frameFaults;
     TengigSecurityTables security;
+    u32 linkSeen;  // the link as the cause register last saw it
+    u32 Pad3;
 };
 
 // The third generation's NVM: the shadow the word registers act on, the

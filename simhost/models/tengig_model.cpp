@@ -980,6 +980,15 @@ u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
     if (offset >= models::kTgRegisterBytes) {
         return 0xFFFFFFFFu;
     }
+    if (offset == models::kTgEicr) {
+        // A change of the link since the cause was last looked at latches
+        // the link status change cause.
+        const u32 up = models::TengigLinkUp(m) ? 1u : 0u;
+        if (up != state.linkSeen) {
+            state.regs[offset / 4] |= models::kTgEicrLinkChange;
+            state.linkSeen = up;
+        }
+    }
     const u32 value = state.regs[offset / 4];
     if (sideEffects && (offset == models::kTgEicr || models::TengigIsCounter(offset))) {
         state.regs[offset / 4] = 0;
