@@ -10,6 +10,7 @@
 #include "access/src/oxaoffload.h"
 #include "access/src/oxaos.h"
 #include "shared/mika/mika_api.h"
+#include "shared/mika/mika_zrn.h"
 
 #include <cstring>
 
@@ -278,11 +279,88 @@ OXA_STATUS _OxaMikaSetupTupleDefaults(OXA_ADAPTER_HANDLE adapter) {
     return status;
 }
 
-// The flow-filter tables are not programmed by this module: the request
-// is refused, and leaving the mode changes nothing.
+// ---- Rivtar filters (zrn) ----
+
+// A flow-steering entry of the adapter's filter parameters.
+#define OXA_MIKA_RV_SOURCE 16u
+#define OXA_MIKA_RV_DESTINATION 32u
+#define OXA_MIKA_RV_SOURCE_PORT 36u
+#define OXA_MIKA_RV_DESTINATION_PORT 38u
+#define OXA_MIKA_RV_FLEX 40u
+#define OXA_MIKA_RV_L4TYPE 43u  // 0 TCP, 1 UDP, 2 SCTP
+#define OXA_MIKA_RV_QUEUE 44u
+#define OXA_MIKA_RV_ACTION 46u  // 0 add, 1 remove
+#define OXA_MIKA_RVTRHASH 0x0EE28u
+#define OXA_MIKA_RVTRCMD 0x0EE2Cu
+#define OXA_MIKA_RVTRCMD_REMOVE 0x2u
+#define OXA_MIKA_RV_PACKET_BUFFERS 2u  // 256 KB of receive packet buffer 0
+
+static void _OxaMikaDisableRVFilter(OXA_ADAPTER_HANDLE adapter, const mika_qsk_input* input, u32 soft,
+                                    BOOLEAN perfect) {
+    const u32 bucket = mika_qsk_compute_hash_zrn(input, mika_rvtr_bucket_key_zrn()) & 0x7FFFu;
+    if (perfect) {
+        _OxaMikaWrite(adapter, OXA_MIKA_RVTRHASH, bucket | soft << 16);
+    } else {
+        const u32 signature = mika_qsk_compute_hash_zrn(input, mika_rvtr_signature_key_zrn());
+        _OxaMikaWrite(adapter, OXA_MIKA_RVTRHASH, signature << 16 | bucket);
+    }
+    _OxaMikaWrite(adapter, OXA_MIKA_RVTRCMD, OXA_MIKA_RVTRCMD_REMOVE);
+}
+
+// Every enable initialises the tables, which takes their memory off
+// receive packet buffer 0 once more; an adapter reset splits the buffers
+// anew.
 OXA_STATUS _OxaMikaSetupRVFilters(OXA_ADAPTER_HANDLE adapter, u8 enable) {
-    (void)adapter;
-    return enable == 0 ? OXA_SUCCESS : OXA_STATUS_FEATURE_UNSUPPORTED();
+    mika_hw* hw = OXA_MIKA_HW(adapter);
+    if (enable == 0) {
+        (void)mika_reinit_rvtr_tables_zrn(hw);
+        return OXA_SUCCESS;
+    }
+    const u8* entries = static_cast<const u8*>(adapter->RvParams.Entries);
+    if (enable != 1 || entries == NULL) {
+        return OXA_STATUS_OS_INIT_FAILED();
+    }
+    const u8* record = reinterpret_cast<const u8*>(&adapter->RvParams);
+    const BOOLEAN perfect = record[OXA_RV_PARAMS_PERFECT] == 1;
+    mika_qsk_input input;
+    memset(&input, 0, sizeof(input));
+    mika_qsk_input_masks masks;
+    memset(&masks, 0, sizeof(masks));
+    masks.vlan_id_mask = 1;
+    if (record[OXA_RV_PARAMS_REINIT] == 1) {
+        (void)mika_reinit_rvtr_tables_zrn(hw);
+    }
+    if (perfect) {
+        (void)mika_init_rvtr_perfect_zrn(hw, OXA_MIKA_RV_PACKET_BUFFERS);
+    } else {
+        (void)mika_init_rvtr_signature_zrn(hw, OXA_MIKA_RV_PACKET_BUFFERS);
+    }
+    static const u8 l4Types[3] = {2, 1, 3};  // TCP, UDP, SCTP in the flow input's codes
+    const u32 count = OxaGetFilterCount(adapter, OXA_FILTER_KIND_RV);
+    for (u32 i = 0; i < count; i++) {
+        const u8* entry = entries + i * OXA_RV_FILTER_BYTES;
+        const u32 source = _OxaMikaSwap(_OxaMikaU32At(entry + OXA_MIKA_RV_SOURCE));
+        (void)mika_qsk_set_src_ipv4_zrn(&input, source);
+        (void)mika_qsk_set_dst_ipv4_zrn(&input, _OxaMikaSwap(_OxaMikaU32At(entry + OXA_MIKA_RV_DESTINATION)));
+        (void)mika_qsk_set_src_port_zrn(&input, _OxaMikaSwap16(_OxaMikaU16At(entry + OXA_MIKA_RV_SOURCE_PORT)));
+        (void)mika_qsk_set_dst_port_zrn(&input, _OxaMikaSwap16(_OxaMikaU16At(entry + OXA_MIKA_RV_DESTINATION_PORT)));
+        if (entry[OXA_MIKA_RV_L4TYPE] < 3) {
+            (void)mika_qsk_set_l4type_zrn(&input, l4Types[entry[OXA_MIKA_RV_L4TYPE]]);
+        }
+        (void)mika_qsk_set_vlan_id_zrn(&input, 0);
+        (void)mika_qsk_set_flex_byte_zrn(&input, _OxaMikaSwap16(_OxaMikaU16At(entry + OXA_MIKA_RV_FLEX)));
+        const u8 action = entry[OXA_MIKA_RV_ACTION];
+        if (action == 0 && source != 0) {
+            if (perfect) {
+                (void)mika_rvtr_add_perfect_filter_zrn(hw, &input, &masks, static_cast<u16>(i), entry[OXA_MIKA_RV_QUEUE]);
+            } else {
+                (void)mika_rvtr_add_signature_filter_zrn(hw, &input, entry[OXA_MIKA_RV_QUEUE]);
+            }
+        } else if (action == 1) {
+            _OxaMikaDisableRVFilter(adapter, &input, i, perfect);
+        }
+    }
+    return OXA_SUCCESS;
 }
 
 // ---- EtherType and FCoE filters ----

@@ -252,7 +252,13 @@ struct TengigState {
     RingFrameFaults frameFaults;
     TengigSecurityTables security;
     u32 linkSeen;  // the link as the cause register last saw it
-    u32 Pad3;
+    // The flow filters (tengig_offload.cpp): when the table
+    // initialisation and the last command end, and the filters added.
+    u32 rvtrInitLo, rvtrInitHi;
+    u32 rvtrCommandLo, rvtrCommandHi;
+    u32 rvtrFilters;
+    u32 rvtrPending;  // bit 0 an initialisation, bit 1 a command running
+    u32 Pad4;
 };
 
 // The third generation's NVM: the shadow the word registers act on, the
@@ -344,7 +350,7 @@ void TengigStampReceive(ModelContext& m, const std::vector<u8>& frame);
 u32 TengigReceiveQueue(ModelContext& m, const std::vector<u8>& frame, u32* packetInfo);
 const char* TengigFiltered(ModelContext& m, const std::vector<u8>& frame);
 void TengigTransmitOffload(ModelContext& m, std::vector<u8>& frame, const RingSent& sent);
-bool TengigSecurityRead(ModelContext& m, u32 offset, u32* value);
+bool TengigSecurityRead(ModelContext& m, u32 offset, bool sideEffects, u32* value);
 bool TengigSecurityWrite(ModelContext& m, u32 offset, u32 value);
 void TengigSecurityReset(ModelContext& m);
 // From tengig_model.cpp: a PHY register as stored, and the link.

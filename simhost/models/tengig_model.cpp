@@ -906,7 +906,7 @@ u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
         return timesync;
     }
     u32 security = 0;
-    if (models::TengigSecurityRead(m, offset, &security)) {
+    if (models::TengigSecurityRead(m, offset, sideEffects, &security)) {
         return security;
     }
     switch (offset) {

@@ -32,6 +32,14 @@
 // once; its bit reads set for kTgIpsCommandNs of virtual time (for good on
 // the register the ipsec_busy_stuck knob names). Every entry is 0 at
 // power-on and after a device reset.
+//
+// Flow filters (zrn, zrp): a write of 0x0EE00 with bit 3 clear starts the
+// table initialisation, which sets bit 3 after kTgRvtrBusyNs (never with
+// rivtar_init_stuck); a command written to 0x0EE2C bits 1:0 (1 add, 2
+// remove) returns them to 0 after the same time (never with
+// rivtar_command_stuck); 0x0EE2C bit 8 empties the table; 0x0EE38 (the
+// free-filter count) is plain storage; 0x0EE4C and 0x0EE50-0x0EE5C clear
+// when read. The model keeps the count of filters, not their matching.
 #include "simhost/devmodel.h"
 #include "simhost/models/ringengine.h"
 #include "simhost/models/tengig.h"
@@ -271,17 +279,96 @@ void RxCommand(ModelContext& m, u32 value) {
 
 }  // namespace
 
-bool TengigSecurityRead(ModelContext& m, u32 offset, u32* value) {
-    if (!HasSecurity(m) || (offset != kTgIpsTxIndex && offset != kTgIpsRxIndex)) {
+// ---- Flow filters ----
+
+namespace {
+
+constexpr u32 kTgRvtrCtrl = 0x0EE00;
+constexpr u32 kTgRvtrInitDone = 1u << 3;
+constexpr u32 kTgRvtrCmd = 0x0EE2C;
+constexpr u32 kTgRvtrClearTable = 1u << 8;
+constexpr u32 kTgRvtrBusyNs = 2000;
+
+bool RvtrClearsOnRead(u32 offset) {
+    return offset == 0x0EE4C || (offset >= 0x0EE50 && offset <= 0x0EE5C);
+}
+
+bool RvtrRead(ModelContext& m, u32 offset, bool sideEffects, u32* value) {
+    TengigState& state = m.State<TengigState>();
+    u32& reg = state.regs[offset / 4];
+    if (offset == kTgRvtrCtrl) {
+        if ((state.rvtrPending & 1u) != 0 && !state.faults.rivtarInitStuck &&
+            m.NowNs() >= DoneAt(state.rvtrInitLo, state.rvtrInitHi)) {
+            reg |= kTgRvtrInitDone;
+            state.rvtrPending &= ~1u;
+        }
+    } else if (offset == kTgRvtrCmd) {
+        if ((state.rvtrPending & 2u) != 0 && !state.faults.rivtarCommandStuck &&
+            m.NowNs() >= DoneAt(state.rvtrCommandLo, state.rvtrCommandHi)) {
+            reg &= ~3u;
+            state.rvtrPending &= ~2u;
+        }
+    } else if (!RvtrClearsOnRead(offset)) {
         return false;
+    }
+    *value = reg;
+    if (sideEffects && RvtrClearsOnRead(offset)) {
+        reg = 0;
+    }
+    return true;
+}
+
+bool RvtrWrite(ModelContext& m, u32 offset, u32 value) {
+    TengigState& state = m.State<TengigState>();
+    if (offset != kTgRvtrCtrl && offset != kTgRvtrCmd) {
+        return false;
+    }
+    state.regs[offset / 4] = value;
+    const u64 done = m.NowNs() + kTgRvtrBusyNs;
+    if (offset == kTgRvtrCtrl) {
+        if ((value & kTgRvtrInitDone) == 0) {
+            state.rvtrInitLo = static_cast<u32>(done);
+            state.rvtrInitHi = static_cast<u32>(done >> 32);
+            state.rvtrFilters = 0;
+            state.rvtrPending |= 1u;
+        }
+        return true;
+    }
+    if (value & kTgRvtrClearTable) {
+        state.rvtrFilters = 0;
+    }
+    if ((value & 3u) != 0) {
+        if ((value & 3u) == 1) {
+            ++state.rvtrFilters;
+        } else if ((value & 3u) == 2 && state.rvtrFilters != 0) {
+            --state.rvtrFilters;
+        }
+        state.rvtrCommandLo = static_cast<u32>(done);
+        state.rvtrCommandHi = static_cast<u32>(done >> 32);
+        state.rvtrPending |= 2u;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool TengigSecurityRead(ModelContext& m, u32 offset, bool sideEffects, u32* value) {
+    if (!HasSecurity(m)) {
+        return false;
+    }
+    if (offset != kTgIpsTxIndex && offset != kTgIpsRxIndex) {
+        return RvtrRead(m, offset, sideEffects, value);
     }
     *value = IndexValue(m, offset);
     return true;
 }
 
 bool TengigSecurityWrite(ModelContext& m, u32 offset, u32 value) {
-    if (!HasSecurity(m) || (offset != kTgIpsTxIndex && offset != kTgIpsRxIndex)) {
+    if (!HasSecurity(m)) {
         return false;
+    }
+    if (offset != kTgIpsTxIndex && offset != kTgIpsRxIndex) {
+        return RvtrWrite(m, offset, value);
     }
     m.State<TengigState>().regs[offset / 4] = value;
     if ((value & (kTgIpsWrite | kTgIpsRead)) == 0) {
@@ -296,7 +383,10 @@ bool TengigSecurityWrite(ModelContext& m, u32 offset, u32 value) {
 }
 
 void TengigSecurityReset(ModelContext& m) {
-    memset(&m.State<TengigState>().security, 0, sizeof(TengigSecurityTables));
+    TengigState& state = m.State<TengigState>();
+    memset(&state.security, 0, sizeof(TengigSecurityTables));
+    state.rvtrFilters = 0;
+    state.rvtrPending = 0;
 }
 
 }  // namespace models
