@@ -38,6 +38,14 @@
 #define OXA_MIKA_ZRM_DCB_RX 0x050A0u
 #define OXA_MIKA_DCB_CLASSES 8u
 #define OXA_MIKA_KEPT 0xFFu
+#define OXA_MIKA_RDMAM_SELECT 0x02F30u
+#define OXA_MIKA_RDMAM_DATA 0x02F34u
+#define OXA_MIKA_TDCACHE_LINE 0x082CCu
+#define OXA_MIKA_TDCACHE_READY 0x80000000u
+#define OXA_MIKA_TDCACHE_DATA 0x082B0u
+#define OXA_MIKA_ZRM_RDCACHE 0x02F08u  // data words at 0x02F10-0x02F1C
+#define OXA_MIKA_ZRM_TDCACHE 0x07F08u  // data words at 0x07F10-0x07F1C
+#define OXA_MIKA_ZRM_CACHE_REQUEST 0x00800000u
 
 // ---- Link modes ----
 
@@ -325,6 +333,93 @@ static OXA_STATUS _OxaMikaGetDescriptorCacheRange(OXA_ADAPTER_HANDLE adapter, u3
     return OXA_SUCCESS;
 }
 
+// The receive DMA memories of zrn and zrp by kind: their size in dwords
+// and the dwords of one line.
+static const struct {
+    u32 Kind;
+    u32 Size;
+    u32 Line;
+} Global_ZrnReceiveDmaMemories[] = {
+    {1, 540, 4}, {2, 336, 7}, {3, 128, 4}, {4, 2304, 9}, {5, 32, 4}, {6, 256, 4},
+    {7, 2560, 5}, {8, 128, 4}, {10, 1024, 8}, {11, 256, 8},
+};
+
+u32 _OxaZrnGetReceiveDmaMemorySize(u32 kind) {
+    for (const auto& row : Global_ZrnReceiveDmaMemories) {
+        if (row.Kind == kind) {
+            return row.Size;
+        }
+    }
+    return 0;
+}
+
+static u32 _OxaZrnReceiveDmaMemoryLine(u32 kind) {
+    for (const auto& row : Global_ZrnReceiveDmaMemories) {
+        if (row.Kind == kind) {
+            return row.Line;
+        }
+    }
+    return 1;
+}
+
+u32 _OxaZrnReadReceiveDmaMemory(OXA_ADAPTER_HANDLE adapter, u32 index, u32 kind) {
+    if (index >= _OxaZrnGetReceiveDmaMemorySize(kind)) {
+        return 0;
+    }
+    const u32 line = _OxaZrnReceiveDmaMemoryLine(kind);
+    _OxaMikaWrite(adapter, OXA_MIKA_RDMAM_SELECT, kind << 9 | index / line | (index % line) << 9);
+    OxaDelayMicroseconds(10);
+    return _OxaMikaRead(adapter, OXA_MIKA_RDMAM_DATA);
+}
+
+// Slot 184 on zrn and zrp: the receive cache is receive DMA memory kind 1,
+// the transmit cache is read a line at a time through 0x82CC.
+static OXA_STATUS _OxaZrnReadDescriptorCache32(OXA_ADAPTER_HANDLE adapter, u32 index, u32* value) {
+    const OXA_MIKA_ADAPTER_INTERFACE* mika = OXA_MIKA_INTERFACE(adapter);
+    const u32 rc = mika->RxDescriptorCacheSize / 4;
+    if (index >= rc + mika->TxDescriptorCacheSize / 4) {
+        return 1;
+    }
+    if (index < _OxaZrnGetReceiveDmaMemorySize(1)) {
+        *value = _OxaZrnReadReceiveDmaMemory(adapter, index, 1);
+        return OXA_SUCCESS;
+    }
+    const u32 j = index - rc;
+    _OxaMikaWrite(adapter, OXA_MIKA_TDCACHE_LINE, j / 4);
+    for (u32 i = 0; i < 100; i++) {
+        OxaDelayMicroseconds(1);
+        if (_OxaMikaRead(adapter, OXA_MIKA_TDCACHE_LINE) & OXA_MIKA_TDCACHE_READY) {
+            break;
+        }
+    }
+    *value = _OxaMikaRead(adapter, OXA_MIKA_TDCACHE_DATA + 4 * (j % 4));
+    return OXA_SUCCESS;
+}
+
+// Slot 184 on zrm: a line of the receive (0x2F08) or transmit (0x7F08)
+// cache is asked for with bit 23, which clears when the line is in the
+// data registers.
+static OXA_STATUS _OxaZrmReadDescriptorCache32(OXA_ADAPTER_HANDLE adapter, u32 index, u32* value) {
+    if (!_OxaIsHandleValidFunc(adapter) || value == NULL) {
+        return 1;
+    }
+    const OXA_MIKA_ADAPTER_INTERFACE* mika = OXA_MIKA_INTERFACE(adapter);
+    const u32 rc = mika->RxDescriptorCacheSize / 4;
+    if (index >= rc + mika->TxDescriptorCacheSize / 4) {
+        return 1;
+    }
+    const BOOLEAN receive = index < rc;
+    const u32 reg = receive ? OXA_MIKA_ZRM_RDCACHE : OXA_MIKA_ZRM_TDCACHE;
+    const u32 field = receive ? 0x007FF800u : 0x003FF800u;  // bits 11-22, 11-21
+    const u32 entry = receive ? index : index - rc;
+    _OxaMikaChangeBits(adapter, reg, field, ((entry / 4) << 11 & field) | OXA_MIKA_ZRM_CACHE_REQUEST);
+    for (u32 i = 0; i < 10 && (_OxaMikaRead(adapter, reg) & OXA_MIKA_ZRM_CACHE_REQUEST) != 0; i++) {
+        OxaDelayMicroseconds(10);
+    }
+    *value = _OxaMikaRead(adapter, reg + 8 + 4 * (entry % 4));
+    return OXA_SUCCESS;
+}
+
 static OXA_STATUS _OxaMikaStartInterruptThrottleTimer(OXA_ADAPTER_HANDLE adapter, u32 vector, u32 interval) {
     const mika_hw* hw = OXA_MIKA_HW(adapter);
     u32 v = interval;
@@ -364,6 +459,8 @@ void _OxaMikaFillFeatureFunctions(OXA_ADAPTER_HANDLE adapter) {
     f.SetHwDceArbiterConfiguration = adapter->MacType == OXA_MIKA_MAC_ZRM ? _OxaMikaZrmSetHwDcbArbiterConfiguration
                                                                           : _OxaMikaZrnSetHwDcbArbiterConfiguration;
     f.GetDescriptorCacheRange = _OxaMikaGetDescriptorCacheRange;
+    f.ReadDescriptorCache32 =
+        adapter->MacType == OXA_MIKA_MAC_ZRM ? _OxaZrmReadDescriptorCache32 : _OxaZrnReadDescriptorCache32;
     f.StartInterruptThrottleTimer = _OxaMikaStartInterruptThrottleTimer;
     f.GetLinkMode = _OxaMikaGetLinkMode;
     f.SetLinkMode = _OxaMikaSetLinkMode;

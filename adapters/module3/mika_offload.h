@@ -28,6 +28,10 @@ OXA_STATUS _OxaMikaSetupMacSecOffload(OXA_ADAPTER_HANDLE adapter, u8 loadDefault
 // Link modes, pause times, DCB, interrupt throttle, wake-up
 // (mika_features.cpp).
 void _OxaMikaFillFeatureFunctions(OXA_ADAPTER_HANDLE adapter);
+// The receive DMA memories of zrn and zrp: a kind's size in dwords (0 for
+// none) and one dword of it (0 past its end, without a register access).
+u32 _OxaZrnGetReceiveDmaMemorySize(u32 kind);
+u32 _OxaZrnReadReceiveDmaMemory(OXA_ADAPTER_HANDLE adapter, u32 index, u32 kind);
 
 // Receive filters and steering (mika_filters.cpp).
 void _OxaMikaFillFilterFunctions(OXA_ADAPTER_HANDLE adapter);

@@ -258,6 +258,7 @@ struct TengigState {
     u32 rvtrCommandLo, rvtrCommandHi;
     u32 rvtrFilters;
     u32 rvtrPending;  // bit 0 an initialisation, bit 1 a command running
+    u32 cacheLo, cacheHi;  // the descriptor-cache line asked for is ready
     u32 Pad4;
 };
 
@@ -350,9 +351,11 @@ void TengigStampReceive(ModelContext& m, const std::vector<u8>& frame);
 u32 TengigReceiveQueue(ModelContext& m, const std::vector<u8>& frame, u32* packetInfo);
 const char* TengigFiltered(ModelContext& m, const std::vector<u8>& frame);
 void TengigTransmitOffload(ModelContext& m, std::vector<u8>& frame, const RingSent& sent);
-bool TengigSecurityRead(ModelContext& m, u32 offset, bool sideEffects, u32* value);
-bool TengigSecurityWrite(ModelContext& m, u32 offset, u32 value);
-void TengigSecurityReset(ModelContext& m);
+// The registers with a behaviour of their own among them (security
+// tables, flow filters, descriptor caches); false: not one of them.
+bool TengigOffloadRead(ModelContext& m, u32 offset, bool sideEffects, u32* value);
+bool TengigOffloadWrite(ModelContext& m, u32 offset, u32 value);
+void TengigOffloadReset(ModelContext& m);
 // From tengig_model.cpp: a PHY register as stored, and the link.
 u16 TengigPhyStored(TengigPhyState& phy, u32 mmd, u32 reg);
 bool TengigLinkUp(ModelContext& m);

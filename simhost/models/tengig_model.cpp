@@ -763,7 +763,7 @@ void DeviceReset(ModelContext& m) {
     Split(m.NowNs(), &state.tsLast[0], &state.tsLast[1]);
     // Queued completions die with the rings.
     memset(state.txPending, 0, sizeof(state.txPending));
-    models::TengigSecurityReset(m);
+    models::TengigOffloadReset(m);
     state.regs[models::kTgAutoc / 4] = state.port.autoc;
     state.regs[models::kTgAutoc2 / 4] = state.port.autoc2;
     state.regs[models::kTgGcr / 4] = state.port.gcr;
@@ -906,7 +906,7 @@ u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
         return timesync;
     }
     u32 security = 0;
-    if (models::TengigSecurityRead(m, offset, sideEffects, &security)) {
+    if (models::TengigOffloadRead(m, offset, sideEffects, &security)) {
         return security;
     }
     switch (offset) {
@@ -1122,7 +1122,7 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
     if (models::TengigTimesyncWrite(m, offset, value)) {
         return;
     }
-    if (models::TengigSecurityWrite(m, offset, value)) {
+    if (models::TengigOffloadWrite(m, offset, value)) {
         return;
     }
     switch (offset) {

@@ -40,6 +40,13 @@
 // rivtar_command_stuck); 0x0EE2C bit 8 empties the table; 0x0EE38 (the
 // free-filter count) is plain storage; 0x0EE4C and 0x0EE50-0x0EE5C clear
 // when read. The model keeps the count of filters, not their matching.
+//
+// Descriptor caches: zrm's 0x02F08 and 0x07F08 (the line in bits 11-22 or
+// 11-21) clear their request bit 23, zrn's and zrp's 0x082CC sets its
+// ready bit 31, kTgCacheNs after the line is written; the data words
+// (0x02F10-0x02F1C, 0x07F10-0x07F1C, 0x082B0-0x082BC) and the receive DMA
+// memory window (0x02F30 select, 0x02F34 data) are plain storage that a
+// test fills.
 #include "simhost/devmodel.h"
 #include "simhost/models/ringengine.h"
 #include "simhost/models/tengig.h"
@@ -352,7 +359,34 @@ bool RvtrWrite(ModelContext& m, u32 offset, u32 value) {
 
 }  // namespace
 
-bool TengigSecurityRead(ModelContext& m, u32 offset, bool sideEffects, u32* value) {
+// ---- Descriptor caches ----
+
+namespace {
+
+constexpr u32 kTgZrmRxCache = 0x02F08;
+constexpr u32 kTgZrmTxCache = 0x07F08;
+constexpr u32 kTgZrmCacheRequest = 1u << 23;
+constexpr u32 kTgTxCacheLine = 0x082CC;
+constexpr u32 kTgTxCacheReady = 1u << 31;
+constexpr u32 kTgCacheNs = 2000;
+
+bool CacheRegister(ModelContext& m, u32 offset) {
+    return TengigIsFirstGeneration(m.setup.device) ? offset == kTgZrmRxCache || offset == kTgZrmTxCache
+                                                   : offset == kTgTxCacheLine;
+}
+
+}  // namespace
+
+bool TengigOffloadRead(ModelContext& m, u32 offset, bool sideEffects, u32* value) {
+    TengigState& state = m.State<TengigState>();
+    if (CacheRegister(m, offset)) {
+        u32& reg = state.regs[offset / 4];
+        if (m.NowNs() >= DoneAt(state.cacheLo, state.cacheHi)) {
+            reg = offset == kTgTxCacheLine ? reg | kTgTxCacheReady : reg & ~kTgZrmCacheRequest;
+        }
+        *value = reg;
+        return true;
+    }
     if (!HasSecurity(m)) {
         return false;
     }
@@ -363,14 +397,24 @@ bool TengigSecurityRead(ModelContext& m, u32 offset, bool sideEffects, u32* valu
     return true;
 }
 
-bool TengigSecurityWrite(ModelContext& m, u32 offset, u32 value) {
+bool TengigOffloadWrite(ModelContext& m, u32 offset, u32 value) {
+    TengigState& state = m.State<TengigState>();
+    if (CacheRegister(m, offset)) {
+        // A line asked for: its words are in the data registers (plain
+        // storage a test fills) after kTgCacheNs.
+        state.regs[offset / 4] = offset == kTgTxCacheLine ? value & ~kTgTxCacheReady : value;
+        const u64 done = m.NowNs() + kTgCacheNs;
+        state.cacheLo = static_cast<u32>(done);
+        state.cacheHi = static_cast<u32>(done >> 32);
+        return true;
+    }
     if (!HasSecurity(m)) {
         return false;
     }
     if (offset != kTgIpsTxIndex && offset != kTgIpsRxIndex) {
         return RvtrWrite(m, offset, value);
     }
-    m.State<TengigState>().regs[offset / 4] = value;
+    state.regs[offset / 4] = value;
     if ((value & (kTgIpsWrite | kTgIpsRead)) == 0) {
         return true;
     }
@@ -382,7 +426,7 @@ bool TengigSecurityWrite(ModelContext& m, u32 offset, u32 value) {
     return true;
 }
 
-void TengigSecurityReset(ModelContext& m) {
+void TengigOffloadReset(ModelContext& m) {
     TengigState& state = m.State<TengigState>();
     memset(&state.security, 0, sizeof(TengigSecurityTables));
     state.rvtrFilters = 0;

@@ -155,3 +155,50 @@ TEST_F(Module3Offload, InterruptsThrottleCachesAndWakeUp) {
 }
 
 }  // namespace
+
+namespace {
+
+using tgtest::kZrm;
+using tgtest::kZrn;
+using tgtest::Module3Offload;
+
+// Descriptor-cache reads: zrn's receive cache from receive DMA memory 1,
+// its transmit cache a line at a time, an index past both refused without
+// a register access; zrm's two caches by their own line registers.
+TEST_F(Module3Offload, DescriptorCacheReads) {
+    OXA_ADAPTER_HANDLE handle = Running(kZrn);
+    ASSERT_NE(handle, nullptr);
+    SetReg(handle, 0x82B0, 0xABCD0123);
+    SetReg(handle, 0x2F34, 0x77);
+    simhost::ClearTrace(host_);
+    u32 value = 0;
+    ASSERT_EQ(OxaReadDescriptorCache32(handle, 540, &value), 0u);
+    EXPECT_EQ(value, 0xABCD0123u) << "transmit line 0, word 0";
+    EXPECT_EQ(Writes(handle), (std::vector<std::string>{"0x082CC=0x00000000"}));
+    simhost::ClearTrace(host_);
+    ASSERT_EQ(OxaReadDescriptorCache32(handle, 5, &value), 0u);
+    EXPECT_EQ(value, 0x77u);
+    EXPECT_EQ(Writes(handle), (std::vector<std::string>{"0x02F30=0x00000201"}));
+    simhost::ClearTrace(host_);
+    EXPECT_EQ(OxaReadDescriptorCache32(handle, (2160 + 81920) / 4, &value), 1u);
+    EXPECT_TRUE(oxatest::UnfoldedTraceLines(host_).empty());
+    EXPECT_EQ(_OxaZrnReadReceiveDmaMemory(handle, 540, 1), 0u);
+    EXPECT_EQ(_OxaZrnGetReceiveDmaMemorySize(9), 0u);
+    Again();
+    handle = Running(kZrm);
+    ASSERT_NE(handle, nullptr);
+    u32 first = 0;
+    u32 end = 0;
+    ASSERT_EQ(OxaGetDescriptorCacheRange(handle, 1, &first, &end), 0u);
+    SetReg(handle, 0x2F14, 0x11);
+    SetReg(handle, 0x7F18, 0x22);
+    simhost::ClearTrace(host_);
+    ASSERT_EQ(OxaReadDescriptorCache32(handle, 5, &value), 0u);
+    EXPECT_EQ(value, 0x11u);
+    ASSERT_EQ(OxaReadDescriptorCache32(handle, first + 6, &value), 0u);
+    EXPECT_EQ(value, 0x22u);
+    EXPECT_EQ(Writes(handle), (std::vector<std::string>{"0x02F08=0x00800800", "0x07F08=0x00800800"}));
+    EXPECT_EQ(OxaReadDescriptorCache32(handle, end, &value), 1u);
+}
+
+}  // namespace
