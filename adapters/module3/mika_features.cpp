@@ -465,7 +465,7 @@ void _OxaMikaFillFeatureFunctions(OXA_ADAPTER_HANDLE adapter) {
     f.GetLinkMode = _OxaMikaGetLinkMode;
     f.SetLinkMode = _OxaMikaSetLinkMode;
     f.GetSupportedLinkModes = _OxaMikaGetSupportedLinkMode;
-    if (adapter->MacType > OXA_MIKA_MAC_ZRM) {
+    if (_OxaMikaHasSecurityTables(adapter)) {
         f.SetWakeUpFilters = _OxaMikaSetWakeUpFilters;
         f.ClearWakeUpStatus = _OxaMikaClearWakeUpStatus;
         f.GetWakeUpStatus = _OxaMikaGetWakeUpStatus;

@@ -624,10 +624,6 @@ static OXA_STATUS _OxaMikaSetStoreBadPacket(OXA_ADAPTER_HANDLE adapter, u8 keep)
     return OXA_SUCCESS;
 }
 
-static OXA_STATUS _OxaMikaConfigureRssForTest(OXA_ADAPTER_HANDLE adapter, u8 enable) {
-    return _OxaMikaSetupRss(adapter, enable);
-}
-
 // ---- Operation table ----
 
 void _OxaMikaFillFilterFunctions(OXA_ADAPTER_HANDLE adapter) {
@@ -646,7 +642,7 @@ void _OxaMikaFillFilterFunctions(OXA_ADAPTER_HANDLE adapter) {
     f.GetNoOfPoolqPoolsSupported = _OxaMikaGetNoOfPoolqPoolsSupported;
     f.SetPromiscuousMode = _OxaMikaSetPromiscuousMode;
     f.SetMacAddress = _OxaMikaSetMacAddress;
-    f.ConfigureRssForTest = _OxaMikaConfigureRssForTest;
+    f.ConfigureRssForTest = _OxaMikaSetupRss;
     f.GetQueueFromRDTable = _OxaMikaGetQueueFromRDTable;
     f.CheckMacAdrForQueue = _OxaMikaCheckMacAdrForQueue;
     if (_OxaMikaHasSecurityTables(adapter)) {

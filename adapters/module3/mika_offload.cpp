@@ -623,7 +623,11 @@ OXA_STATUS _OxaMikaCheckRxOffloadResults(OXA_ADAPTER_HANDLE adapter, const OXA_M
 
 // ---- Operation table ----
 
+// A virtual function's table is its own: none of these slots is in it.
 void _OxaMikaFillOffloadFunctions(OXA_ADAPTER_HANDLE adapter) {
+    if (adapter->MacType == OXA_MIKA_MAC_VF) {
+        return;
+    }
     OXA_ADAPTER_FUNCTIONS& f = adapter->Functions;
     f.SetInterrupts = _OxaMikaSetInterrupts;
     f.SetOffloadMode = _OxaMikaSetOffloadMode;

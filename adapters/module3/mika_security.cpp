@@ -471,6 +471,9 @@ OXA_STATUS _OxaMikaSetupMacSecOffload(OXA_ADAPTER_HANDLE adapter, u8 loadDefault
 // ---- Operation table ----
 
 void _OxaMikaFillSecurityFunctions(OXA_ADAPTER_HANDLE adapter) {
+    if (!_OxaMikaHasSecurityTables(adapter)) {
+        return;
+    }
     OXA_ADAPTER_FUNCTIONS& f = adapter->Functions;
     f.GetIpSecMaxSecurityAssociations = _OxaMikaGetIpSecMaxSaCount;
     f.GetUsedIpSecSaCount = _OxaMikaGetUsedSaCount;
