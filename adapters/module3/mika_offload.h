@@ -4,7 +4,7 @@
 
 #include "adapters/module3/mika_i.h"
 
-// zrn and zrp: the parts with the security tables, the test headers and
+// zrn and zrp: the controllers with the security tables, the test headers and
 // the receive results of advanced descriptors.
 BOOLEAN _OxaMikaHasSecurityTables(OXA_ADAPTER_HANDLE adapter);
 void _OxaMikaChangeBits(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 clear, u32 set);
@@ -14,7 +14,7 @@ void _OxaMikaFillOffloadFunctions(OXA_ADAPTER_HANDLE adapter);
 void _OxaMikaInitOffloadDefaults(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS _OxaMikaSetupCmTagOffload(OXA_ADAPTER_HANDLE adapter, u32 enable);
 // The IPsec, MACsec and RSS results of a complete frame's advanced
-// descriptor into its flags; "Feature not enabled in HW" when the part has
+// descriptor into its flags; "Feature not enabled in HW" when the controller has
 // none or the descriptor carries no RSS type.
 OXA_STATUS _OxaMikaCheckRxOffloadResults(OXA_ADAPTER_HANDLE adapter, const OXA_MIKA_DESCRIPTOR* descriptor,
                                          u32* flags);
