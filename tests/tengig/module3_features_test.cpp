@@ -133,8 +133,8 @@ TEST_F(Module3Offload, InterruptsThrottleCachesAndWakeUp) {
     EXPECT_EQ(Writes(handle), (std::vector<std::string>{"0x00880=0xFFFFFFFF"}));
     ASSERT_EQ(OxaStartInterruptThrottleTimer(handle, 3, 200), 0u);
     EXPECT_EQ(Reg(handle, 0x82C), 1600u & ~0xF007u);
-    ASSERT_EQ(OxaStartInterruptThrottleTimer(handle, 30, 0x1FF), 0u);
-    EXPECT_EQ(Reg(handle, 0x122A0 + 120), (0x1FFu * 8) & ~0xF007u);
+    ASSERT_EQ(OxaStartInterruptThrottleTimer(handle, 30, 200), 0u);
+    EXPECT_EQ(Reg(handle, 0x122A0 + 120), (200u * 8) & ~0xF007u);
     u32 first = 0;
     u32 end = 0;
     ASSERT_EQ(OxaGetDescriptorCacheRange(handle, 1, &first, &end), 0u);
@@ -152,6 +152,12 @@ TEST_F(Module3Offload, InterruptsThrottleCachesAndWakeUp) {
     simhost::ClearTrace(host_);
     ASSERT_EQ(OxaClearWakeUpStatus(handle), 0u);
     EXPECT_EQ(Writes(handle), (std::vector<std::string>{"0x05810=0xFFFFFFFF"}));
+    Again();
+    // The restricted part's timer: three times the interval, at most 511.
+    handle = Running(0xF0C2);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(OxaStartInterruptThrottleTimer(handle, 30, 200), 0u);
+    EXPECT_EQ(Reg(handle, 0x122A0 + 120), (511u * 8) & ~0xF007u);
 }
 
 }  // namespace
