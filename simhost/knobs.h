@@ -151,7 +151,11 @@ using Hex32 = uint32_t;
     X(rxErrors, "rx_errors", Flag, false,                                                                          \
       "every frame received is marked with a receive error (counted in 0x4000), delivered only while 0x05080 bit 1 is set") \
     X(loopbackPlug, "loopback_plug", Flag, false,                                                                  \
-      "a loopback plug is fitted in the port's cage: the fiber link comes up against itself and frames sent come back")
+      "a loopback plug is fitted in the port's cage: the fiber link comes up against itself and frames sent come back") \
+    X(ipsecBusyStuck, "ipsec_busy_stuck", Hex32, 0,                                                              \
+      "zrn, zrp: the security-table index register (0x08900 transmit, 0x08E00 receive) whose store and load bits (31, 30) never clear; 0: none") \
+    X(rivtarInitStuck, "rivtar_init_stuck", Flag, false, "zrn, zrp: the flow-filter tables never report their initialisation done (0x0EE00 bit 3)") \
+    X(rivtarCommandStuck, "rivtar_command_stuck", Flag, false, "zrn, zrp: a flow-filter command (0x0EE2C bits 1:0) never returns to idle")
 
 // "tengig_port" of a device: the port's PHY and SFP+ module, as fitted,
 // and the power-on values of its link registers.

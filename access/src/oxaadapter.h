@@ -211,6 +211,11 @@ struct _OXA_IPSEC_PARAMS {
 #define OXA_TUPLE_PARAMS_REMOVE_FIRST 13u     // u8: 1 removes every filter before programming
 #define OXA_TUPLE_PARAMS_BUILTIN_RULES 28u    // 20 bytes a rule
 #define OXA_RV_PARAMS_BUILTIN_RULES 20u       // 48 bytes a rule
+// Bytes of the flow-steering record the 10-gigabit module reads when it
+// programs the filters: 1 selects perfect-match filters (else signature
+// filters), 1 re-initialises the tables first.
+#define OXA_RV_PARAMS_PERFECT 12u             // u8
+#define OXA_RV_PARAMS_REINIT 13u              // u8
 
 struct _OXA_TUPLE_PARAMS {
     void* Entries;  // adapter-owned array of 20-byte five-tuple filters

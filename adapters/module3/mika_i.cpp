@@ -2,6 +2,7 @@
 // windows, the adapter-level size and capability queries, and the part of
 // the operation table this build fills.
 #include "adapters/module3/mika_i.h"
+#include "adapters/module3/mika_offload.h"
 
 #include "access/src/device_i.h"
 #include "access/src/devicegen_i.h"
@@ -123,18 +124,6 @@ static OXA_STATUS _OxaMikaInitializeOffloadCapabilities(OXA_ADAPTER_HANDLE adapt
         adapter->OffloadCapabilities = 0x0FFFE05Du;
     }
     return OXA_SUCCESS;
-}
-
-static void _OxaMikaInitOffloadDefaults(OXA_ADAPTER_HANDLE adapter) {
-    if (adapter->OffloadCapabilities & 0x2000u) {
-        _OxaSetupTsoDefaults(adapter);
-    }
-    if (adapter->OffloadCapabilities & 0x8000u) {
-        _OxaSetupIpSecDefaults(adapter);
-    }
-    if (adapter->OffloadCapabilities & 0x10000u) {
-        (void)_OxaMikaSetupTimeSyncDefaults(adapter);
-    }
 }
 
 // ---- Open ----
@@ -658,4 +647,5 @@ void _OxaMikaInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32 flags) {
     _OxaMikaFillLinkFunctions(adapter);
     _OxaMikaFillTxRxFunctions(adapter);
     _OxaMikaFillStatisticsFunctions(adapter);
+    _OxaMikaFillOffloadFunctions(adapter);
 }

@@ -917,30 +917,6 @@ static OXA_STATUS _OxaMikaGetRxResourceAllocationAmount(OXA_ADAPTER_HANDLE adapt
     return OXA_SUCCESS;
 }
 
-// ---- Offload hooks ----
-
-// The offload modes fill these fields; until they do, the data descriptor
-// stays as built and no context descriptor goes ahead of it.
-OXA_STATUS _OxaMikaSetupHwOffloadInDesc(OXA_ADAPTER_HANDLE adapter, u32 queue, OXA_MIKA_DESCRIPTOR* data,
-                                        OXA_MIKA_DESCRIPTOR* context, u8* needed) {
-    (void)adapter;
-    (void)queue;
-    (void)data;
-    (void)context;
-    *needed = 0;
-    return OXA_SUCCESS;
-}
-
-// The security and hash results of a received frame; the offload modes add
-// them to the flags.
-void _OxaMikaAddRxOffloadResults(OXA_ADAPTER_HANDLE adapter, u32 queue, const OXA_MIKA_DESCRIPTOR* descriptor,
-                                 u32* flags) {
-    (void)adapter;
-    (void)queue;
-    (void)descriptor;
-    (void)flags;
-}
-
 // ---- Free transmit and completed receive descriptors ----
 
 OXA_STATUS _OxaMikaCountFreeTransmitDescriptors(OXA_ADAPTER_HANDLE adapter, u32 queue, u32* count,

@@ -212,11 +212,13 @@ void RingEngine::Transmit(u32 queue) {
             break;
         }
         std::vector<u8> frame;
-        RingSent sent = {queue, 0, 0, 0};
+        RingSent sent = {queue, 0, 0, 0, {0, 0, 0, 0}};
         bool first = true;
         while (head != end) {
             ReadDescriptor(base + 16ull * head, d);
-            if (!IsContext(d[2])) {
+            if (IsContext(d[2])) {
+                memcpy(sent.context, d, sizeof(sent.context));
+            } else {
                 if (first) {
                     sent.firstD2 = d[2];
                     sent.firstD3 = d[3];
@@ -240,6 +242,7 @@ void RingEngine::Transmit(u32 queue) {
             head = (head + 1) % count;
             ++sent.descriptors;
         }
+        port_.Offload(frame, sent);
         Send(frame, sent);
     }
     if (layout_.writeBackLow != 0) {

@@ -174,6 +174,9 @@ struct RingSent {
     u32 descriptors;  // taken for it, context descriptors too
     u32 firstD2;      // the first data descriptor's command and status words
     u32 firstD3;
+    // The last context descriptor taken for the frame (all 0: none): the
+    // header lengths and kinds its offloads act on.
+    u32 context[4];
 };
 
 // The receive buffers of a queue.
@@ -225,6 +228,12 @@ public:
     // After a frame was sent (before it is routed) and after one was
     // received: the timestamps it latches.
     virtual void Sent(const std::vector<u8>& frame, const RingSent& sent) {
+        (void)frame;
+        (void)sent;
+    }
+    // The offloads a frame's descriptors ask for, done on its bytes before
+    // it is sent (checksums inserted).
+    virtual void Offload(std::vector<u8>& frame, const RingSent& sent) {
         (void)frame;
         (void)sent;
     }

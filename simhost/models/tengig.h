@@ -22,6 +22,7 @@ constexpr u32 kTgStatus = 0x00008;
 constexpr u32 kTgStatusMasterActive = 1u << 19;
 constexpr u32 kTgLedctl = 0x00200;
 constexpr u32 kTgEicr = 0x00800;  // clears when read
+constexpr u32 kTgEicrLinkChange = 1u << 20;
 constexpr u32 kTgRal0 = 0x05400;
 constexpr u32 kTgRah0 = 0x05404;
 constexpr u32 kTgRahValid = 1u << 31;
@@ -198,6 +199,25 @@ struct TengigFaults {
 #undef SIMHOST_KNOB_WORD
 };
 
+// The security tables (zrn, zrp; tengig_offload.cpp): the transmit
+// associations behind 0x08900, the receive IP, SPI and key tables behind
+// 0x08E00, and when the last command on each index register is taken.
+constexpr u32 kTgIpsTxIndex = 0x08900;
+constexpr u32 kTgIpsRxIndex = 0x08E00;
+constexpr u32 kTgIpsWrite = 1u << 31;
+constexpr u32 kTgIpsRead = 1u << 30;
+constexpr u32 kTgIpsSaEntries = 1024;
+constexpr u32 kTgIpsIpEntries = 128;
+constexpr u32 kTgIpsCommandNs = 2000;
+struct TengigSecurityTables {
+    u32 tx[kTgIpsSaEntries][5];   // salt, key 0-3
+    u32 ip[kTgIpsIpEntries][4];   // address words
+    u32 spi[kTgIpsSaEntries][2];  // SPI, IP index
+    u32 key[kTgIpsSaEntries][6];  // key 0-3, salt, mode
+    u32 txDoneLo, txDoneHi;
+    u32 rxDoneLo, rxDoneHi;
+};
+
 // One function's record.
 struct TengigState {
     u32 regs[kTgRegisterBytes / 4];
@@ -230,6 +250,16 @@ struct TengigState {
     u32 Pad2;
     // The per-frame faults of the ring engine, kept through resets.
     RingFrameFaults frameFaults;
+    TengigSecurityTables security;
+    u32 linkSeen;  // the link as the cause register last saw it
+    // The flow filters (tengig_offload.cpp): when the table
+    // initialisation and the last command end, and the filters added.
+    u32 rvtrInitLo, rvtrInitHi;
+    u32 rvtrCommandLo, rvtrCommandHi;
+    u32 rvtrFilters;
+    u32 rvtrPending;  // bit 0 an initialisation, bit 1 a command running
+    u32 cacheLo, cacheHi;  // the descriptor-cache line asked for is ready
+    u32 Pad4;
 };
 
 // The third generation's NVM: the shadow the word registers act on, the
@@ -314,6 +344,18 @@ bool TengigTimesyncWrite(ModelContext& m, u32 offset, u32 value);
 // received latches.
 void TengigStampTransmit(ModelContext& m, u32 d2);
 void TengigStampReceive(ModelContext& m, const std::vector<u8>& frame);
+// Receive filtering and steering, transmit checksum insertion and the
+// security tables (tengig_offload.cpp). The queue a received frame goes to
+// and its packet information word; the reason a filter drops it (nullptr:
+// kept); the offloads of a frame being sent.
+u32 TengigReceiveQueue(ModelContext& m, const std::vector<u8>& frame, u32* packetInfo);
+const char* TengigFiltered(ModelContext& m, const std::vector<u8>& frame);
+void TengigTransmitOffload(ModelContext& m, std::vector<u8>& frame, const RingSent& sent);
+// The registers with a behaviour of their own among them (security
+// tables, flow filters, descriptor caches); false: not one of them.
+bool TengigOffloadRead(ModelContext& m, u32 offset, bool sideEffects, u32* value);
+bool TengigOffloadWrite(ModelContext& m, u32 offset, u32 value);
+void TengigOffloadReset(ModelContext& m);
 // From tengig_model.cpp: a PHY register as stored, and the link.
 u16 TengigPhyStored(TengigPhyState& phy, u32 mmd, u32 reg);
 bool TengigLinkUp(ModelContext& m);

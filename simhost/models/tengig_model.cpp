@@ -763,6 +763,7 @@ void DeviceReset(ModelContext& m) {
     Split(m.NowNs(), &state.tsLast[0], &state.tsLast[1]);
     // Queued completions die with the rings.
     memset(state.txPending, 0, sizeof(state.txPending));
+    models::TengigOffloadReset(m);
     state.regs[models::kTgAutoc / 4] = state.port.autoc;
     state.regs[models::kTgAutoc2 / 4] = state.port.autoc2;
     state.regs[models::kTgGcr / 4] = state.port.gcr;
@@ -904,6 +905,10 @@ u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
     if (models::TengigTimesyncRead(m, offset, sideEffects, &timesync)) {
         return timesync;
     }
+    u32 security = 0;
+    if (models::TengigOffloadRead(m, offset, sideEffects, &security)) {
+        return security;
+    }
     switch (offset) {
     case models::kTgStatus:
         return StatusValue(m);
@@ -974,6 +979,15 @@ u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
     }
     if (offset >= models::kTgRegisterBytes) {
         return 0xFFFFFFFFu;
+    }
+    if (offset == models::kTgEicr) {
+        // A change of the link since the cause was last looked at latches
+        // the link status change cause.
+        const u32 up = models::TengigLinkUp(m) ? 1u : 0u;
+        if (up != state.linkSeen) {
+            state.regs[offset / 4] |= models::kTgEicrLinkChange;
+            state.linkSeen = up;
+        }
     }
     const u32 value = state.regs[offset / 4];
     if (sideEffects && (offset == models::kTgEicr || models::TengigIsCounter(offset))) {
@@ -1106,6 +1120,9 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
         return;
     }
     if (models::TengigTimesyncWrite(m, offset, value)) {
+        return;
+    }
+    if (models::TengigOffloadWrite(m, offset, value)) {
         return;
     }
     switch (offset) {

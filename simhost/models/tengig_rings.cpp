@@ -6,8 +6,8 @@
 // 0x06000 + 0x40q; receive queue q (64, 128) at 0x01000 + 0x40q below 64
 // and 0x0C000 + 0x40q from 64. A queue runs while bit 25 of its control
 // register (+0x28) is set; transmit on the later generations also needs
-// 0x04A80 bit 0, receive always 0x03000 bit 0. Frames received go to queue
-// 0. The receive buffers' size is SRRCTL bits 0-5 in KB, its bits 25-27
+// 0x04A80 bit 0, receive always 0x03000 bit 0. Frames received go to the
+// queue the filters choose (tengig_offload.cpp). The receive buffers' size is SRRCTL bits 0-5 in KB, its bits 25-27
 // the write-back (0 legacy, else advanced).
 #include "simhost/devmodel.h"
 #include "simhost/models/boardparts.h"
@@ -118,6 +118,11 @@ public:
     }
 
     bool ReceiveRuns(u32) override { return (Reg(kTgRxctrl) & 1u) != 0; }
+    u32 ReceiveQueue(const std::vector<u8>& frame, u32* packetInfo) override {
+        return TengigReceiveQueue(m_, frame, packetInfo);
+    }
+    const char* Filtered(const std::vector<u8>& frame) override { return TengigFiltered(m_, frame); }
+    void Offload(std::vector<u8>& frame, const RingSent& sent) override { TengigTransmitOffload(m_, frame, sent); }
 
     bool ArrivesBad(bool* deliver) override {
         *deliver = (Reg(kTgFctrl) & 0x2u) != 0;
