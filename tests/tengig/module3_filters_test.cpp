@@ -55,13 +55,16 @@ TEST_F(Module3Offload, RssTableKeyAndSwitches) {
     EXPECT_EQ(Reg(handle, 0x5818), 0u);
     EXPECT_EQ(Reg(handle, 0x5000) & 0x2000u, 0u);
     // Pools with RSS keep bit 0 clear; no RSS queue count fills queue 0.
-    SetReg(handle, 0x5818, 10);
-    handle->RssParams.Enabled = 1;
-    handle->RssParams.QueueMode = 3;
-    ASSERT_EQ(_OxaConfigureRssForTest(handle, 1), 0u);
-    EXPECT_EQ(Reg(handle, 0x5818), 10u | 0x338000u);
-    for (u32 n = 0; n < 32; ++n) {
-        ASSERT_EQ(Reg(handle, 0x5C00 + 4 * n), 0u) << n;
+    for (u32 pools : {10u, 11u}) {
+        SCOPED_TRACE(pools);
+        SetReg(handle, 0x5818, pools);
+        handle->RssParams.Enabled = 1;
+        handle->RssParams.QueueMode = 3;
+        ASSERT_EQ(_OxaConfigureRssForTest(handle, 1), 0u);
+        EXPECT_EQ(Reg(handle, 0x5818), pools | 0x338000u);
+        for (u32 n = 0; n < 32; ++n) {
+            ASSERT_EQ(Reg(handle, 0x5C00 + 4 * n), 0u) << n;
+        }
     }
 }
 
