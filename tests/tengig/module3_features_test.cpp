@@ -8,9 +8,8 @@ namespace {
 
 using tgtest::kZrm;
 using tgtest::kZrn;
+using tgtest::kZrp;
 using tgtest::Module3Offload;
-
-constexpr u32 kZrp = 0x1512;
 
 TEST_F(Module3Offload, LinkModeSetAndReadBack) {
     OXA_ADAPTER_HANDLE handle = Running(kZrn);
