@@ -166,6 +166,18 @@ TEST_F(Module3Offload, InterruptsThrottleCachesAndWakeUp) {
     ASSERT_EQ(OxaSetInterrupts(handle, 0), 0u);
     EXPECT_EQ(Writes(handle),
               (std::vector<std::string>{"0x00810=0x00000000", "0x00888=0xFFFFFFFF", "0x11068=0x000FFFFF"}));
+    std::vector<std::string> accesses;
+    for (const std::string& line : oxatest::UnfoldedTraceLines(host_)) {
+        oxatest::TracedRegister access;
+        if (oxatest::RegisterLine(line, &access)) {
+            char text[16];
+            snprintf(text, sizeof(text), "%c%05X", access.write ? 'w' : 'r',
+                     static_cast<u32>(access.address - handle->RegisterWindow));
+            accesses.push_back(text);
+        }
+    }
+    EXPECT_EQ(accesses, (std::vector<std::string>{"w00810", "w00888", "r00800", "w11068"}))
+        << "the cause read away between the mask and the queue mask";
     simhost::ClearTrace(host_);
     ASSERT_EQ(OxaSetInterrupts(handle, 1), 0u);
     EXPECT_EQ(Writes(handle), (std::vector<std::string>{"0x00880=0xFFFFFFFF"}));

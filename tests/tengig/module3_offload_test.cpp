@@ -237,9 +237,12 @@ TEST_F(Module3Offload, FullOpenStoresTheTestDefaults) {
     const u8 tmpl[18] = {20, 0, 0, 0, 21, 0, 0, 0, 20, 0, 21, 0, 0, 1, 0, 1, 1, 1};
     EXPECT_EQ(memcmp(entries.data(), tmpl, sizeof(tmpl)), 0);
     EXPECT_EQ(entries[OXA_TUPLE_FILTER_BYTES], 0u) << "the rest of the array zeroed";
-    u32 firstGenerated = 0;
-    memcpy(&firstGenerated, reinterpret_cast<const u8*>(&tuple) + OXA_TUPLE_PARAMS_BUILTIN_RULES, 4);
-    EXPECT_NE(firstGenerated, 0u) << "generated filters in the record";
+    for (u32 rule = 0; rule < 10; ++rule) {
+        u32 generated = 0;
+        memcpy(&generated,
+               reinterpret_cast<const u8*>(&tuple) + OXA_TUPLE_PARAMS_BUILTIN_RULES + rule * OXA_TUPLE_FILTER_BYTES, 4);
+        EXPECT_NE(generated, 0u) << "generated filter " << rule << " in the record";
+    }
     EXPECT_EQ(reinterpret_cast<const u8*>(&tuple)[OXA_TUPLE_PARAMS_REMOVE_FIRST], 1u);
 }
 
