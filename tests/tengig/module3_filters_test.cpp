@@ -263,6 +263,37 @@ TEST_F(Module3Offload, PoolClassificationSteersToThePoolsFirstQueue) {
     }
 }
 
+// A zrm switches its pools in 0x581C and 0x2F00 and gives entry i pool
+// i mod 16 in its high register; a revision-0 zrm drops the promiscuous
+// bits first and gives no pool.
+TEST_F(Module3Offload, ZrmPoolClassification) {
+    const struct {
+        u8 revision;
+        u32 promiscuous;  // 0x5080 bits 8-9 after the enable
+        u32 pool;         // entry 1's bits 18-21
+    } cases[] = {{1, 0x300, 1}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.revision));
+        OXA_ADAPTER_HANDLE handle = Running(kZrm, c.revision);
+        ASSERT_NE(handle, nullptr);
+        const u8 station[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+        ASSERT_EQ(OxaSetRarEntry(handle, station, 1), 0u);
+        SetReg(handle, 0x5080, Reg(handle, 0x5080) | 0x300u);
+        SetReg(handle, 0x581C, 2);
+        ASSERT_EQ(OxaSetHwMacAddressPacketClassification(handle, 1), 0u);
+        EXPECT_EQ(Reg(handle, 0x581C) & 3u, 1u);
+        EXPECT_NE(Reg(handle, 0x2F00) & 0x20u, 0u);
+        EXPECT_EQ(Reg(handle, 0x5080) & 0x300u, c.promiscuous);
+        EXPECT_EQ((Reg(handle, 0x5404 + 8) >> 18) & 0xFu, c.pool);
+        EXPECT_NE(Reg(handle, 0x5404 + 8) & 0x80000000u, 0u) << "the entry stays valid";
+        ASSERT_EQ(OxaSetHwMacAddressPacketClassification(handle, 0), 0u);
+        EXPECT_EQ(Reg(handle, 0x581C) & 1u, 0u);
+        EXPECT_EQ(Reg(handle, 0x2F00) & 0x20u, 0u);
+        EXPECT_EQ((Reg(handle, 0x5404 + 8) >> 18) & 0xFu, c.pool) << "assignments stay";
+        Again();
+    }
+}
+
 TEST_F(Module3Offload, PoolCountsAndFilterControl) {
     const struct {
         u16 device;
