@@ -8,9 +8,8 @@ namespace {
 
 using tgtest::kZrm;
 using tgtest::kZrn;
+using tgtest::kZrp;
 using tgtest::Module3Offload;
-
-constexpr u32 kZrp = 0x1512;
 
 TEST_F(Module3Offload, LinkModeSetAndReadBack) {
     OXA_ADAPTER_HANDLE handle = Running(kZrn);
@@ -72,7 +71,46 @@ TEST_F(Module3Offload, LinkChangeLatchesTheCause) {
     EXPECT_TRUE(OxaHasLinkChanged(handle));
     EXPECT_FALSE(OxaHasLinkChanged(handle));
     SetReg(handle, 0x42A4, 0);
-    EXPECT_TRUE(OxaHasLinkChanged(handle));
+    EXPECT_NE(Reg(handle, 0x800) & 0x100000u, 0u) << "the cause latched";
+    EXPECT_FALSE(OxaHasLinkChanged(handle)) << "and cleared by that read";
+    EXPECT_FALSE(OxaHasLinkChanged(handle)) << "no link is no change without multispeed optics";
+}
+
+// A port with dual-speed optics whose rate select (0x20 bit 0) and link
+// are both down counts as changed on every ask, with no cause latched.
+TEST_F(Module3Offload, LinkChangeOfMultispeedFiber) {
+    OXA_ADAPTER_HANDLE handle = Running(kZrn, 1, [](simhost::HostSpec& setup) {
+        simhost::ByteRun module;
+        module.bytes.assign(64, 0);
+        module.bytes[0] = 3;     // SFP+
+        module.bytes[3] = 0x10;  // 10GBASE-SR
+        module.bytes[6] = 0x01;  // 1000BASE-SX
+        module.bytes[37] = 0x00;
+        module.bytes[38] = 0x1B;
+        module.bytes[39] = 0x21;
+        setup.devices[0].tengigPort.sfpPresent = true;
+        setup.devices[0].sfpBytes.push_back(module);
+    });
+    ASSERT_NE(handle, nullptr);
+    u32 id = 0;
+    ASSERT_EQ(OxaGetPhyId(handle, &id), 0u) << "the module identified";
+    ASSERT_TRUE(OXA_MIKA_HW(handle)->phy.multispeed_fiber);
+    SetReg(handle, 0x42A4, 0x40000000u);
+    SetReg(handle, 0x20, Reg(handle, 0x20) | 1u);
+    (void)OxaHasLinkChanged(handle);
+    const struct {
+        u32 rateSelect;
+        u32 links;
+        bool changed;
+    } cases[] = {{1, 0x40000000u, false}, {0, 0x40000000u, false}, {1, 0, false}, {0, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rateSelect << " " << std::hex << c.links);
+        SetReg(handle, 0x42A4, c.links);
+        SetReg(handle, 0x20, (Reg(handle, 0x20) & ~1u) | c.rateSelect);
+        (void)Reg(handle, 0x800);
+        EXPECT_EQ(OxaHasLinkChanged(handle), c.changed ? TRUE : FALSE);
+        EXPECT_EQ(OxaHasLinkChanged(handle), c.changed ? TRUE : FALSE) << "the same on a second ask";
+    }
 }
 
 TEST_F(Module3Offload, PauseTimeHalvesOfTheQueuePair) {
@@ -128,6 +166,18 @@ TEST_F(Module3Offload, InterruptsThrottleCachesAndWakeUp) {
     ASSERT_EQ(OxaSetInterrupts(handle, 0), 0u);
     EXPECT_EQ(Writes(handle),
               (std::vector<std::string>{"0x00810=0x00000000", "0x00888=0xFFFFFFFF", "0x11068=0x000FFFFF"}));
+    std::vector<std::string> accesses;
+    for (const std::string& line : oxatest::UnfoldedTraceLines(host_)) {
+        oxatest::TracedRegister access;
+        if (oxatest::RegisterLine(line, &access)) {
+            char text[16];
+            snprintf(text, sizeof(text), "%c%05X", access.write ? 'w' : 'r',
+                     static_cast<u32>(access.address - handle->RegisterWindow));
+            accesses.push_back(text);
+        }
+    }
+    EXPECT_EQ(accesses, (std::vector<std::string>{"w00810", "w00888", "r00800", "w11068"}))
+        << "the cause read away between the mask and the queue mask";
     simhost::ClearTrace(host_);
     ASSERT_EQ(OxaSetInterrupts(handle, 1), 0u);
     EXPECT_EQ(Writes(handle), (std::vector<std::string>{"0x00880=0xFFFFFFFF"}));

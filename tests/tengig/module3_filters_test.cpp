@@ -12,6 +12,7 @@ namespace {
 
 using tgtest::kZrm;
 using tgtest::kZrn;
+using tgtest::kZrp;
 using tgtest::Module3Offload;
 
 std::vector<u8> Received(OXA_ADAPTER_HANDLE handle, u32 queue, u32* flags = NULL) {
@@ -55,13 +56,16 @@ TEST_F(Module3Offload, RssTableKeyAndSwitches) {
     EXPECT_EQ(Reg(handle, 0x5818), 0u);
     EXPECT_EQ(Reg(handle, 0x5000) & 0x2000u, 0u);
     // Pools with RSS keep bit 0 clear; no RSS queue count fills queue 0.
-    SetReg(handle, 0x5818, 10);
-    handle->RssParams.Enabled = 1;
-    handle->RssParams.QueueMode = 3;
-    ASSERT_EQ(_OxaConfigureRssForTest(handle, 1), 0u);
-    EXPECT_EQ(Reg(handle, 0x5818), 10u | 0x338000u);
-    for (u32 n = 0; n < 32; ++n) {
-        ASSERT_EQ(Reg(handle, 0x5C00 + 4 * n), 0u) << n;
+    for (u32 pools : {10u, 11u}) {
+        SCOPED_TRACE(pools);
+        SetReg(handle, 0x5818, pools);
+        handle->RssParams.Enabled = 1;
+        handle->RssParams.QueueMode = 3;
+        ASSERT_EQ(_OxaConfigureRssForTest(handle, 1), 0u);
+        EXPECT_EQ(Reg(handle, 0x5818), pools | 0x338000u);
+        for (u32 n = 0; n < 32; ++n) {
+            ASSERT_EQ(Reg(handle, 0x5C00 + 4 * n), 0u) << n;
+        }
     }
 }
 
@@ -125,34 +129,38 @@ TEST_F(Module3Offload, TupleFiltersFromTheEntries) {
 // is programmed as given; a looped frame of the type arrives on the
 // filter's queue with the filter in flag bits 20-22; enable 0 clears.
 TEST_F(Module3Offload, EtherTypeFiltersSteerLoopedFrames) {
-    OXA_ADAPTER_HANDLE handle = Running(kZrn);
-    ASSERT_NE(handle, nullptr);
-    ASSERT_EQ(OxaSetRxDescriptorType(handle, 1), 0u);
-    ASSERT_EQ(OxaSetCurrentRxQueue(handle, 3), 0u);
-    ASSERT_EQ(OxaSetRxDescriptorType(handle, 1), 0u);
-    MacLoopback(handle);
-    ASSERT_EQ(OxaEnableEth2FilterRx(handle, 3, 9, 0x8886, 1), 0u);
-    EXPECT_EQ(Reg(handle, 0x512C), 0x90008886u);
-    EXPECT_EQ(Reg(handle, 0xEC04) & 0x807F0000u, 0x80030000u);
-    EXPECT_EQ(Reg(handle, 0x8B00) >> 16, 0x8886u);
-    EXPECT_EQ(Reg(handle, 0x4A90) & 0xFFu, 0xFFu);
-    ASSERT_EQ(OxaEnableEth2FilterRx(handle, 3 + OxaGetRxQueueCount(handle), 2, 0x88B5, 1), 0u);
-    EXPECT_EQ(Reg(handle, 0x5130), 0x800088B5u) << "the type asked for";
-    EXPECT_EQ(Reg(handle, 0xEC08) & 0x807F0000u, 0x80030000u);
-    const std::vector<u8> frame = Typed(handle, 0x88B5);
-    Send(handle, frame);
-    u32 flags = 0;
-    EXPECT_EQ(Received(handle, 3, &flags), frame);
-    EXPECT_EQ((flags >> 20) & 7u, 2u);
-    EXPECT_TRUE(Received(handle, 0).empty());
-    const std::vector<u8> other = Typed(handle, 0x0800);
-    Send(handle, other);
-    EXPECT_EQ(Received(handle, 0), other) << "no filter: queue 0";
-    ASSERT_EQ(OxaEnableEth2FilterRx(handle, 3, 9, 0x8886, 0), 0u);
-    EXPECT_EQ(Reg(handle, 0x512C), 0u);
-    EXPECT_EQ(Reg(handle, 0x8B00), 0u);
-    EXPECT_EQ(Reg(handle, 0x4A90), 0u);
-    Again();
+    OXA_ADAPTER_HANDLE handle = NULL;
+    for (u16 device : {kZrn, kZrp}) {
+        SCOPED_TRACE(device);
+        handle = Running(device);
+        ASSERT_NE(handle, nullptr);
+        ASSERT_EQ(OxaSetRxDescriptorType(handle, 1), 0u);
+        ASSERT_EQ(OxaSetCurrentRxQueue(handle, 3), 0u);
+        ASSERT_EQ(OxaSetRxDescriptorType(handle, 1), 0u);
+        MacLoopback(handle);
+        ASSERT_EQ(OxaEnableEth2FilterRx(handle, 3, 9, 0x8886, 1), 0u);
+        EXPECT_EQ(Reg(handle, 0x512C), 0x90008886u);
+        EXPECT_EQ(Reg(handle, 0xEC04) & 0x807F0000u, 0x80030000u);
+        EXPECT_EQ(Reg(handle, 0x8B00) >> 16, 0x8886u);
+        EXPECT_EQ(Reg(handle, 0x4A90) & 0xFFu, 0xFFu);
+        ASSERT_EQ(OxaEnableEth2FilterRx(handle, 3 + OxaGetRxQueueCount(handle), 2, 0x88B5, 1), 0u);
+        EXPECT_EQ(Reg(handle, 0x5130), 0x800088B5u) << "the type asked for";
+        EXPECT_EQ(Reg(handle, 0xEC08) & 0x807F0000u, 0x80030000u);
+        const std::vector<u8> frame = Typed(handle, 0x88B5);
+        Send(handle, frame);
+        u32 flags = 0;
+        EXPECT_EQ(Received(handle, 3, &flags), frame);
+        EXPECT_EQ((flags >> 20) & 7u, 2u);
+        EXPECT_TRUE(Received(handle, 0).empty());
+        const std::vector<u8> other = Typed(handle, 0x0800);
+        Send(handle, other);
+        EXPECT_EQ(Received(handle, 0), other) << "no filter: queue 0";
+        ASSERT_EQ(OxaEnableEth2FilterRx(handle, 3, 9, 0x8886, 0), 0u);
+        EXPECT_EQ(Reg(handle, 0x512C), 0u);
+        EXPECT_EQ(Reg(handle, 0x8B00), 0u);
+        EXPECT_EQ(Reg(handle, 0x4A90), 0u);
+        Again();
+    }
     handle = Running(kZrm);
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(OxaEnableEth2FilterRx(handle, 0, 0, 0x8886, 1), OXA_STATUS_NOT_IMPLEMENTED());
@@ -176,75 +184,114 @@ TEST_F(Module3Offload, FcoeFilteringOnAndOff) {
 }
 
 TEST_F(Module3Offload, VlanFilteringDropsRefusedIds) {
-    OXA_ADAPTER_HANDLE handle = Running(kZrn);
-    ASSERT_NE(handle, nullptr);
-    MacLoopback(handle);
-    ASSERT_EQ(OxaSetupVlanFiltering(handle, 1), 0u);
-    EXPECT_FALSE(OxaIsVlanIdEnabled(handle, 40));
-    EXPECT_TRUE(OxaIsVlanIdEnabled(handle, 4065));
-    EXPECT_FALSE(OxaIsVlanIdEnabled(handle, 4064));
-    EXPECT_TRUE(OxaIsVlanIdEnabled(handle, 100));
-    EXPECT_EQ(Reg(handle, 0x5088) & 0x6000FFFFu, 0x40008100u);
-    EXPECT_NE(Reg(handle, 0x1028) & 0x40000000u, 0u) << "queue 0 strips tags";
-    for (u32 id : {40u, 100u}) {
-        SCOPED_TRACE(id);
-        std::vector<u8> frame = Typed(handle, 0x8100, 80);
-        frame[14] = static_cast<u8>(id >> 8);
-        frame[15] = static_cast<u8>(id);
-        simhost::ClearTrace(host_);
-        Send(handle, frame);
-        bool dropped = false;
-        for (const std::string& line : oxatest::UnfoldedTraceLines(host_)) {
-            dropped = dropped || line.find("rx dropped: vlan filtered") != std::string::npos;
+    for (u16 device : {kZrn, kZrp}) {
+        SCOPED_TRACE(device);
+        OXA_ADAPTER_HANDLE handle = Running(device);
+        ASSERT_NE(handle, nullptr);
+        MacLoopback(handle);
+        ASSERT_EQ(OxaSetupVlanFiltering(handle, 1), 0u);
+        EXPECT_FALSE(OxaIsVlanIdEnabled(handle, 40));
+        EXPECT_TRUE(OxaIsVlanIdEnabled(handle, 4065));
+        EXPECT_FALSE(OxaIsVlanIdEnabled(handle, 4064));
+        EXPECT_TRUE(OxaIsVlanIdEnabled(handle, 100));
+        EXPECT_EQ(Reg(handle, 0x5088) & 0x6000FFFFu, 0x40008100u);
+        EXPECT_NE(Reg(handle, 0x1028) & 0x40000000u, 0u) << "queue 0 strips tags";
+        for (u32 id : {40u, 100u}) {
+            SCOPED_TRACE(id);
+            std::vector<u8> frame = Typed(handle, 0x8100, 80);
+            frame[14] = static_cast<u8>(id >> 8);
+            frame[15] = static_cast<u8>(id);
+            simhost::ClearTrace(host_);
+            Send(handle, frame);
+            bool dropped = false;
+            for (const std::string& line : oxatest::UnfoldedTraceLines(host_)) {
+                dropped = dropped || line.find("rx dropped: vlan filtered") != std::string::npos;
+            }
+            EXPECT_EQ(dropped, id == 40);
+            EXPECT_EQ(Received(handle, 0).empty(), id == 40);
         }
-        EXPECT_EQ(dropped, id == 40);
-        EXPECT_EQ(Received(handle, 0).empty(), id == 40);
+        ASSERT_EQ(OxaSetupVlanFiltering(handle, 0), 0u);
+        EXPECT_EQ(Reg(handle, 0x5088) & 0x60000000u, 0u);
+        EXPECT_FALSE(OxaIsVlanIdEnabled(handle, 100)) << "the table cleared";
+        Again();
     }
-    ASSERT_EQ(OxaSetupVlanFiltering(handle, 0), 0u);
-    EXPECT_EQ(Reg(handle, 0x5088) & 0x60000000u, 0u);
-    EXPECT_FALSE(OxaIsVlanIdEnabled(handle, 100)) << "the table cleared";
 }
 
 // ---- Pools and receive addresses ----
 
 TEST_F(Module3Offload, PoolClassificationSteersToThePoolsFirstQueue) {
-    OXA_ADAPTER_HANDLE handle = Running(kZrn);
-    ASSERT_NE(handle, nullptr);
-    const u8 station[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
-    ASSERT_EQ(OxaSetRarEntry(handle, station, 1), 0u);
-    ASSERT_EQ(OxaSetHwMacAddressPacketClassification(handle, 1), 0u);
-    EXPECT_NE(Reg(handle, 0x5818) & 8u, 0u);
-    EXPECT_EQ(Reg(handle, 0x51B0), 1u);
-    EXPECT_EQ(Reg(handle, 0x51E0), 0xFFFFFFFFu);
-    EXPECT_EQ(Reg(handle, 0xA600 + 8 * 33), 0u);
-    EXPECT_EQ(Reg(handle, 0xA604 + 8 * 33), 2u) << "pool 33 in the high word";
-    u8 address[6] = {0};
-    u64 pool = 0;
-    u8 valid = 0;
-    ASSERT_EQ(OxaGetRarEntry(handle, 1, address, &pool, &valid), 0u);
-    EXPECT_EQ(memcmp(address, station, 6), 0);
-    EXPECT_EQ(pool, 2u);
-    EXPECT_EQ(valid, 1u);
-    const u32 count = OxaGetNumberOfRarEntries(handle);
-    EXPECT_EQ(count, 128u);
-    u8 untouched[6] = {7, 7, 7, 7, 7, 7};
-    pool = 99;
-    EXPECT_EQ(OxaGetRarEntry(handle, count, untouched, &pool, &valid), 1u);
-    EXPECT_EQ(untouched[0], 7u);
-    EXPECT_EQ(pool, 99u);
-    // Pool 1's first queue is queue 2.
-    ASSERT_EQ(OxaSetCurrentRxQueue(handle, 2), 0u);
-    MacLoopback(handle);
-    std::vector<u8> frame = Typed(handle, 0x0800);
-    memcpy(frame.data(), station, 6);
-    Send(handle, frame);
-    EXPECT_EQ(Received(handle, 2), frame);
-    EXPECT_TRUE(OxaCheckMacAdrForQueue(handle, station, 2));
-    EXPECT_TRUE(OxaCheckMacAdrForQueue(handle, station, 3));
-    EXPECT_FALSE(OxaCheckMacAdrForQueue(handle, station, 4));
-    ASSERT_EQ(OxaSetHwMacAddressPacketClassification(handle, 0), 0u);
-    EXPECT_EQ(Reg(handle, 0x5818) & 8u, 0u);
-    EXPECT_EQ(Reg(handle, 0x51B0), 0u);
+    for (u16 device : {kZrn, kZrp}) {
+        SCOPED_TRACE(device);
+        OXA_ADAPTER_HANDLE handle = Running(device);
+        ASSERT_NE(handle, nullptr);
+        const u8 station[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+        ASSERT_EQ(OxaSetRarEntry(handle, station, 1), 0u);
+        ASSERT_EQ(OxaSetHwMacAddressPacketClassification(handle, 1), 0u);
+        EXPECT_NE(Reg(handle, 0x5818) & 8u, 0u);
+        EXPECT_EQ(Reg(handle, 0x51B0), 1u);
+        EXPECT_EQ(Reg(handle, 0x51E0), 0xFFFFFFFFu);
+        EXPECT_EQ(Reg(handle, 0xA600 + 8 * 33), 0u);
+        EXPECT_EQ(Reg(handle, 0xA604 + 8 * 33), 2u) << "pool 33 in the high word";
+        u8 address[6] = {0};
+        u64 pool = 0;
+        u8 valid = 0;
+        ASSERT_EQ(OxaGetRarEntry(handle, 1, address, &pool, &valid), 0u);
+        EXPECT_EQ(memcmp(address, station, 6), 0);
+        EXPECT_EQ(pool, 2u);
+        EXPECT_EQ(valid, 1u);
+        const u32 count = OxaGetNumberOfRarEntries(handle);
+        EXPECT_EQ(count, 128u);
+        u8 untouched[6] = {7, 7, 7, 7, 7, 7};
+        pool = 99;
+        EXPECT_EQ(OxaGetRarEntry(handle, count, untouched, &pool, &valid), 1u);
+        EXPECT_EQ(untouched[0], 7u);
+        EXPECT_EQ(pool, 99u);
+        // Pool 1's first queue is queue 2.
+        ASSERT_EQ(OxaSetCurrentRxQueue(handle, 2), 0u);
+        MacLoopback(handle);
+        std::vector<u8> frame = Typed(handle, 0x0800);
+        memcpy(frame.data(), station, 6);
+        Send(handle, frame);
+        EXPECT_EQ(Received(handle, 2), frame);
+        EXPECT_TRUE(OxaCheckMacAdrForQueue(handle, station, 2));
+        EXPECT_TRUE(OxaCheckMacAdrForQueue(handle, station, 3));
+        EXPECT_FALSE(OxaCheckMacAdrForQueue(handle, station, 4));
+        ASSERT_EQ(OxaSetHwMacAddressPacketClassification(handle, 0), 0u);
+        EXPECT_EQ(Reg(handle, 0x5818) & 8u, 0u);
+        EXPECT_EQ(Reg(handle, 0x51B0), 0u);
+        Again();
+    }
+}
+
+// A zrm switches its pools in 0x581C and 0x2F00 and gives entry i pool
+// i mod 16 in its high register; a revision-0 zrm drops the promiscuous
+// bits first and gives no pool.
+TEST_F(Module3Offload, ZrmPoolClassification) {
+    const struct {
+        u8 revision;
+        u32 promiscuous;  // 0x5080 bits 8-9 after the enable
+        u32 pool;         // entry 1's bits 18-21
+    } cases[] = {{1, 0x300, 1}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.revision));
+        OXA_ADAPTER_HANDLE handle = Running(kZrm, c.revision);
+        ASSERT_NE(handle, nullptr);
+        const u8 station[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+        ASSERT_EQ(OxaSetRarEntry(handle, station, 1), 0u);
+        SetReg(handle, 0x5080, Reg(handle, 0x5080) | 0x300u);
+        SetReg(handle, 0x581C, 2);
+        ASSERT_EQ(OxaSetHwMacAddressPacketClassification(handle, 1), 0u);
+        EXPECT_EQ(Reg(handle, 0x581C) & 3u, 1u);
+        EXPECT_NE(Reg(handle, 0x2F00) & 0x20u, 0u);
+        EXPECT_EQ(Reg(handle, 0x5080) & 0x300u, c.promiscuous);
+        EXPECT_EQ((Reg(handle, 0x5404 + 8) >> 18) & 0xFu, c.pool);
+        EXPECT_NE(Reg(handle, 0x5404 + 8) & 0x80000000u, 0u) << "the entry stays valid";
+        ASSERT_EQ(OxaSetHwMacAddressPacketClassification(handle, 0), 0u);
+        EXPECT_EQ(Reg(handle, 0x581C) & 1u, 0u);
+        EXPECT_EQ(Reg(handle, 0x2F00) & 0x20u, 0u);
+        EXPECT_EQ((Reg(handle, 0x5404 + 8) >> 18) & 0xFu, c.pool) << "assignments stay";
+        Again();
+    }
 }
 
 TEST_F(Module3Offload, PoolCountsAndFilterControl) {

@@ -17,6 +17,7 @@ using tgtest::Image;
 
 constexpr u32 kZrm = 0x10C6;
 constexpr u32 kZrn = 0x10FB;
+constexpr u32 kZrp = 0x1512;
 
 class Module3Offload : public oxatest::CoreHostTest {
 protected:

@@ -108,6 +108,30 @@ TEST_F(Module3Offload, ModeChangesAnswerTheFirstFailingStep) {
     handle->OffloadMode = 0;
     EXPECT_EQ(OxaSetOffloadMode(handle, 0xC000), OXA_STATUS_OS_INIT_FAILED());
     EXPECT_EQ(Reg(handle, 0x8A04), 0x00FFFF22u) << "MACsec programmed from the defaults";
+    // 0x8000 -> 0xC000: MACsec programmed, the IPsec enables left on.
+    SetReg(handle, 0x8A04, 0);
+    SetReg(handle, 0x8900, 1);
+    SetReg(handle, 0x8E00, 1);
+    handle->OffloadMode = 0x8000;
+    ASSERT_EQ(OxaSetOffloadMode(handle, 0xC000), 0u);
+    EXPECT_EQ(Reg(handle, 0x8A04), 0x00FFFF22u);
+    EXPECT_EQ(Reg(handle, 0x8900) & 1u, 1u);
+    EXPECT_EQ(Reg(handle, 0x8E00) & 1u, 1u);
+}
+
+// The offload capabilities a zrn reports by its revision.
+TEST_F(Module3Offload, CapabilitiesByRevision) {
+    const struct {
+        u8 revision;
+        u32 capabilities;
+    } cases[] = {{2, 0x7FFFE05Du}, {1, 0x0FFFE05Du}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.revision));
+        OXA_ADAPTER_HANDLE handle = Running(kZrn, c.revision);
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(handle->OffloadCapabilities, c.capabilities);
+        Again();
+    }
 }
 
 // Segmentation sets 0x4240 bits 0 and 10 and waits 100 ms; coalescing
@@ -213,9 +237,12 @@ TEST_F(Module3Offload, FullOpenStoresTheTestDefaults) {
     const u8 tmpl[18] = {20, 0, 0, 0, 21, 0, 0, 0, 20, 0, 21, 0, 0, 1, 0, 1, 1, 1};
     EXPECT_EQ(memcmp(entries.data(), tmpl, sizeof(tmpl)), 0);
     EXPECT_EQ(entries[OXA_TUPLE_FILTER_BYTES], 0u) << "the rest of the array zeroed";
-    u32 firstGenerated = 0;
-    memcpy(&firstGenerated, reinterpret_cast<const u8*>(&tuple) + OXA_TUPLE_PARAMS_BUILTIN_RULES, 4);
-    EXPECT_NE(firstGenerated, 0u) << "generated filters in the record";
+    for (u32 rule = 0; rule < 10; ++rule) {
+        u32 generated = 0;
+        memcpy(&generated,
+               reinterpret_cast<const u8*>(&tuple) + OXA_TUPLE_PARAMS_BUILTIN_RULES + rule * OXA_TUPLE_FILTER_BYTES, 4);
+        EXPECT_NE(generated, 0u) << "generated filter " << rule << " in the record";
+    }
     EXPECT_EQ(reinterpret_cast<const u8*>(&tuple)[OXA_TUPLE_PARAMS_REMOVE_FIRST], 1u);
 }
 
@@ -305,6 +332,10 @@ TEST_F(Module3Offload, DescriptorFieldsInTheRing) {
         const OXA_MIKA_DESCRIPTOR context = TxRing(handle, 0, first);
         const OXA_MIKA_DESCRIPTOR data = TxRing(handle, 0, c.context ? first + 1 : first);
         c.check(context, data);
+        if (c.mode == 0x10000) {
+            u64 stamp = 0;
+            EXPECT_EQ(OxaTimesyncGetTxPacketTimestamp(handle, &stamp), 0u) << "the transmit stamp captured";
+        }
         EXPECT_EQ(oxatest::ReceivedFrame(handle).size(), frame.size()) << "the frame came back";
         Again();
     }
@@ -324,12 +355,17 @@ TEST_F(Module3Offload, ChecksumsInsertedOnTheWayOut) {
     for (u32 type : {1u, 0u}) {
         SCOPED_TRACE(type);
         ASSERT_EQ(OxaSetTxDescriptorType(handle, type), 0u);
+        const u32 first = TxNext(handle, 0);
         ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), static_cast<u32>(frame.size()), 500, NULL),
                   0u);
         const std::vector<u8> back = oxatest::ReceivedFrame(handle);
         ASSERT_EQ(back.size(), frame.size());
         if (type == 0) {
             EXPECT_EQ(back, frame);
+            EXPECT_EQ(TxNext(handle, 0), first + 1) << "no context descriptor";
+            const OXA_MIKA_DESCRIPTOR d = TxRing(handle, 0, first);
+            EXPECT_EQ(d.d[2] & 0x00FF0000u, 0u) << "no checksum offset";
+            EXPECT_EQ(d.d[3] & 0x0000FF00u, 0u) << "no checksum start";
             continue;
         }
         EXPECT_EQ(OnesSum(back.data() + 14, 20), 0xFFFFu) << "IPv4 header checksum";
@@ -353,7 +389,10 @@ TEST_F(Module3Offload, ReceiveResultsOfHandMadeDescriptors) {
         {0x3000, 0, 0x10020000u, OXA_STATUS_FEATURE_NOT_ENABLED(), 0x40000},
         {0x1000, 0, 0x18020000u, OXA_STATUS_FEATURE_NOT_ENABLED(), 0x80000},
         {0, 0, 0x00020000u, OXA_STATUS_FEATURE_NOT_ENABLED(), 0x1000},
+        {0, 0, 0x08020000u, OXA_STATUS_FEATURE_NOT_ENABLED(), 0x2000},
+        {0, 0, 0x10020000u, OXA_STATUS_FEATURE_NOT_ENABLED(), 0x4000},
         {0, 0, 0x18020000u, OXA_STATUS_FEATURE_NOT_ENABLED(), 0x8000},
+        {0, 0, 0, OXA_STATUS_FEATURE_NOT_ENABLED(), 0},
         {0x1006, 0xCAFEF00Du, 0x08020000u, 0, 0x20000 | 6u << 23},
         {0x0006, 0xCAFEF00Du, 0, 0, 6u << 23},
     };
