@@ -260,6 +260,14 @@ const FieldRow Global_FrameFaultFields[] = {
 #undef SIM_FRAME_FAULT_TEXT
 const RowTable Global_FrameFaultTable = Rows(Global_FrameFaultFields);
 
+const FieldRow Global_CableFields[] = {
+    SIM_FIELD(CableSpec, "a", Text, a, true,
+        "", "the slot of the port at one end"),
+    SIM_FIELD(CableSpec, "b", Text, b, true,
+        "", "the slot of the port at the other end"),
+};
+const RowTable Global_CableTable = Rows(Global_CableFields);
+
 const FieldRow Global_FirmwareFields[] = {
     SIM_FIELD(FirmwareSpec, "acpi", Flag, acpi, false,
         "false", "\"RSD PTR \" (ACPI 1.0, 20 bytes) at 0xF6A40 and its \"RSDT\" at 0x7FEF0000 (the firmware's area 0x7FEF0000-0x7FEFFFFF becomes memory)"),
@@ -543,6 +551,8 @@ const FieldRow Global_HostFields[] = {
         "`[]`", "PCI functions (below), at most 64"),
     SIM_LIST(HostSpec, "physical_memory", physicalMemory, ByteRun, Global_PlacementTable, 256,
         "`[]`", "raw placements: `{\"address\": hex, \"bytes\": bytes}`, laid over the firmware's tables; anywhere but the DMA arena and the configuration window. A placement outside low memory makes its pages memory"),
+    SIM_LIST(HostSpec, "cable", cable, CableSpec, Global_CableTable, kMaxDevices / 2,
+        "`[]`", "cables `{\"a\": slot, \"b\": slot}` between two ports of the host (gigabit and 10-gigabit models): a frame one end sends arrives at the other, and a gigabit end's PHY negotiates with the PHY at the other end instead of the built-in partner (a forced end against a negotiating one links at the forced speed, the negotiating end at half duplex; forced ends link only at the same speed; forced 1,000 Mb/s never links); a port is at most on one cable"),
 };
 const RowTable Global_HostTable = Rows(Global_HostFields);
 
@@ -1335,6 +1345,17 @@ bool CheckSpec(const HostSpec& setup, std::string* error) {
         }
         if (!CheckConfiguration(d, at, error)) {
             return false;
+        }
+    }
+    std::set<std::string> cabled;
+    for (size_t i = 0; i < setup.cable.size(); i++) {
+        const CableSpec& c = setup.cable[i];
+        const std::string at = "cable[" + std::to_string(i) + "]: ";
+        if (slots.count(c.a) == 0 || slots.count(c.b) == 0 || c.a == c.b) {
+            return fail(at + "a cable joins two ports of devices");
+        }
+        if (!cabled.insert(c.a).second || !cabled.insert(c.b).second) {
+            return fail(at + "a port is on one cable at most");
         }
     }
     return CheckMachine(setup, error);

@@ -853,6 +853,13 @@ HostSpec OldGigabitHost(u16 first, u16 second) {
     return setup;
 }
 
+// The default host with its two ports cabled to each other.
+HostSpec WiredHost() {
+    HostSpec setup = FlashedGigabitHost("i686", "2.6.32-5-686");
+    setup.cable.push_back({setup.devices[0].slot, setup.devices[1].slot});
+    return setup;
+}
+
 const PresetRow Global_Presets[] = {
     {"default", [] { return FlashedGigabitHost("i686", "2.6.32-5-686"); }},
     {"x86_64", [] { return FlashedGigabitHost("x86_64", "2.6.32-5-amd64"); }},
@@ -875,6 +882,7 @@ const PresetRow Global_Presets[] = {
     {"qsh", [] { return IntegratedLanHost(0x1502); }},
     {"zqn", ZqnHost},
     {"zqp", ZqpHost},
+    {"wired", WiredHost},
 };
 
 }  // namespace

@@ -184,6 +184,13 @@ struct FrameFaultSpec {
     uint32_t count = 1;     // foreign_before: frames that come before it
 };
 
+// A cable between two ports of the host ("cable"): what one sends the
+// other receives, and each end's PHY is the other's link partner.
+struct CableSpec {
+    std::string a;  // the ports' slots
+    std::string b;
+};
+
 struct DeviceSpec {
     std::string slot = "0000:01:00.0";  // SSSS:BB:DD.F
     uint16_t vendor = 0x8086;
@@ -380,6 +387,7 @@ struct HostSpec {
     bool clockFails = false;     // the monotonic clock cannot be read
     FirmwareSpec firmware;
     std::vector<ByteRun> physicalMemory;  // bytes placed in physical memory at start (over the firmware)
+    std::vector<CableSpec> cable;        // ports cabled to each other
     uint64_t mcfgWindow = 0;     // memory-mapped configuration window (segment 0, 256 MB) at this base; 0: none
     uint64_t mapLimit = 0;       // mappings longer than this fail (0x801/25, 57 and /dev/mem); 0: none
     // The text of the distribution release file /etc/SuSE-release; empty:

@@ -408,6 +408,9 @@ void RingEngine::Send(const std::vector<u8>& frame, const RingSent& sent) {
     std::vector<u8> carried(frame);
     const FrameFate fate = ApplyFrameFaults(port_.FrameFaults(), carried);
     RingRoute route = port_.Route();
+    if (route == RingRoute::Wire && bus_->cable) {
+        route = RingRoute::Cable;
+    }
     const bool vlan = (sent.firstD2 & kTxdVlan) != 0 && (layout_.advancedVlan || (sent.firstD2 & kTxdExtended) == 0);
     Trace(Line("tx queue=%u descriptors=%u length=%u d2=0x%08X d3=0x%08X vlan=%s to=%s%s", sent.queue,
                sent.descriptors, length, sent.firstD2, sent.firstD3, vlan ? "insert" : "no",
@@ -421,7 +424,7 @@ void RingEngine::Send(const std::vector<u8>& frame, const RingSent& sent) {
         if (route == RingRoute::Loopback) {
             Receive(foreign);
         } else {
-            port_.ToCable(foreign);
+            ToCable(foreign);
         }
     }
     if (fate.lost || fate.replaced) {
@@ -433,9 +436,13 @@ void RingEngine::Send(const std::vector<u8>& frame, const RingSent& sent) {
         // The far end sees the bad frame check sequence as its own receive
         // error: a frame whose sequence failed does not cross a cable whole.
         if (!fate.crcError) {
-            port_.ToCable(carried);
+            ToCable(carried);
         }
     }
+}
+
+bool RingEngine::ToCable(const std::vector<u8>& frame) {
+    return bus_->cable ? bus_->cable(frame) : port_.ToCable(frame);
 }
 
 bool RingEngine::Accepts(const std::vector<u8>& frame) {

@@ -47,6 +47,10 @@ struct RingBus {
     // Moves the host's virtual clock on by a frame's time on the medium
     // (nanoseconds); unset, or a host without wire time: frames take none.
     std::function<void(u64)> elapse;
+    // A cable at the port: carries a frame to the port at its other end
+    // (false: it did not get there). Unset: no cable, a frame the port
+    // sends to the wire is gone.
+    std::function<bool(const std::vector<u8>&)> cable;
 };
 
 // The per-frame faults of a port (host.json "frame_faults", knobs.h's
@@ -269,6 +273,7 @@ private:
     void CountTraffic(const Traffic& traffic, const std::vector<u8>& frame, u32 queue);
     void Send(const std::vector<u8>& frame, const RingSent& sent);
     bool Deliver(const std::vector<u8>& frame, bool crcError);
+    bool ToCable(const std::vector<u8>& frame);
 
     const RingLayout& layout_;
     RingPort& port_;

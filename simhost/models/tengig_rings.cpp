@@ -163,6 +163,12 @@ RingBus BusOf(ModelContext& m) {
     bus.interrupt = [&m]() { m.RaiseInterrupt(); };
     bus.trace = [&m](const std::string& line) { m.Trace("%s", line.c_str()); };
     bus.elapse = [&m](u64 ns) { m.ElapseWireTime(ns); };
+    const u32 far = CablePartner(m.machine, m.device);
+    if (far != kNoDevice) {
+        bus.cable = [&m, far](const std::vector<u8>& frame) {
+            return TengigLinkUp(m) && DeliverFrame(m.machine, far, frame);
+        };
+    }
     return bus;
 }
 
