@@ -141,6 +141,41 @@ u8 TevoPollForValidLinkState(ADAPTER_NODE* node, u32* stop, u32 timeout);
 // Runs the node's tx/rx callback when its interval has passed.
 void _TevoDetermineAndRunTxRxCallback(ADAPTER_NODE* node);
 
+// ---- Command frames, responder and sender ----
+
+#define TEVO_STATUS_RESPONDER_NOT_FOUND() OxaMakeCode(1, OXA_FACILITY_DIAGNOSTICS, 0x7001, "Responder was not found")
+#define TEVO_STATUS_RESPONDER_FOUND() OxaMakeCode(1, OXA_FACILITY_DIAGNOSTICS, 0x7018, "Responder was found")
+#define TEVO_STATUS_TRANSMIT_FAILURE() OxaMakeCode(3, OXA_FACILITY_DIAGNOSTICS, 0x7004, "Transmit failure")
+#define TEVO_STATUS_TOO_MANY_MISSING() OxaMakeCode(2, OXA_FACILITY_DIAGNOSTICS, 0x700B, "Too many missing packets")
+
+// The 100-byte command frame to the destination on queue 0; 1 when it
+// cannot be allocated.
+OXA_STATUS _TevoSendCommandPacket(ADAPTER_NODE* node, const u8* destination, u32 command, const u8* data,
+                                  u32 length);
+// 0 when more than a quarter of the frames sent came back.
+OXA_STATUS _TevoDetermineSenderResults(ADAPTER_NODE* node);
+// Echoes every frame that is not one of its commands until the stop flag
+// (or a stop command); slot 30 starts the adapter around it.
+OXA_STATUS _TevoGenericActAsResponder(ADAPTER_NODE* node, TxrxParameters* parameters, u32 word, u32* stop);
+OXA_STATUS _TevoGenericTestResponder(ADAPTER_NODE* node, TxrxParameters* parameters, u32 word, u32* stop);
+// Rounds of one broadcast frame until a diagnostic frame comes back; its
+// source is the responder.
+OXA_STATUS _TevoLocateResponder(ADAPTER_NODE* node, TxrxParameters* parameters, const u8* destination,
+                                u8* responder, u32* stop);
+OXA_STATUS _TevoFindResponder(ADAPTER_NODE* node, u8* responder, OXA_LINK_SETTINGS* link, u32* stop);
+OXA_STATUS _TevoTransmitToResponder(ADAPTER_NODE* node, TxrxParameters* parameters, const u8* responder, u32 word,
+                                    u16 length, u8* data, u32* stop);
+// Slot 29.
+OXA_STATUS _TevoGenericTestSender(ADAPTER_NODE* node, u32 count, OXA_LINK_SETTINGS* link, u16 length, u8* data,
+                                  u32* stop);
+// The lock-step loop to a responder; the link settings are not used.
+OXA_STATUS _TevoGenericTransmitToSenderLockStep(ADAPTER_NODE* node, u32 count, OXA_LINK_SETTINGS* link, u16 length,
+                                                u8* data, u32 format, u8* responder, u32* stop);
+// Finds a responder and runs the lock-step loop to it; without one the
+// search's status, nothing sent.
+OXA_STATUS _TevoGenericTestSenderLockStep(ADAPTER_NODE* node, u32 count, OXA_LINK_SETTINGS* link, u16 length,
+                                          u8* data, u32 format, u32* stop);
+
 // The test engine's and the IEEE conformance tests' entry points that the
 // framework's calls forward to. Until those are built each answers "Not
 // Implemented"; a test may point an entry elsewhere and put

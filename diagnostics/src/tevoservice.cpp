@@ -34,9 +34,6 @@ OXA_STATUS TestRegistersFromScriptStructure(ADAPTER_NODE*, u32*, u32*, u32*) {
 OXA_STATUS GenericMultiQueueReceive(ADAPTER_NODE*, u32*) {
     return NotYet();
 }
-OXA_STATUS SendCommandPacket(ADAPTER_NODE*, const u8*, u32, const u8*, u32) {
-    return NotYet();
-}
 OXA_STATUS GenericTestAdapterRegistersWithMatrix(ADAPTER_NODE*, void*, i32, u32*) {
     return NotYet();
 }
@@ -65,12 +62,6 @@ OXA_STATUS MultipleExternalLoopback(TxrxParameters*, u32, u32*) {
 OXA_STATUS MultipleTransmitAndReceive(TxrxParameters*, OXA_LINK_SETTINGS*, u16, u8*, u32*) {
     return NotYet();
 }
-OXA_STATUS FindResponder(ADAPTER_NODE*, u8*, OXA_LINK_SETTINGS*, u32*) {
-    return NotYet();
-}
-OXA_STATUS TransmitToSender(ADAPTER_NODE*, u32, OXA_LINK_SETTINGS*, u16, u8*, u32, u8*, u32*) {
-    return NotYet();
-}
 OXA_STATUS SmartBerTransmit(ADAPTER_NODE*, OXA_LINK_SETTINGS*, TxrxParameters*, u32*) {
     return NotYet();
 }
@@ -81,10 +72,10 @@ OXA_STATUS SmartBerReceive(ADAPTER_NODE*, OXA_LINK_SETTINGS*, TxrxParameters*, u
 }  // namespace
 
 _TEVO_ENGINE_CALLS Global_TevoEngineCalls = {
-    ParseOpenScriptFile, TestRegistersFromScriptStructure, GenericMultiQueueReceive, SendCommandPacket,
+    ParseOpenScriptFile, TestRegistersFromScriptStructure, GenericMultiQueueReceive, _TevoSendCommandPacket,
     GenericTestAdapterRegistersWithMatrix, _TevoGenericTestTimeToLink, TestForSpanningTree, HssSetLanes, HssGetLanes,
     HssRunTest, RunIeeeTest, _TevoGenericTestTransmitAndReceiveLockStep, DualAdapter, MultipleExternalLoopback, MultipleTransmitAndReceive,
-    FindResponder, TransmitToSender, SmartBerTransmit, SmartBerReceive,
+    _TevoFindResponder, _TevoGenericTransmitToSenderLockStep, SmartBerTransmit, SmartBerReceive,
 };
 const _TEVO_ENGINE_CALLS Global_TevoEngineStandIns = Global_TevoEngineCalls;
 

@@ -23,6 +23,8 @@ inline void FillEngineSlots(ADAPTER_NODE* node) {
     f.TevoFuncTestForLink = _TevoGenericTestForLink;
     f.TevoFuncTestReceive = _TevoGenericTestReceive;
     f.TevoFuncTestTransmitAndReceive = _TevoGenericTestTransmitAndReceive;
+    f.TevoFuncTestSender = _TevoGenericTestSender;
+    f.TevoFuncTestResponder = _TevoGenericTestResponder;
 }
 
 class DiagNodeTest : public CoreHostTest {
