@@ -260,6 +260,16 @@ const FieldRow Global_FrameFaultFields[] = {
 #undef SIM_FRAME_FAULT_TEXT
 const RowTable Global_FrameFaultTable = Rows(Global_FrameFaultFields);
 
+const FieldRow Global_PeerFields[] = {
+    SIM_FIELD(PeerSpec, "mode", Text, mode, false,
+        "`\"\"`", "`\"responder\"`: every frame reaching it that is no command frame (bytes 14-25 \"TEVO COMMAND\") comes back at once, to its source from 02-00-00-00-00-02; `\"silent\"`: it only listens; `\"\"`: no peer"),
+    SIM_FIELD(PeerSpec, "unicast_echo_limit", Count, unicastEchoLimit, false,
+        "0", "a responder echoes at most this many frames sent to its own address 02-00-00-00-00-02 (0: no limit); broadcasts are always echoed"),
+    SIM_FIELD(PeerSpec, "drop_echo", Count, dropEcho, false,
+        "0", "a responder's n-th echo (from 1) is lost on the way back (0: none)"),
+};
+const RowTable Global_PeerTable = Rows(Global_PeerFields);
+
 const FieldRow Global_CableFields[] = {
     SIM_FIELD(CableSpec, "a", Text, a, true,
         "", "the slot of the port at one end"),
@@ -483,6 +493,8 @@ const FieldRow Global_DeviceFields[] = {
         "`\"0x0\"`", "the 10-gigabit model's STATUS bus bits 11-15: bit 11 66 MHz, 12 64-bit, 13 PCI-X, 14-15 the PCI-X speed (e.g. `\"0x7000\"`)"),
     SIM_FIELD(DeviceSpec, "loopback_plug", Flag, loopbackPlug, false,
         "false", "a loopback plug in the port (10/100 model): a frame sent comes back while the link is up"),
+    SIM_OBJECT(DeviceSpec, "peer", peer, Global_PeerTable,
+        "none", "a scripted peer at the far end of the port's cable, the other machine of the diagnostics' peer tests (below); the port's PHY links with the built-in partner. A port with a peer is on no `cable`"),
     SIM_LIST(DeviceSpec, "frame_faults", frameFaults, FrameFaultSpec, Global_FrameFaultTable, 8,
         "`[]`", "per-frame faults of the port's frames on every route they take (models on the shared ring engine: the gigabit and 10-gigabit controllers), below; `SetFrameFaults` replaces them at run time"),
     SIM_FIELD(DeviceSpec, "expansion_rom_size", Hex32, expansionRomSize, false,
@@ -1347,7 +1359,18 @@ bool CheckSpec(const HostSpec& setup, std::string* error) {
             return false;
         }
     }
+    for (size_t i = 0; i < setup.devices.size(); i++) {
+        const PeerSpec& p = setup.devices[i].peer;
+        if (!p.mode.empty() && p.mode != "responder" && p.mode != "silent") {
+            return fail("devices[" + std::to_string(i) + "].peer.mode \"" + p.mode + "\" is \"responder\" or \"silent\"");
+        }
+    }
     std::set<std::string> cabled;
+    for (const DeviceSpec& d : setup.devices) {
+        if (!d.peer.mode.empty()) {
+            cabled.insert(d.slot);
+        }
+    }
     for (size_t i = 0; i < setup.cable.size(); i++) {
         const CableSpec& c = setup.cable[i];
         const std::string at = "cable[" + std::to_string(i) + "]: ";

@@ -860,6 +860,13 @@ HostSpec WiredHost() {
     return setup;
 }
 
+// The default host with a responder at the other end of port 0's cable.
+HostSpec PeerHost() {
+    HostSpec setup = FlashedGigabitHost("i686", "2.6.32-5-686");
+    setup.devices[0].peer.mode = "responder";
+    return setup;
+}
+
 const PresetRow Global_Presets[] = {
     {"default", [] { return FlashedGigabitHost("i686", "2.6.32-5-686"); }},
     {"x86_64", [] { return FlashedGigabitHost("x86_64", "2.6.32-5-amd64"); }},
@@ -883,6 +890,7 @@ const PresetRow Global_Presets[] = {
     {"zqn", ZqnHost},
     {"zqp", ZqpHost},
     {"wired", WiredHost},
+    {"peer", PeerHost},
 };
 
 }  // namespace

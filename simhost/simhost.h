@@ -191,6 +191,16 @@ struct CableSpec {
     std::string b;
 };
 
+// A scripted peer at the far end of a port's cable ("peer"): the other
+// machine, running the diagnostics' responder ("responder": every frame
+// that is no command frame comes back with its addresses swapped) or
+// only listening ("silent"). "": none.
+struct PeerSpec {
+    std::string mode;
+    uint32_t unicastEchoLimit = 0;  // responder: frames sent to its own address echoed at most (0: no limit)
+    uint32_t dropEcho = 0;          // responder: its n-th echo is lost on the way back (0: none)
+};
+
 struct DeviceSpec {
     std::string slot = "0000:01:00.0";  // SSSS:BB:DD.F
     uint16_t vendor = 0x8086;
@@ -338,6 +348,8 @@ struct DeviceSpec {
     DoroFaultSpec doroFaults;
     // ---- any model on the shared ring engine ----
     std::vector<FrameFaultSpec> frameFaults;
+    // The peer at the other end of the port's cable (not on a "cable").
+    PeerSpec peer;
     // The optics' vendor text (MDIO device 1, registers 0x803A-0x803E, one
     // character each) and the bus bits 11-15 of its STATUS register.
     std::string doroOpticsVendor = "KAVEX";

@@ -881,6 +881,8 @@ struct GigabitState {
     u32 descriptorCache[2][kGbCachePages][kGbCachePageDwords];  // receive, transmit
     // ---- The per-frame faults of the ring engine, kept like the knobs ----
     RingFrameFaults frameFaults;
+    // ---- The scripted peer at the far end of the port's cable ----
+    RingPeerState peer;
 };
 // The record sits in the host's shared memory: one layout for 32-bit and
 // 64-bit processes (every u64 falls on an 8-byte boundary in both).

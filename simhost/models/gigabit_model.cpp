@@ -660,6 +660,17 @@ public:
             bus_.cable = [&m, &controller, far](const std::vector<u8>& frame) {
                 return controller.PortLinkUp() && DeliverFrame(m.machine, far, frame);
             };
+        } else if (!m.setup.peer.mode.empty()) {
+            bus_.cable = [&m, &controller](const std::vector<u8>& frame) {
+                if (!controller.PortLinkUp()) {
+                    return false;
+                }
+                std::vector<u8> echo;
+                if (models::RingPeerHears(m.setup.peer, m.State<GigabitState>().peer, frame, &echo)) {
+                    controller.ReceiveFrame(echo);
+                }
+                return true;
+            };
         }
         controller.AttachBus(&bus_);
     }

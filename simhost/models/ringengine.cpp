@@ -1,6 +1,8 @@
 // The shared descriptor ring engine (see ringengine.h).
 #include "simhost/models/ringengine.h"
 
+#include <algorithm>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -439,6 +441,29 @@ void RingEngine::Send(const std::vector<u8>& frame, const RingSent& sent) {
             ToCable(carried);
         }
     }
+}
+
+bool RingPeerHears(const PeerSpec& spec, RingPeerState& state, const std::vector<u8>& frame, std::vector<u8>* echo) {
+    if (frame.size() < 14) {
+        return false;
+    }
+    ++state.heard;
+    const bool unicast = std::equal(kRingPeerStation, kRingPeerStation + 6, frame.begin());
+    if (unicast) {
+        ++state.unicast;
+    }
+    static const char kCommand[] = "TEVO COMMAND";
+    if (frame.size() >= 26 && std::equal(kCommand, kCommand + 12, frame.begin() + 14)) {
+        ++state.commands;
+        return false;
+    }
+    if (spec.mode != "responder" || (unicast && spec.unicastEchoLimit != 0 && state.unicast > spec.unicastEchoLimit)) {
+        return false;
+    }
+    *echo = frame;
+    std::copy(frame.begin() + 6, frame.begin() + 12, echo->begin());
+    std::copy(kRingPeerStation, kRingPeerStation + 6, echo->begin() + 6);
+    return ++state.echoes != spec.dropEcho;
 }
 
 bool RingEngine::ToCable(const std::vector<u8>& frame) {

@@ -84,6 +84,21 @@ bool RingFrameFaultsOf(const std::vector<FrameFaultSpec>& rows, RingFrameFaults*
 // The foreign station that foreign_before and replace frames go to.
 constexpr u8 kRingForeignStation[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
 
+// The scripted peer of a port (host.json "peer") as its model keeps it:
+// what reached it and what it sent back. Fixed-width, in the host's shared
+// state.
+struct RingPeerState {
+    u32 heard;     // frames that reached it
+    u32 unicast;   // of them, to its own address
+    u32 echoes;    // echoes it sent (a lost one too)
+    u32 commands;  // command frames among them
+};
+// The peer's own address.
+constexpr u8 kRingPeerStation[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x02};
+// A frame reaching the peer: counted, and for a responder its echo; true
+// when *echo is to go back to the port.
+bool RingPeerHears(const PeerSpec& spec, RingPeerState& state, const std::vector<u8>& frame, std::vector<u8>* echo);
+
 // Queues first to first + queues - 1 have their register blocks at
 // base + stride * (q - first). A range of 0 queues ends the list.
 struct RingQueueRange {

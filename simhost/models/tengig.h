@@ -230,6 +230,8 @@ struct TengigState {
     u32 Pad2;
     // The per-frame faults of the ring engine, kept through resets.
     RingFrameFaults frameFaults;
+    // The scripted peer at the far end of the port's cable.
+    RingPeerState peer;
 };
 
 // The third generation's NVM: the shadow the word registers act on, the

@@ -168,6 +168,17 @@ RingBus BusOf(ModelContext& m) {
         bus.cable = [&m, far](const std::vector<u8>& frame) {
             return TengigLinkUp(m) && DeliverFrame(m.machine, far, frame);
         };
+    } else if (!m.setup.peer.mode.empty()) {
+        bus.cable = [&m](const std::vector<u8>& frame) {
+            if (!TengigLinkUp(m)) {
+                return false;
+            }
+            std::vector<u8> echo;
+            if (RingPeerHears(m.setup.peer, m.State<TengigState>().peer, frame, &echo)) {
+                DeliverFrame(m.machine, m.device, echo);
+            }
+            return true;
+        };
     }
     return bus;
 }

@@ -193,4 +193,55 @@ TEST_F(Responder, LockStepSenderWithoutResponderSendsOnlyTheSearch) {
     EXPECT_EQ(g_sends, 360u);
 }
 
+// The engine against itself: the responder (slot 30) on port 1 in a second
+// program, the sender (slot 29) on port 0 here, both through the public
+// calls; the sender's stop command ends the responder.
+TEST_F(Responder, SenderAndResponderInTwoPrograms) {
+    simhost::HostSpec setup = diagtest::WiredHost();
+    setup.requestCostNs = 1000;
+    Open(setup, 0);
+    u8 far[6];
+    memcpy(far, TevoGetNthAdapter(head_, 1)->PermanentMacAddress, 6);
+    const pid_t child = oxatest::StartChild([&] {
+        simhost::AttachProcess(host_);
+        oxatest::ForgetCore();
+        if (oxatest::ReconnectCore() != 0) {
+            return 10;
+        }
+        ADAPTER_NODE* head = nullptr;
+        if (TevoGenerateAdapterList(3, 0, &head) != 0) {
+            return 11;
+        }
+        ADAPTER_NODE* node = TevoGetNthAdapter(head, 1);
+        if (node == nullptr) {
+            return 12;
+        }
+        const OXA_STATUS opened = TevoInitializeAdapter(0xFF000000u, node);
+        if (opened != 0) {
+            fprintf(stderr, "child open %08x\n", opened);
+            return 14;
+        }
+        oxatest::FillEngineSlots(node);
+        u32 stop = 0;
+        const OXA_STATUS result = TevoTestResponder(node, Record(1008), 0, &stop);
+        TevoReleaseAdapter(node);
+        TevoFreeAdapterList(&head);
+        return result == 0 && stop == 1 ? 0 : 13;
+    });
+    ASSERT_GE(child, 0);
+    u32 stop = 0;
+    EXPECT_EQ(TevoTestSender(node_, 100, NULL, 0, NULL, &stop), 0u);
+    EXPECT_EQ(node_->CurrentTestStatus, 5u);
+    EXPECT_GT(node_->Stats.PacketsReceived, 25u);
+    OXA_STATUS stopped = 1;
+    for (int attempt = 0; attempt < 20 && stopped != 0; ++attempt) {
+        stopped = TevoSendCommandPacket(node_, far, 3, NULL, 0);
+    }
+    EXPECT_EQ(stopped, 0u);
+    const oxatest::ChildExit end = oxatest::WaitChild(child);
+    ASSERT_TRUE(end.waited);
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 0);
+}
+
 }  // namespace

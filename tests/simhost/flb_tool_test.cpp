@@ -59,6 +59,7 @@ TEST_F(FlbToolTest, EveryPresetTakesItsBootFirmware) {
         {"zqn", 0, "", true, true},
         {"zqp", 0, ""},
         {"wired", 0, ""},
+        {"peer", 0, ""},
     };
     std::vector<std::string> presets;
     for (const Case& c : cases) {
