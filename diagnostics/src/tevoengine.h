@@ -176,6 +176,21 @@ OXA_STATUS _TevoGenericTransmitToSenderLockStep(ADAPTER_NODE* node, u32 count, O
 OXA_STATUS _TevoGenericTestSenderLockStep(ADAPTER_NODE* node, u32 count, OXA_LINK_SETTINGS* link, u16 length,
                                           u8* data, u32 format, u32* stop);
 
+// ---- Bit-error rate and wire speed ----
+
+// Slots 26 and 27, and the smart sides: the state word is the caller's
+// stop flag too (1 stopped or finished, 3 waiting for link, 4 running).
+OXA_STATUS _TevoGenericPerformBerTransmit(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, TxrxParameters* parameters,
+                                          u32* state);
+OXA_STATUS _TevoGenericPerformBerReceive(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, TxrxParameters* parameters,
+                                         u32* state);
+OXA_STATUS _TevoGenericPerformSmartBerTransmit(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link,
+                                               TxrxParameters* parameters, u32* state);
+OXA_STATUS _TevoGenericPerformSmartBerReceive(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, TxrxParameters* parameters,
+                                              u32* state, void* record);
+// Slot 69: the speeds since the previous call from slots 70 and 71.
+u64 _TevoCalculateCurrentWireSpeed(ADAPTER_NODE* node);
+
 // The test engine's and the IEEE conformance tests' entry points that the
 // framework's calls forward to. Until those are built each answers "Not
 // Implemented"; a test may point an entry elsewhere and put

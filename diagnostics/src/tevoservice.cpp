@@ -62,12 +62,6 @@ OXA_STATUS MultipleExternalLoopback(TxrxParameters*, u32, u32*) {
 OXA_STATUS MultipleTransmitAndReceive(TxrxParameters*, OXA_LINK_SETTINGS*, u16, u8*, u32*) {
     return NotYet();
 }
-OXA_STATUS SmartBerTransmit(ADAPTER_NODE*, OXA_LINK_SETTINGS*, TxrxParameters*, u32*) {
-    return NotYet();
-}
-OXA_STATUS SmartBerReceive(ADAPTER_NODE*, OXA_LINK_SETTINGS*, TxrxParameters*, u32*, void*) {
-    return NotYet();
-}
 
 }  // namespace
 
@@ -75,7 +69,8 @@ _TEVO_ENGINE_CALLS Global_TevoEngineCalls = {
     ParseOpenScriptFile, TestRegistersFromScriptStructure, GenericMultiQueueReceive, _TevoSendCommandPacket,
     GenericTestAdapterRegistersWithMatrix, _TevoGenericTestTimeToLink, TestForSpanningTree, HssSetLanes, HssGetLanes,
     HssRunTest, RunIeeeTest, _TevoGenericTestTransmitAndReceiveLockStep, DualAdapter, MultipleExternalLoopback, MultipleTransmitAndReceive,
-    _TevoFindResponder, _TevoGenericTransmitToSenderLockStep, SmartBerTransmit, SmartBerReceive,
+    _TevoFindResponder, _TevoGenericTransmitToSenderLockStep, _TevoGenericPerformSmartBerTransmit,
+    _TevoGenericPerformSmartBerReceive,
 };
 const _TEVO_ENGINE_CALLS Global_TevoEngineStandIns = Global_TevoEngineCalls;
 

@@ -25,6 +25,9 @@ inline void FillEngineSlots(ADAPTER_NODE* node) {
     f.TevoFuncTestTransmitAndReceive = _TevoGenericTestTransmitAndReceive;
     f.TevoFuncTestSender = _TevoGenericTestSender;
     f.TevoFuncTestResponder = _TevoGenericTestResponder;
+    f.TevoFuncTestPerformBerTransmit = _TevoGenericPerformBerTransmit;
+    f.TevoFuncTestPerformBerReceive = _TevoGenericPerformBerReceive;
+    f.TevoFuncCalculateCurrentWireSpeed = _TevoCalculateCurrentWireSpeed;
 }
 
 class DiagNodeTest : public CoreHostTest {
