@@ -176,6 +176,25 @@ OXA_STATUS _TevoGenericTransmitToSenderLockStep(ADAPTER_NODE* node, u32 count, O
 OXA_STATUS _TevoGenericTestSenderLockStep(ADAPTER_NODE* node, u32 count, OXA_LINK_SETTINGS* link, u16 length,
                                           u8* data, u32 format, u32* stop);
 
+// ---- Transmit and blast ----
+
+// Slot 23: the same-packet path (slot 2) when every frame is the same,
+// else _TevoTransmit; the link settings are not used.
+OXA_STATUS _TevoGenericTestTransmit(ADAPTER_NODE* node, TxrxParameters* parameters, OXA_LINK_SETTINGS* link,
+                                    u8* destination, u16 length, u8* data, u32* stop);
+// Slot 2 of the families other than 10/100: one frame loaded into the
+// ring, sent again until PacketsToSend.
+OXA_STATUS _TevoGenericTransmitSamePacket(ADAPTER_NODE* node, TxrxParameters* parameters, u8* destination,
+                                          u16 length, u8* data, u32* stop);
+// Slot 24: the frames loaded (built, or read from the file for the
+// caller's data pattern; 1 before anything is loaded when the file cannot
+// be read or PacketSize is below the header), then slot 3.
+OXA_STATUS _TevoGenericTestBlastTransmit(ADAPTER_NODE* node, TxrxParameters* parameters, OXA_LINK_SETTINGS* link,
+                                         u8* destination, const char* path, u32* stop);
+// Slot 3: sweeps of the loaded frames over every transmit queue until the
+// stop flag.
+OXA_STATUS _TevoCustomBlastTransmit(ADAPTER_NODE* node, TxrxParameters* parameters, u8* destination, u32* stop);
+
 // ---- Bit-error rate and wire speed ----
 
 // Slots 26 and 27, and the smart sides: the state word is the caller's

@@ -89,9 +89,7 @@ TEST_F(Ber, SmartTransmitterSendsOneLessThanAskedThenStops) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.asked);
-        simhost::HostSpec setup = diagtest::PortHost();
-        setup.requestCostNs = 1000;
-        Open(setup);
+        Open(diagtest::PortHost());
         g_sent.clear();
         g_confirmed = node_->Handle->Functions.TransmitDataOnQueueAndConfirm;
         node_->Handle->Functions.TransmitDataOnQueueAndConfirm = KeepSent;

@@ -28,6 +28,10 @@ inline void FillEngineSlots(ADAPTER_NODE* node) {
     f.TevoFuncTestPerformBerTransmit = _TevoGenericPerformBerTransmit;
     f.TevoFuncTestPerformBerReceive = _TevoGenericPerformBerReceive;
     f.TevoFuncCalculateCurrentWireSpeed = _TevoCalculateCurrentWireSpeed;
+    f.TevoFuncTransmit = _TevoGenericTransmitSamePacket;
+    f.TevoFuncBlastTransmit = _TevoCustomBlastTransmit;
+    f.TevoFuncTestTransmit = _TevoGenericTestTransmit;
+    f.TevoFuncTestBlastTransmit = _TevoGenericTestBlastTransmit;
 }
 
 class DiagNodeTest : public CoreHostTest {
