@@ -176,6 +176,18 @@ OXA_STATUS _TevoGenericTransmitToSenderLockStep(ADAPTER_NODE* node, u32 count, O
 OXA_STATUS _TevoGenericTestSenderLockStep(ADAPTER_NODE* node, u32 count, OXA_LINK_SETTINGS* link, u16 length,
                                           u8* data, u32 format, u32* stop);
 
+// ---- Both ends on one machine ----
+
+// The sender's frame received and echoed by the responder, checked when it
+// comes back; both adapters stopped at the end.
+OXA_STATUS _TevoGenericTestDualAdapterSenderResponder(ADAPTER_NODE* sender, ADAPTER_NODE* responder,
+                                                      TxrxParameters* parameters, OXA_LINK_SETTINGS* link,
+                                                      u16 length, u8* data, u32* stop);
+// Both reset and linked at the settings, up to three tries; 1 with link.
+u8 _TevoGenericTestPeerSenderResponderReset(ADAPTER_NODE* a, ADAPTER_NODE* b, OXA_LINK_SETTINGS* link, u32* stop);
+// Frames to the bridge group address until the time-out (0: 90 s).
+OXA_STATUS _TevoTestForSpanningTree(ADAPTER_NODE* node, u32 timeout, u8* found, u32* stop);
+
 // ---- Transmit and blast ----
 
 // Slot 23: the same-packet path (slot 2) when every frame is the same,

@@ -37,9 +37,6 @@ OXA_STATUS GenericMultiQueueReceive(ADAPTER_NODE*, u32*) {
 OXA_STATUS GenericTestAdapterRegistersWithMatrix(ADAPTER_NODE*, void*, i32, u32*) {
     return NotYet();
 }
-OXA_STATUS TestForSpanningTree(ADAPTER_NODE*, u32, u8*, u32*) {
-    return NotYet();
-}
 OXA_STATUS HssSetLanes(ADAPTER_NODE*, i32) {
     return NotYet();
 }
@@ -53,9 +50,6 @@ OXA_STATUS RunIeeeTest(ADAPTER_NODE*, u32, u32*) {
     return NotYet();
 }
 
-OXA_STATUS DualAdapter(ADAPTER_NODE*, ADAPTER_NODE*, TxrxParameters*, OXA_LINK_SETTINGS*, u16, u8*, u32*) {
-    return NotYet();
-}
 OXA_STATUS MultipleExternalLoopback(TxrxParameters*, u32, u32*) {
     return NotYet();
 }
@@ -67,8 +61,9 @@ OXA_STATUS MultipleTransmitAndReceive(TxrxParameters*, OXA_LINK_SETTINGS*, u16, 
 
 _TEVO_ENGINE_CALLS Global_TevoEngineCalls = {
     ParseOpenScriptFile, TestRegistersFromScriptStructure, GenericMultiQueueReceive, _TevoSendCommandPacket,
-    GenericTestAdapterRegistersWithMatrix, _TevoGenericTestTimeToLink, TestForSpanningTree, HssSetLanes, HssGetLanes,
-    HssRunTest, RunIeeeTest, _TevoGenericTestTransmitAndReceiveLockStep, DualAdapter, MultipleExternalLoopback, MultipleTransmitAndReceive,
+    GenericTestAdapterRegistersWithMatrix, _TevoGenericTestTimeToLink, _TevoTestForSpanningTree, HssSetLanes,
+    HssGetLanes, HssRunTest, RunIeeeTest, _TevoGenericTestTransmitAndReceiveLockStep,
+    _TevoGenericTestDualAdapterSenderResponder, MultipleExternalLoopback, MultipleTransmitAndReceive,
     _TevoFindResponder, _TevoGenericTransmitToSenderLockStep, _TevoGenericPerformSmartBerTransmit,
     _TevoGenericPerformSmartBerReceive,
 };
