@@ -287,3 +287,49 @@ OXA_STATUS _TevoTestForSpanningTree(ADAPTER_NODE* node, u32 timeout, u8* found, 
     _OxaFreeMemory(frame, __FILE__, __LINE__);
     return OXA_SUCCESS;
 }
+
+OXA_STATUS _TevoGenericMultiQueueReceive(ADAPTER_NODE* node, u32* stop) {
+    if (node == NULL || stop == NULL || node->RxQueueStats == NULL) {
+        return 1;
+    }
+    OXA_ADAPTER_HANDLE handle = node->Handle;
+    const u32 queues = OxaGetRxQueueCount(handle);
+    OXA_STATUS result = OXA_SUCCESS;
+    OxaSetReceiveUnit(handle, 1);
+    if (_TevoPollForValidLinkState(node, stop, 0, 0) != 1) {
+        result = OXA_STATUS_NO_LINK();
+    } else {
+        // Each queue in use gets its receive resources once, as it is made current.
+        for (u32 q = 0; q < queues; q++) {
+            if (node->RxQueueStats[q].InUse != 0) {
+                OxaSetCurrentRxQueue(handle, q);
+            }
+        }
+        u8* frame = _TevoAllocateFrameBuffer();
+        if (frame == NULL) {
+            result = OXA_STATUS_RESOURCE_ALLOCATION();
+        }
+        while (frame != NULL && *stop != 1) {
+            for (u32 q = 0; q < queues && *stop != 1; q++) {
+                if (node->RxQueueStats[q].InUse == 0) {
+                    continue;
+                }
+                u32 waiting = 0;
+                OxaGetReceiveResourceCountOnQueue(handle, q, &waiting);
+                for (; waiting != 0; waiting--) {
+                    u32 length = TEVO_FRAME_BUFFER_BYTES;
+                    result = OxaReceiveDataOnQueue(handle, q, frame, &length, NULL);
+                    if (result == OXA_SUCCESS) {
+                        node->RxQueueStats[q].Frames++;
+                    }
+                }
+            }
+        }
+        if (frame != NULL) {
+            _OxaFreeMemory(frame, __FILE__, __LINE__);
+        }
+    }
+    OxaFreeReceiveResources(handle);
+    OxaSetCurrentRxQueue(handle, 0);
+    return result;
+}

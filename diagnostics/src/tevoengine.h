@@ -185,6 +185,9 @@ OXA_STATUS _TevoGenericTestDualAdapterSenderResponder(ADAPTER_NODE* sender, ADAP
                                                       u16 length, u8* data, u32* stop);
 // Both reset and linked at the settings, up to three tries; 1 with link.
 u8 _TevoGenericTestPeerSenderResponderReset(ADAPTER_NODE* a, ADAPTER_NODE* b, OXA_LINK_SETTINGS* link, u32* stop);
+// The queues in use read and their frames counted, until the word is 1;
+// the receive resources freed and queue 0 current at every exit.
+OXA_STATUS _TevoGenericMultiQueueReceive(ADAPTER_NODE* node, u32* stop);
 // Frames to the bridge group address until the time-out (0: 90 s).
 OXA_STATUS _TevoTestForSpanningTree(ADAPTER_NODE* node, u32 timeout, u8* found, u32* stop);
 

@@ -31,9 +31,6 @@ OXA_STATUS ParseOpenScriptFile(ADAPTER_NODE*, FILE*, u32*) {
 OXA_STATUS TestRegistersFromScriptStructure(ADAPTER_NODE*, u32*, u32*, u32*) {
     return NotYet();
 }
-OXA_STATUS GenericMultiQueueReceive(ADAPTER_NODE*, u32*) {
-    return NotYet();
-}
 OXA_STATUS GenericTestAdapterRegistersWithMatrix(ADAPTER_NODE*, void*, i32, u32*) {
     return NotYet();
 }
@@ -60,7 +57,7 @@ OXA_STATUS MultipleTransmitAndReceive(TxrxParameters*, OXA_LINK_SETTINGS*, u16, 
 }  // namespace
 
 _TEVO_ENGINE_CALLS Global_TevoEngineCalls = {
-    ParseOpenScriptFile, TestRegistersFromScriptStructure, GenericMultiQueueReceive, _TevoSendCommandPacket,
+    ParseOpenScriptFile, TestRegistersFromScriptStructure, _TevoGenericMultiQueueReceive, _TevoSendCommandPacket,
     GenericTestAdapterRegistersWithMatrix, _TevoGenericTestTimeToLink, _TevoTestForSpanningTree, HssSetLanes,
     HssGetLanes, HssRunTest, RunIeeeTest, _TevoGenericTestTransmitAndReceiveLockStep,
     _TevoGenericTestDualAdapterSenderResponder, MultipleExternalLoopback, MultipleTransmitAndReceive,

@@ -154,3 +154,46 @@ TEST_F(Ber, WireSpeedFromTheByteCounters) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Queued {
+    std::string host;
+    std::string slot;
+    std::vector<u8> frame;
+    u32* word;
+};
+Queued g_queued;
+void ArriveThree(void*) {
+    for (int i = 0; i < 3; i++) {
+        simhost::InjectFrame(g_queued.host, g_queued.slot, g_queued.frame);
+    }
+}
+void EndReceive(void*) {
+    *g_queued.word = 1;
+}
+
+class MultiQueue : public oxatest::DiagNodeTest {};
+
+TEST_F(MultiQueue, CountsTheQueuesInUseUntilItsWordIsSet) {
+    simhost::HostSpec setup = diagtest::PortHost();
+    setup.requestCostNs = 1000;  // the receive loop polls without sleeping
+    Open(setup);
+    ASSERT_EQ(_TevoStartAdapterForTest(node_, NULL, NULL, 1), 0u);
+    u32 stop = 0;
+    ASSERT_EQ(TevoPollForValidLinkState(node_, &stop, 5000), 1);
+    EXPECT_EQ(TevoEnableMultiQueueReceiveOnQueue(node_, 0), 1u);
+    std::vector<u8> frame(64, 0x5A);
+    memcpy(frame.data(), node_->PermanentMacAddress, 6);
+    u32 word = 0;
+    g_queued = Queued{host_, diagtest::SlotOf(node_), frame, &word};
+    const u64 now = simhost::VirtualClockNs();
+    // After the receive's own link wait (up to the default time-out).
+    simhost::AddClockHook(now + 11000000000ull, ArriveThree, nullptr);
+    simhost::AddClockHook(now + 12000000000ull, EndReceive, nullptr);
+    EXPECT_EQ(TevoMultiQueueReceive(node_, NULL, &word), 0u);
+    EXPECT_EQ(TevoGetPacketsCountReceivedOnQueue(node_, 0), 3u);
+    EXPECT_EQ(OxaGetCurrentRxQueue(node_->Handle), 0u);
+}
+
+}  // namespace

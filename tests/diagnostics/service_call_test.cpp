@@ -255,7 +255,9 @@ TEST_F(ServiceCalls, FlashQueuesResetLoopAndForwarders) {
 
     u32 result = 0;
     EXPECT_EQ(TevoEnableMultiQueueReceiveOnQueue(node_, 0xFFFFFFFFu), 1u);
-    EXPECT_EQ(TevoMultiQueueReceive(node_, NULL, &result), diagtest::kNotImplemented) << "the engine's stand-in";
+    result = 1;
+    EXPECT_EQ(TevoMultiQueueReceive(node_, NULL, &result), 0xC86A2008u)
+        << "a word already 1 ends the link wait at once, before any queue is read";
     EXPECT_EQ(TevoEnableMultiQueueReceiveOnQueue(node_, 0xFFFFFFFEu), 1u);
     EXPECT_EQ(TevoMultiQueueReceive(node_, NULL, &result), 1u);
     EXPECT_EQ(TevoEnableMultiQueueReceiveOnQueue(node_, 0x1000u), 1u);
