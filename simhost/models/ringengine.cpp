@@ -443,7 +443,7 @@ void RingEngine::Send(const std::vector<u8>& frame, const RingSent& sent) {
     }
 }
 
-bool RingPeerHears(const PeerSpec& spec, RingPeerState& state, const std::vector<u8>& frame, std::vector<u8>* echo) {
+bool RingPeerHears(const PeerSpec& setup, RingPeerState& state, const std::vector<u8>& frame, std::vector<u8>* echo) {
     if (frame.size() < 14) {
         return false;
     }
@@ -457,13 +457,13 @@ bool RingPeerHears(const PeerSpec& spec, RingPeerState& state, const std::vector
         ++state.commands;
         return false;
     }
-    if (spec.mode != "responder" || (unicast && spec.unicastEchoLimit != 0 && state.unicast > spec.unicastEchoLimit)) {
+    if (setup.mode != "responder" || (unicast && setup.unicastEchoLimit != 0 && state.unicast > setup.unicastEchoLimit)) {
         return false;
     }
     *echo = frame;
     std::copy(frame.begin() + 6, frame.begin() + 12, echo->begin());
     std::copy(kRingPeerStation, kRingPeerStation + 6, echo->begin() + 6);
-    return ++state.echoes != spec.dropEcho;
+    return ++state.echoes != setup.dropEcho;
 }
 
 bool RingEngine::ToCable(const std::vector<u8>& frame) {

@@ -97,7 +97,7 @@ struct RingPeerState {
 constexpr u8 kRingPeerStation[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x02};
 // A frame reaching the peer: counted, and for a responder its echo; true
 // when *echo is to go back to the port.
-bool RingPeerHears(const PeerSpec& spec, RingPeerState& state, const std::vector<u8>& frame, std::vector<u8>* echo);
+bool RingPeerHears(const PeerSpec& setup, RingPeerState& state, const std::vector<u8>& frame, std::vector<u8>* echo);
 
 // Queues first to first + queues - 1 have their register blocks at
 // base + stride * (q - first). A range of 0 queues ends the list.

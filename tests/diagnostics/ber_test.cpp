@@ -138,6 +138,9 @@ TEST_F(Ber, WireSpeedFromTheByteCounters) {
     node_->FuncPointers.TevoFuncGetTotalBytesReceived = BytesReceived;
     g_tx = 0;
     g_rx = 0;
+    // The clock's rate is measured once per process, with a wait of its
+    // own: before the first reading, so that it falls outside the second.
+    ASSERT_EQ(OxaGetTimeStampsPerMillisecond(), 1000000u);
     ASSERT_EQ(TevoCalculateCurrentWireSpeed(node_), 0u);
     OxaDelayMilliseconds(1000);
     g_tx = 125000000;
