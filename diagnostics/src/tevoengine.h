@@ -191,6 +191,14 @@ OXA_STATUS _TevoGenericMultiQueueReceive(ADAPTER_NODE* node, u32* stop);
 // Frames to the bridge group address until the time-out (0: 90 s).
 OXA_STATUS _TevoTestForSpanningTree(ADAPTER_NODE* node, u32 timeout, u8* found, u32* stop);
 
+// ---- Several adapters from the multi-adapter list ----
+
+// Turns over the list's entries, one frame out and one in each; 0 when the
+// last receive succeeded.
+OXA_STATUS _TevoGenericMultiTransmitAndReceiveLockStep(TxrxParameters* parameters, u32* stop);
+// Slot 4 on every entry, then the lock-step run.
+OXA_STATUS _TevoLaunchMultipleAdapterExternalLoopback(TxrxParameters* parameters, u32 argument, u32* stop);
+
 // ---- Transmit and blast ----
 
 // Slot 23: the same-packet path (slot 2) when every frame is the same,

@@ -47,9 +47,6 @@ OXA_STATUS RunIeeeTest(ADAPTER_NODE*, u32, u32*) {
     return NotYet();
 }
 
-OXA_STATUS MultipleExternalLoopback(TxrxParameters*, u32, u32*) {
-    return NotYet();
-}
 OXA_STATUS MultipleTransmitAndReceive(TxrxParameters*, OXA_LINK_SETTINGS*, u16, u8*, u32*) {
     return NotYet();
 }
@@ -60,7 +57,7 @@ _TEVO_ENGINE_CALLS Global_TevoEngineCalls = {
     ParseOpenScriptFile, TestRegistersFromScriptStructure, _TevoGenericMultiQueueReceive, _TevoSendCommandPacket,
     GenericTestAdapterRegistersWithMatrix, _TevoGenericTestTimeToLink, _TevoTestForSpanningTree, HssSetLanes,
     HssGetLanes, HssRunTest, RunIeeeTest, _TevoGenericTestTransmitAndReceiveLockStep,
-    _TevoGenericTestDualAdapterSenderResponder, MultipleExternalLoopback, MultipleTransmitAndReceive,
+    _TevoGenericTestDualAdapterSenderResponder, _TevoLaunchMultipleAdapterExternalLoopback, MultipleTransmitAndReceive,
     _TevoFindResponder, _TevoGenericTransmitToSenderLockStep, _TevoGenericPerformSmartBerTransmit,
     _TevoGenericPerformSmartBerReceive,
 };
