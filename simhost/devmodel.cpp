@@ -357,6 +357,25 @@ bool DeliverFrame(Machine& m, u32 device, const std::vector<u8>& frame) {
     return false;
 }
 
+u32 CablePartner(const Machine& m, u32 device) {
+    if (device >= m.setup->devices.size()) {
+        return kNoDevice;
+    }
+    const std::string& slot = m.setup->devices[device].slot;
+    for (const CableSpec& cable : m.setup->cable) {
+        const std::string* far = cable.a == slot ? &cable.b : cable.b == slot ? &cable.a : nullptr;
+        if (far == nullptr) {
+            continue;
+        }
+        for (u32 i = 0; i < m.setup->devices.size(); ++i) {
+            if (m.setup->devices[i].slot == *far) {
+                return i;
+            }
+        }
+    }
+    return kNoDevice;
+}
+
 bool SetDeviceFrameFaults(Machine& m, u32 device, const std::vector<FrameFaultSpec>& rows) {
     if (device >= m.functions.size()) {
         return false;

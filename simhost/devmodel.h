@@ -182,6 +182,9 @@ int RaiseDeviceInterrupt(Machine& m, u32 device);
 // frame from the wire would. False: the model has no rings, or no receive
 // queue took it.
 bool DeliverFrame(Machine& m, u32 device, const std::vector<u8>& frame);
+// The function at the other end of the cable at a function's port
+// (host.json "cable"), or kNoDevice.
+u32 CablePartner(const Machine& m, u32 device);
 // Replaces a function's per-frame faults and numbers its frames from 1
 // again. False: its model has no rings, or a row names no fault.
 bool SetDeviceFrameFaults(Machine& m, u32 device, const std::vector<FrameFaultSpec>& rows);

@@ -298,6 +298,23 @@ const FieldRow Global_EventFields[] = {
 };
 #undef SIM_EVENT_TEXT
 const RowTable Global_EventTable = Rows(Global_EventFields);
+const FieldRow Global_PeerFields[] = {
+    SIM_FIELD(PeerSpec, "mode", Text, mode, false,
+        "`\"\"`", "`\"responder\"`: every frame reaching it that is no command frame (bytes 14-25 \"TEVO COMMAND\") comes back at once, to its source from 02-00-00-00-00-02; `\"silent\"`: it only listens; `\"\"`: no peer"),
+    SIM_FIELD(PeerSpec, "unicast_echo_limit", Count, unicastEchoLimit, false,
+        "0", "a responder echoes at most this many frames sent to its own address 02-00-00-00-00-02 (0: no limit); broadcasts are always echoed"),
+    SIM_FIELD(PeerSpec, "drop_echo", Count, dropEcho, false,
+        "0", "a responder's n-th echo (from 1) is lost on the way back (0: none)"),
+};
+const RowTable Global_PeerTable = Rows(Global_PeerFields);
+
+const FieldRow Global_CableFields[] = {
+    SIM_FIELD(CableSpec, "a", Text, a, true,
+        "", "the slot of the port at one end"),
+    SIM_FIELD(CableSpec, "b", Text, b, true,
+        "", "the slot of the port at the other end"),
+};
+const RowTable Global_CableTable = Rows(Global_CableFields);
 
 const FieldRow Global_FirmwareFields[] = {
     SIM_FIELD(FirmwareSpec, "acpi", Flag, acpi, false,
@@ -514,6 +531,8 @@ const FieldRow Global_DeviceFields[] = {
         "`\"0x0\"`", "the 10-gigabit model's STATUS bus bits 11-15: bit 11 66 MHz, 12 64-bit, 13 PCI-X, 14-15 the PCI-X speed (e.g. `\"0x7000\"`)"),
     SIM_FIELD(DeviceSpec, "loopback_plug", Flag, loopbackPlug, false,
         "false", "a loopback plug in the port (10/100 model): a frame sent comes back while the link is up"),
+    SIM_OBJECT(DeviceSpec, "peer", peer, Global_PeerTable,
+        "none", "a scripted peer at the far end of the port's cable, the other machine of the diagnostics' peer tests (below); the port's PHY links with the built-in partner. A port with a peer is on no `cable`"),
     SIM_LIST(DeviceSpec, "frame_faults", frameFaults, FrameFaultSpec, Global_FrameFaultTable, 8,
         "`[]`", "per-frame faults of the port's frames on every route they take (models on the shared ring engine: the gigabit and 10-gigabit controllers), below; `SetFrameFaults` replaces them at run time"),
     SIM_FIELD(DeviceSpec, "expansion_rom_size", Hex32, expansionRomSize, false,
@@ -586,6 +605,8 @@ const FieldRow Global_HostFields[] = {
         "`[]`", "raw placements: `{\"address\": hex, \"bytes\": bytes}`, laid over the firmware's tables; anywhere but the DMA arena and the configuration window. A placement outside low memory makes its pages memory"),
     SIM_LIST(HostSpec, "events", events, EventSpec, Global_EventTable, 256,
         "`[]`", "timed events of the ports (below): each happens in the first wait of any process of the host (or, with `request_cost_ns`, any request) that passes its time, before the wait returns, with the trace line `event NS SLOT WHAT`; `simhost::ScheduleEvent` adds one at run time"),
+    SIM_LIST(HostSpec, "cable", cable, CableSpec, Global_CableTable, kMaxDevices / 2,
+        "`[]`", "cables `{\"a\": slot, \"b\": slot}` between two ports of the host (gigabit and 10-gigabit models): a frame one end sends arrives at the other, and a gigabit end's PHY negotiates with the PHY at the other end instead of the built-in partner (a forced end against a negotiating one links at the forced speed, the negotiating end at half duplex; forced ends link only at the same speed; forced 1,000 Mb/s never links); a port is at most on one cable"),
 };
 const RowTable Global_HostTable = Rows(Global_HostFields);
 
@@ -1422,6 +1443,28 @@ bool CheckSpec(const HostSpec& setup, std::string* error) {
         }
         if (kind == kEventKnob && !KnobOfModel(*port, e.knob)) {
             return fail(at + "knob \"" + e.knob + "\" is no knob of the port's model");
+        }
+    }
+    for (size_t i = 0; i < setup.devices.size(); i++) {
+        const PeerSpec& p = setup.devices[i].peer;
+        if (!p.mode.empty() && p.mode != "responder" && p.mode != "silent") {
+            return fail("devices[" + std::to_string(i) + "].peer.mode \"" + p.mode + "\" is \"responder\" or \"silent\"");
+        }
+    }
+    std::set<std::string> cabled;
+    for (const DeviceSpec& d : setup.devices) {
+        if (!d.peer.mode.empty()) {
+            cabled.insert(d.slot);
+        }
+    }
+    for (size_t i = 0; i < setup.cable.size(); i++) {
+        const CableSpec& c = setup.cable[i];
+        const std::string at = "cable[" + std::to_string(i) + "]: ";
+        if (slots.count(c.a) == 0 || slots.count(c.b) == 0 || c.a == c.b) {
+            return fail(at + "a cable joins two ports of devices");
+        }
+        if (!cabled.insert(c.a).second || !cabled.insert(c.b).second) {
+            return fail(at + "a port is on one cable at most");
         }
     }
     return CheckMachine(setup, error);

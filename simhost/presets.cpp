@@ -853,6 +853,20 @@ HostSpec OldGigabitHost(u16 first, u16 second) {
     return setup;
 }
 
+// The default host with its two ports cabled to each other.
+HostSpec WiredHost() {
+    HostSpec setup = FlashedGigabitHost("i686", "2.6.32-5-686");
+    setup.cable.push_back({setup.devices[0].slot, setup.devices[1].slot});
+    return setup;
+}
+
+// The default host with a responder at the other end of port 0's cable.
+HostSpec PeerHost() {
+    HostSpec setup = FlashedGigabitHost("i686", "2.6.32-5-686");
+    setup.devices[0].peer.mode = "responder";
+    return setup;
+}
+
 const PresetRow Global_Presets[] = {
     {"default", [] { return FlashedGigabitHost("i686", "2.6.32-5-686"); }},
     {"x86_64", [] { return FlashedGigabitHost("x86_64", "2.6.32-5-amd64"); }},
@@ -875,6 +889,8 @@ const PresetRow Global_Presets[] = {
     {"qsh", [] { return IntegratedLanHost(0x1502); }},
     {"zqn", ZqnHost},
     {"zqp", ZqpHost},
+    {"wired", WiredHost},
+    {"peer", PeerHost},
 };
 
 }  // namespace

@@ -210,6 +210,23 @@ struct EventSpec {
     uint32_t value = 0;           // knob: its new value
 };
 
+// A cable between two ports of the host ("cable"): what one sends the
+// other receives, and each end's PHY is the other's link partner.
+struct CableSpec {
+    std::string a;  // the ports' slots
+    std::string b;
+};
+
+// A scripted peer at the far end of a port's cable ("peer"): the other
+// machine, running the diagnostics' responder ("responder": every frame
+// that is no command frame comes back with its addresses swapped) or
+// only listening ("silent"). "": none.
+struct PeerSpec {
+    std::string mode;
+    uint32_t unicastEchoLimit = 0;  // responder: frames sent to its own address echoed at most (0: no limit)
+    uint32_t dropEcho = 0;          // responder: its n-th echo is lost on the way back (0: none)
+};
+
 struct DeviceSpec {
     std::string slot = "0000:01:00.0";  // SSSS:BB:DD.F
     uint16_t vendor = 0x8086;
@@ -359,6 +376,8 @@ struct DeviceSpec {
     std::vector<FrameFaultSpec> frameFaults;
     // Link flaps of the port, put on the host's event list when it is made.
     std::vector<LinkFlapSpec> linkFlaps;
+    // The peer at the other end of the port's cable (not on a "cable").
+    PeerSpec peer;
     // The optics' vendor text (MDIO device 1, registers 0x803A-0x803E, one
     // character each) and the bus bits 11-15 of its STATUS register.
     std::string doroOpticsVendor = "KAVEX";
@@ -408,6 +427,7 @@ struct HostSpec {
     bool clockFails = false;     // the monotonic clock cannot be read
     FirmwareSpec firmware;
     std::vector<ByteRun> physicalMemory;  // bytes placed in physical memory at start (over the firmware)
+    std::vector<CableSpec> cable;        // ports cabled to each other
     uint64_t mcfgWindow = 0;     // memory-mapped configuration window (segment 0, 256 MB) at this base; 0: none
     uint64_t mapLimit = 0;       // mappings longer than this fail (0x801/25, 57 and /dev/mem); 0: none
     // The text of the distribution release file /etc/SuSE-release; empty:

@@ -161,6 +161,3 @@ OXA_STATUS _TevoFreeRegisterScriptStructure(ADAPTER_NODE* node) {
     return OXA_SUCCESS;
 }
 
-OXA_STATUS _TevoGenericTestPeerSenderResponder(ADAPTER_NODE*, ADAPTER_NODE*, TxrxParameters*, u32*) {
-    return OXA_STATUS_NOT_IMPLEMENTED();
-}

@@ -141,6 +141,98 @@ u8 TevoPollForValidLinkState(ADAPTER_NODE* node, u32* stop, u32 timeout);
 // Runs the node's tx/rx callback when its interval has passed.
 void _TevoDetermineAndRunTxRxCallback(ADAPTER_NODE* node);
 
+// ---- Command frames, responder and sender ----
+
+#define TEVO_STATUS_RESPONDER_NOT_FOUND() OxaMakeCode(1, OXA_FACILITY_DIAGNOSTICS, 0x7001, "Responder was not found")
+#define TEVO_STATUS_RESPONDER_FOUND() OxaMakeCode(1, OXA_FACILITY_DIAGNOSTICS, 0x7018, "Responder was found")
+#define TEVO_STATUS_TRANSMIT_FAILURE() OxaMakeCode(3, OXA_FACILITY_DIAGNOSTICS, 0x7004, "Transmit failure")
+#define TEVO_STATUS_TOO_MANY_MISSING() OxaMakeCode(2, OXA_FACILITY_DIAGNOSTICS, 0x700B, "Too many missing packets")
+
+// The 100-byte command frame to the destination on queue 0; 1 when it
+// cannot be allocated.
+OXA_STATUS _TevoSendCommandPacket(ADAPTER_NODE* node, const u8* destination, u32 command, const u8* data,
+                                  u32 length);
+// 0 when more than a quarter of the frames sent came back.
+OXA_STATUS _TevoDetermineSenderResults(ADAPTER_NODE* node);
+// Echoes every frame that is not one of its commands until the stop flag
+// (or a stop command); slot 30 starts the adapter around it.
+OXA_STATUS _TevoGenericActAsResponder(ADAPTER_NODE* node, TxrxParameters* parameters, u32 word, u32* stop);
+OXA_STATUS _TevoGenericTestResponder(ADAPTER_NODE* node, TxrxParameters* parameters, u32 word, u32* stop);
+// Rounds of one broadcast frame until a diagnostic frame comes back; its
+// source is the responder.
+OXA_STATUS _TevoLocateResponder(ADAPTER_NODE* node, TxrxParameters* parameters, const u8* destination,
+                                u8* responder, u32* stop);
+OXA_STATUS _TevoFindResponder(ADAPTER_NODE* node, u8* responder, OXA_LINK_SETTINGS* link, u32* stop);
+OXA_STATUS _TevoTransmitToResponder(ADAPTER_NODE* node, TxrxParameters* parameters, const u8* responder, u32 word,
+                                    u16 length, u8* data, u32* stop);
+// Slot 29.
+OXA_STATUS _TevoGenericTestSender(ADAPTER_NODE* node, u32 count, OXA_LINK_SETTINGS* link, u16 length, u8* data,
+                                  u32* stop);
+// The lock-step loop to a responder; the link settings are not used.
+OXA_STATUS _TevoGenericTransmitToSenderLockStep(ADAPTER_NODE* node, u32 count, OXA_LINK_SETTINGS* link, u16 length,
+                                                u8* data, u32 format, u8* responder, u32* stop);
+// Finds a responder and runs the lock-step loop to it; without one the
+// search's status, nothing sent.
+OXA_STATUS _TevoGenericTestSenderLockStep(ADAPTER_NODE* node, u32 count, OXA_LINK_SETTINGS* link, u16 length,
+                                          u8* data, u32 format, u32* stop);
+
+// ---- Both ends on one machine ----
+
+// The sender's frame received and echoed by the responder, checked when it
+// comes back; both adapters stopped at the end.
+OXA_STATUS _TevoGenericTestDualAdapterSenderResponder(ADAPTER_NODE* sender, ADAPTER_NODE* responder,
+                                                      TxrxParameters* parameters, OXA_LINK_SETTINGS* link,
+                                                      u16 length, u8* data, u32* stop);
+// Both reset and linked at the settings, up to three tries; 1 with link.
+u8 _TevoGenericTestPeerSenderResponderReset(ADAPTER_NODE* a, ADAPTER_NODE* b, OXA_LINK_SETTINGS* link, u32* stop);
+// The queues in use read and their frames counted, until the word is 1;
+// the receive resources freed and queue 0 current at every exit.
+OXA_STATUS _TevoGenericMultiQueueReceive(ADAPTER_NODE* node, u32* stop);
+// Frames to the bridge group address until the time-out (0: 90 s).
+OXA_STATUS _TevoTestForSpanningTree(ADAPTER_NODE* node, u32 timeout, u8* found, u32* stop);
+
+// ---- Several adapters from the multi-adapter list ----
+
+// Turns over the list's entries, one frame out and one in each; 0 when the
+// last receive succeeded.
+OXA_STATUS _TevoGenericMultiTransmitAndReceiveLockStep(TxrxParameters* parameters, u32* stop);
+// Slot 4 on every entry, then the lock-step run.
+OXA_STATUS _TevoLaunchMultipleAdapterExternalLoopback(TxrxParameters* parameters, u32 argument, u32* stop);
+
+// ---- Transmit and blast ----
+
+// Slot 23: the same-packet path (slot 2) when every frame is the same,
+// else _TevoTransmit; the link settings are not used.
+OXA_STATUS _TevoGenericTestTransmit(ADAPTER_NODE* node, TxrxParameters* parameters, OXA_LINK_SETTINGS* link,
+                                    u8* destination, u16 length, u8* data, u32* stop);
+// Slot 2 of the families other than 10/100: one frame loaded into the
+// ring, sent again until PacketsToSend.
+OXA_STATUS _TevoGenericTransmitSamePacket(ADAPTER_NODE* node, TxrxParameters* parameters, u8* destination,
+                                          u16 length, u8* data, u32* stop);
+// Slot 24: the frames loaded (built, or read from the file for the
+// caller's data pattern; 1 before anything is loaded when the file cannot
+// be read or PacketSize is below the header), then slot 3.
+OXA_STATUS _TevoGenericTestBlastTransmit(ADAPTER_NODE* node, TxrxParameters* parameters, OXA_LINK_SETTINGS* link,
+                                         u8* destination, const char* path, u32* stop);
+// Slot 3: sweeps of the loaded frames over every transmit queue until the
+// stop flag.
+OXA_STATUS _TevoCustomBlastTransmit(ADAPTER_NODE* node, TxrxParameters* parameters, u8* destination, u32* stop);
+
+// ---- Bit-error rate and wire speed ----
+
+// Slots 26 and 27, and the smart sides: the state word is the caller's
+// stop flag too (1 stopped or finished, 3 waiting for link, 4 running).
+OXA_STATUS _TevoGenericPerformBerTransmit(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, TxrxParameters* parameters,
+                                          u32* state);
+OXA_STATUS _TevoGenericPerformBerReceive(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, TxrxParameters* parameters,
+                                         u32* state);
+OXA_STATUS _TevoGenericPerformSmartBerTransmit(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link,
+                                               TxrxParameters* parameters, u32* state);
+OXA_STATUS _TevoGenericPerformSmartBerReceive(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, TxrxParameters* parameters,
+                                              u32* state, void* record);
+// Slot 69: the speeds since the previous call from slots 70 and 71.
+u64 _TevoCalculateCurrentWireSpeed(ADAPTER_NODE* node);
+
 // The test engine's and the IEEE conformance tests' entry points that the
 // framework's calls forward to. Until those are built each answers "Not
 // Implemented"; a test may point an entry elsewhere and put

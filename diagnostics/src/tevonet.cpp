@@ -12,7 +12,6 @@
 
 #include <cstring>
 
-#define TEVO_STATUS_RESPONDER_NOT_FOUND() OxaMakeCode(1, OXA_FACILITY_DIAGNOSTICS, 0x7001, "Responder was not found")
 #define TEVO_STATUS_TXRX_LIST_EMPTY() OxaMakeCode(3, OXA_FACILITY_DIAGNOSTICS, 0x600E, "Multi adapter tx/rx list is empty")
 
 // ---- Virtual function, dual and multiple adapters ----

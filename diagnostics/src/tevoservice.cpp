@@ -31,16 +31,7 @@ OXA_STATUS ParseOpenScriptFile(ADAPTER_NODE*, FILE*, u32*) {
 OXA_STATUS TestRegistersFromScriptStructure(ADAPTER_NODE*, u32*, u32*, u32*) {
     return NotYet();
 }
-OXA_STATUS GenericMultiQueueReceive(ADAPTER_NODE*, u32*) {
-    return NotYet();
-}
-OXA_STATUS SendCommandPacket(ADAPTER_NODE*, const u8*, u32, const u8*, u32) {
-    return NotYet();
-}
 OXA_STATUS GenericTestAdapterRegistersWithMatrix(ADAPTER_NODE*, void*, i32, u32*) {
-    return NotYet();
-}
-OXA_STATUS TestForSpanningTree(ADAPTER_NODE*, u32, u8*, u32*) {
     return NotYet();
 }
 OXA_STATUS HssSetLanes(ADAPTER_NODE*, i32) {
@@ -56,35 +47,19 @@ OXA_STATUS RunIeeeTest(ADAPTER_NODE*, u32, u32*) {
     return NotYet();
 }
 
-OXA_STATUS DualAdapter(ADAPTER_NODE*, ADAPTER_NODE*, TxrxParameters*, OXA_LINK_SETTINGS*, u16, u8*, u32*) {
-    return NotYet();
-}
-OXA_STATUS MultipleExternalLoopback(TxrxParameters*, u32, u32*) {
-    return NotYet();
-}
 OXA_STATUS MultipleTransmitAndReceive(TxrxParameters*, OXA_LINK_SETTINGS*, u16, u8*, u32*) {
-    return NotYet();
-}
-OXA_STATUS FindResponder(ADAPTER_NODE*, u8*, OXA_LINK_SETTINGS*, u32*) {
-    return NotYet();
-}
-OXA_STATUS TransmitToSender(ADAPTER_NODE*, u32, OXA_LINK_SETTINGS*, u16, u8*, u32, u8*, u32*) {
-    return NotYet();
-}
-OXA_STATUS SmartBerTransmit(ADAPTER_NODE*, OXA_LINK_SETTINGS*, TxrxParameters*, u32*) {
-    return NotYet();
-}
-OXA_STATUS SmartBerReceive(ADAPTER_NODE*, OXA_LINK_SETTINGS*, TxrxParameters*, u32*, void*) {
     return NotYet();
 }
 
 }  // namespace
 
 _TEVO_ENGINE_CALLS Global_TevoEngineCalls = {
-    ParseOpenScriptFile, TestRegistersFromScriptStructure, GenericMultiQueueReceive, SendCommandPacket,
-    GenericTestAdapterRegistersWithMatrix, _TevoGenericTestTimeToLink, TestForSpanningTree, HssSetLanes, HssGetLanes,
-    HssRunTest, RunIeeeTest, _TevoGenericTestTransmitAndReceiveLockStep, DualAdapter, MultipleExternalLoopback, MultipleTransmitAndReceive,
-    FindResponder, TransmitToSender, SmartBerTransmit, SmartBerReceive,
+    ParseOpenScriptFile, TestRegistersFromScriptStructure, _TevoGenericMultiQueueReceive, _TevoSendCommandPacket,
+    GenericTestAdapterRegistersWithMatrix, _TevoGenericTestTimeToLink, _TevoTestForSpanningTree, HssSetLanes,
+    HssGetLanes, HssRunTest, RunIeeeTest, _TevoGenericTestTransmitAndReceiveLockStep,
+    _TevoGenericTestDualAdapterSenderResponder, _TevoLaunchMultipleAdapterExternalLoopback, MultipleTransmitAndReceive,
+    _TevoFindResponder, _TevoGenericTransmitToSenderLockStep, _TevoGenericPerformSmartBerTransmit,
+    _TevoGenericPerformSmartBerReceive,
 };
 const _TEVO_ENGINE_CALLS Global_TevoEngineStandIns = Global_TevoEngineCalls;
 

@@ -320,7 +320,9 @@ void GigabitController::PowerOn() {
     const GigabitFaults faults = state_->faults;
     const GigabitPhyKnobs phyKnobs = state_->phy.knobs;
     const RingFrameFaults frameFaults = state_->frameFaults;
+    const RingPeerState peer = state_->peer;  // the other machine's, not the port's
     memset(state_, 0, sizeof(*state_));
+    state_->peer = peer;
     state_->faults = faults;
     state_->phy.knobs = phyKnobs;
     state_->phy.autonegMs = faults.phyAutonegMs;

@@ -881,6 +881,8 @@ struct GigabitState {
     u32 descriptorCache[2][kGbCachePages][kGbCachePageDwords];  // receive, transmit
     // ---- The per-frame faults of the ring engine, kept like the knobs ----
     RingFrameFaults frameFaults;
+    // ---- The scripted peer at the far end of the port's cable ----
+    RingPeerState peer;
 };
 // The record sits in the host's shared memory: one layout for 32-bit and
 // 64-bit processes (every u64 falls on an 8-byte boundary in both).
@@ -970,6 +972,11 @@ public:
     }
     // Host memory as the function masters it; none: the DMA engines stay idle.
     void AttachBus(const GigabitBus* bus) { bus_ = bus; }
+    // The PHY of the port at the other end of a cable (its function's
+    // record), or nullptr: the PHY's built-in partner.
+    void AttachCable(GigabitPhyState* far) { cablePhy_ = far; }
+    // The port's link: its PHY's, or the link of a port without one.
+    bool PortLinkUp();
     // A frame from outside the port (a cable, a test) enters its receive
     // path. True: it was delivered to a receive queue.
     bool ReceiveFrame(const std::vector<u8>& frame);
@@ -1074,6 +1081,7 @@ private:
     u32* swFwSync_ = nullptr;
     u32 agent_ = 1;
     const GigabitBus* bus_ = nullptr;
+    GigabitPhyState* cablePhy_ = nullptr;
     std::function<void(const std::string&)> trace_;
     const u8* platformFlash_ = nullptr;
     u32 platformFlashBytes_ = 0;

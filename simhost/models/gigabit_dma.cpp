@@ -224,6 +224,10 @@ bool GigabitController::LoopsBack() {
     if (!state_->faults.loopbackPlug) {
         return false;
     }
+    return PortLinkUp();
+}
+
+bool GigabitController::PortLinkUp() {
     return config_.phyId != 0 ? Phy().Link() : state_->linkUp != 0;
 }
 

@@ -181,6 +181,10 @@ public:
             controller.AttachAdapterLead(&LeadState(m, m.setup.eeprom));
         }
         controller.AttachSemaphores(&semaphores_->swsm, &semaphores_->swFwSync);
+        const u32 far = CablePartner(m.machine, m.device);
+        if (far != kNoDevice && m.machine.functions[far].model == &Global_GigabitModel) {
+            controller.AttachCable(&ModelContextOf(m.machine, far).State<GigabitState>().phy);
+        }
         if (m.info.vfRecords != 0) {
             controller.AttachVirtualFunctions(VfRecords(m), EnabledVfs(m.machine, m.device).count);
         }
@@ -651,6 +655,24 @@ public:
         bus_.trace = [&m](const std::string& line) { m.Trace("%s", line.c_str()); };
         bus_.elapse = [&m](u64 ns) { m.ElapseWireTime(ns); };
         bus_.later = [&m](u64 ns, const std::vector<u8>& frame) { DeliverFrameLater(m.machine, m.device, ns, frame); };
+        const u32 far = CablePartner(m.machine, m.device);
+        if (far != kNoDevice) {
+            // A frame crosses the cable while this end has a link.
+            bus_.cable = [&m, &controller, far](const std::vector<u8>& frame) {
+                return controller.PortLinkUp() && DeliverFrame(m.machine, far, frame);
+            };
+        } else if (!m.setup.peer.mode.empty()) {
+            bus_.cable = [&m, &controller](const std::vector<u8>& frame) {
+                if (!controller.PortLinkUp()) {
+                    return false;
+                }
+                std::vector<u8> echo;
+                if (models::RingPeerHears(m.setup.peer, m.State<GigabitState>().peer, frame, &echo)) {
+                    controller.ReceiveFrame(echo);
+                }
+                return true;
+            };
+        }
         controller.AttachBus(&bus_);
     }
 

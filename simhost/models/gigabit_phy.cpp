@@ -249,6 +249,60 @@ void GigabitPhy::StartLink() {
     s_.autonegRunning = 1;
     const u32 ms = s_.autonegMs != 0 ? s_.autonegMs : kGbPhyAutonegMs;
     s_.autonegDoneNs = now_ + static_cast<u64>(ms) * 1000000u;
+    RestartPartner();
+}
+
+// The far end of a cable loses our signal whenever our link restarts (or
+// we power down) and negotiates again from then.
+void GigabitPhy::RestartPartner() {
+    if (partner_ == nullptr || (partner_->regs[kControl] & kControlPowerDown) != 0) {
+        return;
+    }
+    GigabitPhy far(*partner_, 1, now_);  // no cable of its own here: the restart stops at the far end
+    far.StartLink();
+}
+
+namespace {
+
+u32 ForcedSpeed(u16 control) {
+    return (control & kControlSpeedMsb) && !(control & kControlSpeedLsb) ? 1000
+           : (control & kControlSpeedLsb)                               ? 100
+                                                                        : 10;
+}
+
+}  // namespace
+
+// Negotiation against the PHY at the far end of a cable, from what that
+// PHY's registers hold now. False: it settled without a common link (or
+// settled it alone); true: the partner's words to resolve against are in
+// partner and partner1000t.
+bool GigabitPhy::SettleWithCable(u16* partner, u16* partner1000t) {
+    const GigabitPhyState& far = *partner_;
+    const u16 farControl = far.regs[kControl];
+    if (far.regs[kId1] == 0 && far.regs[kId2] == 0) {
+        return false;  // no PHY at the other end: no signal
+    }
+    if (farControl & kControlPowerDown) {
+        return false;
+    }
+    if (!(farControl & kControlAutoneg)) {
+        // Parallel detection: the far end's forced 10 or 100 Mb/s is found
+        // from its signal, at half duplex; a forced gigabit end never links.
+        const u32 speed = ForcedSpeed(farControl);
+        if (speed == 1000) {
+            return false;
+        }
+        s_.autonegComplete = 1;
+        s_.regs[kPartnerAbility] = speed == 100 ? kAbility100Half : kAbility10Half;
+        s_.regs[kExpansion] = 0;  // the partner does not negotiate
+        s_.link = 1;
+        s_.speed = speed;
+        s_.fullDuplex = 0;
+        return false;
+    }
+    *partner = far.regs[kAdvertisement];
+    *partner1000t = static_cast<u16>((far.regs[kGigabitControl] & 0x0300) << 2);
+    return true;
 }
 
 // What the partner and we agreed on, once the time is up.
@@ -284,6 +338,15 @@ void GigabitPhy::Settle() {
         if (gigabit && !plug) {
             return;
         }
+        if (partner_ != nullptr && !plug) {
+            // Across a cable a negotiating end detects our speed; a forced
+            // end links only at the same speed.
+            const u16 farControl = partner_->regs[kControl];
+            if ((partner_->regs[kId1] == 0 && partner_->regs[kId2] == 0) || (farControl & kControlPowerDown) ||
+                (!(farControl & kControlAutoneg) && ForcedSpeed(farControl) != ForcedSpeed(control))) {
+                return;
+            }
+        }
         s_.speed = gigabit ? 1000 : (control & kControlSpeedLsb) ? 100 : 10;
         s_.fullDuplex = (control & kControlFullDuplex) ? 1 : 0;
         s_.link = 1;
@@ -295,6 +358,8 @@ void GigabitPhy::Settle() {
         // The port hears its own advertisement.
         partner = s_.regs[kAdvertisement];
         partner1000t = static_cast<u16>((s_.regs[kGigabitControl] & 0x0300) << 2);
+    } else if (partner_ != nullptr && !SettleWithCable(&partner, &partner1000t)) {
+        return;
     }
     s_.autonegComplete = 1;
     s_.regs[kPartnerAbility] = static_cast<u16>(partner | kPartnerAcknowledge);
@@ -452,6 +517,9 @@ void GigabitPhy::Write(u32 reg, u16 value) {
             s_.link = 0;
             s_.autonegComplete = 0;
             s_.autonegRunning = 0;
+            if (!(before & kControlPowerDown)) {
+                RestartPartner();
+            }
         } else if ((value & (kControlReset | kControlRestart)) || (before & kControlPowerDown) ||
                    ((before ^ value) & (kControlAutoneg | kControlSpeedMsb | kControlSpeedLsb | kControlFullDuplex |
                                         kControlLoopback))) {
@@ -500,7 +568,9 @@ bool GigabitPhy::FullDuplex() {
 // ---- The controller's side: MDIC and the link in STATUS ----
 
 GigabitPhy GigabitController::Phy() {
-    return GigabitPhy(state_->phy, config_.phyId, Now());
+    GigabitPhy phy(state_->phy, config_.phyId, Now());
+    phy.AttachCable(cablePhy_);
+    return phy;
 }
 
 void GigabitController::ConnectorChanged() {

@@ -119,6 +119,9 @@ static_assert(sizeof(GigabitPhyState) == 328, "gigabit PHY state: one layout in 
 class GigabitPhy {
 public:
     GigabitPhy(GigabitPhyState& state, u32 id, u64 nowNs) : s_(state), id_(id), now_(nowNs) {}
+    // A cable to another port's PHY: that PHY is the partner negotiation
+    // finds, and either end restarting its link drops the other's too.
+    void AttachCable(GigabitPhyState* partner) { partner_ = partner; }
 
     // Power-on: registers to their defaults, negotiation started; the knobs stay.
     void PowerOn();
@@ -167,6 +170,8 @@ private:
     u16* Paged(u32 page, u32 reg, bool create);
     void Settle();
     void StartLink();
+    void RestartPartner();
+    bool SettleWithCable(u16* partner, u16* partner1000t);
     void Loopback();
     u16 Status();
     u16 SpecificStatus();
@@ -175,6 +180,7 @@ private:
     GigabitPhyState& s_;
     u32 id_;
     u64 now_;
+    GigabitPhyState* partner_ = nullptr;
 };
 
 // The identifier of the PHY of a device (0: a port without copper PHY).

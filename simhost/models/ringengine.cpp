@@ -1,6 +1,8 @@
 // The shared descriptor ring engine (see ringengine.h).
 #include "simhost/models/ringengine.h"
 
+#include <algorithm>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -417,6 +419,9 @@ void RingEngine::Send(const std::vector<u8>& frame, const RingSent& sent) {
     std::vector<u8> carried(frame);
     const FrameFate fate = ApplyFrameFaults(port_.FrameFaults(), carried);
     RingRoute route = port_.Route();
+    if (route == RingRoute::Wire && bus_->cable) {
+        route = RingRoute::Cable;
+    }
     const bool vlan = (sent.firstD2 & kTxdVlan) != 0 && (layout_.advancedVlan || (sent.firstD2 & kTxdExtended) == 0);
     Trace(Line("tx queue=%u descriptors=%u length=%u d2=0x%08X d3=0x%08X vlan=%s to=%s%s", sent.queue,
                sent.descriptors, length, sent.firstD2, sent.firstD3, vlan ? "insert" : "no",
@@ -430,7 +435,7 @@ void RingEngine::Send(const std::vector<u8>& frame, const RingSent& sent) {
         if (route == RingRoute::Loopback) {
             Receive(foreign);
         } else {
-            port_.ToCable(foreign);
+            ToCable(foreign);
         }
     }
     if (fate.lost || fate.replaced) {
@@ -446,9 +451,36 @@ void RingEngine::Send(const std::vector<u8>& frame, const RingSent& sent) {
         // The far end sees the bad frame check sequence as its own receive
         // error: a frame whose sequence failed does not cross a cable whole.
         if (!fate.crcError) {
-            port_.ToCable(carried);
+            ToCable(carried);
         }
     }
+}
+
+bool RingPeerHears(const PeerSpec& setup, RingPeerState& state, const std::vector<u8>& frame, std::vector<u8>* echo) {
+    if (frame.size() < 14) {
+        return false;
+    }
+    ++state.heard;
+    const bool unicast = std::equal(kRingPeerStation, kRingPeerStation + 6, frame.begin());
+    if (unicast) {
+        ++state.unicast;
+    }
+    static const char kCommand[] = "TEVO COMMAND";
+    if (frame.size() >= 26 && std::equal(kCommand, kCommand + 12, frame.begin() + 14)) {
+        ++state.commands;
+        return false;
+    }
+    if (setup.mode != "responder" || (unicast && setup.unicastEchoLimit != 0 && state.unicast > setup.unicastEchoLimit)) {
+        return false;
+    }
+    *echo = frame;
+    std::copy(frame.begin() + 6, frame.begin() + 12, echo->begin());
+    std::copy(kRingPeerStation, kRingPeerStation + 6, echo->begin() + 6);
+    return ++state.echoes != setup.dropEcho;
+}
+
+bool RingEngine::ToCable(const std::vector<u8>& frame) {
+    return bus_->cable ? bus_->cable(frame) : port_.ToCable(frame);
 }
 
 bool RingEngine::Accepts(const std::vector<u8>& frame) {

@@ -50,6 +50,10 @@ struct RingBus {
     // A frame reaches the port's own receive side ns later (through the
     // host's event list); unset: at once.
     std::function<void(u64, const std::vector<u8>&)> later;
+    // A cable at the port: carries a frame to the port at its other end
+    // (false: it did not get there). Unset: no cable, a frame the port
+    // sends to the wire is gone.
+    std::function<bool(const std::vector<u8>&)> cable;
 };
 
 // The per-frame faults of a port (host.json "frame_faults", knobs.h's
@@ -83,6 +87,21 @@ static_assert(sizeof(RingFrameFaults) == 8 + 28 * kRingFrameFaultRows, "frame fa
 bool RingFrameFaultsOf(const std::vector<FrameFaultSpec>& rows, RingFrameFaults* out);
 // The foreign station that foreign_before and replace frames go to.
 constexpr u8 kRingForeignStation[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
+
+// The scripted peer of a port (host.json "peer") as its model keeps it:
+// what reached it and what it sent back. Fixed-width, in the host's shared
+// state.
+struct RingPeerState {
+    u32 heard;     // frames that reached it
+    u32 unicast;   // of them, to its own address
+    u32 echoes;    // echoes it sent (a lost one too)
+    u32 commands;  // command frames among them
+};
+// The peer's own address.
+constexpr u8 kRingPeerStation[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x02};
+// A frame reaching the peer: counted, and for a responder its echo; true
+// when *echo is to go back to the port.
+bool RingPeerHears(const PeerSpec& setup, RingPeerState& state, const std::vector<u8>& frame, std::vector<u8>* echo);
 
 // Queues first to first + queues - 1 have their register blocks at
 // base + stride * (q - first). A range of 0 queues ends the list.
@@ -282,6 +301,7 @@ private:
     void CountTraffic(const Traffic& traffic, const std::vector<u8>& frame, u32 queue);
     void Send(const std::vector<u8>& frame, const RingSent& sent);
     bool Deliver(const std::vector<u8>& frame, bool crcError);
+    bool ToCable(const std::vector<u8>& frame);
 
     const RingLayout& layout_;
     RingPort& port_;

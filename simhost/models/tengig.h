@@ -260,6 +260,8 @@ struct TengigState {
     u32 rvtrPending;  // bit 0 an initialisation, bit 1 a command running
     u32 cacheLo, cacheHi;  // the descriptor-cache line asked for is ready
     u32 Pad4;
+    // The scripted peer at the far end of the port's cable.
+    RingPeerState peer;
 };
 
 // The third generation's NVM: the shadow the word registers act on, the

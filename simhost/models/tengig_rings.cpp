@@ -169,6 +169,23 @@ RingBus BusOf(ModelContext& m) {
     bus.trace = [&m](const std::string& line) { m.Trace("%s", line.c_str()); };
     bus.elapse = [&m](u64 ns) { m.ElapseWireTime(ns); };
     bus.later = [&m](u64 ns, const std::vector<u8>& frame) { DeliverFrameLater(m.machine, m.device, ns, frame); };
+    const u32 far = CablePartner(m.machine, m.device);
+    if (far != kNoDevice) {
+        bus.cable = [&m, far](const std::vector<u8>& frame) {
+            return TengigLinkUp(m) && DeliverFrame(m.machine, far, frame);
+        };
+    } else if (!m.setup.peer.mode.empty()) {
+        bus.cable = [&m](const std::vector<u8>& frame) {
+            if (!TengigLinkUp(m)) {
+                return false;
+            }
+            std::vector<u8> echo;
+            if (RingPeerHears(m.setup.peer, m.State<TengigState>().peer, frame, &echo)) {
+                DeliverFrame(m.machine, m.device, echo);
+            }
+            return true;
+        };
+    }
     return bus;
 }
 

@@ -206,7 +206,8 @@ TEST_F(DiagNode, PeerTestOpensAndReleasesThePeer) {
     ASSERT_EQ(TevoInitializeAdapter(0, node), 0u);
     const OXA_DEVICE_LOCATION peer = oxatest::SlotLocation("0000:01:00.1");
     u32 stop = 0;
-    EXPECT_EQ(TevoTestPeerSenderResponder(node, &peer, &stop), diagtest::kNotImplemented);
+    EXPECT_EQ(TevoTestPeerSenderResponder(node, &peer, &stop), 0xC86A2014u)
+        << "the port opened without the diagnostics' rings has nothing to send with";
     EXPECT_TRUE(InterfaceUp("eth1")) << "the peer was opened and released";
     EXPECT_EQ(Global_OxaAdapters[1], nullptr);
     EXPECT_EQ(TevoTestPeerSenderResponder(node, &peer, NULL), 1u);

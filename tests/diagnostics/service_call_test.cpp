@@ -255,7 +255,9 @@ TEST_F(ServiceCalls, FlashQueuesResetLoopAndForwarders) {
 
     u32 result = 0;
     EXPECT_EQ(TevoEnableMultiQueueReceiveOnQueue(node_, 0xFFFFFFFFu), 1u);
-    EXPECT_EQ(TevoMultiQueueReceive(node_, NULL, &result), diagtest::kNotImplemented) << "the engine's stand-in";
+    result = 1;
+    EXPECT_EQ(TevoMultiQueueReceive(node_, NULL, &result), 0xC86A2008u)
+        << "a word already 1 ends the link wait at once, before any queue is read";
     EXPECT_EQ(TevoEnableMultiQueueReceiveOnQueue(node_, 0xFFFFFFFEu), 1u);
     EXPECT_EQ(TevoMultiQueueReceive(node_, NULL, &result), 1u);
     EXPECT_EQ(TevoEnableMultiQueueReceiveOnQueue(node_, 0x1000u), 1u);
@@ -273,7 +275,8 @@ TEST_F(ServiceCalls, FlashQueuesResetLoopAndForwarders) {
     const u8 peer[6] = {2, 0, 0, 0, 0, 1};
     u8 data[71] = {0};
     EXPECT_EQ(TevoSendCommandPacket(node_, peer, 1, data, 71), 1u) << "the frame holds 70 bytes";
-    EXPECT_EQ(TevoSendCommandPacket(node_, peer, 1, data, 70), diagtest::kNotImplemented);
+    EXPECT_EQ(TevoSendCommandPacket(node_, peer, 1, data, 70), 0xC86A2014u)
+        << "the frame goes to the transmit ring of a port not started: the ring's refusal";
     EXPECT_EQ(TevoSendCommandPacket(node_, NULL, 1, data, 0), 1u);
     EXPECT_EQ(TevoTestTimeToLink(NULL, 0, &stop), 0u);
     EXPECT_EQ(TevoPerformIeeeTest(node_, 1, NULL), 1u);

@@ -58,6 +58,8 @@ TEST_F(FlbToolTest, EveryPresetTakesItsBootFirmware) {
         {"qsh", 9, "Flash on LOM device not supported on port 1"},
         {"zqn", 0, "", true, true},
         {"zqp", 0, ""},
+        {"wired", 0, ""},
+        {"peer", 0, ""},
     };
     std::vector<std::string> presets;
     for (const Case& c : cases) {

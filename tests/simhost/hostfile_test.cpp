@@ -219,7 +219,9 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
         {R"({"relase": "2.6.32"})",
          "host.json: unknown key \"relase\" in the top level (line 1 column 2); known keys: machine, release, uid, "
          "page_size, cpus, devmem_open_errno, socket_fails, setitimer_fails, clock_fails, mcfg_window, map_limit, "
-         "suse_release, wall_clock_start, file_owner, dma_block_limit, wire_time, trace_absent_config, adapter_lock_wait_ms, request_cost_ns, driver, firmware, devices, physical_memory, events"},
+         "suse_release, wall_clock_start, file_owner, dma_block_limit, wire_time, trace_absent_config, adapter_lock_wait_ms, request_cost_ns, driver, firmware, devices, physical_memory, events, cable"},
+        {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E"}], "cable": [{"a": "0000:01:00.0", "b": "0000:01:00.1"}]})",
+         "host.json: cable[0]: a cable joins two ports of devices"},
         {"{\n  \"driver\": {\"versoin\": \"1.1.1.0\"}\n}",
          "host.json: unknown key \"versoin\" in driver (line 2 column 14); known keys: version, loaded, major, "
          "proc_devices_line, proc_devices_name, insmod_fails, open_errno, reference_count, node, node_major"},

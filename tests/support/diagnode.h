@@ -23,6 +23,15 @@ inline void FillEngineSlots(ADAPTER_NODE* node) {
     f.TevoFuncTestForLink = _TevoGenericTestForLink;
     f.TevoFuncTestReceive = _TevoGenericTestReceive;
     f.TevoFuncTestTransmitAndReceive = _TevoGenericTestTransmitAndReceive;
+    f.TevoFuncTestSender = _TevoGenericTestSender;
+    f.TevoFuncTestResponder = _TevoGenericTestResponder;
+    f.TevoFuncTestPerformBerTransmit = _TevoGenericPerformBerTransmit;
+    f.TevoFuncTestPerformBerReceive = _TevoGenericPerformBerReceive;
+    f.TevoFuncCalculateCurrentWireSpeed = _TevoCalculateCurrentWireSpeed;
+    f.TevoFuncTransmit = _TevoGenericTransmitSamePacket;
+    f.TevoFuncBlastTransmit = _TevoCustomBlastTransmit;
+    f.TevoFuncTestTransmit = _TevoGenericTestTransmit;
+    f.TevoFuncTestBlastTransmit = _TevoGenericTestBlastTransmit;
 }
 
 class DiagNodeTest : public CoreHostTest {

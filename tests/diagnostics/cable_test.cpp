@@ -1,0 +1,77 @@
+// The simulated cable between the two ports of the "wired" host: the link
+// both ends negotiate, and frames crossing it in both directions.
+#include "tests/diagnostics/peer_host.h"
+
+namespace {
+
+class Cable : public diagtest::WiredPairTest {};
+
+TEST_F(Cable, BothEndsSettleOnWhatTheyOffer) {
+    enum Kind { Auto, Advertise100, Force10, Force100 };
+    struct Row {
+        const char* name;
+        Kind a;
+        Kind b;
+        u32 linkA;  // 0: no link
+        u32 linkB;
+    } rows[] = {
+        {"both negotiate", Auto, Auto, OXA_LINK_1000_FULL, OXA_LINK_1000_FULL},
+        {"one offers only 100 full", Advertise100, Auto, OXA_LINK_100_FULL, OXA_LINK_100_FULL},
+        {"forced 10 against negotiation", Force10, Auto, OXA_LINK_10_FULL, OXA_LINK_10_HALF},
+        {"both forced 100", Force100, Force100, OXA_LINK_100_FULL, OXA_LINK_100_FULL},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        OpenPair(diagtest::WiredHost());
+        auto settings = [](ADAPTER_NODE* node, Kind kind) {
+            switch (kind) {
+            case Advertise100:
+                return Negotiating(node, OXA_LINK_100_FULL);
+            case Force10:
+                return Forced(node, OXA_LINK_10_FULL);
+            case Force100:
+                return Forced(node, OXA_LINK_100_FULL);
+            default:
+                return Negotiating(node);
+            }
+        };
+        StartBoth(settings(node_, row.a), settings(b_, row.b));
+        OxaDelayMilliseconds(3000);
+        EXPECT_EQ(LinkOf(node_), row.linkA);
+        EXPECT_EQ(LinkOf(b_), row.linkB);
+        TearDown();
+    }
+}
+
+TEST_F(Cable, FramesCrossBothWaysAndADropLosesOnlyItsDirection) {
+    const u8 broadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    simhost::HostSpec setup = diagtest::WiredHost();
+    simhost::FrameFaultSpec drop;
+    drop.fault = "drop";
+    drop.frame = 2;
+    setup.devices[0].frameFaults.push_back(drop);
+    OpenPair(setup);
+    StartBoth(Negotiating(node_), Negotiating(b_));
+    u32 stop = 0;
+    ASSERT_EQ(TevoPollForValidLinkState(node_, &stop, 5000), 1);
+    ASSERT_EQ(TevoPollForValidLinkState(b_, &stop, 5000), 1);
+    const std::vector<u8> first = Frame(broadcast, node_->PermanentMacAddress, 80, 1);
+    const std::vector<u8> second = Frame(broadcast, node_->PermanentMacAddress, 90, 2);
+    const std::vector<u8> back = Frame(broadcast, b_->PermanentMacAddress, 100, 3);
+    for (const std::vector<u8>* frame : {&first, &second}) {
+        ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(node_->Handle, 0, frame->data(), static_cast<u32>(frame->size()),
+                                                   500, NULL),
+                  0u);
+    }
+    ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(b_->Handle, 0, back.data(), static_cast<u32>(back.size()), 500, NULL),
+              0u);
+    OxaDelayMilliseconds(10);
+    const std::vector<std::vector<u8>> atB = Received(b_);
+    ASSERT_EQ(atB.size(), 1u) << "port 0's second frame was dropped on its way";
+    EXPECT_EQ(std::vector<u8>(atB[0].begin(), atB[0].begin() + 80), first);
+    const std::vector<std::vector<u8>> atA = Received(node_);
+    ASSERT_EQ(atA.size(), 1u);
+    EXPECT_EQ(std::vector<u8>(atA[0].begin(), atA[0].begin() + 100), back);
+}
+
+}  // namespace

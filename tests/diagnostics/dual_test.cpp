@@ -1,0 +1,145 @@
+// Both ends on the "wired" host: the dual-adapter test over the cable, the
+// peer test's speeds (the model's links show each one), and the
+// spanning-tree listener's time-outs.
+#include "tests/diagnostics/peer_host.h"
+
+#include <vector>
+
+namespace {
+
+const OXA_STATUS kNoLink = 0xC86A2008u;
+const OXA_STATUS kNoCommonSpeed = 0xC86B701Fu;
+
+struct PeerRun {
+    u64 frames;
+    u32 status;     // the sender's test status when called
+    u32 linkA;      // the links the call found
+    u32 linkB;
+};
+std::vector<PeerRun> g_runs;
+OXA_STATUS g_answer = 0;
+u32 LinkNow(ADAPTER_NODE* node) {
+    OXA_LINK_STATE state;
+    memset(&state, 0, sizeof(state));
+    state.Size = sizeof(state);
+    return OxaGetLinkState(node->Handle, &state) == 0 && state.LinkEstablished == 1 ? state.LinkSpeedDuplex : 0;
+}
+OXA_STATUS RecordRun(ADAPTER_NODE* a, ADAPTER_NODE* b, TxrxParameters* p, OXA_LINK_SETTINGS*, u16, u8*, u32*) {
+    g_runs.push_back({p->PacketsToSend, a->CurrentTestStatus, LinkNow(a), LinkNow(b)});
+    return g_answer;
+}
+u32 g_caps = 0;
+OXA_STATUS Capabilities(OXA_ADAPTER_HANDLE, u32* caps) {
+    *caps = g_caps;
+    return 0;
+}
+
+class Dual : public diagtest::WiredPairTest {
+protected:
+    void TearDown() override {
+        Global_TevoEngineCalls = Global_TevoEngineStandIns;
+        diagtest::WiredPairTest::TearDown();
+    }
+    static TxrxParameters Random(u64 frames) {
+        TxrxParameters p = Record(1008);
+        p.PacketFormat = 0xFF020001u;
+        p.GenerateRandomPacketData = 1;
+        p.GenerateRandomPacketSize = 1;
+        p.MinRandomPacketSize = 64;
+        p.MaxRandomPacketSize = 1500;
+        p.VerifyReceiveData = 1;
+        p.ConfirmEveryTransmit = 1;
+        p.PacketsToSend = frames;
+        p.ClearStatsCounts = 1;
+        return p;
+    }
+};
+
+TEST_F(Dual, FramesGoRoundTheCable) {
+    OpenPair(diagtest::WiredHost());
+    TxrxParameters p = Random(200);
+    u32 stop = 0;
+    EXPECT_EQ(TevoTestDualAdapterSenderResponder(node_, b_, &p, NULL, 0, NULL, &stop), 0u);
+    EXPECT_EQ(node_->Stats.PacketsSent, 200u);
+    EXPECT_EQ(node_->Stats.PacketsReceived, 200u);
+    EXPECT_EQ(b_->Stats.PacketsSent, 200u);
+    EXPECT_EQ(b_->Stats.PacketsReceived, 200u);
+}
+
+TEST_F(Dual, WithoutLinkNothingIsSent) {
+    simhost::HostSpec setup = diagtest::WiredHost();
+    setup.devices[1].gigabitFaults.phyNoCable = true;
+    OpenPair(setup);
+    TxrxParameters p = Random(10);
+    u32 stop = 0;
+    EXPECT_EQ(TevoTestDualAdapterSenderResponder(node_, b_, &p, NULL, 0, NULL, &stop), kNoLink);
+    EXPECT_EQ(node_->Stats.PacketsSent, 0u);
+    u32 rctl = 0;
+    ASSERT_TRUE(simhost::ReadRegister(host_, diagtest::SlotOf(b_), 0, 0x0100, 4, &rctl));
+    EXPECT_EQ(rctl & 0x2u, 0u) << "both adapters stopped";
+}
+
+TEST_F(Dual, PeerTestRunsEachCommonSpeedInTurn) {
+    OpenPair(diagtest::WiredHost());
+    // The peer test opens the other port itself.
+    const OXA_DEVICE_LOCATION other = b_->Location;
+    ASSERT_EQ(TevoReleaseAdapter(b_), 0u);
+    b_ = nullptr;
+    g_runs.clear();
+    g_answer = 0;
+    Global_TevoEngineCalls.GenericTestDualAdapterSenderResponder = RecordRun;
+    u32 stop = 0;
+    EXPECT_EQ(TevoTestPeerSenderResponder(node_, &other, &stop), 0u);
+    ASSERT_EQ(g_runs.size(), 3u);
+    const PeerRun expected[3] = {{500, 7, OXA_LINK_10_FULL, OXA_LINK_10_FULL},
+                             {5000, 7, OXA_LINK_100_FULL, OXA_LINK_100_FULL},
+                             {15000, 7, OXA_LINK_1000_FULL, OXA_LINK_1000_FULL}};
+    for (size_t i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g_runs[i].frames, expected[i].frames);
+        EXPECT_EQ(g_runs[i].linkA, expected[i].linkA);
+        EXPECT_EQ(g_runs[i].linkB, expected[i].linkB);
+    }
+
+    // A lost frame is retried after a pause; five losses end the test.
+    g_runs.clear();
+    g_answer = 0xC86B7014u;
+    const u64 before = NowMs();
+    EXPECT_EQ(TevoTestPeerSenderResponder(node_, &other, &stop), 0xC86B7014u);
+    EXPECT_EQ(g_runs.size(), 5u) << "the first speed's five passes";
+    EXPECT_GE(NowMs() - before, 4u * 2000u);
+
+    // Only 1,000 Mb/s in common; nothing in common.
+    node_->Handle->Functions.GetLinkCapabilities = Capabilities;
+    g_runs.clear();
+    g_answer = 0;
+    g_caps = OXA_LINK_1000_FULL;
+    EXPECT_EQ(TevoTestPeerSenderResponder(node_, &other, &stop), 0u);
+    ASSERT_EQ(g_runs.size(), 1u);
+    EXPECT_EQ(g_runs[0].frames, 15000u);
+    EXPECT_EQ(node_->CurrentTestStatus, 7u);
+    g_caps = OXA_LINK_10G_FULL;
+    EXPECT_EQ(TevoTestPeerSenderResponder(node_, &other, &stop), kNoCommonSpeed);
+}
+
+TEST_F(Dual, SpanningTreeListenerWaitsItsTime) {
+    simhost::HostSpec setup = diagtest::WiredHost();
+    setup.requestCostNs = 1000000;  // the listener polls without sleeping
+    OpenPair(setup);
+    struct Row {
+        u32 timeout;
+        u64 waitedMs;
+    } rows[] = {{1000, 1000}, {0, 90000}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.timeout);
+        u8 found = 1;
+        u32 stop = 0;
+        const u64 before = NowMs();
+        EXPECT_EQ(TevoTestForSpanningTree(node_, row.timeout, &found, &stop), 0u);
+        EXPECT_EQ(found, 0u);
+        EXPECT_GE(NowMs() - before, row.waitedMs);
+        EXPECT_LT(NowMs() - before, row.waitedMs + 3000) << "and the reset before, at a request cost of 1 ms";
+    }
+}
+
+}  // namespace
