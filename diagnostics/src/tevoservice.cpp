@@ -25,20 +25,16 @@ namespace {
 OXA_STATUS NotYet() {
     return OXA_STATUS_NOT_IMPLEMENTED();
 }
-OXA_STATUS ParseOpenScriptFile(ADAPTER_NODE*, FILE*, u32*) {
-    return NotYet();
-}
-OXA_STATUS TestRegistersFromScriptStructure(ADAPTER_NODE*, u32*, u32*, u32*) {
-    return NotYet();
-}
 OXA_STATUS GenericMultiQueueReceive(ADAPTER_NODE*, u32*) {
     return NotYet();
 }
 OXA_STATUS SendCommandPacket(ADAPTER_NODE*, const u8*, u32, const u8*, u32) {
     return NotYet();
 }
-OXA_STATUS GenericTestAdapterRegistersWithMatrix(ADAPTER_NODE*, void*, i32, u32*) {
-    return NotYet();
+// The public call hands the entries over untyped with a signed count.
+OXA_STATUS GenericTestAdapterRegistersWithMatrix(ADAPTER_NODE* node, void* matrix, i32 entries, u32* stop) {
+    return _TevoGenericTestAdapterRegistersWithMatrix(node, static_cast<_TEVO_REGISTER_MATRIX_ENTRY*>(matrix),
+                                                      entries > 0 ? static_cast<u32>(entries) : 0, stop);
 }
 OXA_STATUS TestForSpanningTree(ADAPTER_NODE*, u32, u8*, u32*) {
     return NotYet();
@@ -81,14 +77,13 @@ OXA_STATUS SmartBerReceive(ADAPTER_NODE*, OXA_LINK_SETTINGS*, TxrxParameters*, u
 }  // namespace
 
 _TEVO_ENGINE_CALLS Global_TevoEngineCalls = {
-    ParseOpenScriptFile, TestRegistersFromScriptStructure, GenericMultiQueueReceive, SendCommandPacket,
+    _TevoParseOpenScriptFile, _TevoTestRegistersFromScriptStructure, GenericMultiQueueReceive, SendCommandPacket,
     GenericTestAdapterRegistersWithMatrix, _TevoGenericTestTimeToLink, TestForSpanningTree, HssSetLanes, HssGetLanes,
     HssRunTest, RunIeeeTest, _TevoGenericTestTransmitAndReceiveLockStep, DualAdapter, MultipleExternalLoopback, MultipleTransmitAndReceive,
     FindResponder, TransmitToSender, SmartBerTransmit, SmartBerReceive,
 };
 const _TEVO_ENGINE_CALLS Global_TevoEngineStandIns = Global_TevoEngineCalls;
 
-#define TEVO_STATUS_SCRIPT_SYNTAX() OxaMakeCode(3, OXA_FACILITY_DIAGNOSTICS, 0x8016, "The script had a syntax error.")
 #define TEVO_STATUS_FLASH_TEST_FAILED() OxaMakeCode(3, OXA_FACILITY_DIAGNOSTICS, 0x8015, "The flash test failed")
 
 // ---- Register scripts ----
