@@ -291,6 +291,8 @@ protected:
 };
 
 TEST_F(Dispatch, EveryCallOnAnEmptyTableIsNotImplementedAfterItsPreSteps) {
+    // What the framework does for slots a family leaves empty.
+    _TevoInitFuncPointersToNull(node_);
     for (const CallCase& c : Calls()) {
         SCOPED_TRACE(c.name);
         g_events.clear();

@@ -1,0 +1,30 @@
+// The gigabit family's diagnostics: the test-table filler behind
+// TevoInitFuncPointersModule0, the small operations the node set-up runs
+// (statistics block, preferred loopback, supported tests) and the family's
+// own self tests. Built into the diagnostics library, not the adapters.
+#pragma once
+
+#include "diagnostics/src/tevotypes.h"
+
+// Fills the node's (cleared) test table from the open adapter's MAC type,
+// media, PHY type and offload capabilities.
+OXA_STATUS _TevoVaroInitFuncPointers(ADAPTER_NODE* node);
+
+// The family's IEEE statistics record of slot 8.
+struct _TEVO_VARO_IEEE_STATS {
+    u64 GoodPacketsReceived;
+    u64 CrcErrors;
+    u64 MissedPackets;
+};
+
+#define TEVO_VARO_HW_STATS_BYTES 640u
+
+OXA_STATUS _TevoVaroAdapterSpecificInit(ADAPTER_NODE* node, u32 flags);
+OXA_STATUS _TevoVaroAllocateHwStats(ADAPTER_NODE* node);
+OXA_STATUS _TevoVaroGetSupportedTests(ADAPTER_NODE* node, u32* count, u32* ids);
+u8 _TevoVaroIsDeviceIdHmxCapable(u16 deviceId);
+OXA_STATUS _TevoVaroUpdateTxStats(ADAPTER_NODE* node, TxrxParameters* parameters);
+OXA_STATUS _TevoVaroGetDefaultLinkSettings(ADAPTER_NODE* node, OXA_LINK_SETTINGS* settings);
+OXA_STATUS _TevoVaroGetIeeeStats(ADAPTER_NODE* node, void* record);
+u64 _TevoVaroGetTotalBytesTransmitted(ADAPTER_NODE* node, u64* bytes);
+u64 _TevoVaroGetTotalBytesReceived(ADAPTER_NODE* node, u64* bytes);
