@@ -30,6 +30,12 @@ typedef bool (*Condition)(const FillContext& c);
 bool Always(const FillContext&) {
     return true;
 }
+bool UpTo59(const FillContext& c) {
+    return c.Mac <= 59;
+}
+bool Above59(const FillContext& c) {
+    return c.Mac > 59;
+}
 
 // One row of the fill: the slot (as its member's offset, the function
 // checked against the member's type when the row is made) and when it is
@@ -50,6 +56,9 @@ struct FillRow {
 // common entries. Slots without a row here stay empty for this family.
 const FillRow kFillRows[] = {
     TEVO_VARO_ROW(AdapterSpecificInit, _TevoVaroAdapterSpecificInit, Always),
+    TEVO_VARO_ROW(TestAdapterRegisters, _TevoVaroTestAdapterRegisters, UpTo59),
+    TEVO_VARO_ROW(TestAdapterRegisters, _TevoZqnTestAdapterRegisters, Above59),
+    TEVO_VARO_ROW(TestAdapterInterrupt, _TevoVaroTestAdapterInterrupt, Always),
     TEVO_VARO_ROW(TestFifo, _TevoGenericTestFifo, Always),
     TEVO_VARO_ROW(TestForLink, _TevoGenericTestForLink, Always),
     TEVO_VARO_ROW(TestReceive, _TevoGenericTestReceive, Always),

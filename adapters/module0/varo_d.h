@@ -28,3 +28,19 @@ OXA_STATUS _TevoVaroGetDefaultLinkSettings(ADAPTER_NODE* node, OXA_LINK_SETTINGS
 OXA_STATUS _TevoVaroGetIeeeStats(ADAPTER_NODE* node, void* record);
 u64 _TevoVaroGetTotalBytesTransmitted(ADAPTER_NODE* node, u64* bytes);
 u64 _TevoVaroGetTotalBytesReceived(ADAPTER_NODE* node, u64* bytes);
+
+// ---- Register, PHY register and interrupt tests ----
+
+extern const _TEVO_REGISTER_PATTERN_ROW Global_zqcRegTestMatrix[25];
+extern const _TEVO_REGISTER_PATTERN_ROW Global_zqdRegTestMatrix[19];
+extern const _TEVO_REGISTER_PATTERN_ROW Global_JeretRegTestMatrix[17];
+extern const _TEVO_REGISTER_MATRIX_ENTRY Global_ZqnResetValues[12];
+
+OXA_STATUS _TevoVaroTestAdapterRegisters(ADAPTER_NODE* node, u32* failingOffset, u32* stop);
+OXA_STATUS _TevoZqnTestAdapterRegisters(ADAPTER_NODE* node, u32* failingOffset, u32* stop);
+OXA_STATUS _TevoVaroTestPhyRegisters(ADAPTER_NODE* node);
+void _TevoVaroDetermineInterruptBits(u32 macType, u8 flags[32]);
+void _TevoVaroClearInterruptMask(OXA_ADAPTER_HANDLE handle);
+u8 _TevoVaroTestInterruptOnAdapter(ADAPTER_NODE* node);
+u8 _TevoVaroTestInterruptPropagation(ADAPTER_NODE* node);
+OXA_STATUS _TevoVaroTestAdapterInterrupt(ADAPTER_NODE* node);

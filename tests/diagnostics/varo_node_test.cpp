@@ -45,6 +45,7 @@ std::map<u32, AnyFunction> EverySlot() {
         {70, Any(_TevoVaroGetTotalBytesTransmitted)},
         {71, Any(_TevoVaroGetTotalBytesReceived)},
         {72, Any(_TevoVaroGetSupportedTests)},
+        {20, Any(_TevoVaroTestAdapterInterrupt)},
     };
 }
 
@@ -89,6 +90,8 @@ simhost::HostSpec Preset(const char* name) {
 TEST_F(VaroNode, FillSupportedTestsAndLoopbackByPort) {
     const u32 full = 0xFF000000u;
     const u32 partial = 0x68000000u;
+    const AnyFunction varo = Any(_TevoVaroTestAdapterRegisters);
+    const AnyFunction zqn = Any(_TevoZqnTestAdapterRegisters);
     struct Case {
         const char* what;
         simhost::HostSpec host;
@@ -96,24 +99,26 @@ TEST_F(VaroNode, FillSupportedTestsAndLoopbackByPort) {
         u32 flags;
         std::vector<u32> ids;
         u32 mode;
+        AnyFunction registers;
     } cases[] = {
         {"default host", Preset(OXA_TEST_64BIT ? "x86_64" : "default"), 0, full,
-         {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13, 5, 19, 22, 20, 21}, 2},
+         {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13, 5, 19, 22, 20, 21}, 2, varo},
         {"default host without bit 31", Preset(OXA_TEST_64BIT ? "x86_64" : "default"), 0, partial,
-         {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13, 5, 19, 22, 20, 21}, 2},
-        {"MAC type 8 copper", Preset("zqf"), 0, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13}, 2},
-        {"MAC type 8 fiber", Preset("zqf"), 2, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6}, 2},
-        {"MAC type 6 copper", Preset("zqe"), 0, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6}, 2},
-        {"MAC type 40 serdes", Preset("zqwlan"), 2, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 5, 19, 22, 20, 21}, 1},
-        {"zqc fiber", Preset("zqc"), 0, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 5}, 3},
-        {"zqc fiber without bit 31", Preset("zqc"), 0, partial, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 5}, 2},
-        {"MAC type 54", Preset("qsh"), 0, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13, 5, 19, 22, 20, 21, 27}, 1},
+         {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13, 5, 19, 22, 20, 21}, 2, varo},
+        {"MAC type 8 copper", Preset("zqf"), 0, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13}, 2, varo},
+        {"MAC type 8 fiber", Preset("zqf"), 2, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6}, 2, varo},
+        {"MAC type 6 copper", Preset("zqe"), 0, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6}, 2, varo},
+        {"MAC type 40 serdes", Preset("zqwlan"), 2, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 5, 19, 22, 20, 21}, 1, varo},
+        {"zqc fiber", Preset("zqc"), 0, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 5}, 3, varo},
+        {"zqc fiber without bit 31", Preset("zqc"), 0, partial, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 5}, 2, varo},
+        {"MAC type 54", Preset("qsh"), 0, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13, 5, 19, 22, 20, 21, 27}, 1, varo},
         {"zqp copper",
          Preset("zqp"),
          0,
          full,
          {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13, 5, 44, 19, 22, 20, 21, 23, 34, 36, 27, 28, 29, 30, 38},
-         2},
+         2,
+         zqn},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,7 +126,8 @@ TEST_F(VaroNode, FillSupportedTestsAndLoopbackByPort) {
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(Supported(node), c.ids);
         EXPECT_EQ(node->PreferredLoopbackMode, c.mode);
-        const std::map<u32, AnyFunction> slots = EverySlot();
+        std::map<u32, AnyFunction> slots = EverySlot();
+        slots[19] = c.registers;
         for (u32 slot = 0; slot < TEVO_SLOT_COUNT; slot++) {
             const auto it = slots.find(slot);
             EXPECT_EQ(SlotOf(node, slot), it != slots.end() ? it->second : nullptr) << "slot " << slot;
