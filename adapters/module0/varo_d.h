@@ -44,3 +44,12 @@ void _TevoVaroClearInterruptMask(OXA_ADAPTER_HANDLE handle);
 u8 _TevoVaroTestInterruptOnAdapter(ADAPTER_NODE* node);
 u8 _TevoVaroTestInterruptPropagation(ADAPTER_NODE* node);
 OXA_STATUS _TevoVaroTestAdapterInterrupt(ADAPTER_NODE* node);
+
+// ---- EEPROM and NVM tests ----
+
+OXA_STATUS _TevoVaroTestEeprom(ADAPTER_NODE* node);
+OXA_STATUS _TevoZqmTestEepromConfiguration(ADAPTER_NODE* node);
+OXA_STATUS _TevoVaroTestEepromWrite(ADAPTER_NODE* node);
+// 0xFFFFFFFF when the platform's bridge or its value cannot be read.
+u32 _TevoVaroReadVsccRegister(ADAPTER_NODE* node);
+OXA_STATUS _TevoValidateVrbNvmConfig(ADAPTER_NODE* node);

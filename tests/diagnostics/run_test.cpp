@@ -111,6 +111,8 @@ TEST(DiagNames, StatusCodeStrings) {
 
 TEST_F(DiagRun, SupportedTestsAddTheGenericLoopback) {
     Open();
+    // The framework with slots a family leaves empty.
+    _TevoInitFuncPointersToNull(node_);
     u32 ids[48];
     u32 count = 48;
     EXPECT_EQ(TevoGetSupportedTests(node_, &count, ids), kNotImplemented);
@@ -191,6 +193,8 @@ TEST_F(DiagRun, ARefusedRegistrationLeavesTheOtherTimerRunning) {
 
 TEST_F(DiagRun, IdsWithoutTheirData) {
     Open();
+    // The framework with slots a family leaves empty.
+    _TevoInitFuncPointersToNull(node_);
     u32 stop = 0;
     EXPECT_EQ(TevoPerformDiagnosticTest(node_, NULL, 0, 8, &stop, NULL, 0), diagtest::kLoopbackFailed);
     u32 counts[4] = {1, 1, 1, 1};

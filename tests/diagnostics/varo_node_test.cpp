@@ -46,6 +46,7 @@ std::map<u32, AnyFunction> EverySlot() {
         {71, Any(_TevoVaroGetTotalBytesReceived)},
         {72, Any(_TevoVaroGetSupportedTests)},
         {20, Any(_TevoVaroTestAdapterInterrupt)},
+        {31, Any(_TevoVaroTestEeprom)},
     };
 }
 
@@ -69,6 +70,7 @@ protected:
         }
         TevoFreeAdapterList(&head_);
         oxatest::ReleaseAdapters();
+        oxatest::RemoveTree(host_);
     }
     void TearDown() override {
         TevoFreeAdapterList(&head_);

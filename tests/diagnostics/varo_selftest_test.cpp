@@ -25,6 +25,15 @@ const char* Default() {
 
 class VaroSelfTest : public oxatest::DiagNodeTest {
 protected:
+    // Releases the port and its host's adapters; the next Open makes the
+    // host anew, its chip images included.
+    void Close() {
+        TevoReleaseAdapter(node_);
+        TevoFreeAdapterList(&head_);
+        node_ = nullptr;
+        oxatest::ReleaseAdapters();
+        oxatest::RemoveTree(host_);
+    }
     u32 Csr(u32 offset) {
         u32 value = 0;
         EXPECT_EQ(OxaReadMacRegister32(node_->Handle, offset, &value), 0u);
@@ -70,10 +79,7 @@ TEST_F(VaroSelfTest, RegisterTestByTable) {
         EXPECT_EQ(TevoTestAdapterRegisters(node_, &offset, &stop), c.status);
         EXPECT_EQ(offset, c.offset);
         EXPECT_EQ(Csr(0x0100) & 0x2u, 0u) << "the receiver is left off";
-        TevoReleaseAdapter(node_);
-        TevoFreeAdapterList(&head_);
-        node_ = nullptr;
-        oxatest::ReleaseAdapters();
+        Close();
     }
 }
 
@@ -151,10 +157,7 @@ TEST_F(VaroInterrupt, FaultsFailAndRestore) {
         EXPECT_EQ(MsiDwords(), before);
         EXPECT_EQ(Csr(0x00D0), 0u) << "every cause left masked";
         ExpectResourcesGiven();
-        TevoReleaseAdapter(node_);
-        TevoFreeAdapterList(&head_);
-        node_ = nullptr;
-        oxatest::ReleaseAdapters();
+        Close();
     }
 }
 
@@ -260,6 +263,109 @@ TEST_F(VaroSelfTest, GenericEepromTest) {
     // Reads that never complete: both values would stay 0.
     Open(WithFaults(Default(), [](simhost::GigabitFaultSpec& f) { f.eerdNeverCompletes = true; }));
     EXPECT_EQ(_TevoGenericTestEeprom(node_, 0x3F), 0xC86B8006u);
+}
+
+TEST_F(VaroSelfTest, RunnerReachesTheFamilySlots) {
+    Open(Preset(Default()));
+    u32 stop = 0;
+    // EEPROM, FIFO, register and interrupt tests.
+    for (u32 id : {1u, 2u, 3u, 4u}) {
+        EXPECT_EQ(TevoPerformDiagnosticTest(node_, NULL, 0, id, &stop, NULL, 0), 0u) << id;
+    }
+    Close();
+    Open(StuckRegister(Default(), 0x2818, 0, 0x100));
+    EXPECT_EQ(TevoPerformDiagnosticTest(node_, NULL, 0, 3, &stop, NULL, 0), kRegisterFailed);
+}
+
+// ---- The family's EEPROM test ----
+
+class VaroEeprom : public VaroSelfTest {
+protected:
+    u16 Word(u32 index) {
+        u16 value = 0;
+        EXPECT_EQ(OxaReadEeprom16(node_->Handle, index, &value), 0u);
+        return value;
+    }
+    // Rewrites a word, with the checksum made good when asked.
+    void Edit(u32 index, u16 value, bool checksum) {
+        ASSERT_EQ(OxaWriteEeprom16(node_->Handle, index, value), 0u);
+        if (checksum) {
+            ASSERT_EQ(OxaUpdateEepromChecksum(node_->Handle), 0u);
+        }
+    }
+    void Next() { Close(); }
+};
+
+// The preset's first port with one EEPROM word of its image changed, the
+// checksum word made good again when asked.
+simhost::HostSpec EditedWord(const char* preset, u32 word, u16 xorBits, bool checksum) {
+    return oxatest::HostBuilder(preset)
+        .Driver()
+        .EditDevice(0,
+                    [=](simhost::DeviceSpec& d) {
+                        std::vector<u8>& bytes = d.eepromBytes.at(0).bytes;
+                        bytes.at(2 * word + 1) ^= static_cast<u8>(xorBits >> 8);
+                        bytes.at(2 * word) ^= static_cast<u8>(xorBits);
+                        if (checksum) {
+                            u16 sum = 0;
+                            for (u32 i = 0; i < 0x3F; i++) {
+                                sum = static_cast<u16>(sum + (bytes[2 * i] | bytes[2 * i + 1] << 8));
+                            }
+                            const u16 fix = static_cast<u16>(0xBABA - sum);
+                            bytes[0x7E] = static_cast<u8>(fix);
+                            bytes[0x7F] = static_cast<u8>(fix >> 8);
+                        }
+                    })
+        .Setup();
+}
+
+TEST_F(VaroEeprom, ChecksumSizeSignatureAndPresentBit) {
+    const OXA_STATUS kFailed = 0xC86B8006u;
+    const OXA_STATUS kUnconfigured = 0x486B7019u;
+    struct Case {
+        const char* what;
+        const char* preset;
+        int word;  // edited word, -1 none
+        u16 xorBits;
+        bool checksum;
+        OXA_STATUS status;
+    } cases[] = {
+        {"default host", Default(), -1, 0, false, 0},
+        {"zqc (no signature check)", "zqc", -1, 0, false, 0},
+        {"zqa", "zqa", -1, 0, false, 0},
+        {"zqf", "zqf", -1, 0, false, 0},
+        {"a checksum broken", Default(), 0x30, 0x0001, false, kFailed},
+        {"the signature of word 0x12", Default(), 0x12, 0xC000, true, kUnconfigured},
+        {"the signature of word 0x0A", "zqf", 0x0A, 0x4000, true, kUnconfigured},
+        {"zqc ignores its signature", "zqc", 0x12, 0xC000, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(c.word >= 0 ? EditedWord(c.preset, static_cast<u32>(c.word), c.xorBits, c.checksum) : Preset(c.preset));
+        EXPECT_EQ(TevoTestEeprom(node_), c.status);
+        Next();
+    }
+    Open(StuckRegister(Default(), 0x0010, 0x100, 0));
+    EXPECT_EQ(TevoTestEeprom(node_), kFailed) << "EEC bit 8 clear";
+}
+
+TEST_F(VaroEeprom, IntegratedLanWriteTest) {
+    Open(Preset("vrb"));
+    const u16 word = Word(0x30);
+    const u16 checksum = Word(0x3F);
+    EXPECT_EQ(TevoTestEeprom(node_), 0u);
+    EXPECT_EQ(Word(0x30), word);
+    EXPECT_EQ(Word(0x3F), checksum);
+    // A bad checksum: the write test's updates rewrite it.
+    Edit(0x31, static_cast<u16>(Word(0x31) ^ 0x10), false);
+    EXPECT_EQ(TevoTestEeprom(node_), 0u);
+    EXPECT_EQ(_TevoVaroReadVsccRegister(node_), 0xFFFFFFFFu) << "no platform bridge";
+    EXPECT_EQ(_TevoValidateVrbNvmConfig(node_), 0u) << "an unreadable VSCC is not checked";
+}
+
+TEST_F(VaroEeprom, WriteTestWritesNothingWithoutItsSavedWord) {
+    Open(WithFaults(Default(), [](simhost::GigabitFaultSpec& f) { f.eerdNeverCompletes = true; }));
+    EXPECT_EQ(_TevoVaroTestEepromWrite(node_), 0xC86B8006u);
 }
 
 }  // namespace
