@@ -30,6 +30,15 @@ typedef bool (*Condition)(const FillContext& c);
 bool Always(const FillContext&) {
     return true;
 }
+bool NotCopperMac8(const FillContext& c) {
+    return !c.Copper && c.Mac == OXA_VARO_MAC_ZQFG;
+}
+bool NotCopperOtherMac(const FillContext& c) {
+    return !c.Copper && c.Mac != OXA_VARO_MAC_ZQFG;
+}
+bool NotMac6(const FillContext& c) {
+    return c.Mac != OXA_VARO_MAC_ZQE;
+}
 bool UpTo59(const FillContext& c) {
     return c.Mac <= 59;
 }
@@ -56,6 +65,11 @@ struct FillRow {
 // common entries. Slots without a row here stay empty for this family.
 const FillRow kFillRows[] = {
     TEVO_VARO_ROW(AdapterSpecificInit, _TevoVaroAdapterSpecificInit, Always),
+    TEVO_VARO_ROW(TestLoopback, _TevoVaroTestLoopback, Always),
+    TEVO_VARO_ROW(TestPhyLoopback, _TevoVaroTestPhyLoopback, Always),
+    TEVO_VARO_ROW(TestTcvrLoopback, _TevoVaroTestPhyLoopback, NotCopperMac8),
+    TEVO_VARO_ROW(TestTcvrLoopback, _TevoVaroTestTransceiverLoopback, NotCopperOtherMac),
+    TEVO_VARO_ROW(TestMacLoopback, _TevoVaroTestMacLoopback, NotMac6),
     TEVO_VARO_ROW(TestAdapterRegisters, _TevoVaroTestAdapterRegisters, UpTo59),
     TEVO_VARO_ROW(TestAdapterRegisters, _TevoZqnTestAdapterRegisters, Above59),
     TEVO_VARO_ROW(TestAdapterInterrupt, _TevoVaroTestAdapterInterrupt, Always),
@@ -69,6 +83,7 @@ const FillRow kFillRows[] = {
     TEVO_VARO_ROW(GetTotalBytesTransmitted, _TevoVaroGetTotalBytesTransmitted, Always),
     TEVO_VARO_ROW(GetTotalBytesReceived, _TevoVaroGetTotalBytesReceived, Always),
     TEVO_VARO_ROW(GetSupportedTests, _TevoVaroGetSupportedTests, Always),
+    TEVO_VARO_ROW(Loopback, _TevoVaroLoopbackSlot, Always),
     TEVO_VARO_ROW(TransmitAndReceive, _TevoGenericTransmitAndReceiveSamePacket, Always),
     TEVO_VARO_ROW(UpdateTxStats, _TevoVaroUpdateTxStats, Always),
     TEVO_VARO_ROW(AllocateHwStats, _TevoVaroAllocateHwStats, Always),

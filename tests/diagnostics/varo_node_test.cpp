@@ -30,7 +30,10 @@ AnyFunction SlotOf(const ADAPTER_NODE* node, u32 slot) {
 // The slots every gigabit port gets.
 std::map<u32, AnyFunction> EverySlot() {
     return {
+        {0, Any(_TevoVaroLoopbackSlot)},
         {1, Any(_TevoGenericTransmitAndReceiveSamePacket)},
+        {15, Any(_TevoVaroTestLoopback)},
+        {16, Any(_TevoVaroTestPhyLoopback)},
         {5, Any(_TevoVaroUpdateTxStats)},
         {6, Any(_TevoVaroAllocateHwStats)},
         {7, Any(_TevoVaroGetDefaultLinkSettings)},
@@ -94,6 +97,10 @@ TEST_F(VaroNode, FillSupportedTestsAndLoopbackByPort) {
     const u32 partial = 0x68000000u;
     const AnyFunction varo = Any(_TevoVaroTestAdapterRegisters);
     const AnyFunction zqn = Any(_TevoZqnTestAdapterRegisters);
+    const AnyFunction mac = Any(_TevoVaroTestMacLoopback);
+    const AnyFunction phy = Any(_TevoVaroTestPhyLoopback);
+    const AnyFunction tcvr = Any(_TevoVaroTestTransceiverLoopback);
+    const AnyFunction none = nullptr;
     struct Case {
         const char* what;
         simhost::HostSpec host;
@@ -102,25 +109,27 @@ TEST_F(VaroNode, FillSupportedTestsAndLoopbackByPort) {
         std::vector<u32> ids;
         u32 mode;
         AnyFunction registers;
+        AnyFunction macLoopback;  // slot 17
+        AnyFunction tcvrLoopback;  // slot 18
     } cases[] = {
         {"default host", Preset(OXA_TEST_64BIT ? "x86_64" : "default"), 0, full,
-         {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13, 5, 19, 22, 20, 21}, 2, varo},
+         {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13, 5, 19, 22, 20, 21}, 2, varo, mac, none},
         {"default host without bit 31", Preset(OXA_TEST_64BIT ? "x86_64" : "default"), 0, partial,
-         {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13, 5, 19, 22, 20, 21}, 2, varo},
-        {"MAC type 8 copper", Preset("zqf"), 0, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13}, 2, varo},
-        {"MAC type 8 fiber", Preset("zqf"), 2, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6}, 2, varo},
-        {"MAC type 6 copper", Preset("zqe"), 0, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6}, 2, varo},
-        {"MAC type 40 serdes", Preset("zqwlan"), 2, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 5, 19, 22, 20, 21}, 1, varo},
-        {"zqc fiber", Preset("zqc"), 0, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 5}, 3, varo},
-        {"zqc fiber without bit 31", Preset("zqc"), 0, partial, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 5}, 2, varo},
-        {"MAC type 54", Preset("qsh"), 0, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13, 5, 19, 22, 20, 21, 27}, 1, varo},
+         {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13, 5, 19, 22, 20, 21}, 2, varo, mac, tcvr},
+        {"MAC type 8 copper", Preset("zqf"), 0, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13}, 2, varo, mac, none},
+        {"MAC type 8 fiber", Preset("zqf"), 2, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6}, 2, varo, mac, phy},
+        {"MAC type 6 copper", Preset("zqe"), 0, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6}, 2, varo, none, none},
+        {"MAC type 40 serdes", Preset("zqwlan"), 2, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 5, 19, 22, 20, 21}, 1, varo, mac, tcvr},
+        {"zqc fiber", Preset("zqc"), 0, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 5}, 3, varo, mac, tcvr},
+        {"zqc fiber without bit 31", Preset("zqc"), 0, partial, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 5}, 2, varo, mac, tcvr},
+        {"MAC type 54", Preset("qsh"), 0, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13, 5, 19, 22, 20, 21, 27}, 1, varo, mac, none},
         {"zqp copper",
          Preset("zqp"),
          0,
          full,
          {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13, 5, 44, 19, 22, 20, 21, 23, 34, 36, 27, 28, 29, 30, 38},
          2,
-         zqn},
+         zqn, mac, none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,9 +139,14 @@ TEST_F(VaroNode, FillSupportedTestsAndLoopbackByPort) {
         EXPECT_EQ(node->PreferredLoopbackMode, c.mode);
         std::map<u32, AnyFunction> slots = EverySlot();
         slots[19] = c.registers;
+        slots[17] = c.macLoopback;
+        slots[18] = c.tcvrLoopback;
         for (u32 slot = 0; slot < TEVO_SLOT_COUNT; slot++) {
             const auto it = slots.find(slot);
             EXPECT_EQ(SlotOf(node, slot), it != slots.end() ? it->second : nullptr) << "slot " << slot;
+            if (it != slots.end() && it->second == nullptr) {
+                EXPECT_FALSE(_TevoIsSlotSet(&node->FuncPointers, slot)) << slot;
+            }
         }
         EXPECT_NE(node->HwStats, nullptr) << "slot 6 ran";
         Close(node);

@@ -277,6 +277,58 @@ TEST_F(VaroSelfTest, RunnerReachesTheFamilySlots) {
     EXPECT_EQ(TevoPerformDiagnosticTest(node_, NULL, 0, 3, &stop, NULL, 0), kRegisterFailed);
 }
 
+// ---- Loopback ----
+
+class VaroLoopback : public VaroSelfTest {
+protected:
+    static TxrxParameters Frames(u64 count) {
+        TxrxParameters p;
+        memset(&p, 0, sizeof(p));
+        p.PacketsToSend = count;
+        p.PacketsToReceive = count;
+        p.PacketSize = 1008;
+        p.MinRandomPacketSize = 64;
+        p.MaxRandomPacketSize = 1500;
+        p.GenerateRandomPacketSize = 1;
+        p.PacketFormat = 0xFF020001u;
+        p.PacketVerifyPercentage = 100;
+        p.VerifyReceiveData = 1;
+        p.ClearStatsCounts = 1;
+        p.MaxMissingPackets = 10;
+        return p;
+    }
+    u32 LoopbackMode() {
+        OXA_LINK_SETTINGS settings;
+        memset(&settings, 0, sizeof(settings));
+        settings.Size = sizeof(settings);
+        EXPECT_EQ(OxaGetLinkSettings(node_->Handle, &settings), 0u);
+        return settings.LoopbackMode;
+    }
+};
+
+TEST_F(VaroLoopback, MacAndPhyLoopbackPassAndRestore) {
+    Open(Preset(Default()));
+    u32 stop = 0;
+    EXPECT_EQ(TevoTestMacLoopback(node_, Frames(1000), NULL, 0, NULL, &stop), 0u);
+    EXPECT_EQ(node_->Stats.PacketsSent, 1000u);
+    EXPECT_EQ(node_->Stats.PacketsReceived, 1000u);
+    EXPECT_EQ(LoopbackMode(), 0u);
+    EXPECT_EQ(Csr(0x0100) & 0x2u, 0u) << "the receiver is off";
+    EXPECT_EQ(TevoTestPhyLoopback(node_, Frames(1000), NULL, 0, NULL, &stop), 0u);
+    EXPECT_EQ(node_->Stats.PacketsReceived, 1000u);
+    EXPECT_EQ(LoopbackMode(), 0u);
+}
+
+TEST_F(VaroLoopback, LoopbackFaults) {
+    u32 stop = 0;
+    Open(Preset(Default()));
+    EXPECT_EQ(TevoTestMacLoopback(node_, Frames(0), NULL, 0, NULL, &stop), 0xC86B701Cu) << "nothing sent";
+    Close();
+    // RCTL bit 7 stuck: MAC loopback reads back as transceiver loopback.
+    Open(StuckRegister(Default(), 0x0100, 0, 0x80));
+    EXPECT_EQ(TevoTestMacLoopback(node_, Frames(10), NULL, 0, NULL, &stop), 0xC86B701Bu);
+}
+
 // ---- The family's EEPROM test ----
 
 class VaroEeprom : public VaroSelfTest {
