@@ -170,7 +170,9 @@ TEST_F(DiagRun, CallbacksGoToTheTimerOrTheNodeFor500Milliseconds) {
     ASSERT_GE(timer.size(), 2u);
     EXPECT_TRUE(oxatest::Contains(timer[timer.size() - 2], "interval=0.500000")) << timer[timer.size() - 2];
 
-    // Id 5 keeps the callback on the node; its call is not built yet.
+    // Id 5 keeps the callback on the node; here its slot is left empty.
+    node_->FuncPointers.TevoFuncTestMacLoopback = NULL;
+    node_->FuncPointers.TevoFuncTestLoopback = NULL;
     const size_t timerLines = Trace("itimer ").size();
     EXPECT_EQ(TevoPerformDiagnosticTest(node_, Callback, 0, 5, NULL, NULL, 0), kNotImplemented);
     EXPECT_EQ(Trace("itimer ").size(), timerLines) << "id 5 leaves the core's timer alone";
