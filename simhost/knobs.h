@@ -102,7 +102,13 @@ using Hex32 = uint32_t;
     X(registerStuck1, "register_stuck_1", Hex32, 0, "bits of that register that read 1 whatever it holds")          \
     X(icsIgnoredBits, "ics_ignored_bits", Hex32, 0, "cause bits a write to ICS (0x00C8) does not latch in ICR")      \
     X(msiNotDelivered, "msi_not_delivered", Flag, false, "with MSI enabled the function never writes its message")  \
-    X(msiWrongData, "msi_wrong_data", Flag, false, "the MSI message is written with bit 0 of its data flipped")
+    X(msiWrongData, "msi_wrong_data", Flag, false, "the MSI message is written with bit 0 of its data flipped")  \
+    X(phyFaultRegister, "phy_fault_register", Count, 0xFFFFFFFF,                                                  \
+      "the PHY register (0-31) whose MDIC reads have stuck bits (0xFFFFFFFF: none)")                             \
+    X(phyStuck0, "phy_stuck_0", Hex32, 0, "bits of that PHY register that read 0")                                  \
+    X(phyStuck1, "phy_stuck_1", Hex32, 0, "bits of that PHY register that read 1")                                  \
+    X(phyFaultReads, "phy_fault_reads", Count, 0,                                                                 \
+      "the fault holds for the register's first reads, this many, PHY resets included (0: every read)")
 
 // "tengig_faults" of a device: the 10-gigabit controller model. The knobs
 // survive the controller's resets and power-on.

@@ -277,6 +277,35 @@ TEST_F(VaroSelfTest, RunnerReachesTheFamilySlots) {
     EXPECT_EQ(TevoPerformDiagnosticTest(node_, NULL, 0, 3, &stop, NULL, 0), kRegisterFailed);
 }
 
+TEST_F(VaroSelfTest, PhyRegisterTestTries) {
+    struct Case {
+        const char* what;
+        const char* preset;
+        u32 stuck0, stuck1, reads;
+        OXA_STATUS status;
+    } cases[] = {
+        {"register 4 without bits 8:5 after reset", Default(), 0x01E0, 0, 0, 0xC86B8011u},
+        {"register 4 ignoring writes", Default(), 0xFFFF, 0x01E0, 0, 0xC86B8013u},
+        {"no fault on the adapter-reset path", "zqf", 0, 0, 0, 0},
+        {"a PHY failing the first two tries", "zqf", 0x01E0, 0, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(WithFaults(c.preset, [&](simhost::GigabitFaultSpec& f) {
+            f.phyFaultRegister = 4;
+            f.phyStuck0 = c.stuck0;
+            f.phyStuck1 = c.stuck1;
+            f.phyFaultReads = c.reads;
+        }));
+        const u64 start = NowMs();
+        EXPECT_EQ(_TevoVaroTestPhyRegisters(node_), c.status);
+        if (c.status != 0) {
+            EXPECT_GE(NowMs() - start, 3000u) << "three tries a second apart";
+        }
+        Close();
+    }
+}
+
 // ---- Loopback ----
 
 class VaroLoopback : public VaroSelfTest {
