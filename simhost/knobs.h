@@ -95,7 +95,20 @@ using Hex32 = uint32_t;
     X(pcsNoPartner, "pcs_no_partner", Flag, false,                                                                 \
       "zqn family with a link_mode: no SerDes partner, PCS_LSTAT (0x420C) reads 0 and the link stays down")        \
     X(phyAutonegMs, "phy_autoneg_ms", Count, 1000,                                                                 \
-      "the virtual time the PHY's negotiation takes, and a forced link to come up (milliseconds)")
+      "the virtual time the PHY's negotiation takes, and a forced link to come up (milliseconds)")                  \
+    X(registerFaultOffset, "register_fault_offset", Hex32, 0xFFFFFFFF,                                             \
+      "reads of the register at this offset have stuck bits, over resets (0xFFFFFFFF: none)")                     \
+    X(registerStuck0, "register_stuck_0", Hex32, 0, "bits of that register that read 0 whatever it holds")          \
+    X(registerStuck1, "register_stuck_1", Hex32, 0, "bits of that register that read 1 whatever it holds")          \
+    X(icsIgnoredBits, "ics_ignored_bits", Hex32, 0, "cause bits a write to ICS (0x00C8) does not latch in ICR")      \
+    X(msiNotDelivered, "msi_not_delivered", Flag, false, "with MSI enabled the function never writes its message")  \
+    X(msiWrongData, "msi_wrong_data", Flag, false, "the MSI message is written with bit 0 of its data flipped")  \
+    X(phyFaultRegister, "phy_fault_register", Count, 0xFFFFFFFF,                                                  \
+      "the PHY register (0-31) whose MDIC reads have stuck bits (0xFFFFFFFF: none)")                             \
+    X(phyStuck0, "phy_stuck_0", Hex32, 0, "bits of that PHY register that read 0")                                  \
+    X(phyStuck1, "phy_stuck_1", Hex32, 0, "bits of that PHY register that read 1")                                  \
+    X(phyFaultReads, "phy_fault_reads", Count, 0,                                                                 \
+      "the fault holds for the register's first reads, this many, PHY resets included (0: every read)")
 
 // "tengig_faults" of a device: the 10-gigabit controller model. The knobs
 // survive the controller's resets and power-on.

@@ -482,6 +482,9 @@ DeviceSpec OlderGigabitPort(const std::string& slot, u16 deviceId, const char* k
     image[0x0D] = deviceId;
     image[0x11] = deviceId;
     image[0x12] = sizeWord;
+    // Initialization control word 1 carries the image's signature (bits
+    // 15:14 = 01) on these generations.
+    image[0x0A] = 0x4000;
     if (withFlash) {
         image[0x33] = 0x4003;
         device.flash = "flash-" + std::to_string(index) + ".bin";

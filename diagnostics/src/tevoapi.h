@@ -18,6 +18,15 @@
 #define TEVO_STATUS_CALLBACK_REGISTRATION() TEVO_CODE(3, 0x600B, "Callback could not be registered")
 #define TEVO_STATUS_LOOPBACK_FAILED() TEVO_CODE(3, 0x7015, "Loopback failed")
 #define TEVO_STATUS_STRING_NOT_FOUND() TEVO_CODE(1, 0x6002, "String was not found in string table")
+// The self tests' outcomes.
+#define TEVO_STATUS_REGISTER_TEST_FAILED() TEVO_CODE(3, 0x8001, "Register test failed")
+#define TEVO_STATUS_INTERRUPT_TEST_FAILED() TEVO_CODE(3, 0x8002, "Interrupt test failed")
+#define TEVO_STATUS_EEPROM_TEST_FAILED() TEVO_CODE(3, 0x8006, "EEPROM test failed")
+#define TEVO_STATUS_FIFO_TEST_FAILED() TEVO_CODE(3, 0x8009, "FIFO test failed")
+#define TEVO_STATUS_PHY_REGISTER_TEST_FAILED() TEVO_CODE(3, 0x8011, "PHY register test failed")
+#define TEVO_STATUS_PHY_WRITE_FAILED() TEVO_CODE(3, 0x8013, "PHY write failed")
+#define TEVO_STATUS_SCRIPT_SYNTAX() TEVO_CODE(3, 0x8016, "The script had a syntax error.")
+#define TEVO_STATUS_EEPROM_UNCONFIGURED() TEVO_CODE(1, 0x7019, "EEPROM is unconfigured")
 
 // Scan modes of TevoGenerateAdapterList.
 #define TEVO_LIST_ALL_DEVICES 1u

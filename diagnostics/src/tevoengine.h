@@ -307,3 +307,50 @@ OXA_STATUS _TevoGenericTransmitAndReceiveSamePacket(ADAPTER_NODE* node, TxrxPara
 void _TevoGenericTransmitThread(void* context);
 void _TevoGenericReceiveThread(void* context);
 void _TevoGenericTransmitSamePacketThread(void* context);
+
+// ---- Register scripts ----
+
+// Memory types of a script step.
+#define TEVO_SCRIPT_CSR 1u
+#define TEVO_SCRIPT_PHY 2u
+#define TEVO_SCRIPT_FIFO 3u
+#define TEVO_SCRIPT_EEPROM 4u
+#define TEVO_SCRIPT_FLASH 5u
+#define TEVO_SCRIPT_PCI 6u
+#define TEVO_SCRIPT_MSIX 7u
+// Operations.
+#define TEVO_SCRIPT_READ 1u
+#define TEVO_SCRIPT_COMPARE 2u
+#define TEVO_SCRIPT_WRITE 3u
+#define TEVO_SCRIPT_DELAY 4u
+
+// Parses the stream to its end, one step a statement line; the first
+// failing line ends it with its status and number (earlier steps kept).
+OXA_STATUS _TevoParseOpenScriptFile(ADAPTER_NODE* node, FILE* file, u32* line);
+// Parses one line (at most 255 characters) as line number `line`: 0 with
+// a step appended or nothing to do for a comment or blank line.
+OXA_STATUS _TevoParseScriptLine(ADAPTER_NODE* node, const char* text, u32 line);
+OXA_STATUS _TevoAddRegisterScriptNode(ADAPTER_NODE* node, u32 operation, u32 memoryType, u32 offset, u32 value,
+                                      u32 mask, u32 line);
+// Runs the list; the first failed compare stops it with "Register test
+// failed" and its offset, value read and line.
+OXA_STATUS _TevoTestRegistersFromScriptStructure(ADAPTER_NODE* node, u32* offset, u32* value, u32* line);
+u32 _TevoSetBitsWithMask(u32 oldValue, u32 newValue, u32 mask, u32 width);
+bool _TevoCompareBitsWithMask(u32 readValue, u32 expected, u32 mask, u32 width);
+
+// ---- Register, pattern, FIFO, EEPROM and MSI self tests ----
+
+OXA_STATUS _TevoGenericTestAdapterRegistersWithMatrix(ADAPTER_NODE* node, _TEVO_REGISTER_MATRIX_ENTRY* entries,
+                                                      u32 count, u32* stop);
+u32 _TevoBlockMemoryTest(ADAPTER_NODE* node, u32 start, u32 startValue, u32 patternMask, u32 count, u32 stride,
+                         u32* stop);
+// The five patterns by pass mod 5; the random one (index 2) is drawn by
+// _TevoDrawRandomPattern before each pass that uses it.
+u32 _TevoDrawRandomPattern(void);
+u32 _TevoPatternTest(ADAPTER_NODE* node, u32 offset, u32 patternMask, u32 writeMask, u32 count, u32* stop);
+OXA_STATUS _TevoFifoPatternTest(ADAPTER_NODE* node, u32 dwords, u32* stop);
+OXA_STATUS _TevoGenericTestFifo(ADAPTER_NODE* node, u32* stop);
+OXA_STATUS _TevoGenericTestEeprom(ADAPTER_NODE* node, u16 checksumWord);
+OXA_STATUS _TevoGenericSetMsiTypeInterrupts(ADAPTER_NODE* node, u8 type, u8 action, u32* savedMsi, u32* savedMsix);
+OXA_STATUS _TevoGenericTestMsiInterrupts(ADAPTER_NODE* node, u32 causeRead, u32 causeSet, u32 maskClear,
+                                         u32 maskSet, const u8 flags[32]);

@@ -25,14 +25,10 @@ namespace {
 OXA_STATUS NotYet() {
     return OXA_STATUS_NOT_IMPLEMENTED();
 }
-OXA_STATUS ParseOpenScriptFile(ADAPTER_NODE*, FILE*, u32*) {
-    return NotYet();
-}
-OXA_STATUS TestRegistersFromScriptStructure(ADAPTER_NODE*, u32*, u32*, u32*) {
-    return NotYet();
-}
-OXA_STATUS GenericTestAdapterRegistersWithMatrix(ADAPTER_NODE*, void*, i32, u32*) {
-    return NotYet();
+// The public call hands the entries over untyped with a signed count.
+OXA_STATUS GenericTestAdapterRegistersWithMatrix(ADAPTER_NODE* node, void* matrix, i32 entries, u32* stop) {
+    return _TevoGenericTestAdapterRegistersWithMatrix(node, static_cast<_TEVO_REGISTER_MATRIX_ENTRY*>(matrix),
+                                                      entries > 0 ? static_cast<u32>(entries) : 0, stop);
 }
 OXA_STATUS HssSetLanes(ADAPTER_NODE*, i32) {
     return NotYet();
@@ -54,16 +50,15 @@ OXA_STATUS MultipleTransmitAndReceive(TxrxParameters*, OXA_LINK_SETTINGS*, u16, 
 }  // namespace
 
 _TEVO_ENGINE_CALLS Global_TevoEngineCalls = {
-    ParseOpenScriptFile, TestRegistersFromScriptStructure, _TevoGenericMultiQueueReceive, _TevoSendCommandPacket,
-    GenericTestAdapterRegistersWithMatrix, _TevoGenericTestTimeToLink, _TevoTestForSpanningTree, HssSetLanes,
-    HssGetLanes, HssRunTest, RunIeeeTest, _TevoGenericTestTransmitAndReceiveLockStep,
+    _TevoParseOpenScriptFile, _TevoTestRegistersFromScriptStructure, _TevoGenericMultiQueueReceive,
+    _TevoSendCommandPacket, GenericTestAdapterRegistersWithMatrix, _TevoGenericTestTimeToLink, _TevoTestForSpanningTree,
+    HssSetLanes, HssGetLanes, HssRunTest, RunIeeeTest, _TevoGenericTestTransmitAndReceiveLockStep,
     _TevoGenericTestDualAdapterSenderResponder, _TevoLaunchMultipleAdapterExternalLoopback, MultipleTransmitAndReceive,
     _TevoFindResponder, _TevoGenericTransmitToSenderLockStep, _TevoGenericPerformSmartBerTransmit,
     _TevoGenericPerformSmartBerReceive,
 };
 const _TEVO_ENGINE_CALLS Global_TevoEngineStandIns = Global_TevoEngineCalls;
 
-#define TEVO_STATUS_SCRIPT_SYNTAX() OxaMakeCode(3, OXA_FACILITY_DIAGNOSTICS, 0x8016, "The script had a syntax error.")
 #define TEVO_STATUS_FLASH_TEST_FAILED() OxaMakeCode(3, OXA_FACILITY_DIAGNOSTICS, 0x8015, "The flash test failed")
 
 // ---- Register scripts ----

@@ -151,6 +151,32 @@ struct _TEVO_REGISTER_SCRIPT_NODE {
     _TEVO_REGISTER_SCRIPT_NODE* Next;
 };
 
+// One register check of a register matrix: the runner writes (write value,
+// or the read mask when the value is 0) & write mask when WriteFlag is 1,
+// then reads while Passed is 0 and compares under the read mask.
+struct _TEVO_REGISTER_MATRIX_ENTRY {
+    u32 Offset;
+    u32 ReadMask;
+    u32 Expected;
+    u32 LastRead;  // the raw value of the last read
+    u32 WriteMask;
+    u32 WriteValue;
+    u16 Delay;     // microseconds after the write
+    u8 WriteFlag;
+    u8 Passed;     // an entry that passed is not read again
+};
+static_assert(sizeof(_TEVO_REGISTER_MATRIX_ENTRY) == 28, "a matrix entry is 28 bytes");
+
+// A block of Count registers, 4 bytes apart, for the pattern test: each
+// pattern is written & WriteMask and must read back & PatternMask.
+struct _TEVO_REGISTER_PATTERN_ROW {
+    u32 Offset;
+    u32 PatternMask;
+    u32 WriteMask;
+    u32 Count;
+};
+static_assert(sizeof(_TEVO_REGISTER_PATTERN_ROW) == 16, "a pattern row is 16 bytes");
+
 // The cable record of test-table slot 39.
 struct _TEVO_CABLE_QUALITY {
     u32 OverallStatus;

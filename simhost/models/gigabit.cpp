@@ -652,8 +652,52 @@ u32 GigabitController::StatusValue() {
     return status | PhyLinkStatus();
 }
 
+// A read as the host sees it: the register's value with the stuck bits
+// of the register fault knob.
 u32 GigabitController::Read32(u32 offset) {
     offset %= kGbRegisterWindow;
+    const u32 value = ReadRegister(offset);
+    const GigabitFaults& f = state_->faults;
+    if (offset != f.registerFaultOffset) {
+        return value;
+    }
+    return (value & ~f.registerStuck0) | f.registerStuck1;
+}
+
+namespace {
+
+// The registers of the register-test tables keep only their implemented
+// bits: ring bases 16-byte aligned, lengths in 128-byte units, heads,
+// tails and delay timers 16 bits, the flow-control thresholds in 8-byte
+// units. Offsets not listed keep every bit.
+struct WritableRow {
+    u32 Offset;
+    u32 Bits;
+};
+const WritableRow kWritableBits[] = {
+    {0x0038, 0x0000FFFF}, {0x0170, 0x0000FFFF}, {0x0178, 0xC000FFFF}, {0x0410, 0x3FFFFFFF},
+    {0x2160, 0x8000FFF8}, {0x2168, 0x0000FFF8}, {0x2800, 0xFFFFFFF0}, {0x2808, 0x000FFF80},
+    {0x2810, 0x0000FFFF}, {0x2818, 0x0000FFFF}, {0x2820, 0x0000FFFF}, {0x3800, 0xFFFFFFF0},
+    {0x3808, 0x000FFF80}, {0x3810, 0x0000FFFF}, {0x3818, 0x0000FFFF}, {0x3820, 0x0000FFFF},
+};
+
+}  // namespace
+
+u32 GigabitController::WritableBits(u32 offset) const {
+    // The oldest layout and the multi-queue families (zqn on) keep their
+    // own register maps; the integrated LAN of the Qsh generations too.
+    if (config_.legacyLayout || config_.zqnType != 0 || config_.integratedLan >= 22) {
+        return 0xFFFFFFFFu;
+    }
+    for (const WritableRow& row : kWritableBits) {
+        if (row.Offset == offset) {
+            return row.Bits;
+        }
+    }
+    return 0xFFFFFFFFu;
+}
+
+u32 GigabitController::ReadRegister(u32 offset) {
     u32 mailbox = 0;
     if (config_.mailbox != GigabitMailbox::None && MailboxRead(offset, &mailbox)) {
         return mailbox;
@@ -804,6 +848,7 @@ void GigabitController::NoteLinkChange() {
 
 void GigabitController::WriteRegister(u32 offset, u32 value) {
     offset %= kGbRegisterWindow;
+    value &= WritableBits(offset);
     if (config_.mailbox != GigabitMailbox::None && MailboxWrite(offset, value)) {
         return;
     }
@@ -945,13 +990,19 @@ void GigabitController::WriteRegister(u32 offset, u32 value) {
         return;
 
     // The write-only registers keep what was last written for Peek.
-    case kGbIcs:
+    case kGbIcs: {
+        const u32 before = Reg(kGbIcr) & Reg(kGbIms);
         Reg(kGbIcs) = value;
-        Reg(kGbIcr) |= value;
+        Reg(kGbIcr) |= value & ~state_->faults.icsIgnoredBits;
+        SignalOnNewCause(before);
         return;
-    case kGbIms:
+    }
+    case kGbIms: {
+        const u32 before = Reg(kGbIcr) & Reg(kGbIms);
         Reg(kGbIms) |= value;
+        SignalOnNewCause(before);
         return;
+    }
     case kGbImc:
         Reg(kGbImc) = value;
         Reg(kGbIms) &= ~value;
@@ -1019,6 +1070,14 @@ void GigabitController::WriteRegister(u32 offset, u32 value) {
     u32 queue = 0;
     if (IsTransmitTail(offset, &queue)) {
         RunTransmit(queue);
+    }
+}
+
+// A cause pending under its mask where none was (ICR & IMS going from 0
+// to non-zero) signals the function's interrupt: INTx, or the MSI message.
+void GigabitController::SignalOnNewCause(u32 before) {
+    if (before == 0 && (Reg(kGbIcr) & Reg(kGbIms)) != 0 && bus_ != nullptr && bus_->interrupt) {
+        bus_->interrupt();
     }
 }
 

@@ -1031,6 +1031,11 @@ private:
     // change call it.
     void NoteLinkChange();
     void WriteRegister(u32 offset, u32 value);
+    u32 ReadRegister(u32 offset);
+    void SignalOnNewCause(u32 before);
+    u16 PhyRegisterFault(u16 data);
+    // The bits a write keeps in a register of the register-test tables.
+    u32 WritableBits(u32 offset) const;
     void DriveMdioPins(u32 before, u32 ctrl);
     void DrivePhyResetPin(u32 before, u32 ctrlExt);
     u32 ReadI2c();

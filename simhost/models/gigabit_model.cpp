@@ -645,13 +645,72 @@ u32 GigabitPeek(ModelContext& m, u32 bar, u64 offset, u32 width) {
     return (value >> Shift(offset)) & WidthMask(width);
 }
 
+// The offset of the function's capability with the identifier, 0 for none.
+u32 FindCapability(const u8* config, u8 id) {
+    if ((config[6] & 0x10) == 0) {
+        return 0;
+    }
+    u32 at = config[0x34] & 0xFC;
+    for (u32 hops = 0; at >= 0x40 && at < 0x100 && hops < 48; hops++) {
+        if (config[at] == id) {
+            return at;
+        }
+        at = config[at + 1] & 0xFC;
+    }
+    return 0;
+}
+
+u32 ConfigDword(const u8* config, u32 offset) {
+    u32 value = 0;
+    memcpy(&value, config + offset, 4);
+    return value;
+}
+
+// The function's interrupt signal: with MSI enabled (message control bit
+// 0) one message, the 16-bit data as a dword with its upper half 0, to the
+// message address, as a bus-master write (refused outside the driver's
+// DMA blocks); with MSI-X enabled nothing here; else INTx.
+void SignalInterrupt(ModelContext& m) {
+    const u8* config = m.Config();
+    const u32 msix = FindCapability(config, 0x11);
+    if (msix != 0 && (ConfigDword(config, msix) & 0x80000000u) != 0) {
+        return;
+    }
+    const u32 msi = FindCapability(config, 0x05);
+    if (msi == 0 || (ConfigDword(config, msi) & 0x10000u) == 0) {
+        m.RaiseInterrupt();
+        return;
+    }
+    const GigabitFaults& faults = m.State<GigabitState>().faults;
+    if (faults.msiNotDelivered) {
+        m.Trace("msi message withheld");
+        return;
+    }
+    // Message control bit 7: a 64-bit address, the data in dword 3.
+    const bool wide = (ConfigDword(config, msi) & 0x800000u) != 0;
+    u64 address = ConfigDword(config, msi + 4);
+    u32 data = 0;
+    if (wide) {
+        address |= static_cast<u64>(ConfigDword(config, msi + 8)) << 32;
+        data = ConfigDword(config, msi + 12) & 0xFFFFu;
+    } else {
+        data = ConfigDword(config, msi + 8) & 0xFFFFu;
+    }
+    if (faults.msiWrongData) {
+        data ^= 1u;
+    }
+    if (!m.DmaWrite(address, &data, 4)) {
+        m.Trace("msi message to 0x%llx refused", static_cast<unsigned long long>(address));
+    }
+}
+
 // The function's bus-master cycles for the DMA engines, for one access.
 class BusScope {
 public:
     BusScope(ModelContext& m, GigabitController& controller) {
         bus_.read = [&m](u64 physical, void* out, u32 length) { return m.DmaRead(physical, out, length); };
         bus_.write = [&m](u64 physical, const void* data, u32 length) { return m.DmaWrite(physical, data, length); };
-        bus_.interrupt = [&m]() { m.RaiseInterrupt(); };
+        bus_.interrupt = [&m]() { SignalInterrupt(m); };
         bus_.trace = [&m](const std::string& line) { m.Trace("%s", line.c_str()); };
         bus_.elapse = [&m](u64 ns) { m.ElapseWireTime(ns); };
         bus_.later = [&m](u64 ns, const std::vector<u8>& frame) { DeliverFrameLater(m.machine, m.device, ns, frame); };

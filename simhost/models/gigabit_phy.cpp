@@ -104,10 +104,12 @@ void GigabitPhy::PowerOn() {
     const GigabitPhyKnobs knobs = s_.knobs;
     const u32 resets = s_.resets;
     const u32 autonegMs = s_.autonegMs;
+    const u32 faultReads = s_.faultReads;
     memset(&s_, 0, sizeof(s_));
     s_.knobs = knobs;
     s_.resets = resets;
     s_.autonegMs = autonegMs;
+    s_.faultReads = faultReads;
     s_.regs[kControl] = kControlDefault;
     s_.regs[kId1] = static_cast<u16>(id_ >> 16);
     s_.regs[kId2] = static_cast<u16>(id_);
@@ -587,6 +589,17 @@ void GigabitController::ConnectorChanged() {
     NoteLinkChange();
 }
 
+// The stuck bits of the PHY-register fault knob, for the register's first
+// reads since the host started (PHY resets included) or for all.
+u16 GigabitController::PhyRegisterFault(u16 data) {
+    GigabitPhyState& phy = state_->phy;
+    if (state_->faults.phyFaultReads != 0 && phy.faultReads >= state_->faults.phyFaultReads) {
+        return data;
+    }
+    phy.faultReads++;
+    return static_cast<u16>((data & ~state_->faults.phyStuck0) | state_->faults.phyStuck1);
+}
+
 // A command runs for a moment of virtual time; reading MDIC after that
 // finds it done: the data of a read in bits 15-0, ready set, and the error
 // bit when nobody answered at the command's address.
@@ -609,6 +622,9 @@ u32 GigabitController::ReadMdic() {
             }
             if (state_->faults.phyLockLoss && config_.integratedLan != 0 && reg == 19 && device.PtgPage() == 770) {
                 data |= 0x0002;
+            }
+            if (reg == state_->faults.phyFaultRegister) {
+                data = PhyRegisterFault(data);
             }
             result = (result & ~kGbMdicData) | data;
         } else {

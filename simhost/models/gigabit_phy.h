@@ -109,7 +109,7 @@ struct GigabitPhyState {
     u32 resets;                        // counts for tests: resets by bit 15 or the reset pin
     GigabitPhyKnobs knobs;
     u32 autonegMs;                     // the time negotiation takes (0: kGbPhyAutonegMs)
-    u32 Pad0;
+    u32 faultReads;                    // reads the PHY-register fault knob has spoilt (kept by resets)
 };
 static_assert(sizeof(GigabitPhyKnobs) == 16, "gigabit PHY knobs: one layout in both builds");
 static_assert(sizeof(GigabitPhyState) == 328, "gigabit PHY state: one layout in both builds");

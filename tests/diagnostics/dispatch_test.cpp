@@ -291,6 +291,8 @@ protected:
 };
 
 TEST_F(Dispatch, EveryCallOnAnEmptyTableIsNotImplementedAfterItsPreSteps) {
+    // What the framework does for slots a family leaves empty.
+    _TevoInitFuncPointersToNull(node_);
     for (const CallCase& c : Calls()) {
         SCOPED_TRACE(c.name);
         g_events.clear();
@@ -455,6 +457,8 @@ TEST_F(Dispatch, VerificationErrorsTurnAnyResultIntoPacketFailedValidation) {
 }
 
 TEST_F(Dispatch, DebugLinesOfTheSteps) {
+    // The framework's lines around a slot the family leaves empty.
+    _TevoInitFuncPointersToNull(node_);
     const std::string eeprom = DebugLines(0x100000, [&] { TevoTestEeprom(node_); });
     EXPECT_TRUE(oxatest::Contains(eeprom, "\nEEPROM Test Beginning\n")) << eeprom;
     EXPECT_TRUE(oxatest::Contains(eeprom, "EEPROM Test ending returning c86a0003 - Not Implemented\n")) << eeprom;

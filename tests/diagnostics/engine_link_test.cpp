@@ -69,6 +69,10 @@ TEST_F(EngineLink, DispatchersIntoTheFamilySlots) {
     EXPECT_EQ(_TevoTransmitAndReceive(NULL, &p, NULL, 0, NULL, &stop), 1u);
     EXPECT_EQ(_TevoSetupExternalLoopback(NULL, 0, &p), 1u);
     EXPECT_EQ(_TevoGenericTestTransmitAndReceive(NULL, &p, NULL, NULL, 0, NULL, &stop), 1u);
+    // Slots a family leaves empty.
+    node_->FuncPointers.TevoFuncLoopback = NULL;
+    node_->FuncPointers.TevoFuncTransmitAndReceive = NULL;
+    node_->FuncPointers.TevoFuncSetupExternalLoopback = NULL;
     EXPECT_EQ(_TevoLoopback(node_, &p, NULL, 0, NULL, &stop), diagtest::kNotImplemented);
     EXPECT_EQ(_TevoTransmitAndReceive(node_, &p, NULL, 0, NULL, &stop), diagtest::kNotImplemented);
     EXPECT_EQ(_TevoSetupExternalLoopback(node_, 0, &p), diagtest::kNotImplemented);

@@ -49,9 +49,9 @@ TEST_F(DiagNode, InventoryOpenAndRelease) {
     EXPECT_EQ(sequence, 1u);
     ASSERT_NE(node->RxQueueStats, nullptr);
     EXPECT_EQ(node->InitFlags, OXA_INIT_DIAGNOSTICS);
-    for (u32 slot = 0; slot < TEVO_SLOT_COUNT; slot++) {
-        EXPECT_FALSE(_TevoIsSlotSet(&node->FuncPointers, slot)) << slot;
-    }
+    // The gigabit family's table, and its statistics block from slot 6.
+    EXPECT_TRUE(_TevoIsSlotSet(&node->FuncPointers, 72));
+    EXPECT_NE(node->HwStats, nullptr);
     EXPECT_EQ(TevoGetAdapterHandle(node), node->Handle);
     EXPECT_EQ(diagtest::SlotOf(TevoGetDeviceLocationStruct(node)), "0000:01:00.0");
     EXPECT_EQ(TevoGetDeviceInfoStruct(node)->DeviceId, 0x105Eu);

@@ -111,6 +111,8 @@ TEST(DiagNames, StatusCodeStrings) {
 
 TEST_F(DiagRun, SupportedTestsAddTheGenericLoopback) {
     Open();
+    // The framework with slots a family leaves empty.
+    _TevoInitFuncPointersToNull(node_);
     u32 ids[48];
     u32 count = 48;
     EXPECT_EQ(TevoGetSupportedTests(node_, &count, ids), kNotImplemented);
@@ -168,7 +170,9 @@ TEST_F(DiagRun, CallbacksGoToTheTimerOrTheNodeFor500Milliseconds) {
     ASSERT_GE(timer.size(), 2u);
     EXPECT_TRUE(oxatest::Contains(timer[timer.size() - 2], "interval=0.500000")) << timer[timer.size() - 2];
 
-    // Id 5 keeps the callback on the node; its call is not built yet.
+    // Id 5 keeps the callback on the node; here its slot is left empty.
+    node_->FuncPointers.TevoFuncTestMacLoopback = NULL;
+    node_->FuncPointers.TevoFuncTestLoopback = NULL;
     const size_t timerLines = Trace("itimer ").size();
     EXPECT_EQ(TevoPerformDiagnosticTest(node_, Callback, 0, 5, NULL, NULL, 0), kNotImplemented);
     EXPECT_EQ(Trace("itimer ").size(), timerLines) << "id 5 leaves the core's timer alone";
@@ -191,6 +195,8 @@ TEST_F(DiagRun, ARefusedRegistrationLeavesTheOtherTimerRunning) {
 
 TEST_F(DiagRun, IdsWithoutTheirData) {
     Open();
+    // The framework with slots a family leaves empty.
+    _TevoInitFuncPointersToNull(node_);
     u32 stop = 0;
     EXPECT_EQ(TevoPerformDiagnosticTest(node_, NULL, 0, 8, &stop, NULL, 0), diagtest::kLoopbackFailed);
     u32 counts[4] = {1, 1, 1, 1};

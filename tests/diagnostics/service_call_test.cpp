@@ -117,8 +117,9 @@ TEST_F(ServiceCalls, RegisterScripts) {
     ASSERT_NE(file, nullptr);
     fputs("ok\n", file);
     fclose(file);
-    // The engine's parser is not built: its stand-in answers.
-    EXPECT_EQ(TevoParseScriptFile(node_, path.c_str(), &line), diagtest::kNotImplemented);
+    // The engine's own parser: one word is no statement.
+    EXPECT_EQ(TevoParseScriptFile(node_, path.c_str(), &line), kSyntax);
+    EXPECT_EQ(line, 1u);
     Global_TevoEngineCalls.ParseOpenScriptFile = ScriptParsed;
     Global_TevoEngineCalls.TestRegistersFromScriptStructure = ScriptRun;
     u32 offset = 0;

@@ -79,10 +79,11 @@ TEST_F(GlueTest, FlushIsOneStatusRead) {
 TEST_F(GlueTest, IoWindowReachesTheRegistersUntranslated) {
     lumo_hw* hw = Hw();
     hw->mac.type = 1;
-    _OxaLumoWriteMacRegPortIo(hw->back, 0x2800, 0x1234);
-    EXPECT_EQ(Controller().Peek(0x2800), 0x1234u);
+    // A receive ring base: 16-byte aligned.
+    _OxaLumoWriteMacRegPortIo(hw->back, 0x2800, 0x12340);
+    EXPECT_EQ(Controller().Peek(0x2800), 0x12340u);
     EXPECT_EQ(Controller().IoRead32(0), 0x2800u) << "through the address port";
-    EXPECT_EQ(_OxaLumoReadMacRegPortIo(hw->back, 0x2800), 0x1234u);
+    EXPECT_EQ(_OxaLumoReadMacRegPortIo(hw->back, 0x2800), 0x12340u);
     _OxaLumoWriteMacRegPortIo(hw->back, LUMO_CTRL, LUMO_CTRL_RST);
     EXPECT_EQ(Controller().State().resets, 1u) << "a reset through the I/O window";
 }

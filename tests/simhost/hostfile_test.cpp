@@ -285,7 +285,7 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
          "flash_window_writes_ignored, flash_erase_ms, phy_mdic_never_ready, phy_mdic_error, phy_no_cable, "
          "loopback_plug, tx_stalled, rx_crc_errors, firmware_blocks_phy_reset, firmware_smbus, firmware_mode, "
          "withhold_cfg_done, pqe_select_misread, mailbox_refuse, mailbox_peer_silent, hub_nvm_region, hub_erase_unit, "
-         "hub_cycle_error, hub_write_fail_after, hub_erase_fails, hub_busy_us, hub_descriptor_invalid, hub_ss_error, fwsm_power_up, shra_locked, phy_lock_loss, hub_bank_bits_invalid, ipsec_busy_stuck, pcs_no_partner, phy_autoneg_ms"},
+         "hub_cycle_error, hub_write_fail_after, hub_erase_fails, hub_busy_us, hub_descriptor_invalid, hub_ss_error, fwsm_power_up, shra_locked, phy_lock_loss, hub_bank_bits_invalid, ipsec_busy_stuck, pcs_no_partner, phy_autoneg_ms, register_fault_offset, register_stuck_0, register_stuck_1, ics_ignored_bits, msi_not_delivered, msi_wrong_data, phy_fault_register, phy_stuck_0, phy_stuck_1, phy_fault_reads"},
 
         {std::string(R"({"devices": [)") + kMinimalDevice + R"(], "events": [{"slot": "0000:09:00.0", "what": "unplug"}]})",
          "host.json: events[0]: slot \"0000:09:00.0\" is no gigabit or 10-gigabit port of the host"},

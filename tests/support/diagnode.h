@@ -1,9 +1,8 @@
 // A diagnostics node on a simulated host, as the test engine's tests use
-// it: the list made, one port's node opened, and the test-table slots the
-// gigabit family will fill with the engine's generic functions filled
-// already (its filler leaves the table empty until the family's tests
-// exist). Only the test programs that link the diagnostics library include
-// this.
+// it: the list made, one port's node opened with the gigabit family's
+// table, and the engine's generic functions in the slots the test engine's
+// tests reach. Only the test programs that link the diagnostics library
+// include this.
 #pragma once
 
 #include "access/src/device_i.h"

@@ -1,0 +1,71 @@
+// The gigabit family's diagnostics: the test-table filler behind
+// TevoInitFuncPointersModule0, the small operations the node set-up runs
+// (statistics block, preferred loopback, supported tests) and the family's
+// own self tests. Built into the diagnostics library, not the adapters.
+#pragma once
+
+#include "diagnostics/src/tevotypes.h"
+
+// Fills the node's (cleared) test table from the open adapter's MAC type,
+// media, PHY type and offload capabilities.
+OXA_STATUS _TevoVaroInitFuncPointers(ADAPTER_NODE* node);
+
+// The family's IEEE statistics record of slot 8.
+struct _TEVO_VARO_IEEE_STATS {
+    u64 GoodPacketsReceived;
+    u64 CrcErrors;
+    u64 MissedPackets;
+};
+
+#define TEVO_VARO_HW_STATS_BYTES 640u
+
+OXA_STATUS _TevoVaroAdapterSpecificInit(ADAPTER_NODE* node, u32 flags);
+OXA_STATUS _TevoVaroAllocateHwStats(ADAPTER_NODE* node);
+OXA_STATUS _TevoVaroGetSupportedTests(ADAPTER_NODE* node, u32* count, u32* ids);
+u8 _TevoVaroIsDeviceIdHmxCapable(u16 deviceId);
+OXA_STATUS _TevoVaroUpdateTxStats(ADAPTER_NODE* node, TxrxParameters* parameters);
+OXA_STATUS _TevoVaroGetDefaultLinkSettings(ADAPTER_NODE* node, OXA_LINK_SETTINGS* settings);
+OXA_STATUS _TevoVaroGetIeeeStats(ADAPTER_NODE* node, void* record);
+u64 _TevoVaroGetTotalBytesTransmitted(ADAPTER_NODE* node, u64* bytes);
+u64 _TevoVaroGetTotalBytesReceived(ADAPTER_NODE* node, u64* bytes);
+
+// ---- Register, PHY register and interrupt tests ----
+
+extern const _TEVO_REGISTER_PATTERN_ROW Global_zqcRegTestMatrix[25];
+extern const _TEVO_REGISTER_PATTERN_ROW Global_zqdRegTestMatrix[19];
+extern const _TEVO_REGISTER_PATTERN_ROW Global_JeretRegTestMatrix[17];
+extern const _TEVO_REGISTER_MATRIX_ENTRY Global_ZqnResetValues[12];
+
+OXA_STATUS _TevoVaroTestAdapterRegisters(ADAPTER_NODE* node, u32* failingOffset, u32* stop);
+OXA_STATUS _TevoZqnTestAdapterRegisters(ADAPTER_NODE* node, u32* failingOffset, u32* stop);
+OXA_STATUS _TevoVaroTestPhyRegisters(ADAPTER_NODE* node);
+void _TevoVaroDetermineInterruptBits(u32 macType, u8 flags[32]);
+void _TevoVaroClearInterruptMask(OXA_ADAPTER_HANDLE handle);
+u8 _TevoVaroTestInterruptOnAdapter(ADAPTER_NODE* node);
+u8 _TevoVaroTestInterruptPropagation(ADAPTER_NODE* node);
+OXA_STATUS _TevoVaroTestAdapterInterrupt(ADAPTER_NODE* node);
+
+// ---- EEPROM and NVM tests ----
+
+OXA_STATUS _TevoVaroTestEeprom(ADAPTER_NODE* node);
+OXA_STATUS _TevoZqmTestEepromConfiguration(ADAPTER_NODE* node);
+OXA_STATUS _TevoVaroTestEepromWrite(ADAPTER_NODE* node);
+// 0xFFFFFFFF when the platform's bridge or its value cannot be read.
+u32 _TevoVaroReadVsccRegister(ADAPTER_NODE* node);
+OXA_STATUS _TevoValidateVrbNvmConfig(ADAPTER_NODE* node);
+
+// ---- Loopback tests ----
+
+// Link settings in; NULL keeps the current ones (slot 0 and slots 15-18
+// take them where the table's type names a destination).
+OXA_STATUS _TevoVaroLoopback(ADAPTER_NODE* node, TxrxParameters* p, OXA_LINK_SETTINGS* link, u16 length, u8* data,
+                             u32* stop);
+OXA_STATUS _TevoVaroTestLoopback(ADAPTER_NODE* node, TxrxParameters* p, OXA_LINK_SETTINGS* link, u16 length,
+                                 u8* data, u32* stop, u32 mode);
+OXA_STATUS _TevoVaroLoopbackSlot(ADAPTER_NODE* node, TxrxParameters* p, u8* link, u16 length, u8* data, u32* stop);
+OXA_STATUS _TevoVaroTestMacLoopback(ADAPTER_NODE* node, TxrxParameters* p, u8* link, u16 length, u8* data,
+                                    u32* stop);
+OXA_STATUS _TevoVaroTestPhyLoopback(ADAPTER_NODE* node, TxrxParameters* p, u8* link, u16 length, u8* data,
+                                    u32* stop);
+OXA_STATUS _TevoVaroTestTransceiverLoopback(ADAPTER_NODE* node, TxrxParameters* p, u8* link, u16 length, u8* data,
+                                            u32* stop);
