@@ -19,32 +19,12 @@ constexpr u32 kZrm = 0x10C6;
 constexpr u32 kZrn = 0x10FB;
 constexpr u32 kZrp = 0x1512;
 
-class Module3Offload : public oxatest::CoreHostTest {
+class Module3Offload : public OnePortTest {
 protected:
-    void TearDown() override {
-        oxatest::ReleaseAdapters();
-        CoreHostTest::TearDown();
-    }
-    void Again() {
-        oxatest::ReleaseAdapters();
-        CoreHostTest::TearDown();
-        CoreHostTest::SetUp();
-    }
     // One port opened for the queues, started, both units on.
     OXA_ADAPTER_HANDLE Running(u16 deviceId, u8 revision = 1,
                                const std::function<void(simhost::HostSpec&)>& edit = nullptr) {
-        simhost::HostSpec setup = oxatest::DriverHost();
-        simhost::DeviceSpec port = Function(deviceId, 0, Image(512));
-        port.revision = revision;
-        setup.devices = {port};
-        if (edit) {
-            edit(setup);
-        }
-        MakeHost(setup);
-        EXPECT_EQ(oxatest::ReconnectCore(), 0u);
-        OXA_ADAPTER_HANDLE handle = NULL;
-        EXPECT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, tgtest::kBus, 0, 0), 0, 0, 0, NULL, &handle, 0xFF000000u),
-                  0u);
+        OXA_ADAPTER_HANDLE handle = OpenPort(deviceId, 0xFF000000u, revision, edit);
         if (handle != NULL) {
             EXPECT_EQ(OxaStartAdapter(handle), 0u);
             EXPECT_EQ(OxaSetTransmitUnit(handle, 1), 0u);

@@ -27,7 +27,7 @@ struct PortEdit {
     bool wireTime = false;      // frames take their time on the wire
 };
 
-class Module3Port : public oxatest::CoreHostTest {
+class Module3Port : public OnePortTest {
 public:
     u32 Reg(u32 offset) {
         u32 value = 0;
@@ -39,15 +39,6 @@ public:
     }
 
 protected:
-    void TearDown() override {
-        oxatest::ReleaseAdapters();
-        CoreHostTest::TearDown();
-    }
-    void Again() {
-        oxatest::ReleaseAdapters();
-        CoreHostTest::TearDown();
-        CoreHostTest::SetUp();
-    }
     // The preset's adapter with its first port edited, opened as the boot
     // utility opens it, reset and its link state read, as the diagnostics
     // do before a loop (a port opened with rings is left as the open

@@ -19,29 +19,8 @@ using tgtest::Image;
 
 constexpr u32 kBuffer = 4096;  // the largest contiguous DMA block here
 
-class Module3Rings : public oxatest::CoreHostTest {
+class Module3Rings : public tgtest::OnePortTest {
 protected:
-    void TearDown() override {
-        oxatest::ReleaseAdapters();
-        CoreHostTest::TearDown();
-    }
-    // One port of `deviceId` (and `revision`) on bus 0x0B, opened with
-    // `flags`; `edit` changes the host first.
-    OXA_ADAPTER_HANDLE OpenPort(u16 deviceId, u32 flags = 0xFF000000u, u8 revision = 1,
-                                const std::function<void(simhost::HostSpec&)>& edit = nullptr) {
-        simhost::HostSpec setup = oxatest::DriverHost();
-        simhost::DeviceSpec port = Function(deviceId, 0, Image(512));
-        port.revision = revision;
-        setup.devices = {port};
-        if (edit) {
-            edit(setup);
-        }
-        MakeHost(setup);
-        EXPECT_EQ(oxatest::ReconnectCore(), 0u);
-        OXA_ADAPTER_HANDLE handle = NULL;
-        EXPECT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, tgtest::kBus, 0, 0), 0, 0, 0, NULL, &handle, flags), 0u);
-        return handle;
-    }
     // A port opened for the queues and started.
     OXA_ADAPTER_HANDLE StartedPort(u16 deviceId, u8 revision = 1) {
         OXA_ADAPTER_HANDLE handle = OpenPort(deviceId, 0xFF000000u, revision);

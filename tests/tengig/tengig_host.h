@@ -409,4 +409,37 @@ private:
     std::vector<std::unique_ptr<mika_hw>> hws_;
 };
 
+// A test of one port of `deviceId` on bus 0x0B, opened through the public
+// calls; the adapters are released after each test.
+class OnePortTest : public oxatest::CoreHostTest {
+protected:
+    void TearDown() override {
+        oxatest::ReleaseAdapters();
+        CoreHostTest::TearDown();
+    }
+    // A fresh host within one test.
+    void Again() {
+        oxatest::ReleaseAdapters();
+        CoreHostTest::TearDown();
+        CoreHostTest::SetUp();
+    }
+    // The port (of `revision`) opened with `flags`; `edit` changes the host
+    // first.
+    OXA_ADAPTER_HANDLE OpenPort(u16 deviceId, u32 flags = 0xFF000000u, u8 revision = 1,
+                                const std::function<void(simhost::HostSpec&)>& edit = nullptr) {
+        simhost::HostSpec setup = oxatest::DriverHost();
+        simhost::DeviceSpec port = Function(deviceId, 0, Image(512));
+        port.revision = revision;
+        setup.devices = {port};
+        if (edit) {
+            edit(setup);
+        }
+        MakeHost(setup);
+        EXPECT_EQ(oxatest::ReconnectCore(), 0u);
+        OXA_ADAPTER_HANDLE handle = NULL;
+        EXPECT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, kBus, 0, 0), 0, 0, 0, NULL, &handle, flags), 0u);
+        return handle;
+    }
+};
+
 }  // namespace tgtest
