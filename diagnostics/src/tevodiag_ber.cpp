@@ -42,6 +42,32 @@ OXA_STATUS NoBuffer(ADAPTER_NODE* node, u32* state, u32 pauseMs) {
     return OXA_STATUS_RESOURCE_ALLOCATION();
 }
 
+// The receiving side's loop: every frame taken counts, until `count` of
+// them (a count of 0 ends at the first) or, with stopOnCommand, a stop
+// command frame sets the state to stopped (or the caller does). Each
+// receive's status replaces *result.
+template <typename Count>
+void ReceiveUntilStopped(ADAPTER_NODE* node, u8* frame, Count count, bool stopOnCommand, u32* state,
+                         OXA_STATUS* result) {
+    OXA_ADAPTER_HANDLE handle = node->Handle;
+    while (*state != kBerStopped) {
+        u32 waiting = 0;
+        OxaGetReceiveResourceCount(handle, &waiting);
+        for (; waiting != 0 && *state != kBerStopped; waiting--) {
+            u32 length = TEVO_FRAME_BUFFER_BYTES;
+            *result = OxaReceiveData(handle, frame, &length, NULL);
+            if (*result != OXA_SUCCESS) {
+                continue;
+            }
+            node->Stats.PacketsReceived++;
+            if ((stopOnCommand && _TevoIdentifyCommandPacket(frame) == TEVO_COMMAND_STOP) ||
+                node->Stats.PacketsReceived >= count) {
+                *state = kBerStopped;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 OXA_STATUS _TevoGenericPerformBerTransmit(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, TxrxParameters* parameters,
@@ -114,22 +140,7 @@ OXA_STATUS _TevoGenericPerformBerReceive(ADAPTER_NODE* node, OXA_LINK_SETTINGS* 
     OxaSetReceiveUnit(handle, 1);
     *state = kBerRunning;
     OXA_STATUS result = OXA_SUCCESS;
-    while (*state != kBerStopped) {
-        u32 waiting = 0;
-        OxaGetReceiveResourceCount(handle, &waiting);
-        for (; waiting != 0 && *state != kBerStopped; waiting--) {
-            u32 length = TEVO_FRAME_BUFFER_BYTES;
-            result = OxaReceiveData(handle, frame, &length, NULL);
-            if (result != OXA_SUCCESS) {
-                continue;
-            }
-            node->Stats.PacketsReceived++;
-            // A count of 0 ends at the first frame.
-            if (node->Stats.PacketsReceived >= parameters->PacketsToReceive) {
-                *state = kBerStopped;
-            }
-        }
-    }
+    ReceiveUntilStopped(node, frame, parameters->PacketsToReceive, false, state, &result);
     _OxaFreeMemory(frame, __FILE__, __LINE__);
     OxaDelayMilliseconds(1000);
     OxaStopAdapter(handle);
@@ -161,22 +172,7 @@ OXA_STATUS _TevoGenericPerformSmartBerReceive(ADAPTER_NODE* node, OXA_LINK_SETTI
             count[i] = static_cast<u8>(parameters->PacketsToReceive >> (8 * i));
         }
         result = _TevoSendCommandPacket(node, kBroadcast, TEVO_COMMAND_START_SMART_BER, count, sizeof(count));
-        while (*state != kBerStopped) {
-            u32 waiting = 0;
-            OxaGetReceiveResourceCount(handle, &waiting);
-            for (; waiting != 0 && *state != kBerStopped; waiting--) {
-                u32 length = TEVO_FRAME_BUFFER_BYTES;
-                result = OxaReceiveData(handle, frame, &length, NULL);
-                if (result != OXA_SUCCESS) {
-                    continue;
-                }
-                node->Stats.PacketsReceived++;
-                if (_TevoIdentifyCommandPacket(frame) == TEVO_COMMAND_STOP ||
-                    node->Stats.PacketsReceived >= parameters->PacketsToReceive) {
-                    *state = kBerStopped;
-                }
-            }
-        }
+        ReceiveUntilStopped(node, frame, parameters->PacketsToReceive, true, state, &result);
         OxaDelayMilliseconds(1000);
         if (record != NULL) {
             TevoGetIeeeStats(node, record);
