@@ -465,6 +465,9 @@ void _OxaMikaFillFeatureFunctions(OXA_ADAPTER_HANDLE adapter) {
     f.GetLinkMode = _OxaMikaGetLinkMode;
     f.SetLinkMode = _OxaMikaSetLinkMode;
     f.GetSupportedLinkModes = _OxaMikaGetSupportedLinkMode;
+    if (adapter->MacType != OXA_MIKA_MAC_ZRM) {
+        f.GetNoOfVfsSupported = _OxaMikaGetNumOfSupportedVfs;
+    }
     if (_OxaMikaHasSecurityTables(adapter)) {
         f.SetWakeUpFilters = _OxaMikaSetWakeUpFilters;
         f.ClearWakeUpStatus = _OxaMikaClearWakeUpStatus;
