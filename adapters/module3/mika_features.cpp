@@ -467,6 +467,8 @@ void _OxaMikaFillFeatureFunctions(OXA_ADAPTER_HANDLE adapter) {
     f.GetSupportedLinkModes = _OxaMikaGetSupportedLinkMode;
     if (adapter->MacType != OXA_MIKA_MAC_ZRM) {
         f.GetNoOfVfsSupported = _OxaMikaGetNumOfSupportedVfs;
+        f.SendVirtualMail = _OxaMikaSendPhysicalFunctionMail;
+        f.ReceiveVirtualMail = _OxaMikaRcvPhysicalFunctionMail;
     }
     if (_OxaMikaHasSecurityTables(adapter)) {
         f.SetWakeUpFilters = _OxaMikaSetWakeUpFilters;

@@ -38,4 +38,43 @@ TEST_F(Module3Port, VfCountOfEachGeneration) {
     }
 }
 
+struct Mail {
+    u16 VfNumber;
+    u16 Size;
+    u32 Words[16];
+};
+
+// The PF's mail: a send lands in the VF's buffer; a receive waits for the
+// VF's request bit, takes the message once and times out on the next.
+TEST_F(Module3Port, PhysicalFunctionMail) {
+    OXA_ADAPTER_HANDLE pf = Start("zrn");
+    ASSERT_NE(pf, nullptr);
+    Mail out = {2, 3, {0x11110001u, 0x11110002u, 0x11110003u}};
+    ASSERT_EQ(OxaSendVirtualMail(pf, &out), 0u);
+    EXPECT_EQ(Reg(0x13000 + 64 * 2), 0x11110001u);
+    EXPECT_EQ(Reg(0x13000 + 64 * 2 + 8), 0x11110003u);
+    EXPECT_EQ(Reg(0x04B00 + 4 * 2) & 0x1u, 0x1u);
+    Mail tooLong = {2, 17, {}};
+    EXPECT_EQ(OxaSendVirtualMail(pf, &tooLong), OXA_STATUS_TIMEOUT());
+
+    // VF 20's request (its control word at 0x04C50) shows in bit 4 of 0x714.
+    for (u32 i = 0; i < 3; ++i) {
+        SetReg(0x13000 + 64 * 20 + 4 * i, 0x22220001u + i);
+    }
+    SetReg(0x04C00 + 4 * 20, 0x1);
+    EXPECT_EQ(Reg(0x0714) & (1u << 4), 1u << 4);
+    Mail in = {20, 3, {}};
+    ASSERT_EQ(OxaReceiveVirtualMail(pf, &in), 0u);
+    EXPECT_EQ(in.Words[0], 0x22220001u);
+    EXPECT_EQ(in.Words[2], 0x22220003u);
+    EXPECT_EQ(Reg(0x0714) & (1u << 4), 0u);
+    Mail again = {20, 3, {}};
+    const uint64_t before = simhost::VirtualClockNs();
+    EXPECT_EQ(OxaReceiveVirtualMail(pf, &again), OXA_STATUS_TIMEOUT());
+    const uint64_t waited = simhost::VirtualClockNs() - before;
+    EXPECT_GE(waited, 4900000000ull);
+    EXPECT_LT(waited, 6000000000ull);
+    EXPECT_EQ(again.Words[0], 0u);
+}
+
 }  // namespace
