@@ -791,6 +791,19 @@ HostSpec TengigHost(u16 deviceId) {
             }
         }
         device.capabilities = {pm, msi, msix, pcie};
+        if (!first) {
+            // SR-IOV: 64 VFs from routing offset 0x180, stride 2. The
+            // model maps no VF windows: a VF's registers are reached
+            // through its parent's register file.
+            ExtendedCapabilitySpec sriov;
+            sriov.id = 0x10;
+            sriov.length = 0x40;
+            sriov.offset = 0x160;
+            sriov.totalVfs = 64;
+            sriov.vfOffset = 0x180;
+            sriov.vfStride = 2;
+            device.extendedCapabilities = {sriov};
+        }
         // Link status: eight lanes at 5 GT/s.
         device.configBytes.push_back(ByteRun{0xB2, {0x82, 0x00}});
         setup.devices.push_back(device);

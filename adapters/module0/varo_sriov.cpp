@@ -210,6 +210,9 @@ OXA_STATUS _OxaVaroRcvPhysicalFunctionMail(OXA_ADAPTER_HANDLE adapter, void* mai
     const u32 bit = 1u << m->VfIndex;
     for (u32 i = 0; i < 1000; i++) {
         if ((_OxaVaroRead(adapter, LUMO_MBVFICR) & bit) != 0) {
+            // The request bit clears when written back; left set, the
+            // next receive would take this message again.
+            _OxaVaroWrite(adapter, LUMO_MBVFICR, bit);
             if (lumo_read_mbx(OXA_VARO_HW(adapter), m->Words, m->Length, m->VfIndex) != LUMO_SUCCESS) {
                 return OXA_STATUS_TIMEOUT();
             }

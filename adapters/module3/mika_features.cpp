@@ -465,6 +465,11 @@ void _OxaMikaFillFeatureFunctions(OXA_ADAPTER_HANDLE adapter) {
     f.GetLinkMode = _OxaMikaGetLinkMode;
     f.SetLinkMode = _OxaMikaSetLinkMode;
     f.GetSupportedLinkModes = _OxaMikaGetSupportedLinkMode;
+    if (adapter->MacType != OXA_MIKA_MAC_ZRM) {
+        f.GetNoOfVfsSupported = _OxaMikaGetNumOfSupportedVfs;
+        f.SendVirtualMail = _OxaMikaSendPhysicalFunctionMail;
+        f.ReceiveVirtualMail = _OxaMikaRcvPhysicalFunctionMail;
+    }
     if (_OxaMikaHasSecurityTables(adapter)) {
         f.SetWakeUpFilters = _OxaMikaSetWakeUpFilters;
         f.ClearWakeUpStatus = _OxaMikaClearWakeUpStatus;

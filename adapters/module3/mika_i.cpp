@@ -10,6 +10,7 @@
 #include "access/src/oxadebug.h"
 #include "access/src/oxaos.h"
 #include "shared/mika/mika_api.h"
+#include "shared/mika/mika_mbx.h"
 #include "shared/mika/mika_regs.h"
 
 #include <cstring>
@@ -230,6 +231,7 @@ OXA_STATUS _OxaMikaInitializeAdapter(u32, u32, u32, u32, OXA_DEVICE* device, OXA
     hw->phy.kelvane = mika_kelvane_off;
     hw->force_link_reset = true;
     (void)mika_init_shared_code(hw);
+    (void)mika_init_mbx_params_pf(hw);
     hw->eeprom.semaphore_delay = 0;
 
     if (flags & OXA_INIT_FLASH_ID) {

@@ -112,6 +112,12 @@ typedef _OXA_MIKA_ADAPTER_INTERFACE OXA_MIKA_ADAPTER_INTERFACE;
 // ---- Device support ----
 
 OXA_MIKA_MAC_TYPE _OxaMikaGetMacTypeFromSharedCode(mika_hw* hw);
+
+// The count of virtual functions of the port's SR-IOV capability.
+u32 _OxaMikaGetNumOfSupportedVfs(OXA_ADAPTER_HANDLE adapter);
+// Mail to and from a VF (record: u16 VF number, u16 size, the words).
+OXA_STATUS _OxaMikaSendPhysicalFunctionMail(OXA_ADAPTER_HANDLE adapter, void* mail);
+OXA_STATUS _OxaMikaRcvPhysicalFunctionMail(OXA_ADAPTER_HANDLE adapter, void* mail);
 OXA_MIKA_MAC_TYPE _OxaMikaGetMacTypeFromPci(const PCI_DEVICE* header);
 BOOLEAN _OxaIsVyrMikaDevice(const PCI_DEVICE* header);
 BOOLEAN _OxaMikaSetMacTypeFromPci(OXA_ADAPTER_HANDLE adapter);

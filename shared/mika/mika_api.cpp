@@ -3,6 +3,7 @@
 
 #include "shared/mika/mika_common.h"
 #include "shared/mika/mika_osdep.h"
+#include "shared/mika/mika_vf.h"
 #include "shared/mika/mika_zrm.h"
 #include "shared/mika/mika_zrn.h"
 #include "shared/mika/mika_zrp.h"
@@ -53,8 +54,7 @@ s32 mika_init_shared_code(mika_hw* hw) {
         return mika_init_ops_zrp(hw);
     case mika_mac_zrn_vf:
     case mika_mac_zrp_vf:
-        // The virtual function's tables are not built yet.
-        return MIKA_NOT_IMPLEMENTED;
+        return mika_init_ops_vf(hw);
     default:
         return MIKA_ERR_DEVICE_NOT_SUPPORTED;
     }

@@ -7,6 +7,7 @@
 
 #include "shared/mika/mika_api.h"
 #include "shared/mika/mika_common.h"
+#include "shared/mika/mika_mbx.h"
 #include "shared/mika/mika_osdep.h"
 #include "shared/mika/mika_phy.h"
 
@@ -825,6 +826,7 @@ s32 mika_init_ops_zrn(mika_hw* hw) {
     hw->mac.max_msix_vectors = mika_get_pcie_msix_count_generic(hw);
     // Fixed 1 Gb/s operation and a slow reset.
     hw->mac.restricted_device = hw->device_id == 0xF0C4;
+    hw->mbx.ops.init_params = mika_init_mbx_params_pf;
     mika_init_mac_link_ops_zrn(hw);
     return status;
 }

@@ -8,6 +8,7 @@
 
 #include "shared/mika/mika_api.h"
 #include "shared/mika/mika_common.h"
+#include "shared/mika/mika_mbx.h"
 #include "shared/mika/mika_osdep.h"
 #include "shared/mika/mika_phy.h"
 
@@ -418,6 +419,7 @@ s32 mika_init_ops_zrp(mika_hw* hw) {
     mac->clear_vfta = mika_clear_vfta_generic;
     mac->set_vfta = mika_set_vfta_generic;
     mac->init_uta_tables = mika_init_uta_tables_generic;
+    hw->mbx.ops.init_params = mika_init_mbx_params_pf;
     hw->mac.mcft_size = 128;
     hw->mac.vft_size = 128;
     hw->mac.num_rar_entries = 128;

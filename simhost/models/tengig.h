@@ -23,6 +23,19 @@ constexpr u32 kTgStatusMasterActive = 1u << 19;
 constexpr u32 kTgLedctl = 0x00200;
 constexpr u32 kTgEicr = 0x00800;  // clears when read
 constexpr u32 kTgEicrLinkChange = 1u << 20;
+// The PF's mailbox cause words (VF v: bit v % 16 request, bit 16 + v % 16
+// acknowledge, word v / 16) and the zrp's VF reset events (word v / 32);
+// both clear the bits written with 1.
+constexpr u32 kTgMbvficr = 0x00710;
+constexpr u32 kTgMbvficrWords = 4;
+// VF v's side of its mailbox (as its PF's register file holds it): bit 0
+// request and bit 1 acknowledge raise the PF's cause bits.
+constexpr u32 kTgVfMailbox = 0x04C00;
+constexpr u32 kTgVfMailboxCount = 64;
+constexpr u32 kTgVfMailboxReq = 1u << 0;
+constexpr u32 kTgVfMailboxAck = 1u << 1;
+constexpr u32 kTgVflrec = 0x00700;
+constexpr u32 kTgVflrecWords = 2;
 constexpr u32 kTgRal0 = 0x05400;
 constexpr u32 kTgRah0 = 0x05404;
 constexpr u32 kTgRahValid = 1u << 31;

@@ -1125,6 +1125,19 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
     if (models::TengigOffloadWrite(m, offset, value)) {
         return;
     }
+    if ((offset >= models::kTgMbvficr && offset < models::kTgMbvficr + 4 * models::kTgMbvficrWords) ||
+        (offset >= models::kTgVflrec && offset < models::kTgVflrec + 4 * models::kTgVflrecWords)) {
+        state.regs[offset / 4] &= ~value;
+        return;
+    }
+    if (offset >= models::kTgVfMailbox && offset < models::kTgVfMailbox + 4 * models::kTgVfMailboxCount) {
+        const u32 vf = (offset - models::kTgVfMailbox) / 4;
+        u32& cause = state.regs[(models::kTgMbvficr + 4 * (vf / 16)) / 4];
+        cause |= ((value & models::kTgVfMailboxReq) ? 1u << (vf % 16) : 0u) |
+                 ((value & models::kTgVfMailboxAck) ? 1u << (16 + vf % 16) : 0u);
+        state.regs[offset / 4] = value & ~(models::kTgVfMailboxReq | models::kTgVfMailboxAck);
+        return;
+    }
     switch (offset) {
     case models::kTgCtrl:
         if (value & models::kTgCtrlDeviceReset) {

@@ -375,6 +375,29 @@ TEST_F(Module0Vf, ReleaseGivesTheParentBackFirst) {
     EXPECT_LT(after.mappings, before.mappings);
 }
 
+// One message from a VF is received once: the second receive waits in
+// vain.
+TEST_F(Module0Vf, OnePfReceivePerVfMessage) {
+    StartHost(false);
+    EnableVfs();
+    OXA_ADAPTER_HANDLE vf = OpenVf(1, 0);
+    ASSERT_NE(vf, nullptr);
+    struct Mail {
+        u16 VfIndex;
+        u16 Length;
+        u32 Words[4];
+    };
+    // Nobody acknowledges while this process sends: only the request counts.
+    Mail out = {0, 3, {0x44440001u, 0x44440002u, 0x44440003u, 0}};
+    (void)OxaSendVirtualMail(vf, &out);
+    Mail got = {1, 3, {0, 0, 0, 0}};
+    ASSERT_EQ(OxaReceiveVirtualMail(pf_, &got), 0u);
+    EXPECT_EQ(memcmp(got.Words, out.Words, sizeof(out.Words)), 0);
+    Mail again = {1, 3, {0, 0, 0, 0}};
+    EXPECT_NE(OxaReceiveVirtualMail(pf_, &again), 0u);
+    EXPECT_EQ(again.Words[0], 0u);
+}
+
 // Mail from the PF to a VF and back; the PF's side is played by this
 // process and by a second one, which also finds the enabled VFs itself
 // and opens one.

@@ -4,6 +4,7 @@
 // generation's filler leaves on a live port.
 #include "tests/tengig/tengig_host.h"
 
+#include "shared/mika/mika_vf.h"
 #include "shared/mika/mika_zrn.h"
 
 namespace {
@@ -138,15 +139,16 @@ TEST_F(TengigSetup, FirstGenerationAndVirtualFunction) {
     EXPECT_EQ(mika_init_eeprom_params(hw), 0);
     EXPECT_EQ(hw->eeprom.type, static_cast<u32>(mika_eeprom_none));
     EXPECT_EQ(hw->eeprom.semaphore_delay, 10u);
-    // The virtual function's tables come later.
+    // The virtual function's own tables.
     mika_hw vf;
     memset(&vf, 0, sizeof(vf));
     vf.adapter = hw->adapter;
     vf.vendor_id = 0x8086;
     vf.device_id = 0x10ED;
-    EXPECT_EQ(mika_init_shared_code(&vf), MIKA_NOT_IMPLEMENTED);
+    EXPECT_EQ(mika_init_shared_code(&vf), 0);
     EXPECT_EQ(vf.mac.type, static_cast<u32>(mika_mac_zrn_vf));
     EXPECT_EQ(mika_get_media_type(&vf), 0u);
+    EXPECT_EQ(vf.mac.ops.init_hw, &mika_init_hw_vf);
 }
 
 }  // namespace
