@@ -1193,8 +1193,7 @@ s32 mika_clear_poolq_generic(mika_hw* hw, u32 index, u32 pool) {
 
 // ---- Multicast ----
 
-// The 12-bit vector of an address under the filter type.
-static u32 mika_mta_vector(mika_hw* hw, const u8* addr) {
+u32 mika_mta_vector(mika_hw* hw, const u8* addr) {
     u32 vector = 0;
     switch (hw->mac.mc_filter_type) {
     case 0:

@@ -35,6 +35,9 @@ s32 mika_update_uc_addr_list_generic(mika_hw* hw, u8* list, u32 count, mika_mc_a
 s32 mika_insert_mac_addr_generic(mika_hw* hw, const u8* addr, u32 pool);
 s32 mika_update_mc_addr_list_generic(mika_hw* hw, u8* list, u32 count, mika_mc_addr_itr next);
 void mika_set_mta(mika_hw* hw, const u8* addr);
+// The 12-bit vector of a multicast address under the filter type (the
+// physical and the virtual function's lists share it).
+u32 mika_mta_vector(mika_hw* hw, const u8* addr);
 s32 mika_enable_mc_generic(mika_hw* hw);
 s32 mika_disable_mc_generic(mika_hw* hw);
 s32 mika_clear_vfta_generic(mika_hw* hw);

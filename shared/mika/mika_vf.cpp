@@ -3,6 +3,7 @@
 // offsets used here are translated once, by the VF's register access.
 #include "shared/mika/mika_vf.h"
 
+#include "shared/mika/mika_common.h"
 #include "shared/mika/mika_mbx.h"
 #include "shared/mika/mika_osdep.h"
 
@@ -170,28 +171,6 @@ s32 mika_set_rar_vf(mika_hw* hw, u32 index, const u8* addr, u32 pool, u32 enable
     return status;
 }
 
-static u32 mika_mta_vector_vf(mika_hw* hw, const u8* addr) {
-    u32 vector = 0;
-    switch (hw->mac.mc_filter_type) {
-    case 0:
-        vector = (static_cast<u32>(addr[4]) >> 4) | (static_cast<u32>(addr[5]) << 4);
-        break;
-    case 1:
-        vector = (static_cast<u32>(addr[4]) >> 3) | (static_cast<u32>(addr[5]) << 5);
-        break;
-    case 2:
-        vector = (static_cast<u32>(addr[4]) >> 2) | (static_cast<u32>(addr[5]) << 6);
-        break;
-    case 3:
-        vector = static_cast<u32>(addr[4]) | (static_cast<u32>(addr[5]) << 8);
-        break;
-    default:
-        MIKA_DEBUG_OUT("%s: MC filter type param set incorrectly\n");
-        break;
-    }
-    return vector & 0xFFF;
-}
-
 s32 mika_update_mc_addr_list_vf(mika_hw* hw, u8* list, u32 count, mika_mc_addr_itr next) {
     MIKA_DEBUG_FUNC();
     MIKA_DEBUG_OUT("%s: MC Addr Count = %d\n", static_cast<int>(count));
@@ -204,7 +183,7 @@ s32 mika_update_mc_addr_list_vf(mika_hw* hw, u8* list, u32 count, mika_mc_addr_i
     u8* cursor = list;
     for (u32 i = 0; i < count; ++i) {
         u32 pool = 0;
-        const u32 vector = mika_mta_vector_vf(hw, next(hw, &cursor, &pool));
+        const u32 vector = mika_mta_vector(hw, next(hw, &cursor, &pool));
         MIKA_DEBUG_OUT("%s: Hash value = 0x%03X\n", vector);
         msg[1 + i / 2] |= vector << (16 * (i % 2));
     }
