@@ -3,6 +3,7 @@
 // spanning-tree listener's time-outs.
 #include "tests/diagnostics/peer_host.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -64,6 +65,61 @@ TEST_F(Dual, FramesGoRoundTheCable) {
     EXPECT_EQ(node_->Stats.PacketsReceived, 200u);
     EXPECT_EQ(b_->Stats.PacketsSent, 200u);
     EXPECT_EQ(b_->Stats.PacketsReceived, 200u);
+}
+
+// The sender's sends, counted; before its fifth a frame to the responder's
+// address from another station arrives at the responder.
+struct Foreign {
+    std::string host;
+    std::string slot;
+    std::vector<u8> frame;
+    u32 sends = 0;
+};
+Foreign g_foreign;
+decltype(OXA_ADAPTER_FUNCTIONS::TransmitDataOnQueueAndConfirm) g_send = nullptr;
+OXA_STATUS SendAfterForeign(OXA_ADAPTER_HANDLE handle, u32 queue, const void* data, u32 length, u32 timeout,
+                            u32* flags) {
+    if (++g_foreign.sends == 5) {
+        simhost::InjectFrame(g_foreign.host, g_foreign.slot, g_foreign.frame);
+    }
+    return g_send(handle, queue, data, length, timeout, flags);
+}
+
+TEST_F(Dual, SourceCheckRejectsAForeignFrameToTheResponder) {
+    OpenPair(diagtest::WiredHost());
+    const u8 stranger[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x07};
+    g_foreign = Foreign{host_, diagtest::SlotOf(b_), Frame(b_->PermanentMacAddress, stranger, 120, 9), 0};
+    g_send = node_->Handle->Functions.TransmitDataOnQueueAndConfirm;
+    node_->Handle->Functions.TransmitDataOnQueueAndConfirm = SendAfterForeign;
+    TxrxParameters p = Random(20);
+    p.CheckSourceMac = 1;
+    u32 stop = 0;
+    EXPECT_EQ(TevoTestDualAdapterSenderResponder(node_, b_, &p, NULL, 0, NULL, &stop), 0u);
+    EXPECT_GE(g_foreign.sends, 5u);
+    EXPECT_EQ(node_->Stats.PacketsReceived, 20u);
+}
+
+// Echoed unchanged, the frame comes back addressed to the responder: the
+// sender takes it only with a receive-address entry for that address.
+TEST_F(Dual, UnchangedEchoNeedsTheResponderAddressOnTheSender) {
+    const OXA_STATUS kValidation = 0x486B701Au;
+    for (const bool entry : {false, true}) {
+        SCOPED_TRACE(entry ? "with the entry" : "without the entry");
+        OpenPair(diagtest::WiredHost());
+        TxrxParameters p = Random(20);
+        p.SmartEchoDisabled = 1;
+        p.CheckSourceMac = 1;
+        if (entry) {
+            // Set on a started port, kept by the test's own start.
+            StartBoth(Negotiating(node_), Negotiating(b_));
+            ASSERT_EQ(OxaSetRarEntry(node_->Handle, b_->PermanentMacAddress, 1), 0u);
+            p.DontResetAdapter = 1;
+        }
+        u32 stop = 0;
+        EXPECT_EQ(TevoTestDualAdapterSenderResponder(node_, b_, &p, NULL, 0, NULL, &stop), entry ? 0u : kValidation);
+        EXPECT_EQ(node_->Stats.PacketsReceived, entry ? 20u : 0u);
+        TearDown();
+    }
 }
 
 TEST_F(Dual, WithoutLinkNothingIsSent) {
