@@ -178,6 +178,35 @@ TEST_F(Dual, PeerTestRunsEachCommonSpeedInTurn) {
     EXPECT_EQ(TevoTestPeerSenderResponder(node_, &other, &stop), kNoCommonSpeed);
 }
 
+u32 g_peerSends = 0;
+OXA_STATUS CountPeerSend(OXA_ADAPTER_HANDLE handle, u32 queue, const void* data, u32 length, u32 timeout,
+                         u32* flags) {
+    ++g_peerSends;
+    return g_send(handle, queue, data, length, timeout, flags);
+}
+
+// Over the real cable: a frame lost in the first 1,000 Mb/s pass fails
+// that pass, and the second, after the pause, decides.
+TEST_F(Dual, PeerTestRetriesALossAtAThousand) {
+    simhost::HostSpec setup = diagtest::WiredHost();
+    simhost::FrameFaultSpec drop;
+    drop.fault = "drop";
+    drop.frame = 500 + 5000 + 100;
+    setup.devices[0].frameFaults.push_back(drop);
+    OpenPair(setup);
+    const OXA_DEVICE_LOCATION other = b_->Location;
+    ASSERT_EQ(TevoReleaseAdapter(b_), 0u);
+    b_ = nullptr;
+    g_peerSends = 0;
+    g_send = node_->Handle->Functions.TransmitDataOnQueueAndConfirm;
+    node_->Handle->Functions.TransmitDataOnQueueAndConfirm = CountPeerSend;
+    const u64 before = NowMs();
+    u32 stop = 0;
+    EXPECT_EQ(TevoTestPeerSenderResponder(node_, &other, &stop), 0u);
+    EXPECT_EQ(g_peerSends, 500u + 5000u + 100u + 15000u) << "the failed pass ended at its lost frame";
+    EXPECT_GE(NowMs() - before, 2000u);
+}
+
 TEST_F(Dual, SpanningTreeListenerWaitsItsTime) {
     simhost::HostSpec setup = diagtest::WiredHost();
     setup.requestCostNs = 1000000;  // the listener polls without sleeping
