@@ -207,6 +207,30 @@ TEST_F(Dual, PeerTestRetriesALossAtAThousand) {
     EXPECT_GE(NowMs() - before, 2000u);
 }
 
+// A bridge on the cable: its first bridge frame (to 01-80-C2-00-00-00)
+// gets through the receive filter the listener set up and ends the wait.
+TEST_F(Dual, SpanningTreeListenerHearsABridge) {
+    simhost::HostSpec setup = diagtest::WiredHost();
+    setup.requestCostNs = 1000000;
+    OpenPair(setup);
+    const u8 bridges[6] = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x00};
+    const u8 bridge[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x42};
+    simhost::EventSpec hello;
+    hello.slot = diagtest::SlotOf(node_);
+    hello.what = "inject";
+    hello.bytes = Frame(bridges, bridge, 64, 3);
+    hello.bytes[12] = 0x00;  // an 802.3 length, as bridge frames carry
+    hello.bytes[13] = 0x26;
+    const u64 before = simhost::VirtualClockNs();
+    ASSERT_TRUE(simhost::ScheduleEvent(host_, before + 5000000000ull, hello));
+    u8 found = 0;
+    u32 stop = 0;
+    EXPECT_EQ(TevoTestForSpanningTree(node_, 0, &found, &stop), 0u);
+    EXPECT_EQ(found, 1u);
+    EXPECT_GE(simhost::VirtualClockNs() - before, 5000000000ull);
+    EXPECT_LT(simhost::VirtualClockNs() - before, 6000000000ull) << "not the full 90 s";
+}
+
 TEST_F(Dual, SpanningTreeListenerWaitsItsTime) {
     simhost::HostSpec setup = diagtest::WiredHost();
     setup.requestCostNs = 1000000;  // the listener polls without sleeping
