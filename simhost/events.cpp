@@ -95,6 +95,16 @@ void TraceEvent(Machine& m, u32 device, const std::string& what) {
     }
 }
 
+// The cable pulled or plugged back: on a cable between two ports of the
+// host both ends lose (or find again) their partner, and both renegotiate.
+void CableEvent(Machine& m, u32 device, u32 kind) {
+    DevicePortEvent(m, device, kind, 0, 0);
+    const u32 far = CablePartner(m, device);
+    if (far != kNoDevice && HasPortEvents(m, far)) {
+        DevicePortEvent(m, far, kind, 0, 0);
+    }
+}
+
 // What one event does.
 void Happen(Machine& m, const SimEvent& e, std::vector<u8> frame) {
     const std::string name = e.kind < kEventKinds ? Global_EventNames[e.kind] : "?";
@@ -102,7 +112,7 @@ void Happen(Machine& m, const SimEvent& e, std::vector<u8> frame) {
     switch (e.kind) {
     case kEventFlap: {
         TraceEvent(m, e.device, name + " down_ms=" + std::to_string(e.a));
-        DevicePortEvent(m, e.device, kEventUnplug, 0, 0);
+        CableEvent(m, e.device, kEventUnplug);
         std::string why;
         PostEvent(m, now + e.a * kNsPerMs, kEventPlug, e.device, 0, 0, 0, nullptr, &why);
         if (e.b > 1) {
@@ -117,6 +127,11 @@ void Happen(Machine& m, const SimEvent& e, std::vector<u8> frame) {
                    name + " length=" + std::to_string(frame.size()) + (taken ? "" : " not taken"));
         return;
     }
+    case kEventUnplug:
+    case kEventPlug:
+        TraceEvent(m, e.device, name);
+        CableEvent(m, e.device, e.kind);
+        return;
     case kEventKnob:
         TraceEvent(m, e.device, name + " " + KnobKey(m, e.device, e.a) + "=" + std::to_string(e.b));
         DevicePortEvent(m, e.device, e.kind, e.a, e.b);

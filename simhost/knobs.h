@@ -294,13 +294,13 @@ namespace simhost {
 // event list: things that happen to a port at a time of the virtual clock.
 // E(kind, "what", "meaning")
 #define SIMHOST_EVENTS(E)                                                                                           \
-    E(Unplug, "unplug", "the port's cable is pulled: its PHY loses the partner and the link drops")                \
-    E(Plug, "plug", "the cable is plugged back: the PHY negotiates again (the link comes up after the negotiation time)") \
+    E(Unplug, "unplug", "the port's cable is pulled: its PHY loses the partner and the link drops (at both ends of a cable)") \
+    E(Plug, "plug", "the cable is plugged back: the PHY negotiates again, at both ends of a cable (the link comes up after the negotiation time)") \
     E(Flap, "flap", "the link goes down for `down_ms`, then comes back (unplug, plug); `count` times, `period_ms` apart") \
     E(FitLoopbackPlug, "fit_loopback_plug", "a loopback plug is fitted: the port is its own partner and its frames come back") \
     E(RemoveLoopbackPlug, "remove_loopback_plug", "the loopback plug is taken out: the port has its cable's partner again") \
     E(Inject, "inject", "the frame `bytes` enters the port's receive path as from its cable")                     \
     E(Knob, "knob", "the fault knob `knob` of the port's `gigabit_faults` or `tengig_faults` takes `value`")       \
-    E(Deliver, "deliver", "a frame a `delay` fault held back reaches the port's receive side (the port puts it there)")
+    E(Deliver, "deliver", "a frame a `delay` fault held back reaches the port's receive side, or the far end of the port's cable (the port puts it there)")
 
 }  // namespace simhost

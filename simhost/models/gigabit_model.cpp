@@ -720,6 +720,13 @@ public:
             bus_.cable = [&m, &controller, far](const std::vector<u8>& frame) {
                 return controller.PortLinkUp() && DeliverFrame(m.machine, far, frame);
             };
+            bus_.cableLater = [&m, &controller, far](u64 ns, const std::vector<u8>& frame) {
+                if (!controller.PortLinkUp()) {
+                    return false;
+                }
+                DeliverFrameLater(m.machine, far, ns, frame);
+                return true;
+            };
         } else if (!m.setup.peer.mode.empty()) {
             bus_.cable = [&m, &controller](const std::vector<u8>& frame) {
                 if (!controller.PortLinkUp()) {

@@ -450,7 +450,12 @@ void RingEngine::Send(const std::vector<u8>& frame, const RingSent& sent) {
     } else {
         // The far end sees the bad frame check sequence as its own receive
         // error: a frame whose sequence failed does not cross a cable whole.
-        if (!fate.crcError) {
+        if (fate.crcError) {
+            return;
+        }
+        if (fate.delayNs != 0 && bus_->cableLater) {
+            bus_->cableLater(fate.delayNs, carried);
+        } else {
             ToCable(carried);
         }
     }

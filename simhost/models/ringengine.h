@@ -54,6 +54,10 @@ struct RingBus {
     // (false: it did not get there). Unset: no cable, a frame the port
     // sends to the wire is gone.
     std::function<bool(const std::vector<u8>&)> cable;
+    // The same cable, for a frame that takes ns longer on its way: the far
+    // end gets it through the host's event list (false: this end has no
+    // link). Unset: a delayed frame crosses at once.
+    std::function<bool(u64, const std::vector<u8>&)> cableLater;
 };
 
 // The per-frame faults of a port (host.json "frame_faults", knobs.h's

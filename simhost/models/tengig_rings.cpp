@@ -174,6 +174,13 @@ RingBus BusOf(ModelContext& m) {
         bus.cable = [&m, far](const std::vector<u8>& frame) {
             return TengigLinkUp(m) && DeliverFrame(m.machine, far, frame);
         };
+        bus.cableLater = [&m, far](u64 ns, const std::vector<u8>& frame) {
+            if (!TengigLinkUp(m)) {
+                return false;
+            }
+            DeliverFrameLater(m.machine, far, ns, frame);
+            return true;
+        };
     } else if (!m.setup.peer.mode.empty()) {
         bus.cable = [&m](const std::vector<u8>& frame) {
             if (!TengigLinkUp(m)) {

@@ -74,4 +74,68 @@ TEST_F(Cable, FramesCrossBothWaysAndADropLosesOnlyItsDirection) {
     EXPECT_EQ(std::vector<u8>(atA[0].begin(), atA[0].begin() + 100), back);
 }
 
+// Pulling the cable at one end drops the link at both, each with its
+// link-change cause; plugged back, both ends negotiate again.
+TEST_F(Cable, UnplugAtOneEndDropsBothAndPlugNegotiatesBoth) {
+    const u32 kIcr = 0x00C0;
+    const u32 kIcrLinkChange = 0x4;
+    OpenPair(diagtest::WiredHost());
+    StartBoth(Negotiating(node_), Negotiating(b_));
+    u32 stop = 0;
+    ASSERT_EQ(TevoPollForValidLinkState(node_, &stop, 5000), 1);
+    ASSERT_EQ(TevoPollForValidLinkState(b_, &stop, 5000), 1);
+    auto cause = [](ADAPTER_NODE* node) {
+        u32 icr = 0;
+        EXPECT_EQ(OxaReadMacRegister32(node->Handle, kIcr, &icr), 0u);
+        return icr & kIcrLinkChange;
+    };
+    cause(node_);
+    cause(b_);
+    simhost::EventSpec pull;
+    pull.slot = diagtest::SlotOf(node_);
+    pull.what = "unplug";
+    ASSERT_TRUE(simhost::ScheduleEvent(host_, simhost::VirtualClockNs() + 1000000ull, pull));
+    OxaDelayMilliseconds(2);
+    EXPECT_NE(cause(node_), 0u);
+    EXPECT_NE(cause(b_), 0u);
+    EXPECT_EQ(LinkOf(node_), 0u);
+    EXPECT_EQ(LinkOf(b_), 0u);
+
+    simhost::EventSpec back = pull;
+    back.what = "plug";
+    ASSERT_TRUE(simhost::ScheduleEvent(host_, simhost::VirtualClockNs(), back));
+    OxaDelayMilliseconds(3000);
+    EXPECT_NE(cause(node_), 0u);
+    EXPECT_NE(cause(b_), 0u);
+    EXPECT_EQ(LinkOf(node_), OXA_LINK_1000_FULL);
+    EXPECT_EQ(LinkOf(b_), OXA_LINK_1000_FULL);
+}
+
+// A delayed frame crosses the cable through the host's event list: the far
+// end has it only once the delay is over.
+TEST_F(Cable, ADelayedFrameArrivesAtTheFarEndLater) {
+    const u8 broadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    simhost::HostSpec setup = diagtest::WiredHost();
+    simhost::FrameFaultSpec late;
+    late.fault = "delay";
+    late.frame = 1;
+    late.delayMs = 40;
+    setup.devices[0].frameFaults.push_back(late);
+    OpenPair(setup);
+    StartBoth(Negotiating(node_), Negotiating(b_));
+    u32 stop = 0;
+    ASSERT_EQ(TevoPollForValidLinkState(node_, &stop, 5000), 1);
+    ASSERT_EQ(TevoPollForValidLinkState(b_, &stop, 5000), 1);
+    const std::vector<u8> frame = Frame(broadcast, node_->PermanentMacAddress, 80, 7);
+    ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(node_->Handle, 0, frame.data(), static_cast<u32>(frame.size()), 500,
+                                               NULL),
+              0u);
+    OxaDelayMilliseconds(20);
+    EXPECT_TRUE(Received(b_).empty());
+    OxaDelayMilliseconds(30);
+    const std::vector<std::vector<u8>> atB = Received(b_);
+    ASSERT_EQ(atB.size(), 1u);
+    EXPECT_EQ(std::vector<u8>(atB[0].begin(), atB[0].begin() + 80), frame);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // spanning-tree listener's time-outs.
 #include "tests/diagnostics/peer_host.h"
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -66,6 +67,61 @@ TEST_F(Dual, FramesGoRoundTheCable) {
     EXPECT_EQ(b_->Stats.PacketsReceived, 200u);
 }
 
+// The sender's sends, counted; before its fifth a frame to the responder's
+// address from another station arrives at the responder.
+struct Foreign {
+    std::string host;
+    std::string slot;
+    std::vector<u8> frame;
+    u32 sends = 0;
+};
+Foreign g_foreign;
+decltype(OXA_ADAPTER_FUNCTIONS::TransmitDataOnQueueAndConfirm) g_send = nullptr;
+OXA_STATUS SendAfterForeign(OXA_ADAPTER_HANDLE handle, u32 queue, const void* data, u32 length, u32 timeout,
+                            u32* flags) {
+    if (++g_foreign.sends == 5) {
+        simhost::InjectFrame(g_foreign.host, g_foreign.slot, g_foreign.frame);
+    }
+    return g_send(handle, queue, data, length, timeout, flags);
+}
+
+TEST_F(Dual, SourceCheckRejectsAForeignFrameToTheResponder) {
+    OpenPair(diagtest::WiredHost());
+    const u8 stranger[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x07};
+    g_foreign = Foreign{host_, diagtest::SlotOf(b_), Frame(b_->PermanentMacAddress, stranger, 120, 9), 0};
+    g_send = node_->Handle->Functions.TransmitDataOnQueueAndConfirm;
+    node_->Handle->Functions.TransmitDataOnQueueAndConfirm = SendAfterForeign;
+    TxrxParameters p = Random(20);
+    p.CheckSourceMac = 1;
+    u32 stop = 0;
+    EXPECT_EQ(TevoTestDualAdapterSenderResponder(node_, b_, &p, NULL, 0, NULL, &stop), 0u);
+    EXPECT_GE(g_foreign.sends, 5u);
+    EXPECT_EQ(node_->Stats.PacketsReceived, 20u);
+}
+
+// Echoed unchanged, the frame comes back addressed to the responder: the
+// sender takes it only with a receive-address entry for that address.
+TEST_F(Dual, UnchangedEchoNeedsTheResponderAddressOnTheSender) {
+    const OXA_STATUS kValidation = 0x486B701Au;
+    for (const bool entry : {false, true}) {
+        SCOPED_TRACE(entry ? "with the entry" : "without the entry");
+        OpenPair(diagtest::WiredHost());
+        TxrxParameters p = Random(20);
+        p.SmartEchoDisabled = 1;
+        p.CheckSourceMac = 1;
+        if (entry) {
+            // Set on a started port, kept by the test's own start.
+            StartBoth(Negotiating(node_), Negotiating(b_));
+            ASSERT_EQ(OxaSetRarEntry(node_->Handle, b_->PermanentMacAddress, 1), 0u);
+            p.DontResetAdapter = 1;
+        }
+        u32 stop = 0;
+        EXPECT_EQ(TevoTestDualAdapterSenderResponder(node_, b_, &p, NULL, 0, NULL, &stop), entry ? 0u : kValidation);
+        EXPECT_EQ(node_->Stats.PacketsReceived, entry ? 20u : 0u);
+        TearDown();
+    }
+}
+
 TEST_F(Dual, WithoutLinkNothingIsSent) {
     simhost::HostSpec setup = diagtest::WiredHost();
     setup.devices[1].gigabitFaults.phyNoCable = true;
@@ -120,6 +176,59 @@ TEST_F(Dual, PeerTestRunsEachCommonSpeedInTurn) {
     EXPECT_EQ(node_->CurrentTestStatus, 7u);
     g_caps = OXA_LINK_10G_FULL;
     EXPECT_EQ(TevoTestPeerSenderResponder(node_, &other, &stop), kNoCommonSpeed);
+}
+
+u32 g_peerSends = 0;
+OXA_STATUS CountPeerSend(OXA_ADAPTER_HANDLE handle, u32 queue, const void* data, u32 length, u32 timeout,
+                         u32* flags) {
+    ++g_peerSends;
+    return g_send(handle, queue, data, length, timeout, flags);
+}
+
+// Over the real cable: a frame lost in the first 1,000 Mb/s pass fails
+// that pass, and the second, after the pause, decides.
+TEST_F(Dual, PeerTestRetriesALossAtAThousand) {
+    simhost::HostSpec setup = diagtest::WiredHost();
+    simhost::FrameFaultSpec drop;
+    drop.fault = "drop";
+    drop.frame = 500 + 5000 + 100;
+    setup.devices[0].frameFaults.push_back(drop);
+    OpenPair(setup);
+    const OXA_DEVICE_LOCATION other = b_->Location;
+    ASSERT_EQ(TevoReleaseAdapter(b_), 0u);
+    b_ = nullptr;
+    g_peerSends = 0;
+    g_send = node_->Handle->Functions.TransmitDataOnQueueAndConfirm;
+    node_->Handle->Functions.TransmitDataOnQueueAndConfirm = CountPeerSend;
+    const u64 before = NowMs();
+    u32 stop = 0;
+    EXPECT_EQ(TevoTestPeerSenderResponder(node_, &other, &stop), 0u);
+    EXPECT_EQ(g_peerSends, 500u + 5000u + 100u + 15000u) << "the failed pass ended at its lost frame";
+    EXPECT_GE(NowMs() - before, 2000u);
+}
+
+// A bridge on the cable: its first bridge frame (to 01-80-C2-00-00-00)
+// gets through the receive filter the listener set up and ends the wait.
+TEST_F(Dual, SpanningTreeListenerHearsABridge) {
+    simhost::HostSpec setup = diagtest::WiredHost();
+    setup.requestCostNs = 1000000;
+    OpenPair(setup);
+    const u8 bridges[6] = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x00};
+    const u8 bridge[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x42};
+    simhost::EventSpec hello;
+    hello.slot = diagtest::SlotOf(node_);
+    hello.what = "inject";
+    hello.bytes = Frame(bridges, bridge, 64, 3);
+    hello.bytes[12] = 0x00;  // an 802.3 length, as bridge frames carry
+    hello.bytes[13] = 0x26;
+    const u64 before = simhost::VirtualClockNs();
+    ASSERT_TRUE(simhost::ScheduleEvent(host_, before + 5000000000ull, hello));
+    u8 found = 0;
+    u32 stop = 0;
+    EXPECT_EQ(TevoTestForSpanningTree(node_, 0, &found, &stop), 0u);
+    EXPECT_EQ(found, 1u);
+    EXPECT_GE(simhost::VirtualClockNs() - before, 5000000000ull);
+    EXPECT_LT(simhost::VirtualClockNs() - before, 6000000000ull) << "not the full 90 s";
 }
 
 TEST_F(Dual, SpanningTreeListenerWaitsItsTime) {

@@ -168,6 +168,37 @@ TEST_F(Responder, EchoesTheScriptAndObeysItsCommands) {
     }
 }
 
+// The receive control as it is while the responder runs.
+struct Rctl {
+    std::string host;
+    std::string slot;
+    u32 value = 0;
+    bool read = false;
+};
+Rctl g_rctl;
+void ReadRctl(void*) {
+    g_rctl.read = simhost::ReadRegister(g_rctl.host, g_rctl.slot, 0, 0x0100, 4, &g_rctl.value);
+}
+
+// Asked not to keep bad frames, the responder's port runs with RCTL bit 2
+// (store bad packets) clear.
+TEST_F(Responder, DisableStoreBadPacketsClearsTheBitForTheRun) {
+    for (const u32 disable : {0u, 1u}) {
+        SCOPED_TRACE(disable ? "bad frames not stored" : "as the adapter has it");
+        OpenWired();
+        Play({Diagnostic(node_->PermanentMacAddress), Diagnostic(node_->PermanentMacAddress), Command(3)});
+        g_rctl = Rctl{host_, diagtest::SlotOf(node_), 0, false};
+        simhost::AddClockHook(simhost::VirtualClockNs() + kScriptStartNs + 1500000ull, ReadRctl, nullptr);
+        TxrxParameters params = Record(200);
+        params.DisableStoreBadPackets = disable;
+        u32 stop = 0;
+        EXPECT_EQ(TevoTestResponder(node_, params, 0, &stop), 0u);
+        ASSERT_TRUE(g_rctl.read);
+        EXPECT_EQ(g_rctl.value & 0x4u, disable ? 0u : 0x4u);
+        TearDown();
+    }
+}
+
 TEST_F(Responder, SearchWithNoAnswerSendsNineRoundsAndResetsOnceMore) {
     OpenWired();
     g_sends = 0;
