@@ -216,8 +216,8 @@ static void UtlPrintParseError(OXA_STATUS status, u32 tableIndex, const char* to
         token = "";
     }
     if (status == RUX_ERROR_VALUE(0x1003)) {
-        const u32 secretOwner = rowKnown ? (UtlIsSecretRow(tableIndex) ? tableIndex : RUX_NO_INDEX)
-                                         : UtlSecretOwnerOfToken(token);
+        const u32 secretOwner =
+            rowKnown ? (UtlIsSecretRow(tableIndex) ? tableIndex : RUX_NO_INDEX) : UtlSecretOwnerOfToken(token);
         if (secretOwner != RUX_NO_INDEX) {
             printf("\nERROR: Invalid argument for command line parameter %s\n", gParams[secretOwner].Name);
         } else if (rowKnown) {
@@ -243,10 +243,8 @@ static void UtlPrintParseError(OXA_STATUS status, u32 tableIndex, const char* to
 // What an option needs besides itself.
 enum UtlNeed { UTL_NEEDS_NIC, UTL_NEEDS_NIC_OR_ALL, UTL_NEEDS_FILE, UTL_NEEDS_E_OR_NIC, UTL_NEEDS_TARGET };
 static const char* const kNeedFormat[] = {
-    "\nERROR: %s option requires -NIC parameter\n",
-    "\nERROR: %s option requires -NIC or -ALL parameter\n",
-    "\nERROR: %s option requires -FILE parameter\n",
-    "\nERROR: %s option requires -E or -NIC parameter\n",
+    "\nERROR: %s option requires -NIC parameter\n",    "\nERROR: %s option requires -NIC or -ALL parameter\n",
+    "\nERROR: %s option requires -FILE parameter\n",   "\nERROR: %s option requires -E or -NIC parameter\n",
     "\nERROR: %s option requires -TARGET parameter\n",
 };
 
@@ -524,8 +522,9 @@ void UtlOemEepromUpdate(u16 port) {
         }
     }
     const OXA_ADAPTER_VENDOR_INFO& ids = record.VendorInfo;
-    const BOOLEAN oem = (ids.SubsystemVendorId == UTL_OEM_SUBVENDOR_A && ids.SubsystemId == UTL_OEM_SUBVENDOR_A_SUBSYSTEM) ||
-                        ids.SubsystemVendorId == UTL_OEM_SUBVENDOR_B;
+    const BOOLEAN oem =
+        (ids.SubsystemVendorId == UTL_OEM_SUBVENDOR_A && ids.SubsystemId == UTL_OEM_SUBVENDOR_A_SUBSYSTEM) ||
+        ids.SubsystemVendorId == UTL_OEM_SUBVENDOR_B;
     // Only a valid capability word is corrected: the copy of a word without
     // its valid mark is 0, and rewriting that on every run would mark iSCSI
     // flashed on an adapter whose word says nothing.
@@ -631,8 +630,7 @@ void UtlScanDevices(void) {
             // A full table with locations left over: whatever they hold
             // stays unexamined, and the user is told so.
             if (gNumOfNic == UTL_MAX_PORTS && i + 1 < found && i + 1 < count) {
-                printf("\nWARNING: This system has more network ports than Tarvolin can support (%d)\n",
-                       UTL_MAX_PORTS);
+                printf("\nWARNING: This system has more network ports than Tarvolin can support (%d)\n", UTL_MAX_PORTS);
                 printf("Operation continued\n");
                 break;
             }
@@ -794,9 +792,7 @@ void UtlPrintFlashContents(BOOLEAN lom) {
     const u16 protocol = record.PortSetup & FIM_SETUP_PROTOCOL_MASK;
 
     u32 counted = 0;
-    auto item = [&counted](const char* text) {
-        counted += static_cast<u32>(printf("%s", text));
-    };
+    auto item = [&counted](const char* text) { counted += static_cast<u32>(printf("%s", text)); };
     BOOLEAN pxeActive = FALSE;
     BOOLEAN iscsiActive = FALSE;
     BOOLEAN fcoeActive = FALSE;
@@ -883,8 +879,8 @@ void UtlDisplayDeviceList(void) {
         gParamNic = port;
         UTL_PORT_RECORD& record = gNic[port];
         const u8* mac = record.StationAddress;
-        printf(" %2d   %02X%02X%02X%02X%02X%02X   %-7s %-3s", port + 1, mac[0], mac[1], mac[2], mac[3], mac[4],
-               mac[5], record.Series, record.WakeOnLan);
+        printf(" %2d   %02X%02X%02X%02X%02X%02X   %-7s %-3s", port + 1, mac[0], mac[1], mac[2], mac[3], mac[4], mac[5],
+               record.Series, record.WakeOnLan);
         if (record.RebootRequired) {
             printf(" Reboot Required\n");
             continue;

@@ -38,8 +38,8 @@ void UtlEnumerateNics(void) {
         UTL_PORT_RECORD& record = gNic[port];
         OxaReadAdapterMacAddress(record.Adapter, record.StationAddress);
         const u8* mac = record.StationAddress;
-        fprintf(out, "NIC=%2d MACAddress=%02X%02X%02X%02X%02X%02X\n", port + 1, mac[0], mac[1], mac[2], mac[3],
-                mac[4], mac[5]);
+        fprintf(out, "NIC=%2d MACAddress=%02X%02X%02X%02X%02X%02X\n", port + 1, mac[0], mac[1], mac[2], mac[3], mac[4],
+                mac[5]);
     }
     if (out != stdout) {
         const BOOLEAN written = fclose(out) == 0;

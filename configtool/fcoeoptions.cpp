@@ -8,8 +8,8 @@
 
 #include "access/src/device_i.h"
 
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #define UTL_FCOE_NOT_CAPABLE 3u

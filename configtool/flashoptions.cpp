@@ -140,9 +140,8 @@ static const UtlImageWord kUpdateWords[] = {
     {"pxe", FIM_IMAGE_PXE},      {"iscsi", FIM_IMAGE_ISCSI},     {"fcoe", FIM_IMAGE_FCOE},
 };
 static const UtlImageWord kImageFileWords[] = {
-    {"efi64", FIM_IMAGE_EFI_64}, {"efi32", FIM_IMAGE_EFI_OTHER},
-    {"efi", FIM_IMAGE_EFI_X64},  {"clp", FIM_IMAGE_COMBO},
-    {"pxe", FIM_IMAGE_PXE},      {"iscsi", FIM_IMAGE_ISCSI | FIM_IMAGE_COMBO},
+    {"efi64", FIM_IMAGE_EFI_64}, {"efi32", FIM_IMAGE_EFI_OTHER}, {"efi", FIM_IMAGE_EFI_X64},
+    {"clp", FIM_IMAGE_COMBO},    {"pxe", FIM_IMAGE_PXE},         {"iscsi", FIM_IMAGE_ISCSI | FIM_IMAGE_COMBO},
     {"fcoe", FIM_IMAGE_FCOE},
 };
 
@@ -449,7 +448,8 @@ static BOOLEAN UtlBuildFromFlbPlus(u16 port, const UtlFileData& file, const char
 static BOOLEAN UtlBuildFromFlb(u16 port, const UtlFileData& file, const char* text, BOOLEAN combo, u16* types,
                                u8* image, u32* length) {
     u16 imageTypes = 0;
-    const OXA_STATUS status = FimCreateFlashImageEx(gNic[port].Adapter, file.Data, file.Size, image, length, &imageTypes);
+    const OXA_STATUS status =
+        FimCreateFlashImageEx(gNic[port].Adapter, file.Data, file.Size, image, length, &imageTypes);
     if (status != OXA_SUCCESS) {
         UtlSetError(status);
         UtlPrintProgramFlashStatus();
@@ -497,8 +497,8 @@ void UtlUpdateFlb(void) {
         gErrorMsgDisplayed = 1;
         return;
     }
-    u8* image = read == UTL_READ_OK ? static_cast<u8*>(_OxaAllocateMemory(FIM_IMAGE_BUFFER_SIZE, __FILE__, __LINE__))
-                                    : nullptr;
+    u8* image =
+        read == UTL_READ_OK ? static_cast<u8*>(_OxaAllocateMemory(FIM_IMAGE_BUFFER_SIZE, __FILE__, __LINE__)) : nullptr;
     if (image == nullptr) {
         UtlPrintNoResources();
         UtlSetError(FIM_STATUS_RESOURCE_ALLOCATION());
@@ -914,7 +914,9 @@ static void UtlPrintEfiRecord(const FIM_FLB_RECORD& record) {
     const u8* payload = record.Payload;
     const u32 length = record.PayloadLength;
     const u16 machine = length >= FIM_ROM_EFI_MACHINE + 2 ? FimGet16(payload + FIM_ROM_EFI_MACHINE) : 0;
-    const char* efi = machine == FIM_EFI_MACHINE_X64 ? "UEFI x64" : machine == FIM_EFI_MACHINE_64 ? "UEFI IA64" : "UEFI";
+    const char* efi = machine == FIM_EFI_MACHINE_X64  ? "UEFI x64"
+                      : machine == FIM_EFI_MACHINE_64 ? "UEFI IA64"
+                                                      : "UEFI";
     u16 device = 0;
     if (length >= FIM_ROM_PCI_DATA + 2) {
         const u32 pcir = FimGet16(payload + FIM_ROM_PCI_DATA);

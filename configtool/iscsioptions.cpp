@@ -754,8 +754,8 @@ void UtlIscsiRestoreConfig(void) {
     } else {
         ok = FALSE;
     }
-    ok = ok && UtlRestoreWords(record.Adapter, snapshot + 2, start + FIM_ISCSI_INITIATOR_NAME_WORD,
-                               FIM_ISCSI_NAME_WORDS);
+    ok = ok &&
+         UtlRestoreWords(record.Adapter, snapshot + 2, start + FIM_ISCSI_INITIATOR_NAME_WORD, FIM_ISCSI_NAME_WORDS);
     ok = ok && UtlRestoreWords(record.Adapter, snapshot + 2 + 2 * FIM_ISCSI_NAME_WORDS, UtlPortPartWord(start, port),
                                FIM_ISCSI_PORT_PART_WORDS);
     memset(snapshot, 0, UTL_ISCSI_SNAPSHOT_SIZE + 1);

@@ -45,8 +45,7 @@ void UtlExitCodes(void) {
 
 void UtlPrintBanner(void) {
     printf("\nKavex(R) Selvarun\n");
-    printf("%s version %u.%u.%02u.%u\n", gpProgramName, UtilVersion[0], UtilVersion[1], UtilVersion[2],
-           UtilVersion[3]);
+    printf("%s version %u.%u.%02u.%u\n", gpProgramName, UtilVersion[0], UtilVersion[1], UtilVersion[2], UtilVersion[3]);
     printf("Copyright (C) Kavex Corporation\n");
 }
 

@@ -44,8 +44,7 @@ static_assert(UTL_CONFLICT_PXE_DEFAULTS == 0xB77E0, "DEFAULTCONFIG conflicts wit
 #define SWITCH(name, mask, handler) ROW(name, RUX_PARAM_ONLY, 0, 0, mask, handler)
 #define TEXT(name, mask, handler) ROW(name, RUX_PARAM_PLUS_STRING, 0, 0, mask, handler)
 #define FILENAME(name, mask, handler) ROW(name, RUX_PARAM_PLUS_FILENAME, 0, 0, mask, handler)
-#define NUMBER(name, minimum, maximum, mask, handler) \
-    ROW(name, RUX_PARAM_PLUS_UINT, minimum, maximum, mask, handler)
+#define NUMBER(name, minimum, maximum, mask, handler) ROW(name, RUX_PARAM_PLUS_UINT, minimum, maximum, mask, handler)
 #define HEXVALUE(name, minimum, maximum, mask, handler) \
     ROW(name, RUX_PARAM_PLUS_HEXVAL, minimum, maximum, mask, handler)
 #define ISCSI_SETTING(name) TEXT(name, 0, UtlIscsiDispatchConfig)
@@ -183,17 +182,20 @@ const u32 gParamsRowCount = sizeof(gParams) / sizeof(gParams[0]);
 
 // The sections whose handlers run for each option given, in this order.
 static const char* const kSections[][2] = {
-    {"IMAGE_OPTIONS_BEGIN", "IMAGE_OPTIONS_END"},   {"DEVICE_OPTIONS_BEGIN", "DEVICE_OPTIONS_END"},
-    {"ISCSI_OPTIONS_BEGIN", "ISCSI_OPTIONS_END"},   {"PXE_OPTIONS_BEGIN", "PXE_OPTIONS_END"},
+    {"IMAGE_OPTIONS_BEGIN", "IMAGE_OPTIONS_END"}, {"DEVICE_OPTIONS_BEGIN", "DEVICE_OPTIONS_END"},
+    {"ISCSI_OPTIONS_BEGIN", "ISCSI_OPTIONS_END"}, {"PXE_OPTIONS_BEGIN", "PXE_OPTIONS_END"},
     {"FCOE_OPTIONS_BEGIN", "FCOE_OPTIONS_END"},
 };
 
 // After one of these the remaining handlers must not touch the adapters.
 static BOOLEAN UtlIsStopStatus(u32 status) {
     static const u32 kStopStatus[] = {
-        FIM_ERROR_VALUE(FIM_CODE_FLASH_OPERATION), FIM_ERROR_VALUE(FIM_CODE_EEPROM_READ),
-        FIM_ERROR_VALUE(FIM_CODE_EEPROM_WRITE),    UTL_EXIT_BAD_FILE,
-        UTL_EXIT_OPERATOR_TERMINATION,             FIM_ERROR_VALUE(FIM_CODE_BAD_PARAMETER),
+        FIM_ERROR_VALUE(FIM_CODE_FLASH_OPERATION),
+        FIM_ERROR_VALUE(FIM_CODE_EEPROM_READ),
+        FIM_ERROR_VALUE(FIM_CODE_EEPROM_WRITE),
+        UTL_EXIT_BAD_FILE,
+        UTL_EXIT_OPERATOR_TERMINATION,
+        FIM_ERROR_VALUE(FIM_CODE_BAD_PARAMETER),
     };
     for (u32 stop : kStopStatus) {
         if (status == stop) {
@@ -207,8 +209,8 @@ static BOOLEAN UtlIsStopStatus(u32 status) {
 // those that only read, and the restores that let the user repair it.
 static BOOLEAN UtlRunsOnBadEeprom(const char* name) {
     static const char* const kOpen[] = {
-        "RESTOREIMAGE", "RI", "RESTORECONFIG", "RC", "SAVEIMAGE", "SI", "SAVECONFIG", "SC",
-        "IMAGEVERSION", "IV", "E", "BLINK", "FLBVERSIONS", "DI", "LOM",
+        "RESTOREIMAGE", "RI", "RESTORECONFIG", "RC",          "SAVEIMAGE", "SI",  "SAVECONFIG", "SC", "IMAGEVERSION",
+        "IV",           "E",  "BLINK",         "FLBVERSIONS", "DI",        "LOM",
     };
     for (const char* open : kOpen) {
         if (strcmp(open, name) == 0) {

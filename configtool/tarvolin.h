@@ -33,23 +33,23 @@ extern const u32 gParamsRowCount;
 
 #define UTL_NO_PORT 0xFFu
 
-extern u32 gUtlError;             // the status of the last operation
-extern u8 gErrorMsgDisplayed;     // a handler printed its own outcome
-extern u8 gNicInitDone;           // the port scan has run
-extern u16 gParamNic;             // current port: -NIC value minus 1, UTL_NO_PORT when none was named
-extern u8 gParamAllnics;          // every port is selected
-extern u8 gParamQuiet;            // no prompts, no help paging
-extern u16 gParamDevId;           // -DEVID
-extern u16 gParamTarget;          // -TARGET value minus 1
-extern u16 gParamFcoeLun;         // -FCOELUN
-extern u16 gParamFcoeVlan;        // -FCOEVLAN
-extern u8 gParamBootOrder;        // -BOOTORDER
-extern const char* gpTargetWwpn;  // -WWPN
-extern const char* gpWwpnPrefix;  // -WWPNPREFIX
-extern const char* gpWwnnPrefix;  // -WWNNPREFIX
-extern const char* gpParamString; // the text value of the operation being run
-extern const char* gpFileParam;   // the FLB file of -UP/-UPDATE
-extern u8 gIscsiConfigOutput;     // -NIC was given: the iSCSI handler prints the port's configuration
+extern u32 gUtlError;              // the status of the last operation
+extern u8 gErrorMsgDisplayed;      // a handler printed its own outcome
+extern u8 gNicInitDone;            // the port scan has run
+extern u16 gParamNic;              // current port: -NIC value minus 1, UTL_NO_PORT when none was named
+extern u8 gParamAllnics;           // every port is selected
+extern u8 gParamQuiet;             // no prompts, no help paging
+extern u16 gParamDevId;            // -DEVID
+extern u16 gParamTarget;           // -TARGET value minus 1
+extern u16 gParamFcoeLun;          // -FCOELUN
+extern u16 gParamFcoeVlan;         // -FCOEVLAN
+extern u8 gParamBootOrder;         // -BOOTORDER
+extern const char* gpTargetWwpn;   // -WWPN
+extern const char* gpWwpnPrefix;   // -WWPNPREFIX
+extern const char* gpWwnnPrefix;   // -WWNNPREFIX
+extern const char* gpParamString;  // the text value of the operation being run
+extern const char* gpFileParam;    // the FLB file of -UP/-UPDATE
+extern u8 gIscsiConfigOutput;      // -NIC was given: the iSCSI handler prints the port's configuration
 extern const u32 UtilVersion[4];
 
 // The name the program was run as, without its directory; messages name the
@@ -110,22 +110,22 @@ extern const char* const UtlExitCodeText[UTL_EXIT_CODE_COUNT];
 #define UTL_PORT_INIT_FLAGS (OXA_INIT_COMMAND_REGISTER | OXA_INIT_NVM_SETUP | OXA_INIT_FLASH_ID)
 
 struct _UTL_PORT_RECORD {
-    OXA_ADAPTER_HANDLE Adapter;      // open from the scan to UtlReleaseDevices
-    PCI_DEVICE Config;               // configuration space at scan time
+    OXA_ADAPTER_HANDLE Adapter;  // open from the scan to UtlReleaseDevices
+    PCI_DEVICE Config;           // configuration space at scan time
     OXA_DEVICE_LOCATION Location;
     OXA_ADAPTER_VENDOR_INFO VendorInfo;
     OXA_MAC_TYPE MacType;
-    u8 Selected;                     // chosen by -NIC / -ALL
-    u8 RebootRequired;               // the flash was enabled in this run
-    u8 SharesFlashWithPrevious;      // another function of the previous port's controller
-    u8 FlashDisabled;                // the port list found the flash disabled
-    u8 EepromBad;                    // the scan found the EEPROM checksum broken
+    u8 Selected;                 // chosen by -NIC / -ALL
+    u8 RebootRequired;           // the flash was enabled in this run
+    u8 SharesFlashWithPrevious;  // another function of the previous port's controller
+    u8 FlashDisabled;            // the port list found the flash disabled
+    u8 EepromBad;                // the scan found the EEPROM checksum broken
     u8 StationAddress[6];
-    u16 PrebootCapability;           // EEPROM word 0x33, 0 without its valid mark
-    u16 PortSetup;                   // the port setup word
-    u16 PortSetupOffset;             // its EEPROM word, 0 when the port has none
-    char Series[8];                  // "Gigabit", "10/100", "10GbE" or "N/A"
-    char WakeOnLan[4];               // "YES", "NO" or "N/A"
+    u16 PrebootCapability;  // EEPROM word 0x33, 0 without its valid mark
+    u16 PortSetup;          // the port setup word
+    u16 PortSetupOffset;    // its EEPROM word, 0 when the port has none
+    char Series[8];         // "Gigabit", "10/100", "10GbE" or "N/A"
+    char WakeOnLan[4];      // "YES", "NO" or "N/A"
     _FIM_FLASH_FIRMWARE_VERSIONS Versions;
 };
 typedef _UTL_PORT_RECORD UTL_PORT_RECORD;

@@ -186,7 +186,7 @@ u32 AllOnes(u32 width) {
 
 // The access a model takes: its widths, its alignment, inside the window.
 bool Takes(const DeviceModel& model, const FunctionInfo& info, u32 bar, u64 offset, u32 width) {
-    const u64 size = bar < 6                                                                      ? info.barSize[bar]
+    const u64 size = bar < 6                                                                       ? info.barSize[bar]
                      : IsVfBar(bar) && model.vfPowerOn != nullptr && VfOfBar(bar) < info.vfRecords ? kVfWindowSize
                                                                                                    : 0;
     return (width == 1 || width == 2 || width == 4) && (model.accessWidths & (1u << width)) != 0 &&
@@ -196,8 +196,8 @@ bool Takes(const DeviceModel& model, const FunctionInfo& info, u32 bar, u64 offs
 }  // namespace
 
 const DeviceModel Global_PlainStorageModel = {
-    "plain", PlainStateSize, PlainReset, PlainRead, PlainWrite, nullptr, (1u << 1) | (1u << 2) | (1u << 4), true,
-    nullptr,
+    "plain", PlainStateSize, PlainReset, PlainRead, PlainWrite, nullptr, (1u << 1) | (1u << 2) | (1u << 4),
+    true,    nullptr,
 };
 
 const DeviceModel* FindDeviceModel(const DeviceSpec& setup) {
@@ -267,7 +267,7 @@ std::vector<std::string> DeviceModelNames() {
 
 ModelContext ModelContextOf(Machine& m, u32 device) {
     const SimDeviceState& d = m.state->devices[device];
-    return ModelContext{m, device, m.setup->devices[device], m.functions[device], m.memory + d.modelOffset,
+    return ModelContext{m,          device, m.setup->devices[device], m.functions[device], m.memory + d.modelOffset,
                         d.modelSize};
 }
 

@@ -221,9 +221,9 @@ std::string ProcDevicesText() {
     };
     // What a small machine lists; the driver's line joins in major order.
     static const Line Global_CharacterDevices[] = {
-        {1, "mem"},    {4, "/dev/vc/0"}, {4, "tty"},   {4, "ttyS"},  {5, "/dev/tty"},    {5, "/dev/console"},
-        {5, "/dev/ptmx"}, {7, "vcs"},    {10, "misc"}, {13, "input"}, {29, "fb"},        {128, "ptm"},
-        {136, "pts"},  {180, "usb"},     {189, "usb_device"}, {254, "rtc"},
+        {1, "mem"},       {4, "/dev/vc/0"}, {4, "tty"},          {4, "ttyS"},   {5, "/dev/tty"}, {5, "/dev/console"},
+        {5, "/dev/ptmx"}, {7, "vcs"},       {10, "misc"},        {13, "input"}, {29, "fb"},      {128, "ptm"},
+        {136, "pts"},     {180, "usb"},     {189, "usb_device"}, {254, "rtc"},
     };
     static const Line Global_BlockDevices[] = {{8, "sd"}, {9, "md"}, {11, "sr"}, {65, "sd"}, {253, "device-mapper"}};
     const bool listed = d.loaded && setup.driver.procDevicesLine;

@@ -116,7 +116,8 @@ void DriverRequest(Request& r, Machine& m) {
     case OXA_FN_MARK_ADAPTER_IN_USE: {
         auto* p = Payload<_OXA_REQ_ADAPTER_IN_USE>(r);
         const bool mark = r.function == OXA_FN_MARK_ADAPTER_IN_USE;
-        if (!p || !Zero(r, "Result", p->Result) || !(mark ? FitsWidth(r, "Mark", p->Mark, 1) : Zero(r, "Mark", p->Mark)) ||
+        if (!p || !Zero(r, "Result", p->Result) ||
+            !(mark ? FitsWidth(r, "Mark", p->Mark, 1) : Zero(r, "Mark", p->Mark)) ||
             !ZeroBytes(r, "Unused", p->Unused, sizeof(p->Unused))) {
             break;
         }
@@ -288,16 +289,16 @@ void DriverRequest(Request& r, Machine& m) {
         u8* readBack = read ? &p->Value : nullptr;
         const u32 device = ConfigFunction(r, m, p->Location, &p->Result, readBack, sizeof(p->Value),
                                           [&] { Field(r, "offset=0x%x", p->Offset); });
-        if (device == kNoDevice ||
-            ConfigFault(r, p->Offset, 4095, setup.devices[device].failConfigByte, &p->Result, readBack,
-                        sizeof(p->Value))) {
+        if (device == kNoDevice || ConfigFault(r, p->Offset, 4095, setup.devices[device].failConfigByte, &p->Result,
+                                               readBack, sizeof(p->Value))) {
             break;
         }
         const u32 shift = 8 * (p->Offset & 3);
         if (read) {
             p->Value = static_cast<u8>(ConfigRead(m, device, p->Offset / 4) >> shift);
         } else {
-            ConfigWrite(m, device, p->Offset / 4, static_cast<u8>(1u << (p->Offset & 3)), static_cast<u32>(p->Value) << shift);
+            ConfigWrite(m, device, p->Offset / 4, static_cast<u8>(1u << (p->Offset & 3)),
+                        static_cast<u32>(p->Value) << shift);
         }
         Field(r, "value=0x%02x", p->Value);
         break;

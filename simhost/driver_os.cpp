@@ -23,8 +23,9 @@ bool ReadTarget(Machine& m, const KernelTarget& t, u8* out, u64 n) {
     }
     for (u64 i = 0; i < n; i++) {
         const u64 at = t.offset + i;
-        out[i] = t.device == kNoDevice ? 0xFF
-                                       : static_cast<u8>(ConfigRead(m, t.device, static_cast<u32>(at / 4)) >> (8 * (at & 3)));
+        out[i] = t.device == kNoDevice
+                     ? 0xFF
+                     : static_cast<u8>(ConfigRead(m, t.device, static_cast<u32>(at / 4)) >> (8 * (at & 3)));
     }
     return true;
 }

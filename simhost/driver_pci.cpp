@@ -71,8 +71,8 @@ void PciConfigRequest(Request& r, Machine& m) {
         if (!p || !Zero(r, "Result", p->Result) || !Zero(r, "Unused", p->Unused)) {
             break;
         }
-        const u8* tail = r.payload + offsetof(_OXA_REQ_PCI_DEVICE_LIST, Locations) +
-                         sizeof(_OXA_DEVICE_LOCATION) * capacity;
+        const u8* tail =
+            r.payload + offsetof(_OXA_REQ_PCI_DEVICE_LIST, Locations) + sizeof(_OXA_DEVICE_LOCATION) * capacity;
         const size_t tailBytes = r.payload + r.header->InputSize - tail;
         if (!ZeroBytes(r, "after the locations", tail, tailBytes)) {
             break;
@@ -134,9 +134,8 @@ void PciConfigRequest(Request& r, Machine& m) {
         u32* readBack = read ? &p->Value : nullptr;
         const u32 device = ConfigFunction(r, m, p->Location, &p->Result, readBack, sizeof(p->Value),
                                           [&] { Field(r, "dword=%u", p->DwordIndex); });
-        if (device == kNoDevice ||
-            ConfigFault(r, p->DwordIndex, 1023, m.setup->devices[device].failConfigDword, &p->Result, readBack,
-                        sizeof(p->Value))) {
+        if (device == kNoDevice || ConfigFault(r, p->DwordIndex, 1023, m.setup->devices[device].failConfigDword,
+                                               &p->Result, readBack, sizeof(p->Value))) {
             break;
         }
         if (read) {

@@ -17,7 +17,6 @@
 namespace simhost {
 namespace driver {
 
-
 // The preset of 0x801 fn 47: "Debug Print Failed", severity 3, facility 10.
 constexpr u32 kDebugPrintFailed = 0xC86A800Bu;
 // The first word of an adapter's kernel context (0x803 fns 1, 3).
@@ -34,10 +33,10 @@ struct Request {
     _OXA_IOCTL_HEADER* header = nullptr;
     u8* payload = nullptr;
     bool refused = false;
-    std::string reason;  // why the block was refused
-    std::string fields;  // key fields of the trace line
-    int error = 0;       // errno of a well-formed request that fails
-    u32 delayUs = 0;     // fn 36: the wait, done after the answer
+    std::string reason;       // why the block was refused
+    std::string fields;       // key fields of the trace line
+    int error = 0;            // errno of a well-formed request that fails
+    u32 delayUs = 0;          // fn 36: the wait, done after the answer
     bool badAddress = false;  // failed on memory the driver never issued
     bool fast = false;        // answered without the host lock (absent functions only)
     bool needsLock = false;   // fast: the request needs the host after all
@@ -195,7 +194,6 @@ inline std::string TraceText(const char* text, size_t length) {
     return plain ? std::string(text, n) : Quoted(text, n);
 }
 
-
 inline u32 AllOnes(u32 width) {
     return width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
 }
@@ -238,7 +236,6 @@ inline void Located(Request& r, const Machine& m, const _OXA_DEVICE_LOCATION& lo
         Field(r, "%s", SlotText(LocationWord(location) & 0xFF00FFFFu).c_str());
     }
 }
-
 
 // ---- the request families ----
 

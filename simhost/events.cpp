@@ -16,10 +16,9 @@ namespace {
 
 constexpr u64 kNsPerMs = 1000000ull;
 
-const char* const Global_EventNames[] = {
-    "",
+const char* const Global_EventNames[] = {"",
 #define SIMHOST_EVENT_NAME(kind, what, meaning) what,
-    SIMHOST_EVENTS(SIMHOST_EVENT_NAME)
+                                         SIMHOST_EVENTS(SIMHOST_EVENT_NAME)
 #undef SIMHOST_EVENT_NAME
 };
 constexpr u32 kEventKinds = sizeof(Global_EventNames) / sizeof(Global_EventNames[0]);
@@ -48,10 +47,12 @@ bool FindKey(const char* const (&keys)[N], const std::string& key, u32* index) {
 
 const char* KnobKey(Machine& m, u32 device, u32 index) {
     if (m.functions[device].model == &Global_GigabitModel) {
-        return index < sizeof(Global_GigabitKnobKeys) / sizeof(Global_GigabitKnobKeys[0]) ? Global_GigabitKnobKeys[index]
-                                                                                         : "?";
+        return index < sizeof(Global_GigabitKnobKeys) / sizeof(Global_GigabitKnobKeys[0])
+                   ? Global_GigabitKnobKeys[index]
+                   : "?";
     }
-    return index < sizeof(Global_TengigKnobKeys) / sizeof(Global_TengigKnobKeys[0]) ? Global_TengigKnobKeys[index] : "?";
+    return index < sizeof(Global_TengigKnobKeys) / sizeof(Global_TengigKnobKeys[0]) ? Global_TengigKnobKeys[index]
+                                                                                    : "?";
 }
 
 void UpdateNext(SimEventList& list) {
@@ -123,8 +124,7 @@ void Happen(Machine& m, const SimEvent& e, std::vector<u8> frame) {
     case kEventInject:
     case kEventDeliver: {
         const bool taken = DeliverFrame(m, e.device, frame);
-        TraceEvent(m, e.device,
-                   name + " length=" + std::to_string(frame.size()) + (taken ? "" : " not taken"));
+        TraceEvent(m, e.device, name + " length=" + std::to_string(frame.size()) + (taken ? "" : " not taken"));
         return;
     }
     case kEventUnplug:

@@ -131,9 +131,8 @@ inline Bytes Rom(const RomFields& fields) {
         rom[kVersionBytes + 1] = fields.minor;
         rom[kVersionBytes + 2] = fields.build;
         Put16(rom, kPcir + 0x12, static_cast<uint16_t>((fields.major << 12) | (fields.minor << 8) | fields.build));
-        const std::string banner =
-            kPxeBanner + std::to_string(fields.major) + "." + std::to_string(fields.minor) + "." +
-            (fields.build < 10 ? "0" : "") + std::to_string(fields.build);
+        const std::string banner = kPxeBanner + std::to_string(fields.major) + "." + std::to_string(fields.minor) +
+                                   "." + (fields.build < 10 ? "0" : "") + std::to_string(fields.build);
         memcpy(&rom[kBanner], banner.c_str(), banner.size() + 1);
         break;
     }
@@ -200,8 +199,8 @@ struct Version {
 };
 
 // An "FLB+" record of one image type for the device ids.
-inline Bytes FlbPlusRecord(uint16_t type, Version version, const std::vector<uint16_t>& deviceIds,
-                           const Bytes& payload, const char* name = "test.flb") {
+inline Bytes FlbPlusRecord(uint16_t type, Version version, const std::vector<uint16_t>& deviceIds, const Bytes& payload,
+                           const char* name = "test.flb") {
     const size_t headerLength = 31 + 2 * deviceIds.size();
     Bytes record(headerLength, 0);
     memcpy(&record[0], "FLB+", 4);

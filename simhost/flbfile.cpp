@@ -56,14 +56,14 @@ bool WriteFlbFile(const std::string& dir, const std::string& file, bool combo, s
     }
     flbtest::Bytes flb = flbtest::ComboRulesRecord(rules);
     if (combo) {
-        flbtest::Append(flb, flbtest::FlbPlusRecord(flbtest::kComboHead, {1, 4, 5}, {},
-                                                    flbtest::KindRom(flbtest::Kind::ComboHead, 0x1405, ids[0], 1),
-                                                    "combo.lom"));
+        flbtest::Append(
+            flb, flbtest::FlbPlusRecord(flbtest::kComboHead, {1, 4, 5}, {},
+                                        flbtest::KindRom(flbtest::Kind::ComboHead, 0x1405, ids[0], 1), "combo.lom"));
     }
     // One record of each type per identifier, the image carrying its own.
     for (u16 id : ids) {
-        flbtest::Append(flb, flbtest::FlbPlusRecord(flbtest::kPxe, {1, 3, 5}, {id}, flbtest::PxeRom(1, 3, 5, id),
-                                                    "pxe.lom"));
+        flbtest::Append(
+            flb, flbtest::FlbPlusRecord(flbtest::kPxe, {1, 3, 5}, {id}, flbtest::PxeRom(1, 3, 5, id), "pxe.lom"));
         flbtest::Append(flb, flbtest::FlbPlusRecord(flbtest::kIscsi, {2, 1, 1}, {id},
                                                     flbtest::KindRom(flbtest::Kind::Iscsi, 0x2101, id), "iscsi.lom"));
     }

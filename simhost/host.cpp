@@ -6,17 +6,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
-#include <csignal>
-#include <ctime>
 #include <linux/futex.h>
 #include <pthread.h>
+#include <sstream>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -106,8 +106,8 @@ void AcquireLock(SimLockFile& file, u32 self) {
             const struct timespec wait = {0, 20 * 1000 * 1000};
             takeOver = Futex(word, FUTEX_WAIT, seen, &wait) != 0 && errno == ETIMEDOUT && HolderGone(holder);
         }
-        if (takeOver && __atomic_compare_exchange_n(word, &seen, self | kLockWaiters, false, __ATOMIC_ACQUIRE,
-                                                    __ATOMIC_RELAXED)) {
+        if (takeOver &&
+            __atomic_compare_exchange_n(word, &seen, self | kLockWaiters, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) {
             return;
         }
     }
@@ -282,9 +282,8 @@ void KeepRecent(SimLockFile& file, u64 hash, const char* bytes, size_t n) {
     if (at % kFoldTextBytes + n > kFoldTextBytes) {
         at += kFoldTextBytes - at % kFoldTextBytes;
     }
-    while (file.recentFirst < file.recentEnd &&
-           (file.recentEnd - file.recentFirst >= kMaxFoldLines ||
-            at + n - RecentLine(file, file.recentFirst).textAt > kFoldTextBytes)) {
+    while (file.recentFirst < file.recentEnd && (file.recentEnd - file.recentFirst >= kMaxFoldLines ||
+                                                 at + n - RecentLine(file, file.recentFirst).textAt > kFoldTextBytes)) {
         file.recentFirst++;
     }
     u64& seen = file.lastSeen[hash % kFoldHashSlots];
@@ -967,10 +966,12 @@ bool InitHostFromJson(const std::string& dir, std::string* error) {
         return false;
     }
     for (const DeviceSpec& device : setup.devices) {
-        if (!device.eeprom.empty() && !MakeImage(dir + "/" + device.eeprom, device.eepromWords * 2u, err, device.eepromBytes)) {
+        if (!device.eeprom.empty() &&
+            !MakeImage(dir + "/" + device.eeprom, device.eepromWords * 2u, err, device.eepromBytes)) {
             return false;
         }
-        if (!device.flash.empty() && !MakeImage(dir + "/" + device.flash, device.flashBytes, err, device.flashContent)) {
+        if (!device.flash.empty() &&
+            !MakeImage(dir + "/" + device.flash, device.flashBytes, err, device.flashContent)) {
             return false;
         }
     }
@@ -1087,7 +1088,8 @@ public:
             error_ = "cannot open " + StatePath(dir) + ": " + strerror(errno);
             return;
         }
-        void* map = mmap(nullptr, sizeof(SimStateRecord), write ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd_, 0);
+        void* map =
+            mmap(nullptr, sizeof(SimStateRecord), write ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd_, 0);
         struct stat info;
         if (fstat(fd_, &info) != 0 || info.st_size != static_cast<off_t>(sizeof(SimStateRecord)) || map == MAP_FAILED) {
             if (map != MAP_FAILED) {
@@ -1479,8 +1481,9 @@ void DescribeFunction(Machine& m, const SimStateRecord& s, u32 i, std::ostringst
     const FunctionInfo& f = m.functions[i];
     const u8* live = ConfigSlot(m, i).live;
     char line[256];
-    snprintf(line, sizeof(line), "    class 0x%06X, header type 0x%02X, command 0x%04X, interrupt line %u pin %u, model %s\n",
-             d.classCode, live[0x0E], Get16(live + 4), live[0x3C], live[0x3D], f.model->name);
+    snprintf(line, sizeof(line),
+             "    class 0x%06X, header type 0x%02X, command 0x%04X, interrupt line %u pin %u, model %s\n", d.classCode,
+             live[0x0E], Get16(live + 4), live[0x3C], live[0x3D], f.model->name);
     out << line;
     for (u32 b = 0; b < 6; b++) {
         if (f.barSize[b] == 0) {
@@ -1488,7 +1491,10 @@ void DescribeFunction(Machine& m, const SimStateRecord& s, u32 i, std::ostringst
         }
         const bool io = (f.bars[b] & 1) != 0;
         const bool wide = b + 1 < 6 && f.barUpper[b + 1];
-        snprintf(line, sizeof(line), "    bar%u %s%s 0x%llX, %s\n", b, io ? "i/o" : wide ? "memory64" : "memory32",
+        snprintf(line, sizeof(line), "    bar%u %s%s 0x%llX, %s\n", b,
+                 io     ? "i/o"
+                 : wide ? "memory64"
+                        : "memory32",
                  (!io && (f.bars[b] & 8)) ? " prefetchable" : "", static_cast<unsigned long long>(LiveBarBase(m, i, b)),
                  Size(f.barSize[b]).c_str());
         out << line;
@@ -1597,7 +1603,8 @@ std::string Describe(const std::string& dir) {
     }
     out << "firmware: " << (firmware.empty() ? "none" : firmware);
     if (setup.mcfgWindow != 0) {
-        snprintf(line, sizeof(line), "; configuration window at 0x%llX", static_cast<unsigned long long>(setup.mcfgWindow));
+        snprintf(line, sizeof(line), "; configuration window at 0x%llX",
+                 static_cast<unsigned long long>(setup.mcfgWindow));
         out << line;
     }
     out << "\n";
@@ -1608,8 +1615,7 @@ std::string Describe(const std::string& dir) {
         for (u32 k = 0; k < s.interfaceCount && k < kMaxInterfaces; k++) {
             if (s.interfaces[k].device == i) {
                 snprintf(line, sizeof(line), "%.*s %s (flags 0x%04x)", static_cast<int>(kInterfaceNameSize),
-                         s.interfaces[k].name, (s.interfaces[k].flags & kIffUp) ? "up" : "down",
-                         s.interfaces[k].flags);
+                         s.interfaces[k].name, (s.interfaces[k].flags & kIffUp) ? "up" : "down", s.interfaces[k].flags);
                 iface = line;
             }
         }

@@ -22,24 +22,24 @@ namespace simhost {
 namespace {
 
 enum class FieldKind {
-    Text,    // std::string
-    Flag,    // bool
-    Count,   // uint32_t, a JSON number
-    Byte,    // uint8_t, a JSON number 0-255
-    Errno,   // int 0-4095, a JSON number
-    Index,   // int, a JSON number from -1 (none)
-    Hex16,   // uint16_t, a string "0x105E"
-    Hex8,    // uint8_t, a string "0x06"
-    Hex32,   // uint32_t, a string of up to 8 hex digits
-    Hex64,   // uint64_t, a string of up to 16 hex digits
-    Command, // uint32_t, a string "0x0006"; kAuto when absent (not written)
-    Bytes,   // std::vector<uint8_t>, a string of hex digit pairs
-    Node,    // DriverSpec::Node, "auto" | "present" | "absent"
-    Choice,  // simhost::Choice, a boolean; Auto when absent (not written)
-    CapKind, // CapabilityKind, "pm" | "msi" | "msix" | "pcie"
-    Port,    // PciePort, "endpoint" | "root_port" | "upstream_port" | "downstream_port"
-    Object,  // a record of its own rows
-    Array,   // records of their own rows
+    Text,     // std::string
+    Flag,     // bool
+    Count,    // uint32_t, a JSON number
+    Byte,     // uint8_t, a JSON number 0-255
+    Errno,    // int 0-4095, a JSON number
+    Index,    // int, a JSON number from -1 (none)
+    Hex16,    // uint16_t, a string "0x105E"
+    Hex8,     // uint8_t, a string "0x06"
+    Hex32,    // uint32_t, a string of up to 8 hex digits
+    Hex64,    // uint64_t, a string of up to 16 hex digits
+    Command,  // uint32_t, a string "0x0006"; kAuto when absent (not written)
+    Bytes,    // std::vector<uint8_t>, a string of hex digit pairs
+    Node,     // DriverSpec::Node, "auto" | "present" | "absent"
+    Choice,   // simhost::Choice, a boolean; Auto when absent (not written)
+    CapKind,  // CapabilityKind, "pm" | "msi" | "msix" | "pcie"
+    Port,     // PciePort, "endpoint" | "root_port" | "upstream_port" | "downstream_port"
+    Object,   // a record of its own rows
+    Array,    // records of their own rows
 };
 
 struct FieldRow;
@@ -67,21 +67,30 @@ struct FieldRow {
     const char* meaning;
 };
 
-#define SIM_FIELD(Record, key, kind, member, required, fallback, meaning) \
-    { key, FieldKind::kind, [](void* r) -> void* { return &static_cast<Record*>(r)->member; }, required, \
-      nullptr, nullptr, nullptr, nullptr, 0, fallback, meaning }
-#define SIM_OBJECT(Record, key, member, table, fallback, meaning) \
-    { key, FieldKind::Object, [](void* r) -> void* { return &static_cast<Record*>(r)->member; }, false, \
-      &table, nullptr, nullptr, nullptr, 0, fallback, meaning }
+#define SIM_FIELD(Record, key, kind, member, required, fallback, meaning)                                           \
+    {                                                                                                               \
+        key, FieldKind::kind, [](void* r) -> void* { return &static_cast<Record*>(r)->member; }, required, nullptr, \
+            nullptr, nullptr, nullptr, 0, fallback, meaning                                                         \
+    }
+#define SIM_OBJECT(Record, key, member, table, fallback, meaning)                                                 \
+    {                                                                                                             \
+        key, FieldKind::Object, [](void* r) -> void* { return &static_cast<Record*>(r)->member; }, false, &table, \
+            nullptr, nullptr, nullptr, 0, fallback, meaning                                                       \
+    }
 // A std::vector of records.
-#define SIM_LIST(Record, key, member, Element, table, most, fallback, meaning) \
-    { key, FieldKind::Array, [](void* r) -> void* { return &static_cast<Record*>(r)->member; }, false, &table, \
-      [](void* c) { static_cast<std::vector<Element>*>(c)->clear(); }, \
-      [](void* c, size_t i) -> void* { \
-          auto* v = static_cast<std::vector<Element>*>(c); \
-          if (i >= v->size()) { v->resize(i + 1); } \
-          return &(*v)[i]; }, \
-      [](void* c) { return static_cast<std::vector<Element>*>(c)->size(); }, most, fallback, meaning }
+#define SIM_LIST(Record, key, member, Element, table, most, fallback, meaning)                                   \
+    {                                                                                                            \
+        key, FieldKind::Array, [](void* r) -> void* { return &static_cast<Record*>(r)->member; }, false, &table, \
+            [](void* c) { static_cast<std::vector<Element>*>(c)->clear(); },                                     \
+            [](void* c, size_t i) -> void* {                                                                     \
+                auto* v = static_cast<std::vector<Element>*>(c);                                                 \
+                if (i >= v->size()) {                                                                            \
+                    v->resize(i + 1);                                                                            \
+                }                                                                                                \
+                return &(*v)[i];                                                                                 \
+            },                                                                                                   \
+            [](void* c) { return static_cast<std::vector<Element>*>(c)->size(); }, most, fallback, meaning       \
+    }
 
 template <size_t N>
 constexpr RowTable Rows(const FieldRow (&rows)[N]) {
@@ -91,283 +100,255 @@ constexpr RowTable Rows(const FieldRow (&rows)[N]) {
 // ---- the tables ----
 
 const FieldRow Global_BarFields[] = {
-    SIM_FIELD(BarSpec, "value", Hex32, value, false,
-        "`\"0x0\"`", "the register's reset value: base address | type bits (bit 0 I/O; for memory bits 2:1 = 2 make a 64-bit BAR whose upper half is the next entry's `value`; bit 3 prefetchable)"),
-    SIM_FIELD(BarSpec, "size", Hex64, size, false,
-        "`\"0x0\"`", "the window's size, a power of two (memory 16 bytes to 1 TB, I/O 4 to 256 bytes), the base aligned to it; 0: as large as the base's alignment allows, at most 128 KB (memory) or 32 bytes (I/O)"),
+    SIM_FIELD(BarSpec, "value", Hex32, value, false, "`\"0x0\"`",
+              "the register's reset value: base address | type bits (bit 0 I/O; for memory bits 2:1 = 2 make a 64-bit "
+              "BAR whose upper half is the next entry's `value`; bit 3 prefetchable)"),
+    SIM_FIELD(BarSpec, "size", Hex64, size, false, "`\"0x0\"`",
+              "the window's size, a power of two (memory 16 bytes to 1 TB, I/O 4 to 256 bytes), the base aligned to "
+              "it; 0: as large as the base's alignment allows, at most 128 KB (memory) or 32 bytes (I/O)"),
 };
 const RowTable Global_BarTable = Rows(Global_BarFields);
 
 const FieldRow Global_CapabilityFields[] = {
-    SIM_FIELD(CapabilitySpec, "id", CapKind, kind, true,
-        "", "`\"pm\"`, `\"msi\"`, `\"msix\"` or `\"pcie\"`"),
-    SIM_FIELD(CapabilitySpec, "offset", Hex32, offset, false,
-        "after the previous one", "4-aligned place in the list (the first from 0x40)"),
-    SIM_FIELD(CapabilitySpec, "vectors", Count, vectors, false,
-        "1", "`msi`: messages asked for (1-32, a power of two)"),
-    SIM_FIELD(CapabilitySpec, "table_size", Count, tableSize, false,
-        "1", "`msix`: table entries (1-2048)"),
-    SIM_FIELD(CapabilitySpec, "table_bar", Count, tableBar, false,
-        "0", "`msix`: BAR index of the table"),
-    SIM_FIELD(CapabilitySpec, "table_offset", Hex32, tableOffset, false,
-        "`\"0x0\"`", "`msix`: 8-aligned offset of the table in its BAR"),
-    SIM_FIELD(CapabilitySpec, "pba_bar", Count, pbaBar, false,
-        "0", "`msix`: BAR index of the pending-bit array"),
-    SIM_FIELD(CapabilitySpec, "pba_offset", Hex32, pbaOffset, false,
-        "`\"0x800\"`", "`msix`: 8-aligned offset of the pending-bit array"),
-    SIM_FIELD(CapabilitySpec, "port", Port, port, false,
-        "`\"endpoint\"`", "`pcie`: device/port type, `\"endpoint\"`, `\"root_port\"`, `\"upstream_port\"` or `\"downstream_port\"`"),
-    SIM_FIELD(CapabilitySpec, "version", Count, version, false,
-        "2", "`pcie`: capability version 2 (0x3C bytes) or 1 (0x14 bytes for an endpoint, 0x24 for a port)"),
+    SIM_FIELD(CapabilitySpec, "id", CapKind, kind, true, "", "`\"pm\"`, `\"msi\"`, `\"msix\"` or `\"pcie\"`"),
+    SIM_FIELD(CapabilitySpec, "offset", Hex32, offset, false, "after the previous one",
+              "4-aligned place in the list (the first from 0x40)"),
+    SIM_FIELD(CapabilitySpec, "vectors", Count, vectors, false, "1",
+              "`msi`: messages asked for (1-32, a power of two)"),
+    SIM_FIELD(CapabilitySpec, "table_size", Count, tableSize, false, "1", "`msix`: table entries (1-2048)"),
+    SIM_FIELD(CapabilitySpec, "table_bar", Count, tableBar, false, "0", "`msix`: BAR index of the table"),
+    SIM_FIELD(CapabilitySpec, "table_offset", Hex32, tableOffset, false, "`\"0x0\"`",
+              "`msix`: 8-aligned offset of the table in its BAR"),
+    SIM_FIELD(CapabilitySpec, "pba_bar", Count, pbaBar, false, "0", "`msix`: BAR index of the pending-bit array"),
+    SIM_FIELD(CapabilitySpec, "pba_offset", Hex32, pbaOffset, false, "`\"0x800\"`",
+              "`msix`: 8-aligned offset of the pending-bit array"),
+    SIM_FIELD(
+        CapabilitySpec, "port", Port, port, false, "`\"endpoint\"`",
+        "`pcie`: device/port type, `\"endpoint\"`, `\"root_port\"`, `\"upstream_port\"` or `\"downstream_port\"`"),
+    SIM_FIELD(CapabilitySpec, "version", Count, version, false, "2",
+              "`pcie`: capability version 2 (0x3C bytes) or 1 (0x14 bytes for an endpoint, 0x24 for a port)"),
 };
 const RowTable Global_CapabilityTable = Rows(Global_CapabilityFields);
 
 const FieldRow Global_ExtendedCapabilityFields[] = {
-    SIM_FIELD(ExtendedCapabilitySpec, "id", Hex16, id, true,
-        "", "capability identifier"),
-    SIM_FIELD(ExtendedCapabilitySpec, "version", Hex8, version, false,
-        "`\"0x01\"`", "capability version"),
-    SIM_FIELD(ExtendedCapabilitySpec, "length", Count, length, false,
-        "8", "bytes, the 4-byte header included"),
-    SIM_FIELD(ExtendedCapabilitySpec, "offset", Hex32, offset, false,
-        "after the previous one", "4-aligned place (the first at 0x100)"),
-    SIM_FIELD(ExtendedCapabilitySpec, "total_vfs", Count, totalVfs, false,
-        "7", "id 0x10 (SR-IOV, at least 0x40 bytes): total VFs, read-only in bits 31-16 of +0x0C"),
-    SIM_FIELD(ExtendedCapabilitySpec, "vf_offset", Count, vfOffset, false,
-        "128", "id 0x10: first-VF offset, read-only in bits 15-0 of +0x14"),
-    SIM_FIELD(ExtendedCapabilitySpec, "vf_stride", Count, vfStride, false,
-        "2", "id 0x10: VF stride, read-only in bits 31-16 of +0x14"),
+    SIM_FIELD(ExtendedCapabilitySpec, "id", Hex16, id, true, "", "capability identifier"),
+    SIM_FIELD(ExtendedCapabilitySpec, "version", Hex8, version, false, "`\"0x01\"`", "capability version"),
+    SIM_FIELD(ExtendedCapabilitySpec, "length", Count, length, false, "8", "bytes, the 4-byte header included"),
+    SIM_FIELD(ExtendedCapabilitySpec, "offset", Hex32, offset, false, "after the previous one",
+              "4-aligned place (the first at 0x100)"),
+    SIM_FIELD(ExtendedCapabilitySpec, "total_vfs", Count, totalVfs, false, "7",
+              "id 0x10 (SR-IOV, at least 0x40 bytes): total VFs, read-only in bits 31-16 of +0x0C"),
+    SIM_FIELD(ExtendedCapabilitySpec, "vf_offset", Count, vfOffset, false, "128",
+              "id 0x10: first-VF offset, read-only in bits 15-0 of +0x14"),
+    SIM_FIELD(ExtendedCapabilitySpec, "vf_stride", Count, vfStride, false, "2",
+              "id 0x10: VF stride, read-only in bits 31-16 of +0x14"),
 };
 const RowTable Global_ExtendedCapabilityTable = Rows(Global_ExtendedCapabilityFields);
 
 const FieldRow Global_ConfigByteFields[] = {
-    SIM_FIELD(ByteRun, "offset", Hex64, address, true,
-        "", "byte offset of the run"),
-    SIM_FIELD(ByteRun, "bytes", Bytes, bytes, true,
-        "", "the bytes, hex digit pairs"),
+    SIM_FIELD(ByteRun, "offset", Hex64, address, true, "", "byte offset of the run"),
+    SIM_FIELD(ByteRun, "bytes", Bytes, bytes, true, "", "the bytes, hex digit pairs"),
 };
 const RowTable Global_ConfigByteTable = Rows(Global_ConfigByteFields);
 
 const FieldRow Global_RegisterValueFields[] = {
-    SIM_FIELD(RegisterValue, "offset", Hex32, offset, true,
-        "", "dword offset of the register"),
-    SIM_FIELD(RegisterValue, "value", Hex32, value, true,
-        "", "its value"),
+    SIM_FIELD(RegisterValue, "offset", Hex32, offset, true, "", "dword offset of the register"),
+    SIM_FIELD(RegisterValue, "value", Hex32, value, true, "", "its value"),
 };
 const RowTable Global_RegisterValueTable = Rows(Global_RegisterValueFields);
 
 const FieldRow Global_PlacementFields[] = {
-    SIM_FIELD(ByteRun, "address", Hex64, address, true,
-        "", "physical address of the run"),
-    SIM_FIELD(ByteRun, "bytes", Bytes, bytes, true,
-        "", "the bytes, hex digit pairs"),
+    SIM_FIELD(ByteRun, "address", Hex64, address, true, "", "physical address of the run"),
+    SIM_FIELD(ByteRun, "bytes", Bytes, bytes, true, "", "the bytes, hex digit pairs"),
 };
 const RowTable Global_PlacementTable = Rows(Global_PlacementFields);
 
 const FieldRow Global_SlotFields[] = {
-    SIM_FIELD(HotPlugSlotSpec, "present", Flag, present, false,
-        "false", "the bridge has a slot"),
-    SIM_FIELD(HotPlugSlotSpec, "power_controller", Flag, powerController, false,
-        "true", "slot capabilities bits 1, 4, 6"),
-    SIM_FIELD(HotPlugSlotSpec, "power_indicator", Flag, powerIndicator, false,
-        "true", "slot capabilities bits 1, 4, 6"),
-    SIM_FIELD(HotPlugSlotSpec, "hot_plug_capable", Flag, hotPlugCapable, false,
-        "true", "slot capabilities bits 1, 4, 6"),
-    SIM_FIELD(HotPlugSlotSpec, "number", Count, number, false,
-        "0", "physical slot number, slot capabilities bits 31-19 (0-8191)"),
-    SIM_FIELD(HotPlugSlotSpec, "card_present", Flag, cardPresent, false,
-        "true", "slot status bit 6"),
-    SIM_FIELD(HotPlugSlotSpec, "stuck", Flag, stuck, false,
-        "false", "the power controller ignores its control bit (a slot that does not switch)"),
+    SIM_FIELD(HotPlugSlotSpec, "present", Flag, present, false, "false", "the bridge has a slot"),
+    SIM_FIELD(HotPlugSlotSpec, "power_controller", Flag, powerController, false, "true",
+              "slot capabilities bits 1, 4, 6"),
+    SIM_FIELD(HotPlugSlotSpec, "power_indicator", Flag, powerIndicator, false, "true",
+              "slot capabilities bits 1, 4, 6"),
+    SIM_FIELD(HotPlugSlotSpec, "hot_plug_capable", Flag, hotPlugCapable, false, "true",
+              "slot capabilities bits 1, 4, 6"),
+    SIM_FIELD(HotPlugSlotSpec, "number", Count, number, false, "0",
+              "physical slot number, slot capabilities bits 31-19 (0-8191)"),
+    SIM_FIELD(HotPlugSlotSpec, "card_present", Flag, cardPresent, false, "true", "slot status bit 6"),
+    SIM_FIELD(HotPlugSlotSpec, "stuck", Flag, stuck, false, "false",
+              "the power controller ignores its control bit (a slot that does not switch)"),
 };
 const RowTable Global_SlotTable = Rows(Global_SlotFields);
 
 // The knobs' rows are knobs.h's; their default is the knob's.
 #define SIM_KNOB_ROW(member, key, kind, value, meaning) \
     SIM_FIELD(GigabitFaultSpec, key, kind, member, false, #value, meaning),
-const FieldRow Global_GigabitFaultFields[] = {
-    SIMHOST_GIGABIT_KNOBS(SIM_KNOB_ROW)
-};
+const FieldRow Global_GigabitFaultFields[] = {SIMHOST_GIGABIT_KNOBS(SIM_KNOB_ROW)};
 const RowTable Global_GigabitFaultTable = Rows(Global_GigabitFaultFields);
 #undef SIM_KNOB_ROW
 
 #define SIM_SENA_KNOB_ROW(member, key, kind, value, meaning) \
     SIM_FIELD(SenaFaultSpec, key, kind, member, false, #value, meaning),
-const FieldRow Global_SenaFaultFields[] = {
-    SIMHOST_SENA_KNOBS(SIM_SENA_KNOB_ROW)
-};
+const FieldRow Global_SenaFaultFields[] = {SIMHOST_SENA_KNOBS(SIM_SENA_KNOB_ROW)};
 const RowTable Global_SenaFaultTable = Rows(Global_SenaFaultFields);
 #undef SIM_SENA_KNOB_ROW
 #define SIM_KNOB_ROW(member, key, kind, value, meaning) \
     SIM_FIELD(TengigFaultSpec, key, kind, member, false, #value, meaning),
-const FieldRow Global_TengigFaultFields[] = {
-    SIMHOST_TENGIG_KNOBS(SIM_KNOB_ROW)
-};
+const FieldRow Global_TengigFaultFields[] = {SIMHOST_TENGIG_KNOBS(SIM_KNOB_ROW)};
 const RowTable Global_TengigFaultTable = Rows(Global_TengigFaultFields);
 #undef SIM_KNOB_ROW
 #define SIM_KNOB_ROW(member, key, kind, value, meaning) \
     SIM_FIELD(PeskFaultSpec, key, kind, member, false, #value, meaning),
-const FieldRow Global_PeskFaultFields[] = {
-    SIMHOST_PESK_KNOBS(SIM_KNOB_ROW)
-};
+const FieldRow Global_PeskFaultFields[] = {SIMHOST_PESK_KNOBS(SIM_KNOB_ROW)};
 const RowTable Global_PeskFaultTable = Rows(Global_PeskFaultFields);
 #undef SIM_KNOB_ROW
 
 #define SIM_DORO_KNOB_ROW(member, key, kind, value, meaning) \
     SIM_FIELD(DoroFaultSpec, key, kind, member, false, #value, meaning),
-const FieldRow Global_DoroFaultFields[] = {
-    SIMHOST_DORO_KNOBS(SIM_DORO_KNOB_ROW)
-};
+const FieldRow Global_DoroFaultFields[] = {SIMHOST_DORO_KNOBS(SIM_DORO_KNOB_ROW)};
 const RowTable Global_DoroFaultTable = Rows(Global_DoroFaultFields);
 #undef SIM_DORO_KNOB_ROW
 
 #define SIM_KNOB_ROW(member, key, kind, value, meaning) \
     SIM_FIELD(TengigPortSpec, key, kind, member, false, #value, meaning),
-const FieldRow Global_TengigPortFields[] = {
-    SIMHOST_TENGIG_PORT(SIM_KNOB_ROW)
-};
+const FieldRow Global_TengigPortFields[] = {SIMHOST_TENGIG_PORT(SIM_KNOB_ROW)};
 const RowTable Global_TengigPortTable = Rows(Global_TengigPortFields);
 #undef SIM_KNOB_ROW
 
 const FieldRow Global_ChipFaultFields[] = {
-    SIM_FIELD(ChipFaultSpec, "stuck_busy", Flag, stuckBusy, false,
-        "false", "once a write or erase started the chip reports busy for good (an EEPROM's write then never lands)"),
-    SIM_FIELD(ChipFaultSpec, "fail_program", Flag, failProgram, false,
-        "false", "programming is taken and timed but changes no bit"),
-    SIM_FIELD(ChipFaultSpec, "fail_erase", Flag, failErase, false,
-        "false", "erasing is taken and timed but changes no byte"),
-    SIM_FIELD(ChipFaultSpec, "write_protected", Flag, writeProtected, false,
-        "false", "every program, erase and status write is ignored"),
+    SIM_FIELD(ChipFaultSpec, "stuck_busy", Flag, stuckBusy, false, "false",
+              "once a write or erase started the chip reports busy for good (an EEPROM's write then never lands)"),
+    SIM_FIELD(ChipFaultSpec, "fail_program", Flag, failProgram, false, "false",
+              "programming is taken and timed but changes no bit"),
+    SIM_FIELD(ChipFaultSpec, "fail_erase", Flag, failErase, false, "false",
+              "erasing is taken and timed but changes no byte"),
+    SIM_FIELD(ChipFaultSpec, "write_protected", Flag, writeProtected, false, "false",
+              "every program, erase and status write is ignored"),
 };
 const RowTable Global_ChipFaultTable = Rows(Global_ChipFaultFields);
 
 // The kinds of frame faults are knobs.h's rows.
 #define SIM_FRAME_FAULT_TEXT(kind, name, meaning) "`\"" name "\"` " meaning "; "
 const FieldRow Global_FrameFaultFields[] = {
-    SIM_FIELD(FrameFaultSpec, "fault", Text, fault, true,
-        "", "what is done to the frame: " SIMHOST_FRAME_FAULTS(SIM_FRAME_FAULT_TEXT) "a port keeps at most 8 rows"),
-    SIM_FIELD(FrameFaultSpec, "frame", Count, frame, false,
-        "0", "the number of the frame it acts on (from 1: the first frame the port sends after the rows were set)"),
-    SIM_FIELD(FrameFaultSpec, "every", Count, every, false,
-        "0", "instead of `frame`: every n-th frame"),
-    SIM_FIELD(FrameFaultSpec, "offset", Count, offset, false,
-        "0", "`corrupt`: the byte of the frame"),
-    SIM_FIELD(FrameFaultSpec, "mask", Count, mask, false,
-        "255", "`corrupt`: what the byte is XORed with"),
-    SIM_FIELD(FrameFaultSpec, "count", Count, count, false,
-        "1", "`foreign_before`: frames that arrive before it"),
-    SIM_FIELD(FrameFaultSpec, "delay_ms", Count, delayMs, false,
-        "0", "`delay`: the virtual milliseconds the frame takes to arrive"),
+    SIM_FIELD(FrameFaultSpec, "fault", Text, fault, true, "",
+              "what is done to the frame: " SIMHOST_FRAME_FAULTS(SIM_FRAME_FAULT_TEXT) "a port keeps at most 8 rows"),
+    SIM_FIELD(FrameFaultSpec, "frame", Count, frame, false, "0",
+              "the number of the frame it acts on (from 1: the first frame the port sends after the rows were set)"),
+    SIM_FIELD(FrameFaultSpec, "every", Count, every, false, "0", "instead of `frame`: every n-th frame"),
+    SIM_FIELD(FrameFaultSpec, "offset", Count, offset, false, "0", "`corrupt`: the byte of the frame"),
+    SIM_FIELD(FrameFaultSpec, "mask", Count, mask, false, "255", "`corrupt`: what the byte is XORed with"),
+    SIM_FIELD(FrameFaultSpec, "count", Count, count, false, "1", "`foreign_before`: frames that arrive before it"),
+    SIM_FIELD(FrameFaultSpec, "delay_ms", Count, delayMs, false, "0",
+              "`delay`: the virtual milliseconds the frame takes to arrive"),
 };
 #undef SIM_FRAME_FAULT_TEXT
 const RowTable Global_FrameFaultTable = Rows(Global_FrameFaultFields);
 
 const FieldRow Global_LinkFlapFields[] = {
-    SIM_FIELD(LinkFlapSpec, "at_ms", Count, atMs, false,
-        "0", "when the link first goes down: virtual milliseconds after the host was made"),
-    SIM_FIELD(LinkFlapSpec, "down_ms", Count, downMs, false,
-        "0", "how long it stays down; the PHY then negotiates again"),
-    SIM_FIELD(LinkFlapSpec, "count", Count, count, false,
-        "1", "times it goes down"),
-    SIM_FIELD(LinkFlapSpec, "period_ms", Count, periodMs, false,
-        "0", "from one going down to the next"),
+    SIM_FIELD(LinkFlapSpec, "at_ms", Count, atMs, false, "0",
+              "when the link first goes down: virtual milliseconds after the host was made"),
+    SIM_FIELD(LinkFlapSpec, "down_ms", Count, downMs, false, "0",
+              "how long it stays down; the PHY then negotiates again"),
+    SIM_FIELD(LinkFlapSpec, "count", Count, count, false, "1", "times it goes down"),
+    SIM_FIELD(LinkFlapSpec, "period_ms", Count, periodMs, false, "0", "from one going down to the next"),
 };
 const RowTable Global_LinkFlapTable = Rows(Global_LinkFlapFields);
 
 // The kinds of events are knobs.h's rows.
 #define SIM_EVENT_TEXT(kind, what, meaning) "`\"" what "\"` " meaning "; "
 const FieldRow Global_EventFields[] = {
-    SIM_FIELD(EventSpec, "at_ms", Count, atMs, false,
-        "0", "when it happens: virtual milliseconds after the host was made"),
-    SIM_FIELD(EventSpec, "slot", Text, slot, true,
-        "", "the port it happens to (a gigabit or 10-gigabit function)"),
-    SIM_FIELD(EventSpec, "what", Text, what, true,
-        "", "what happens: " SIMHOST_EVENTS(SIM_EVENT_TEXT) "at most 256 events (16 of them frames) wait at a time"),
-    SIM_FIELD(EventSpec, "down_ms", Count, downMs, false,
-        "0", "`flap`: how long the link stays down"),
-    SIM_FIELD(EventSpec, "count", Count, count, false,
-        "1", "`flap`: times"),
-    SIM_FIELD(EventSpec, "period_ms", Count, periodMs, false,
-        "0", "`flap`: from one going down to the next"),
-    SIM_FIELD(EventSpec, "bytes", Bytes, bytes, false,
-        "`\"\"`", "`inject`: the frame, hex digit pairs (at most 16,448 bytes)"),
-    SIM_FIELD(EventSpec, "knob", Text, knob, false,
-        "`\"\"`", "`knob`: the key of a row of the port's `gigabit_faults` or `tengig_faults`"),
-    SIM_FIELD(EventSpec, "value", Count, value, false,
-        "0", "`knob`: its new value (a boolean knob: 0 or 1)"),
+    SIM_FIELD(EventSpec, "at_ms", Count, atMs, false, "0",
+              "when it happens: virtual milliseconds after the host was made"),
+    SIM_FIELD(EventSpec, "slot", Text, slot, true, "", "the port it happens to (a gigabit or 10-gigabit function)"),
+    SIM_FIELD(EventSpec, "what", Text, what, true, "",
+              "what happens: " SIMHOST_EVENTS(SIM_EVENT_TEXT) "at most 256 events (16 of them frames) wait at a time"),
+    SIM_FIELD(EventSpec, "down_ms", Count, downMs, false, "0", "`flap`: how long the link stays down"),
+    SIM_FIELD(EventSpec, "count", Count, count, false, "1", "`flap`: times"),
+    SIM_FIELD(EventSpec, "period_ms", Count, periodMs, false, "0", "`flap`: from one going down to the next"),
+    SIM_FIELD(EventSpec, "bytes", Bytes, bytes, false, "`\"\"`",
+              "`inject`: the frame, hex digit pairs (at most 16,448 bytes)"),
+    SIM_FIELD(EventSpec, "knob", Text, knob, false, "`\"\"`",
+              "`knob`: the key of a row of the port's `gigabit_faults` or `tengig_faults`"),
+    SIM_FIELD(EventSpec, "value", Count, value, false, "0", "`knob`: its new value (a boolean knob: 0 or 1)"),
 };
 #undef SIM_EVENT_TEXT
 const RowTable Global_EventTable = Rows(Global_EventFields);
 const FieldRow Global_PeerFields[] = {
-    SIM_FIELD(PeerSpec, "mode", Text, mode, false,
-        "`\"\"`", "`\"responder\"`: every frame reaching it that is no command frame (bytes 14-25 \"TEVO COMMAND\") comes back at once, to its source from 02-00-00-00-00-02; `\"silent\"`: it only listens; `\"\"`: no peer"),
-    SIM_FIELD(PeerSpec, "unicast_echo_limit", Count, unicastEchoLimit, false,
-        "0", "a responder echoes at most this many frames sent to its own address 02-00-00-00-00-02 (0: no limit); broadcasts are always echoed"),
-    SIM_FIELD(PeerSpec, "drop_echo", Count, dropEcho, false,
-        "0", "a responder's n-th echo (from 1) is lost on the way back (0: none)"),
+    SIM_FIELD(PeerSpec, "mode", Text, mode, false, "`\"\"`",
+              "`\"responder\"`: every frame reaching it that is no command frame (bytes 14-25 \"TEVO COMMAND\") comes "
+              "back at once, to its source from 02-00-00-00-00-02; `\"silent\"`: it only listens; `\"\"`: no peer"),
+    SIM_FIELD(PeerSpec, "unicast_echo_limit", Count, unicastEchoLimit, false, "0",
+              "a responder echoes at most this many frames sent to its own address 02-00-00-00-00-02 (0: no limit); "
+              "broadcasts are always echoed"),
+    SIM_FIELD(PeerSpec, "drop_echo", Count, dropEcho, false, "0",
+              "a responder's n-th echo (from 1) is lost on the way back (0: none)"),
 };
 const RowTable Global_PeerTable = Rows(Global_PeerFields);
 
 const FieldRow Global_CableFields[] = {
-    SIM_FIELD(CableSpec, "a", Text, a, true,
-        "", "the slot of the port at one end"),
-    SIM_FIELD(CableSpec, "b", Text, b, true,
-        "", "the slot of the port at the other end"),
+    SIM_FIELD(CableSpec, "a", Text, a, true, "", "the slot of the port at one end"),
+    SIM_FIELD(CableSpec, "b", Text, b, true, "", "the slot of the port at the other end"),
 };
 const RowTable Global_CableTable = Rows(Global_CableFields);
 
 const FieldRow Global_FirmwareFields[] = {
-    SIM_FIELD(FirmwareSpec, "acpi", Flag, acpi, false,
-        "false", "\"RSD PTR \" (ACPI 1.0, 20 bytes) at 0xF6A40 and its \"RSDT\" at 0x7FEF0000 (the firmware's area 0x7FEF0000-0x7FEFFFFF becomes memory)"),
-    SIM_FIELD(FirmwareSpec, "mcfg_base", Hex64, mcfgBase, false,
-        "`\"0x0\"`", "an \"MCFG\" table (60 bytes, at 0x7FEF0100) in the RSDT whose first allocation has this base; needs `acpi`"),
-    SIM_FIELD(FirmwareSpec, "asf", Flag, asf, false,
-        "false", "an \"ASF!\" table (0x60 bytes, at 0x7FEF0200) in the RSDT; needs `acpi`"),
-    SIM_FIELD(FirmwareSpec, "smbios", Flag, smbios, false,
-        "false", "the \"_SM_\" entry point (31 bytes) at 0xF6A60 and its structure table (BIOS information, system information, end of table) at 0xF7000"),
-    SIM_FIELD(FirmwareSpec, "pir", Flag, pir, false,
-        "false", "\"$PIR\" at 0xFDF30: a 32-byte header and a slot entry per device of segment 0 (the host bridge's when none)"),
-    SIM_FIELD(FirmwareSpec, "ibft", Flag, ibft, false,
-        "false", "the iSCSI boot firmware table, 470 bytes: \"iBFT\" at 0, length 470, OEM identifier at 10, boot NICs' bus << 8 | device << 3 | function at 248 and 408"),
-    SIM_FIELD(FirmwareSpec, "ibft_oem", Text, ibftOem, false,
-        "`\"KAVEX\"`", "its OEM identifier (at most 6 characters, blank-padded)"),
-    SIM_FIELD(FirmwareSpec, "ibft_address", Hex32, ibftAddress, false,
-        "`\"0xE9000\"`", "where it is: 16-aligned, from 0xA0000, its 470 bytes below 1 MB"),
-    SIM_FIELD(FirmwareSpec, "ibft_nic1", Text, ibftNic1, false,
-        "`\"\"`", "slots (\"SSSS:BB:DD.F\") of the boot NICs; empty: 0"),
-    SIM_FIELD(FirmwareSpec, "ibft_nic2", Text, ibftNic2, false,
-        "`\"\"`", "slots (\"SSSS:BB:DD.F\") of the boot NICs; empty: 0"),
+    SIM_FIELD(FirmwareSpec, "acpi", Flag, acpi, false, "false",
+              "\"RSD PTR \" (ACPI 1.0, 20 bytes) at 0xF6A40 and its \"RSDT\" at 0x7FEF0000 (the firmware's area "
+              "0x7FEF0000-0x7FEFFFFF becomes memory)"),
+    SIM_FIELD(
+        FirmwareSpec, "mcfg_base", Hex64, mcfgBase, false, "`\"0x0\"`",
+        "an \"MCFG\" table (60 bytes, at 0x7FEF0100) in the RSDT whose first allocation has this base; needs `acpi`"),
+    SIM_FIELD(FirmwareSpec, "asf", Flag, asf, false, "false",
+              "an \"ASF!\" table (0x60 bytes, at 0x7FEF0200) in the RSDT; needs `acpi`"),
+    SIM_FIELD(FirmwareSpec, "smbios", Flag, smbios, false, "false",
+              "the \"_SM_\" entry point (31 bytes) at 0xF6A60 and its structure table (BIOS information, system "
+              "information, end of table) at 0xF7000"),
+    SIM_FIELD(
+        FirmwareSpec, "pir", Flag, pir, false, "false",
+        "\"$PIR\" at 0xFDF30: a 32-byte header and a slot entry per device of segment 0 (the host bridge's when none)"),
+    SIM_FIELD(FirmwareSpec, "ibft", Flag, ibft, false, "false",
+              "the iSCSI boot firmware table, 470 bytes: \"iBFT\" at 0, length 470, OEM identifier at 10, boot NICs' "
+              "bus << 8 | device << 3 | function at 248 and 408"),
+    SIM_FIELD(FirmwareSpec, "ibft_oem", Text, ibftOem, false, "`\"KAVEX\"`",
+              "its OEM identifier (at most 6 characters, blank-padded)"),
+    SIM_FIELD(FirmwareSpec, "ibft_address", Hex32, ibftAddress, false, "`\"0xE9000\"`",
+              "where it is: 16-aligned, from 0xA0000, its 470 bytes below 1 MB"),
+    SIM_FIELD(FirmwareSpec, "ibft_nic1", Text, ibftNic1, false, "`\"\"`",
+              "slots (\"SSSS:BB:DD.F\") of the boot NICs; empty: 0"),
+    SIM_FIELD(FirmwareSpec, "ibft_nic2", Text, ibftNic2, false, "`\"\"`",
+              "slots (\"SSSS:BB:DD.F\") of the boot NICs; empty: 0"),
 };
 const RowTable Global_FirmwareTable = Rows(Global_FirmwareFields);
 
 const FieldRow Global_DriverFields[] = {
-    SIM_FIELD(DriverSpec, "version", Text, version, false,
-        "`\"1.1.1.0\"`", "the text 0x804 fn 9 answers, up to 32 characters (32 leave no terminator; empty is allowed)"),
-    SIM_FIELD(DriverSpec, "loaded", Flag, loaded, false,
-        "false", "the module is loaded when the host starts"),
-    SIM_FIELD(DriverSpec, "major", Count, major, false,
-        "250", "the major number the module registers when it loads (1 to 4095)"),
-    SIM_FIELD(DriverSpec, "proc_devices_line", Flag, procDevicesLine, false,
-        "true", "`/proc/devices` lists the module while it is loaded"),
-    SIM_FIELD(DriverSpec, "proc_devices_name", Text, procDevicesName, false,
-        "`\"oxa\"`", "the name on that line (one word)"),
-    SIM_FIELD(DriverSpec, "insmod_fails", Flag, insmodFails, false,
-        "false", "insmod of the module fails and leaves it unloaded"),
-    SIM_FIELD(DriverSpec, "open_errno", Errno, openErrno, false,
-        "0", "when not 0, every open of `/dev/oxa` fails with this errno (9 is EBADF)"),
-    SIM_FIELD(DriverSpec, "reference_count", Count, referenceCount, false,
-        "0", "users that already hold the driver when the host starts (another instance)"),
-    SIM_FIELD(DriverSpec, "node", Node, node, false,
-        "`\"auto\"`", "`/dev/oxa` at start: `\"auto\"` present exactly when `loaded`, `\"present\"`, `\"absent\"`"),
-    SIM_FIELD(DriverSpec, "node_major", Count, nodeMajor, false,
-        "0", "major of a node present at start; 0 means `major`"),
+    SIM_FIELD(DriverSpec, "version", Text, version, false, "`\"1.1.1.0\"`",
+              "the text 0x804 fn 9 answers, up to 32 characters (32 leave no terminator; empty is allowed)"),
+    SIM_FIELD(DriverSpec, "loaded", Flag, loaded, false, "false", "the module is loaded when the host starts"),
+    SIM_FIELD(DriverSpec, "major", Count, major, false, "250",
+              "the major number the module registers when it loads (1 to 4095)"),
+    SIM_FIELD(DriverSpec, "proc_devices_line", Flag, procDevicesLine, false, "true",
+              "`/proc/devices` lists the module while it is loaded"),
+    SIM_FIELD(DriverSpec, "proc_devices_name", Text, procDevicesName, false, "`\"oxa\"`",
+              "the name on that line (one word)"),
+    SIM_FIELD(DriverSpec, "insmod_fails", Flag, insmodFails, false, "false",
+              "insmod of the module fails and leaves it unloaded"),
+    SIM_FIELD(DriverSpec, "open_errno", Errno, openErrno, false, "0",
+              "when not 0, every open of `/dev/oxa` fails with this errno (9 is EBADF)"),
+    SIM_FIELD(DriverSpec, "reference_count", Count, referenceCount, false, "0",
+              "users that already hold the driver when the host starts (another instance)"),
+    SIM_FIELD(DriverSpec, "node", Node, node, false, "`\"auto\"`",
+              "`/dev/oxa` at start: `\"auto\"` present exactly when `loaded`, `\"present\"`, `\"absent\"`"),
+    SIM_FIELD(DriverSpec, "node_major", Count, nodeMajor, false, "0",
+              "major of a node present at start; 0 means `major`"),
 };
 const RowTable Global_DriverTable = Rows(Global_DriverFields);
 
 // The six BAR registers: an array of up to six entries, by index.
 constexpr FieldRow BarsRow() {
-    return {"bars", FieldKind::Array,
-            [](void* r) -> void* { return &static_cast<DeviceSpec*>(r)->bars; }, false, &Global_BarTable,
+    return {"bars",
+            FieldKind::Array,
+            [](void* r) -> void* { return &static_cast<DeviceSpec*>(r)->bars; },
+            false,
+            &Global_BarTable,
             [](void* c) { static_cast<std::array<BarSpec, 6>*>(c)->fill(BarSpec()); },
             [](void* c, size_t i) -> void* { return i < 6 ? &(*static_cast<std::array<BarSpec, 6>*>(c))[i] : nullptr; },
             [](void* c) {
@@ -378,82 +359,82 @@ constexpr FieldRow BarsRow() {
                 }
                 return n;
             },
-            6, "the gigabit layout",
+            6,
+            "the gigabit layout",
             "up to six BAR entries, by index (below); `[]` for none. The default is the gigabit adapter's: "
             "registers, flash window, I/O window (`[{\"size\": \"0x20000\"}, {\"size\": \"0x20000\"}, "
             "{\"value\": \"0x00000001\", \"size\": \"0x20\"}]`)"};
 }
 
 const FieldRow Global_DeviceFields[] = {
-    SIM_FIELD(DeviceSpec, "slot", Text, slot, true,
-        "", "`\"SSSS:BB:DD.F\"` in hex (segment up to 00FF, device up to 1F, function up to 7); unique"),
-    SIM_FIELD(DeviceSpec, "vendor", Hex16, vendor, true,
-        "", "PCI identity"),
-    SIM_FIELD(DeviceSpec, "device", Hex16, device, true,
-        "", "PCI identity"),
-    SIM_FIELD(DeviceSpec, "subsystem_vendor", Hex16, subsystemVendor, false,
-        "`\"0x8086\"`", ""),
-    SIM_FIELD(DeviceSpec, "subsystem", Hex16, subsystem, false,
-        "`\"0x0000\"`", ""),
-    SIM_FIELD(DeviceSpec, "revision", Hex8, revision, false,
-        "`\"0x00\"`", ""),
-    SIM_FIELD(DeviceSpec, "class", Hex32, classCode, false,
-        "`\"0x020000\"`", "base class, subclass, programming interface; 0x0604xx (and 0x0609xx) is a PCI-to-PCI bridge: header type 1, BARs 0 and 1 only"),
-    SIM_FIELD(DeviceSpec, "multi_function", Choice, multiFunction, false,
-        "when functions share the device", "header type bit 7"),
-    SIM_FIELD(DeviceSpec, "command", Command, command, false,
-        "the BARs' decoding", "command register at reset; by default I/O and memory enable as the BARs have them, as the firmware leaves a configured function"),
-    SIM_FIELD(DeviceSpec, "interrupt_line", Byte, interruptLine, false,
-        "10", "configuration byte 0x3C"),
-    SIM_FIELD(DeviceSpec, "interrupt_pin", Byte, interruptPin, false,
-        "1", "configuration byte 0x3D"),
+    SIM_FIELD(DeviceSpec, "slot", Text, slot, true, "",
+              "`\"SSSS:BB:DD.F\"` in hex (segment up to 00FF, device up to 1F, function up to 7); unique"),
+    SIM_FIELD(DeviceSpec, "vendor", Hex16, vendor, true, "", "PCI identity"),
+    SIM_FIELD(DeviceSpec, "device", Hex16, device, true, "", "PCI identity"),
+    SIM_FIELD(DeviceSpec, "subsystem_vendor", Hex16, subsystemVendor, false, "`\"0x8086\"`", ""),
+    SIM_FIELD(DeviceSpec, "subsystem", Hex16, subsystem, false, "`\"0x0000\"`", ""),
+    SIM_FIELD(DeviceSpec, "revision", Hex8, revision, false, "`\"0x00\"`", ""),
+    SIM_FIELD(DeviceSpec, "class", Hex32, classCode, false, "`\"0x020000\"`",
+              "base class, subclass, programming interface; 0x0604xx (and 0x0609xx) is a PCI-to-PCI bridge: header "
+              "type 1, BARs 0 and 1 only"),
+    SIM_FIELD(DeviceSpec, "multi_function", Choice, multiFunction, false, "when functions share the device",
+              "header type bit 7"),
+    SIM_FIELD(DeviceSpec, "command", Command, command, false, "the BARs' decoding",
+              "command register at reset; by default I/O and memory enable as the BARs have them, as the firmware "
+              "leaves a configured function"),
+    SIM_FIELD(DeviceSpec, "interrupt_line", Byte, interruptLine, false, "10", "configuration byte 0x3C"),
+    SIM_FIELD(DeviceSpec, "interrupt_pin", Byte, interruptPin, false, "1", "configuration byte 0x3D"),
     BarsRow(),
-    SIM_LIST(DeviceSpec, "capabilities", capabilities, CapabilitySpec, Global_CapabilityTable, 16,
-        "`[]`", "the standard capability list (below)"),
+    SIM_LIST(DeviceSpec, "capabilities", capabilities, CapabilitySpec, Global_CapabilityTable, 16, "`[]`",
+             "the standard capability list (below)"),
     SIM_LIST(DeviceSpec, "extended_capabilities", extendedCapabilities, ExtendedCapabilitySpec,
              Global_ExtendedCapabilityTable, 64, "`[]`",
              "the extended capability list: the 4-byte header (id, version, next), then plain storage; placed from "
              "0x100 on unless `offset` says"),
-    SIM_LIST(DeviceSpec, "config_bytes", configBytes, ByteRun, Global_ConfigByteTable, 256,
-        "`[]`", "`{\"offset\": hex, \"bytes\": bytes}` laid over the built 4,096 bytes last (reset values; writability stays as built)"),
-    SIM_FIELD(DeviceSpec, "secondary_bus", Byte, secondaryBus, false,
-        "0", "a bridge's buses (configuration bytes 0x19, 0x1A); a hot-plug slot's power reaches the functions on them"),
-    SIM_FIELD(DeviceSpec, "subordinate_bus", Byte, subordinateBus, false,
-        "the secondary", "a bridge's buses (configuration bytes 0x19, 0x1A); a hot-plug slot's power reaches the functions on them"),
-    SIM_OBJECT(DeviceSpec, "hot_plug_slot", hotPlugSlot, Global_SlotTable,
-        "none", "a bridge's PCI Express slot (below)"),
-    SIM_FIELD(DeviceSpec, "config_window", Flag, configWindow, false,
-        "false", "register access through configuration space (below)"),
-    SIM_FIELD(DeviceSpec, "fail_config_dword", Index, failConfigDword, false,
-        "-1", "the driver's configuration requests (0x802 fns 3-6) on this dword answer a failure result (0x88); -1 for none"),
-    SIM_FIELD(DeviceSpec, "fail_config_byte", Index, failConfigByte, false,
-        "-1", "0x804 fns 12 and 13 on this byte answer a failure result (0x88)"),
-    SIM_FIELD(DeviceSpec, "in_use", Flag, inUse, false,
-        "false", "the function's in-use mark is set at start: another program holds it"),
-    SIM_FIELD(DeviceSpec, "mark_refused", Flag, markRefused, false,
-        "false", "0x804/2 will not set its mark"),
-    SIM_FIELD(DeviceSpec, "regions_result", Hex32, regionsResult, false,
-        "`\"0x0\"`", "0x804/3 answers this result instead of granting the regions (e.g. `\"0xFFFFFFF0\"`, -EBUSY)"),
+    SIM_LIST(DeviceSpec, "config_bytes", configBytes, ByteRun, Global_ConfigByteTable, 256, "`[]`",
+             "`{\"offset\": hex, \"bytes\": bytes}` laid over the built 4,096 bytes last (reset values; writability "
+             "stays as built)"),
+    SIM_FIELD(
+        DeviceSpec, "secondary_bus", Byte, secondaryBus, false, "0",
+        "a bridge's buses (configuration bytes 0x19, 0x1A); a hot-plug slot's power reaches the functions on them"),
+    SIM_FIELD(
+        DeviceSpec, "subordinate_bus", Byte, subordinateBus, false, "the secondary",
+        "a bridge's buses (configuration bytes 0x19, 0x1A); a hot-plug slot's power reaches the functions on them"),
+    SIM_OBJECT(DeviceSpec, "hot_plug_slot", hotPlugSlot, Global_SlotTable, "none",
+               "a bridge's PCI Express slot (below)"),
+    SIM_FIELD(DeviceSpec, "config_window", Flag, configWindow, false, "false",
+              "register access through configuration space (below)"),
+    SIM_FIELD(DeviceSpec, "fail_config_dword", Index, failConfigDword, false, "-1",
+              "the driver's configuration requests (0x802 fns 3-6) on this dword answer a failure result (0x88); -1 "
+              "for none"),
+    SIM_FIELD(DeviceSpec, "fail_config_byte", Index, failConfigByte, false, "-1",
+              "0x804 fns 12 and 13 on this byte answer a failure result (0x88)"),
+    SIM_FIELD(DeviceSpec, "in_use", Flag, inUse, false, "false",
+              "the function's in-use mark is set at start: another program holds it"),
+    SIM_FIELD(DeviceSpec, "mark_refused", Flag, markRefused, false, "false", "0x804/2 will not set its mark"),
+    SIM_FIELD(DeviceSpec, "regions_result", Hex32, regionsResult, false, "`\"0x0\"`",
+              "0x804/3 answers this result instead of granting the regions (e.g. `\"0xFFFFFFF0\"`, -EBUSY)"),
     SIM_FIELD(DeviceSpec, "ledctl", Hex32, ledctl, false, "`\"0x07060302\"`",
               "the gigabit controller's LEDCTL (0x0E00) after power-on and every reset: one byte per LED, its "
               "mode in bits 3:0"),
-    SIM_LIST(DeviceSpec, "register_power_up", registerPowerUp, RegisterValue, Global_RegisterValueTable, 64,
-        "`[]`", "gigabit controller registers `{\"offset\": hex, \"value\": hex}` holding the board's value at power-up and after every global reset (e.g. `EXTCNF_CTRL` 0x0F00, `EXTCNF_SIZE` 0x0F08, `FEXTNVM` 0x0028, `STRAP` 0x000C); dword offsets below 0x20000"),
+    SIM_LIST(DeviceSpec, "register_power_up", registerPowerUp, RegisterValue, Global_RegisterValueTable, 64, "`[]`",
+             "gigabit controller registers `{\"offset\": hex, \"value\": hex}` holding the board's value at power-up "
+             "and after every global reset (e.g. `EXTCNF_CTRL` 0x0F00, `EXTCNF_SIZE` 0x0F08, `FEXTNVM` 0x0028, `STRAP` "
+             "0x000C); dword offsets below 0x20000"),
     SIM_FIELD(DeviceSpec, "bus", Text, bus, false, "`\"pci\"`",
               "the bus of a PCI or PCI-X gigabit controller, in STATUS bits 11-15: `\"pci\"`, `\"pci66\"`, "
               "`\"pcix66\"`, `\"pcix100\"` or `\"pcix133\"`"),
-    SIM_FIELD(DeviceSpec, "bus_64bit", Flag, bus64bit, false, "false",
-              "that bus is 64 bits wide (STATUS bit 12)"),
+    SIM_FIELD(DeviceSpec, "bus_64bit", Flag, bus64bit, false, "false", "that bus is 64 bits wide (STATUS bit 12)"),
     SIM_FIELD(DeviceSpec, "pf_driver_stand_in", Flag, pfDriverStandIn, false, "false",
               "a gigabit PF with SR-IOV: the model plays the PF's driver on the mailbox of each enabled VF "
               "(VF_RESET answered with ACK | 1 and the PF's receive-address entry n, other requests with ACK)"),
     SIM_FIELD(DeviceSpec, "phy_id", Hex32, phyId, false, "`\"0x0\"`",
               "the gigabit port's PHY identifier (register 2 << 16 | register 3), answering in that PHY's "
               "register layout; 0: the device's own (none on the fiber ports)"),
-    SIM_FIELD(DeviceSpec, "phy_address", Index, phyAddress, false,
-        "-1", "MDIO address (0-31) the gigabit port's PHY answers at; -1: 1"),
-    SIM_FIELD(DeviceSpec, "phy_i2c_address", Index, phyI2cAddress, false,
-        "-1", "I2C address (0-7) at which the gigabit port's PHY answers behind I2CCMD (0x1028); -1: none answers"),
+    SIM_FIELD(DeviceSpec, "phy_address", Index, phyAddress, false, "-1",
+              "MDIO address (0-31) the gigabit port's PHY answers at; -1: 1"),
+    SIM_FIELD(DeviceSpec, "phy_i2c_address", Index, phyI2cAddress, false, "-1",
+              "I2C address (0-7) at which the gigabit port's PHY answers behind I2CCMD (0x1028); -1: none answers"),
     SIM_FIELD(DeviceSpec, "link_mode", Text, linkMode, false, "`\"\"`",
               "the zqn family's link mode strap, CTRL_EXT bits 22-23 after power-up and every reset: `\"copper\"` "
               "(internal PHY), `\"kx\"`, `\"sgmii\"` or `\"serdes\"`; with any of them PCS_LSTAT (0x420C) shows the "
@@ -469,144 +450,177 @@ const FieldRow Global_DeviceFields[] = {
               "sync, /C/ words offering full duplex and both pause bits), `\"forced\"` (light and sync, no /C/), "
               "`\"none\"` (no light); `\"\"`: negotiating on the fiber ports, on others what the test sets in "
               "RXCW and STATUS"),
-    SIM_FIELD(DeviceSpec, "model", Text, model, false,
-        "`\"\"`", "the device model of its registers: `\"\"` by vendor and device, `\"plain\"` plain storage, `\"gigabit\"` the gigabit controller, `\"sena\"` the 10/100 controller, `\"tengig\"` the 10-gigabit controller, `\"pesk\"` the Pesk cluster controller, `\"doro\"` the first 10-gigabit controller, `\"hubflash\"` the controller hub's flash window of the integrated LAN (BAR 0; its flash the device's `flash` image, its knobs the `hub_` rows of `gigabit_faults`)"),
-    SIM_FIELD(DeviceSpec, "eeprom", Text, eeprom, false,
-        "`\"\"`", "EEPROM image file in the host; functions naming the same file share one chip"),
-    SIM_FIELD(DeviceSpec, "eeprom_words", Count, eepromWords, false,
-        "256", "words of the EEPROM chip (a power of two for the gigabit model), and the size of an image made because it was missing"),
-    SIM_FIELD(DeviceSpec, "eeprom_kind", Text, eepromKind, false,
-        "`\"\"`", "the EEPROM chip: `\"spi\"` or `\"microwire\"`; `\"\"` the family's (Microwire on the older controllers that drive their EEPROM by hand, SPI on the rest)"),
-    SIM_FIELD(DeviceSpec, "eeprom_address_bits", Count, eepromAddressBits, false,
-        "0", "address bits of an SPI chip, 8 or 16 (0: 8 up to 256 words, else 16); EECD bit 10 reports 16"),
-    SIM_OBJECT(DeviceSpec, "eeprom_faults", eepromFaults, Global_ChipFaultTable,
-        "none", "fault knobs of the EEPROM chip itself (below)"),
-    SIM_OBJECT(DeviceSpec, "flash_faults", flashFaults, Global_ChipFaultTable,
-        "none", "fault knobs of the flash chip itself (below)"),
-    SIM_FIELD(DeviceSpec, "eeprom_unwritable_from", Index, eepromUnwritableFrom, false,
-        "-1", "the EEPROM chip's cells from this word index on keep their contents when written (writes are taken and timed, the words read back as they were); the chip's, shared by the functions naming its image; -1 for none"),
-    SIM_LIST(DeviceSpec, "eeprom_bytes", eepromBytes, ByteRun, Global_ConfigByteTable, 256,
-        "`[]`", "byte runs `{\"offset\": hex, \"bytes\": \"hex pairs\"}` laid into an EEPROM image made because it was missing (words little-endian; inside `eeprom_words`)"),
-    SIM_OBJECT(DeviceSpec, "gigabit_faults", gigabitFaults, Global_GigabitFaultTable,
-        "none", "fault knobs of the gigabit controller model (below)"),
-    SIM_OBJECT(DeviceSpec, "tengig_faults", tengigFaults, Global_TengigFaultTable,
-        "none", "fault knobs of the 10-gigabit controller model (below)"),
-    SIM_FIELD(DeviceSpec, "pesk_phy", Text, peskPhy, false,
-        "`\"\"`", "the Pesk controller's PHY of this port (function): `\"\"` or `\"none\"` SerDes, `\"10g\"` a 10-gigabit clause-45 PHY, `\"1g\"` a 1-gigabit clause-22 PHY"),
-    SIM_FIELD(DeviceSpec, "pesk_phy_address", Index, peskPhyAddress, false,
-        "-1", "MDIO address (0-31) of that PHY; -1: the function number"),
-    SIM_OBJECT(DeviceSpec, "pesk_faults", peskFaults, Global_PeskFaultTable,
-        "none", "fault knobs of the Pesk controller model (below)"),
-    SIM_FIELD(DeviceSpec, "pesk_loopback_plug", Flag, peskLoopbackPlug, false,
-        "false", "a loopback plug in the Pesk port (function): the frames it sends come back to it"),
-    SIM_FIELD(DeviceSpec, "pesk_ports_cabled", Flag, peskPortsCabled, false,
-        "false", "on the Pesk adapter's first function: its two ports are cabled to each other"),
-    SIM_OBJECT(DeviceSpec, "tengig_port", tengigPort, Global_TengigPortTable,
-        "none", "the 10-gigabit port's PHY and SFP+ module (below)"),
-    SIM_LIST(DeviceSpec, "sfp_bytes", sfpBytes, ByteRun, Global_ConfigByteTable, 256,
-        "`[]`", "byte runs `{\"offset\": hex, \"bytes\": \"hex pairs\"}` of the SFP+ module's identification EEPROM (256 bytes, 0xFF elsewhere)"),
-    SIM_FIELD(DeviceSpec, "tengig_fuses", Hex64, tengigFuses, false,
-        "`\"0x0\"`", "the 10-gigabit controller's traceability fuses, one 64-bit value (up to 16 hex digits): its low word reads at 0x16004 on the first generation, 0x1603C on the later ones, its high word at 0x16008 or 0x16040; read-only"),
-    SIM_FIELD(DeviceSpec, "flash", Text, flash, false,
-        "`\"\"`", "flash image file in the host"),
-    SIM_FIELD(DeviceSpec, "flash_chip", Text, flashChip, false,
-        "`\"\"`", "identity of the serial flash chip, e.g. `\"0x1F45\"`; `\"\"` picks 0x20FC for 64 KB, 0x20FD for 128 KB and for larger sizes a chip 0x20 answering its capacity; an identity of no chip (`\"0x0000\"`) makes the flash read as absent"),
-    SIM_FIELD(DeviceSpec, "flash_bytes", Count, flashBytes, false,
-        "65536", "size of a flash image made because it was missing"),
-    SIM_FIELD(DeviceSpec, "nvm_in_flash", Flag, nvmInFlash, false,
-        "false", "the controller keeps its NVM words in flash (EECD bits 15-16 both set)"),
-    SIM_FIELD(DeviceSpec, "flash_host_access", Flag, flashHostAccess, false,
-        "false", "EECD bit 25: the host may drive the flash; without it a controller whose NVM is in flash treats the flash as the firmware's, shared and protected"),
-    SIM_OBJECT(DeviceSpec, "sena_faults", senaFaults, Global_SenaFaultTable,
-        "none", "fault knobs of the 10/100 controller model (below)"),
-    SIM_FIELD(DeviceSpec, "sena_phy_id", Hex32, senaPhyId, false,
-        "`\"0x0\"`", "the 10/100 model's PHY identifier, register 2 << 16 | register 3 (0: its discrete PHY 0x02A80350; 0x00154061 and 0x004DD061 are integrated PHYs)"),
-    SIM_FIELD(DeviceSpec, "sena_phy_variant", Flag, senaPhyVariant, false,
-        "false", "the 10/100 model's PHY register 27 bit 15 reads set"),
-    SIM_OBJECT(DeviceSpec, "doro_faults", doroFaults, Global_DoroFaultTable,
-        "none", "fault knobs of the first 10-gigabit controller model (below)"),
-    SIM_FIELD(DeviceSpec, "doro_optics_vendor", Text, doroOpticsVendor, false,
-        "`\"KAVEX\"`", "the 10-gigabit model's optics vendor text, one character in each of MDIO device 1 registers 0x803A-0x803E"),
-    SIM_FIELD(DeviceSpec, "doro_status_bus", Hex32, doroStatusBus, false,
-        "`\"0x0\"`", "the 10-gigabit model's STATUS bus bits 11-15: bit 11 66 MHz, 12 64-bit, 13 PCI-X, 14-15 the PCI-X speed (e.g. `\"0x7000\"`)"),
-    SIM_FIELD(DeviceSpec, "loopback_plug", Flag, loopbackPlug, false,
-        "false", "a loopback plug in the port (10/100 model): a frame sent comes back while the link is up"),
-    SIM_OBJECT(DeviceSpec, "peer", peer, Global_PeerTable,
-        "none", "a scripted peer at the far end of the port's cable, the other machine of the diagnostics' peer tests (below); the port's PHY links with the built-in partner. A port with a peer is on no `cable`"),
-    SIM_LIST(DeviceSpec, "frame_faults", frameFaults, FrameFaultSpec, Global_FrameFaultTable, 8,
-        "`[]`", "per-frame faults of the port's frames on every route they take (models on the shared ring engine: the gigabit and 10-gigabit controllers), below; `SetFrameFaults` replaces them at run time"),
-    SIM_FIELD(DeviceSpec, "expansion_rom_size", Hex32, expansionRomSize, false,
-        "`\"0x0\"`", "an expansion-ROM base register (dword 12) decoding a window of this size, a power of two from 2 KB; 0: none (the register reads 0 and ignores writes)"),
-    SIM_FIELD(DeviceSpec, "expansion_rom", Hex32, expansionRom, false,
-        "`\"0x0\"`", "the expansion-ROM register at reset (address bits above its size and the enable bit 0)"),
-    SIM_LIST(DeviceSpec, "flash_content", flashContent, ByteRun, Global_ConfigByteTable, 256,
-        "`[]`", "byte runs `{\"offset\": hex, \"bytes\": \"hex pairs\"}` laid into a flash image made because it was missing (inside `flash_bytes`)"),
-    SIM_FIELD(DeviceSpec, "interface", Text, interface, false,
-        "`\"\"`", "the network interface of the function, e.g. `\"eth0\"` (unique, at most 15 characters)"),
-    SIM_FIELD(DeviceSpec, "interface_up", Flag, interfaceUp, false,
-        "true", "interface flags at start: up and running (0x1043), else 0x1002"),
-    SIM_FIELD(DeviceSpec, "interface_flags_fail", Flag, interfaceFlagsFail, false,
-        "false", "SIOCGIFFLAGS on its interface fails with EOPNOTSUPP (the ifconfig fallback)"),
-    SIM_FIELD(DeviceSpec, "interface_set_fails", Flag, interfaceSetFails, false,
-        "false", "SIOCSIFFLAGS on its interface fails with EIO (the interface cannot be taken down or up)"),
-    SIM_FIELD(DeviceSpec, "bus_info", Text, busInfo, false,
-        "the slot", "what the ethtool driver information reports as bus information: any text up to 31 characters (`\"0000:01:00.1\"`, `\"01:00.1\"`, `\"N/A\"`)"),
-    SIM_LIST(DeviceSpec, "link_flaps", linkFlaps, LinkFlapSpec, Global_LinkFlapTable, 64,
-        "`[]`", "link flaps of the gigabit or 10-gigabit port, put on the host's event list (see `events`) when the host is made, below"),
+    SIM_FIELD(DeviceSpec, "model", Text, model, false, "`\"\"`",
+              "the device model of its registers: `\"\"` by vendor and device, `\"plain\"` plain storage, "
+              "`\"gigabit\"` the gigabit controller, `\"sena\"` the 10/100 controller, `\"tengig\"` the 10-gigabit "
+              "controller, `\"pesk\"` the Pesk cluster controller, `\"doro\"` the first 10-gigabit controller, "
+              "`\"hubflash\"` the controller hub's flash window of the integrated LAN (BAR 0; its flash the device's "
+              "`flash` image, its knobs the `hub_` rows of `gigabit_faults`)"),
+    SIM_FIELD(DeviceSpec, "eeprom", Text, eeprom, false, "`\"\"`",
+              "EEPROM image file in the host; functions naming the same file share one chip"),
+    SIM_FIELD(DeviceSpec, "eeprom_words", Count, eepromWords, false, "256",
+              "words of the EEPROM chip (a power of two for the gigabit model), and the size of an image made because "
+              "it was missing"),
+    SIM_FIELD(DeviceSpec, "eeprom_kind", Text, eepromKind, false, "`\"\"`",
+              "the EEPROM chip: `\"spi\"` or `\"microwire\"`; `\"\"` the family's (Microwire on the older controllers "
+              "that drive their EEPROM by hand, SPI on the rest)"),
+    SIM_FIELD(DeviceSpec, "eeprom_address_bits", Count, eepromAddressBits, false, "0",
+              "address bits of an SPI chip, 8 or 16 (0: 8 up to 256 words, else 16); EECD bit 10 reports 16"),
+    SIM_OBJECT(DeviceSpec, "eeprom_faults", eepromFaults, Global_ChipFaultTable, "none",
+               "fault knobs of the EEPROM chip itself (below)"),
+    SIM_OBJECT(DeviceSpec, "flash_faults", flashFaults, Global_ChipFaultTable, "none",
+               "fault knobs of the flash chip itself (below)"),
+    SIM_FIELD(
+        DeviceSpec, "eeprom_unwritable_from", Index, eepromUnwritableFrom, false, "-1",
+        "the EEPROM chip's cells from this word index on keep their contents when written (writes are taken and timed, "
+        "the words read back as they were); the chip's, shared by the functions naming its image; -1 for none"),
+    SIM_LIST(DeviceSpec, "eeprom_bytes", eepromBytes, ByteRun, Global_ConfigByteTable, 256, "`[]`",
+             "byte runs `{\"offset\": hex, \"bytes\": \"hex pairs\"}` laid into an EEPROM image made because it was "
+             "missing (words little-endian; inside `eeprom_words`)"),
+    SIM_OBJECT(DeviceSpec, "gigabit_faults", gigabitFaults, Global_GigabitFaultTable, "none",
+               "fault knobs of the gigabit controller model (below)"),
+    SIM_OBJECT(DeviceSpec, "tengig_faults", tengigFaults, Global_TengigFaultTable, "none",
+               "fault knobs of the 10-gigabit controller model (below)"),
+    SIM_FIELD(DeviceSpec, "pesk_phy", Text, peskPhy, false, "`\"\"`",
+              "the Pesk controller's PHY of this port (function): `\"\"` or `\"none\"` SerDes, `\"10g\"` a 10-gigabit "
+              "clause-45 PHY, `\"1g\"` a 1-gigabit clause-22 PHY"),
+    SIM_FIELD(DeviceSpec, "pesk_phy_address", Index, peskPhyAddress, false, "-1",
+              "MDIO address (0-31) of that PHY; -1: the function number"),
+    SIM_OBJECT(DeviceSpec, "pesk_faults", peskFaults, Global_PeskFaultTable, "none",
+               "fault knobs of the Pesk controller model (below)"),
+    SIM_FIELD(DeviceSpec, "pesk_loopback_plug", Flag, peskLoopbackPlug, false, "false",
+              "a loopback plug in the Pesk port (function): the frames it sends come back to it"),
+    SIM_FIELD(DeviceSpec, "pesk_ports_cabled", Flag, peskPortsCabled, false, "false",
+              "on the Pesk adapter's first function: its two ports are cabled to each other"),
+    SIM_OBJECT(DeviceSpec, "tengig_port", tengigPort, Global_TengigPortTable, "none",
+               "the 10-gigabit port's PHY and SFP+ module (below)"),
+    SIM_LIST(DeviceSpec, "sfp_bytes", sfpBytes, ByteRun, Global_ConfigByteTable, 256, "`[]`",
+             "byte runs `{\"offset\": hex, \"bytes\": \"hex pairs\"}` of the SFP+ module's identification EEPROM (256 "
+             "bytes, 0xFF elsewhere)"),
+    SIM_FIELD(
+        DeviceSpec, "tengig_fuses", Hex64, tengigFuses, false, "`\"0x0\"`",
+        "the 10-gigabit controller's traceability fuses, one 64-bit value (up to 16 hex digits): its low word reads at "
+        "0x16004 on the first generation, 0x1603C on the later ones, its high word at 0x16008 or 0x16040; read-only"),
+    SIM_FIELD(DeviceSpec, "flash", Text, flash, false, "`\"\"`", "flash image file in the host"),
+    SIM_FIELD(DeviceSpec, "flash_chip", Text, flashChip, false, "`\"\"`",
+              "identity of the serial flash chip, e.g. `\"0x1F45\"`; `\"\"` picks 0x20FC for 64 KB, 0x20FD for 128 KB "
+              "and for larger sizes a chip 0x20 answering its capacity; an identity of no chip (`\"0x0000\"`) makes "
+              "the flash read as absent"),
+    SIM_FIELD(DeviceSpec, "flash_bytes", Count, flashBytes, false, "65536",
+              "size of a flash image made because it was missing"),
+    SIM_FIELD(DeviceSpec, "nvm_in_flash", Flag, nvmInFlash, false, "false",
+              "the controller keeps its NVM words in flash (EECD bits 15-16 both set)"),
+    SIM_FIELD(DeviceSpec, "flash_host_access", Flag, flashHostAccess, false, "false",
+              "EECD bit 25: the host may drive the flash; without it a controller whose NVM is in flash treats the "
+              "flash as the firmware's, shared and protected"),
+    SIM_OBJECT(DeviceSpec, "sena_faults", senaFaults, Global_SenaFaultTable, "none",
+               "fault knobs of the 10/100 controller model (below)"),
+    SIM_FIELD(DeviceSpec, "sena_phy_id", Hex32, senaPhyId, false, "`\"0x0\"`",
+              "the 10/100 model's PHY identifier, register 2 << 16 | register 3 (0: its discrete PHY 0x02A80350; "
+              "0x00154061 and 0x004DD061 are integrated PHYs)"),
+    SIM_FIELD(DeviceSpec, "sena_phy_variant", Flag, senaPhyVariant, false, "false",
+              "the 10/100 model's PHY register 27 bit 15 reads set"),
+    SIM_OBJECT(DeviceSpec, "doro_faults", doroFaults, Global_DoroFaultTable, "none",
+               "fault knobs of the first 10-gigabit controller model (below)"),
+    SIM_FIELD(
+        DeviceSpec, "doro_optics_vendor", Text, doroOpticsVendor, false, "`\"KAVEX\"`",
+        "the 10-gigabit model's optics vendor text, one character in each of MDIO device 1 registers 0x803A-0x803E"),
+    SIM_FIELD(DeviceSpec, "doro_status_bus", Hex32, doroStatusBus, false, "`\"0x0\"`",
+              "the 10-gigabit model's STATUS bus bits 11-15: bit 11 66 MHz, 12 64-bit, 13 PCI-X, 14-15 the PCI-X speed "
+              "(e.g. `\"0x7000\"`)"),
+    SIM_FIELD(DeviceSpec, "loopback_plug", Flag, loopbackPlug, false, "false",
+              "a loopback plug in the port (10/100 model): a frame sent comes back while the link is up"),
+    SIM_OBJECT(DeviceSpec, "peer", peer, Global_PeerTable, "none",
+               "a scripted peer at the far end of the port's cable, the other machine of the diagnostics' peer tests "
+               "(below); the port's PHY links with the built-in partner. A port with a peer is on no `cable`"),
+    SIM_LIST(DeviceSpec, "frame_faults", frameFaults, FrameFaultSpec, Global_FrameFaultTable, 8, "`[]`",
+             "per-frame faults of the port's frames on every route they take (models on the shared ring engine: the "
+             "gigabit and 10-gigabit controllers), below; `SetFrameFaults` replaces them at run time"),
+    SIM_FIELD(DeviceSpec, "expansion_rom_size", Hex32, expansionRomSize, false, "`\"0x0\"`",
+              "an expansion-ROM base register (dword 12) decoding a window of this size, a power of two from 2 KB; 0: "
+              "none (the register reads 0 and ignores writes)"),
+    SIM_FIELD(DeviceSpec, "expansion_rom", Hex32, expansionRom, false, "`\"0x0\"`",
+              "the expansion-ROM register at reset (address bits above its size and the enable bit 0)"),
+    SIM_LIST(DeviceSpec, "flash_content", flashContent, ByteRun, Global_ConfigByteTable, 256, "`[]`",
+             "byte runs `{\"offset\": hex, \"bytes\": \"hex pairs\"}` laid into a flash image made because it was "
+             "missing (inside `flash_bytes`)"),
+    SIM_FIELD(DeviceSpec, "interface", Text, interface, false, "`\"\"`",
+              "the network interface of the function, e.g. `\"eth0\"` (unique, at most 15 characters)"),
+    SIM_FIELD(DeviceSpec, "interface_up", Flag, interfaceUp, false, "true",
+              "interface flags at start: up and running (0x1043), else 0x1002"),
+    SIM_FIELD(DeviceSpec, "interface_flags_fail", Flag, interfaceFlagsFail, false, "false",
+              "SIOCGIFFLAGS on its interface fails with EOPNOTSUPP (the ifconfig fallback)"),
+    SIM_FIELD(DeviceSpec, "interface_set_fails", Flag, interfaceSetFails, false, "false",
+              "SIOCSIFFLAGS on its interface fails with EIO (the interface cannot be taken down or up)"),
+    SIM_FIELD(DeviceSpec, "bus_info", Text, busInfo, false, "the slot",
+              "what the ethtool driver information reports as bus information: any text up to 31 characters "
+              "(`\"0000:01:00.1\"`, `\"01:00.1\"`, `\"N/A\"`)"),
+    SIM_LIST(DeviceSpec, "link_flaps", linkFlaps, LinkFlapSpec, Global_LinkFlapTable, 64, "`[]`",
+             "link flaps of the gigabit or 10-gigabit port, put on the host's event list (see `events`) when the host "
+             "is made, below"),
 };
 const RowTable Global_DeviceTable = Rows(Global_DeviceFields);
 
 const FieldRow Global_HostFields[] = {
-    SIM_FIELD(HostSpec, "machine", Text, machine, false,
-        "`\"i686\"`", "machine field of uname (at most 64 characters)"),
-    SIM_FIELD(HostSpec, "release", Text, release, false,
-        "`\"2.6.32-5-686\"`", "release field of uname; names the module directory `/lib/modules/RELEASE/`"),
-    SIM_FIELD(HostSpec, "uid", Count, uid, false,
-        "0", "the real user id of every process on the host"),
-    SIM_FIELD(HostSpec, "page_size", Count, pageSize, false,
-        "4096", "the page size (a power of two, 512 to 16 MiB)"),
-    SIM_FIELD(HostSpec, "cpus", Count, cpus, false,
-        "4", "configured processors (1 to 4096)"),
-    SIM_FIELD(HostSpec, "devmem_open_errno", Errno, devmemOpenErrno, false,
-        "0", "when not 0, opening `/dev/mem` fails with this errno"),
-    SIM_FIELD(HostSpec, "socket_fails", Flag, socketFails, false,
-        "false", "creating a socket fails with EMFILE"),
-    SIM_FIELD(HostSpec, "setitimer_fails", Flag, setitimerFails, false,
-        "false", "setting the interval timer fails with EINVAL"),
-    SIM_FIELD(HostSpec, "clock_fails", Flag, clockFails, false,
-        "false", "the monotonic clock cannot be read (EINVAL)"),
-    SIM_FIELD(HostSpec, "mcfg_window", Hex64, mcfgWindow, false,
-        "`\"0x0\"`", "base of a memory-mapped configuration window (segment 0, buses 0-255, 256 MB, 1 MB-aligned) that aliases the functions' configuration spaces; 0: none. Independent of the firmware's \"MCFG\" table"),
-    SIM_FIELD(HostSpec, "map_limit", Hex64, mapLimit, false,
-        "`\"0x0\"`", "mappings longer than this fail: 0x801/25 and 57 answer a failure result, `/dev/mem` ENOMEM (a firmware scan that halves its size on failure); 0: no limit"),
-    SIM_FIELD(HostSpec, "suse_release", Text, suseRelease, false,
-        "`\"\"`", "the text of the distribution release file `/etc/SuSE-release` (read-only); empty: the file is missing"),
-    SIM_FIELD(HostSpec, "wall_clock_start", Count, wallClockStart, false,
-        "1797311636", "the calendar time (seconds since the epoch, UTC) when the virtual clock reads 0; the wall clock runs with the virtual clock"),
-    SIM_FIELD(HostSpec, "file_owner", Index, fileOwner, false,
-        "-1", "the user id that files of the user running the simulation (a program's working directory) show as their owner; -1: `uid`"),
-    SIM_FIELD(HostSpec, "dma_block_limit", Count, dmaBlockLimit, false,
-        "0", "a DMA allocation (0x804/10, 11) while this many blocks are live fails (result 0); 0: no limit"),
-    SIM_FIELD(HostSpec, "wire_time", Flag, wireTime, false,
-        "false", "each frame a transmit engine sends moves the virtual clock by its time on the medium at the link's speed (STATUS speed bits; without a link, as in MAC loopback, the speed CTRL sets): 8 bytes of preamble, the frame padded to 60 bytes, 4 of frame check sequence, 12 of gap (1,024 bytes at 1,000 Mb/s: 8,384 ns); off: frames take no time"),
-    SIM_FIELD(HostSpec, "trace_absent_config", Flag, traceAbsentConfig, false,
-        "false", "trace configuration requests on locations without a function too"),
-    SIM_FIELD(HostSpec, "adapter_lock_wait_ms", Count, adapterLockWaitMs, false,
-        "10000", "the real time (milliseconds) a program waits at most for an adapter lock that another process holds, or the program's own wait when that is shorter; the virtual clock moves on by a tenth of the time waited"),
-    SIM_FIELD(HostSpec, "request_cost_ns", Count, requestCostNs, false,
-        "0", "the virtual time every driver request costs, in nanoseconds: a loop that polls without sleeping sees time pass and the clock's hooks and interval timer fire in it; 0: time moves only by waits"),
-    SIM_OBJECT(HostSpec, "driver", driver, Global_DriverTable,
-        "", "the kernel driver vkrlinux (below)"),
-    SIM_OBJECT(HostSpec, "firmware", firmware, Global_FirmwareTable,
-        "", "tables in physical memory (below)"),
-    SIM_LIST(HostSpec, "devices", devices, DeviceSpec, Global_DeviceTable, kMaxDevices,
-        "`[]`", "PCI functions (below), at most 64"),
-    SIM_LIST(HostSpec, "physical_memory", physicalMemory, ByteRun, Global_PlacementTable, 256,
-        "`[]`", "raw placements: `{\"address\": hex, \"bytes\": bytes}`, laid over the firmware's tables; anywhere but the DMA arena and the configuration window. A placement outside low memory makes its pages memory"),
-    SIM_LIST(HostSpec, "events", events, EventSpec, Global_EventTable, 256,
-        "`[]`", "timed events of the ports (below): each happens in the first wait of any process of the host (or, with `request_cost_ns`, any request) that passes its time, before the wait returns, with the trace line `event NS SLOT WHAT`; `simhost::ScheduleEvent` adds one at run time"),
-    SIM_LIST(HostSpec, "cable", cable, CableSpec, Global_CableTable, kMaxDevices / 2,
-        "`[]`", "cables `{\"a\": slot, \"b\": slot}` between two ports of the host (gigabit and 10-gigabit models): a frame one end sends arrives at the other, and a gigabit end's PHY negotiates with the PHY at the other end instead of the built-in partner (a forced end against a negotiating one links at the forced speed, the negotiating end at half duplex; forced ends link only at the same speed; forced 1,000 Mb/s never links); a port is at most on one cable"),
+    SIM_FIELD(HostSpec, "machine", Text, machine, false, "`\"i686\"`",
+              "machine field of uname (at most 64 characters)"),
+    SIM_FIELD(HostSpec, "release", Text, release, false, "`\"2.6.32-5-686\"`",
+              "release field of uname; names the module directory `/lib/modules/RELEASE/`"),
+    SIM_FIELD(HostSpec, "uid", Count, uid, false, "0", "the real user id of every process on the host"),
+    SIM_FIELD(HostSpec, "page_size", Count, pageSize, false, "4096", "the page size (a power of two, 512 to 16 MiB)"),
+    SIM_FIELD(HostSpec, "cpus", Count, cpus, false, "4", "configured processors (1 to 4096)"),
+    SIM_FIELD(HostSpec, "devmem_open_errno", Errno, devmemOpenErrno, false, "0",
+              "when not 0, opening `/dev/mem` fails with this errno"),
+    SIM_FIELD(HostSpec, "socket_fails", Flag, socketFails, false, "false", "creating a socket fails with EMFILE"),
+    SIM_FIELD(HostSpec, "setitimer_fails", Flag, setitimerFails, false, "false",
+              "setting the interval timer fails with EINVAL"),
+    SIM_FIELD(HostSpec, "clock_fails", Flag, clockFails, false, "false", "the monotonic clock cannot be read (EINVAL)"),
+    SIM_FIELD(HostSpec, "mcfg_window", Hex64, mcfgWindow, false, "`\"0x0\"`",
+              "base of a memory-mapped configuration window (segment 0, buses 0-255, 256 MB, 1 MB-aligned) that "
+              "aliases the functions' configuration spaces; 0: none. Independent of the firmware's \"MCFG\" table"),
+    SIM_FIELD(HostSpec, "map_limit", Hex64, mapLimit, false, "`\"0x0\"`",
+              "mappings longer than this fail: 0x801/25 and 57 answer a failure result, `/dev/mem` ENOMEM (a firmware "
+              "scan that halves its size on failure); 0: no limit"),
+    SIM_FIELD(HostSpec, "suse_release", Text, suseRelease, false, "`\"\"`",
+              "the text of the distribution release file `/etc/SuSE-release` (read-only); empty: the file is missing"),
+    SIM_FIELD(HostSpec, "wall_clock_start", Count, wallClockStart, false, "1797311636",
+              "the calendar time (seconds since the epoch, UTC) when the virtual clock reads 0; the wall clock runs "
+              "with the virtual clock"),
+    SIM_FIELD(HostSpec, "file_owner", Index, fileOwner, false, "-1",
+              "the user id that files of the user running the simulation (a program's working directory) show as their "
+              "owner; -1: `uid`"),
+    SIM_FIELD(HostSpec, "dma_block_limit", Count, dmaBlockLimit, false, "0",
+              "a DMA allocation (0x804/10, 11) while this many blocks are live fails (result 0); 0: no limit"),
+    SIM_FIELD(HostSpec, "wire_time", Flag, wireTime, false, "false",
+              "each frame a transmit engine sends moves the virtual clock by its time on the medium at the link's "
+              "speed (STATUS speed bits; without a link, as in MAC loopback, the speed CTRL sets): 8 bytes of "
+              "preamble, the frame padded to 60 bytes, 4 of frame check sequence, 12 of gap (1,024 bytes at 1,000 "
+              "Mb/s: 8,384 ns); off: frames take no time"),
+    SIM_FIELD(HostSpec, "trace_absent_config", Flag, traceAbsentConfig, false, "false",
+              "trace configuration requests on locations without a function too"),
+    SIM_FIELD(HostSpec, "adapter_lock_wait_ms", Count, adapterLockWaitMs, false, "10000",
+              "the real time (milliseconds) a program waits at most for an adapter lock that another process holds, or "
+              "the program's own wait when that is shorter; the virtual clock moves on by a tenth of the time waited"),
+    SIM_FIELD(HostSpec, "request_cost_ns", Count, requestCostNs, false, "0",
+              "the virtual time every driver request costs, in nanoseconds: a loop that polls without sleeping sees "
+              "time pass and the clock's hooks and interval timer fire in it; 0: time moves only by waits"),
+    SIM_OBJECT(HostSpec, "driver", driver, Global_DriverTable, "", "the kernel driver vkrlinux (below)"),
+    SIM_OBJECT(HostSpec, "firmware", firmware, Global_FirmwareTable, "", "tables in physical memory (below)"),
+    SIM_LIST(HostSpec, "devices", devices, DeviceSpec, Global_DeviceTable, kMaxDevices, "`[]`",
+             "PCI functions (below), at most 64"),
+    SIM_LIST(HostSpec, "physical_memory", physicalMemory, ByteRun, Global_PlacementTable, 256, "`[]`",
+             "raw placements: `{\"address\": hex, \"bytes\": bytes}`, laid over the firmware's tables; anywhere but "
+             "the DMA arena and the configuration window. A placement outside low memory makes its pages memory"),
+    SIM_LIST(HostSpec, "events", events, EventSpec, Global_EventTable, 256, "`[]`",
+             "timed events of the ports (below): each happens in the first wait of any process of the host (or, with "
+             "`request_cost_ns`, any request) that passes its time, before the wait returns, with the trace line "
+             "`event NS SLOT WHAT`; `simhost::ScheduleEvent` adds one at run time"),
+    SIM_LIST(HostSpec, "cable", cable, CableSpec, Global_CableTable, kMaxDevices / 2, "`[]`",
+             "cables `{\"a\": slot, \"b\": slot}` between two ports of the host (gigabit and 10-gigabit models): a "
+             "frame one end sends arrives at the other, and a gigabit end's PHY negotiates with the PHY at the other "
+             "end instead of the built-in partner (a forced end against a negotiating one links at the forced speed, "
+             "the negotiating end at half duplex; forced ends link only at the same speed; forced 1,000 Mb/s never "
+             "links); a port is at most on one cable"),
 };
 const RowTable Global_HostTable = Rows(Global_HostFields);
 
@@ -670,8 +684,8 @@ void AppendReference(const RowTable& table, const std::string& path, std::string
         const FieldRow& row = table.rows[i];
         if (row.sub != nullptr) {
             *out += "\n";
-            AppendReference(*row.sub, (path.empty() ? "" : path + ".") + row.key +
-                                          (row.kind == FieldKind::Array ? "[]" : ""), out);
+            AppendReference(
+                *row.sub, (path.empty() ? "" : path + ".") + row.key + (row.kind == FieldKind::Array ? "[]" : ""), out);
         }
     }
 }
@@ -768,8 +782,7 @@ const PortName Global_PortNames[] = {{"endpoint", PciePort::Endpoint},
                                      {"upstream_port", PciePort::UpstreamPort},
                                      {"downstream_port", PciePort::DownstreamPort}};
 
-bool ReadObject(const json::Value& v, const RowTable& table, void* record, const std::string& path,
-                std::string* error);
+bool ReadObject(const json::Value& v, const RowTable& table, void* record, const std::string& path, std::string* error);
 
 bool ReadField(const FieldRow& row, const json::Value& v, void* record, const std::string& path, std::string* error) {
     void* field = row.member(record);
@@ -777,7 +790,8 @@ bool ReadField(const FieldRow& row, const json::Value& v, void* record, const st
         if (v.kind == kind) {
             return true;
         }
-        return Fail(error, path, v, std::string("expected ") + json::KindName(kind) + ", found " + json::KindName(v.kind));
+        return Fail(error, path, v,
+                    std::string("expected ") + json::KindName(kind) + ", found " + json::KindName(v.kind));
     };
     switch (row.kind) {
     case FieldKind::Text:
@@ -840,7 +854,8 @@ bool ReadField(const FieldRow& row, const json::Value& v, void* record, const st
         const bool wide = row.kind != FieldKind::Hex8;
         unsigned value = 0;
         if (v.kind != json::Value::String || !ParseHex(v.text, wide ? 4 : 2, &value)) {
-            return Fail(error, path, v, wide ? "expected a hex string like \"0x105E\"" : "expected a hex string like \"0x06\"");
+            return Fail(error, path, v,
+                        wide ? "expected a hex string like \"0x105E\"" : "expected a hex string like \"0x06\"");
         }
         if (row.kind == FieldKind::Command) {
             *static_cast<uint32_t*>(field) = value;
@@ -1123,7 +1138,8 @@ bool CheckConfiguration(const DeviceSpec& d, const std::string& at, std::string*
         if (bar.size != 0) {
             if (!PowerOfTwo(bar.size) || bar.size < (io ? 4u : 16u) || bar.size > (io ? 256u : (1ull << 40))) {
                 return fail(which + "size " + HexText(bar.size) +
-                            (io ? " is not a power of two from 4 to 256 (I/O)" : " is not a power of two from 16 bytes to 1 TB"));
+                            (io ? " is not a power of two from 4 to 256 (I/O)"
+                                : " is not a power of two from 16 bytes to 1 TB"));
             }
             if ((base & (bar.size - 1)) != 0) {
                 return fail(which + "base " + HexText(base) + " is not aligned to its size " + HexText(bar.size));
@@ -1155,9 +1171,8 @@ bool CheckConfiguration(const DeviceSpec& d, const std::string& at, std::string*
         if (c.kind == CapabilityKind::Msi && (!PowerOfTwo(c.vectors) || c.vectors > 32)) {
             return fail("an MSI capability asks for 1, 2, 4, 8, 16 or 32 vectors");
         }
-        if (c.kind == CapabilityKind::MsiX &&
-            (c.tableSize < 1 || c.tableSize > 2048 || c.tableBar > 5 || c.pbaBar > 5 || (c.tableOffset & 7) != 0 ||
-             (c.pbaOffset & 7) != 0)) {
+        if (c.kind == CapabilityKind::MsiX && (c.tableSize < 1 || c.tableSize > 2048 || c.tableBar > 5 ||
+                                               c.pbaBar > 5 || (c.tableOffset & 7) != 0 || (c.pbaOffset & 7) != 0)) {
             return fail("an MSI-X capability has 1 to 2048 entries, BARs 0 to 5 and 8-aligned offsets");
         }
     }
@@ -1233,8 +1248,7 @@ bool CheckMachine(const HostSpec& setup, std::string* error) {
     }
     if (setup.mcfgWindow != 0) {
         const u64 w = setup.mcfgWindow;
-        if ((w & ((1ull << 20) - 1)) != 0 || w + kMcfgWindowSize > (1ull << 52) ||
-            w < kLowMemorySize ||
+        if ((w & ((1ull << 20) - 1)) != 0 || w + kMcfgWindowSize > (1ull << 52) || w < kLowMemorySize ||
             (w < kDmaPhysicalBase + kDmaArenaSize && kDmaPhysicalBase < w + kMcfgWindowSize) ||
             (f.acpi && w < kFirmwareHighBase + kFirmwareHighSize && kFirmwareHighBase < w + kMcfgWindowSize)) {
             return fail("mcfg_window " + HexText(w) +
@@ -1325,7 +1339,8 @@ bool CheckSpec(const HostSpec& setup, std::string* error) {
         if (FindDeviceModel(d) == &Global_TengigModel && !d.eeprom.empty() &&
             (d.eepromWords < 64 || d.eepromWords > 32768 || (d.eepromWords & (d.eepromWords - 1)) != 0 ||
              d.eepromKind == "microwire")) {
-            return fail(at + "the 10-gigabit controller's EEPROM is an SPI part of a power of two from 64 to 32768 words");
+            return fail(at +
+                        "the 10-gigabit controller's EEPROM is an SPI part of a power of two from 64 to 32768 words");
         }
         if (!d.bus.empty() && d.bus != "pci" && d.bus != "pci66" && d.bus != "pcix66" && d.bus != "pcix100" &&
             d.bus != "pcix133") {
@@ -1448,7 +1463,8 @@ bool CheckSpec(const HostSpec& setup, std::string* error) {
     for (size_t i = 0; i < setup.devices.size(); i++) {
         const PeerSpec& p = setup.devices[i].peer;
         if (!p.mode.empty() && p.mode != "responder" && p.mode != "silent") {
-            return fail("devices[" + std::to_string(i) + "].peer.mode \"" + p.mode + "\" is \"responder\" or \"silent\"");
+            return fail("devices[" + std::to_string(i) + "].peer.mode \"" + p.mode +
+                        "\" is \"responder\" or \"silent\"");
         }
     }
     std::set<std::string> cabled;

@@ -13,9 +13,9 @@
 #include <cstddef>
 #include <string>
 #include <sys/time.h>
+#include <sys/types.h>
 #include <unordered_map>
 #include <vector>
-#include <sys/types.h>
 
 namespace simhost {
 
@@ -41,16 +41,16 @@ constexpr u32 kRequestFunctions = 64;  // function numbers counted: 0-63
 
 // The kernel driver vkrlinux and its device node.
 struct SimDriverState {
-    u32 loaded;           // module loaded
-    u32 major;            // major number the loaded module registered
-    u32 nodePresent;      // /dev/oxa exists
-    u32 nodeMajor;        // its major number
+    u32 loaded;       // module loaded
+    u32 major;        // major number the loaded module registered
+    u32 nodePresent;  // /dev/oxa exists
+    u32 nodeMajor;    // its major number
     u32 nodeMinor;
-    u32 nodeMode;         // its permission bits
-    u32 referenceCount;   // users of the driver (0x804 fns 5, 6, 7); lives with the module
-    u32 debugPrint;       // the driver's own debug output (0x801 fn 54)
-    u32 refusedRequests;  // malformed request blocks refused
-    u32 refusedAddresses; // well-formed requests on memory the driver never issued
+    u32 nodeMode;          // its permission bits
+    u32 referenceCount;    // users of the driver (0x804 fns 5, 6, 7); lives with the module
+    u32 debugPrint;        // the driver's own debug output (0x801 fn 54)
+    u32 refusedRequests;   // malformed request blocks refused
+    u32 refusedAddresses;  // well-formed requests on memory the driver never issued
 };
 
 // A PCI function of the host; its configuration space and registers are in
@@ -65,7 +65,7 @@ struct SimDeviceState {
     u32 slotPowerOff;  // bridges with a hot-plug slot: the slot's power is off
     u32 modelSize;     // bytes of its device model's state record
     u32 Pad1;
-    u64 modelOffset;   // where that record is in memory.bin
+    u64 modelOffset;  // where that record is in memory.bin
 };
 
 // Interface flags as SIOCGIFFLAGS reports them.
@@ -145,17 +145,17 @@ struct SimConfigSlot {
 static_assert(sizeof(SimConfigSlot) == 4 * kPage, "configuration slot");
 
 // Physical memory the host has besides its device windows.
-constexpr u64 kLowMemorySize = 0x100000;        // 0 to 1 MB: RAM and the legacy area 0xA0000-0xFFFFF
-constexpr u64 kFirmwareHighBase = 0x7FEF0000;   // the ACPI tables the firmware leaves at the top of RAM
+constexpr u64 kLowMemorySize = 0x100000;       // 0 to 1 MB: RAM and the legacy area 0xA0000-0xFFFFF
+constexpr u64 kFirmwareHighBase = 0x7FEF0000;  // the ACPI tables the firmware leaves at the top of RAM
 constexpr u64 kFirmwareHighSize = 0x10000;
-constexpr u64 kDmaPhysicalBase = 0x10000000;    // the DMA arena the driver allocates from
+constexpr u64 kDmaPhysicalBase = 0x10000000;  // the DMA arena the driver allocates from
 constexpr u64 kDmaArenaSize = 64ull << 20;
 constexpr u32 kDmaPages = static_cast<u32>(kDmaArenaSize / kPage);
-constexpr u32 kMaxDmaSize = 0x20000;            // the driver's largest block
+constexpr u32 kMaxDmaSize = 0x20000;  // the driver's largest block
 constexpr u32 kMaxDmaBlocks = 4096;
 constexpr u32 kMaxMappings = 1024;
 constexpr u32 kMaxContexts = 64;
-constexpr u64 kMcfgWindowSize = 256ull << 20;   // buses 0-255, 1 MB each
+constexpr u64 kMcfgWindowSize = 256ull << 20;  // buses 0-255, 1 MB each
 
 // Kernel addresses of the simulated driver, never dereferenceable by the
 // process: DMA blocks are its linear map of the arena, mappings (0x801/25)
@@ -180,13 +180,13 @@ struct SimDmaBlock {
     u32 inUse;
     u32 firstPage;  // in the arena
     u32 pages;
-    u32 size;       // bytes asked for: the bounds of every access
+    u32 size;  // bytes asked for: the bounds of every access
 };
 
 struct SimMapping {
     u32 inUse;
     u32 Pad0;
-    u64 physical;     // what was asked for
+    u64 physical;  // what was asked for
     u64 length;
     u64 tokenOffset;  // the mapped address less kTokenBase (page offset included)
 };
@@ -225,8 +225,8 @@ enum SimEventKind : u32 {
 };
 struct SimEvent {
     u64 atNs;
-    u64 order;   // events due at one time happen in the order they were listed
-    u32 kind;    // kEventNone: a free row
+    u64 order;  // events due at one time happen in the order they were listed
+    u32 kind;   // kEventNone: a free row
     u32 device;
     // flap: down ms, times, period ms; knob: its index in the model's
     // knob record, its value; inject, deliver: the frame's slot
@@ -286,11 +286,11 @@ constexpr u32 kLockWaiters = 0x80000000u;  // in the lock word: someone sleeps o
 constexpr u32 kMaxTraceLine = 1024;
 constexpr u32 kTraceBufferSize = 60 * 1024;
 constexpr u32 kMaxFoldLines = 1024;
-constexpr u32 kFoldAfter = 32;             // rounds of a two-line group written as they are
-constexpr u32 kFoldTextBytes = 128 * 1024; // text of the lines kept
+constexpr u32 kFoldAfter = 32;              // rounds of a two-line group written as they are
+constexpr u32 kFoldTextBytes = 128 * 1024;  // text of the lines kept
 constexpr u32 kFoldHashSlots = 2048;
-constexpr u32 kFoldSizes = 8;              // group sizes tried at once
-constexpr u32 kFoldChain = 4;              // earlier places of a line that name a size
+constexpr u32 kFoldSizes = 8;  // group sizes tried at once
+constexpr u32 kFoldChain = 4;  // earlier places of a line that name a size
 
 // A group's first rounds, written as they are: 2 * kFoldAfter lines, and
 // at least two rounds.
@@ -321,15 +321,15 @@ struct SimLockFile {
     u32 pendingBytes;  // of pending[]
     u32 process;       // whose lines the fields below follow
     // The last line, held back to count its repeats.
-    u32 heldLength;    // with its newline; 0: none
-    u32 heldRepeats;   // times it came after its first
+    u32 heldLength;   // with its newline; 0: none
+    u32 heldRepeats;  // times it came after its first
     char held[kMaxTraceLine];
     // The last lines written (a held line with its count is one), by
     // sequence number: recentFirst up to recentEnd.
     u64 recentFirst;
     u64 recentEnd;
-    u64 textEnd;       // where the next line's text goes in recentText
-    u32 sizeCount;     // of sizes[]
+    u64 textEnd;    // where the next line's text goes in recentText
+    u32 sizeCount;  // of sizes[]
     u32 Pad0;
     SimFoldSize sizes[kFoldSizes];
     // A group being counted: the last groupLines of the recent lines.
@@ -337,7 +337,7 @@ struct SimLockFile {
     u32 groupRepeats;  // whole repeats counted
     u32 groupMatched;  // lines of the next repeat seen so far
     u32 Pad1;
-    u64 lastSeen[kFoldHashSlots];  // by hash: the sequence number + 1 of its last line, 0: none
+    u64 lastSeen[kFoldHashSlots];         // by hash: the sequence number + 1 of its last line, 0: none
     SimRecentLine recent[kMaxFoldLines];  // by sequence number modulo kMaxFoldLines
     char recentText[kFoldTextBytes];
     char pending[kTraceBufferSize];
@@ -393,22 +393,22 @@ bool IsBridgeClass(u32 classCode);
 struct FunctionInfo {
     u16 segment = 0;
     u8 bus = 0;
-    u8 devfn = 0;          // device | function << 5, as in a device location
-    u32 word = 0;          // first word of its device location (byte 2 zero)
-    bool bridge = false;   // header type 1
-    u32 bars[6] = {};      // BAR registers at reset
-    u64 barSize[6] = {};   // window sizes; 0: not implemented, or the upper half of a 64-bit BAR
-    bool barUpper[6] = {}; // the upper half of the previous BAR
+    u8 devfn = 0;            // device | function << 5, as in a device location
+    u32 word = 0;            // first word of its device location (byte 2 zero)
+    bool bridge = false;     // header type 1
+    u32 bars[6] = {};        // BAR registers at reset
+    u64 barSize[6] = {};     // window sizes; 0: not implemented, or the upper half of a 64-bit BAR
+    bool barUpper[6] = {};   // the upper half of the previous BAR
     u32 windowBar = kNoBar;  // the first memory BAR: the register window of dwords 38/39
-    u32 pcieCap = 0;       // offset of the PCI Express capability, 0 for none
+    u32 pcieCap = 0;         // offset of the PCI Express capability, 0 for none
     CapabilityLayout caps;
     bool hotPlugSlot = false;
     u8 secondaryBus = 0;
     u8 subordinateBus = 0;
     std::vector<u32> bridgesAbove;  // bridges with a hot-plug slot over its bus
     const DeviceModel* model = nullptr;
-    u32 sriovCap = 0;      // offset of the SR-IOV capability, 0 for none
-    u32 vfRecords = 0;     // VFs the function can have: total VFs, at most kMaxVfsPerFunction
+    u32 sriovCap = 0;   // offset of the SR-IOV capability, 0 for none
+    u32 vfRecords = 0;  // VFs the function can have: total VFs, at most kMaxVfsPerFunction
 };
 
 // The machine a piece of the simulation works on: the setup, the shared
@@ -678,7 +678,7 @@ struct KernelTarget {
     // None: not an address the driver issued (or beyond its bounds);
     // Unclaimed: issued, but nothing decodes there now.
     enum Kind { None, Memory, Registers, Config, Unclaimed } kind = None;
-    u8* bytes = nullptr;     // Memory
+    u8* bytes = nullptr;  // Memory
     u64 physical = 0;
     u32 device = kNoDevice;  // Registers, Config (kNoDevice: an absent function)
     u32 bar = 0;             // Registers

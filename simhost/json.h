@@ -20,7 +20,7 @@ struct Value {
     std::string text;
     std::vector<Value> items;                            // Array
     std::vector<std::pair<std::string, Value>> members;  // Object
-    int line = 0;  // where the value starts in the text, for messages
+    int line = 0;                                        // where the value starts in the text, for messages
     int column = 0;
     int keyLine = 0;  // an object member: where its key starts
     int keyColumn = 0;

@@ -142,7 +142,8 @@ bool LayOutMemory(const HostSpec& setup, const std::vector<FunctionInfo>& functi
     state->onesOffset = RoundUp(state->eventsOffset + sizeof(SimEventList), kPage);
     state->dmaOffset = RoundUp(state->onesOffset + kPage, 0x10000);
     u64 next = state->dmaOffset + kDmaArenaSize;
-    std::vector<SimMemoryRegion> regions = {{0, kLowMemorySize, 0}, {kDmaPhysicalBase, kDmaArenaSize, state->dmaOffset}};
+    std::vector<SimMemoryRegion> regions = {{0, kLowMemorySize, 0},
+                                            {kDmaPhysicalBase, kDmaArenaSize, state->dmaOffset}};
     if (setup.firmware.acpi) {
         regions.push_back({kFirmwareHighBase, kFirmwareHighSize, next});
         next += kFirmwareHighSize;
@@ -192,7 +193,8 @@ bool LayOutMemory(const HostSpec& setup, const std::vector<FunctionInfo>& functi
         }
         for (const SimMemoryRegion& r : regions) {
             if (Overlaps(merged.from, merged.to - merged.from, r.physical, r.length)) {
-                *error = "physical_memory at " + Hex(merged.from) + " shares a page with the memory at " + Hex(r.physical);
+                *error =
+                    "physical_memory at " + Hex(merged.from) + " shares a page with the memory at " + Hex(r.physical);
                 return false;
             }
         }
@@ -223,7 +225,8 @@ u8* PhysicalBytes(Machine& m, u64 physical, u64 length) {
     const SimStateRecord& s = *m.state;
     for (u32 i = 0; i < s.regionCount && i < kMaxRegions; i++) {
         const SimMemoryRegion& r = s.regions[i];
-        if (physical >= r.physical && physical - r.physical <= r.length && length <= r.length - (physical - r.physical)) {
+        if (physical >= r.physical && physical - r.physical <= r.length &&
+            length <= r.length - (physical - r.physical)) {
             return m.memory + r.fileOffset + (physical - r.physical);
         }
     }
@@ -531,7 +534,8 @@ void* DevMemMap(size_t length, int protection, int flags, u64 offset, int* error
         }
         // One call per run of pages that follow each other in memory.bin.
         size_t n = 1;
-        while (i + n < pages.size() && pages[i + n].kind == Page::Backed && pages[i + n].readOnly == pages[i].readOnly &&
+        while (i + n < pages.size() && pages[i + n].kind == Page::Backed &&
+               pages[i + n].readOnly == pages[i].readOnly &&
                pages[i + n].fileOffset == pages[i].fileOffset + n * kPage && !pages[i].readOnly) {
             n++;
         }
@@ -636,8 +640,8 @@ bool DevMemWrite(OXA_UPTR address, u32 width, u32 value, std::string* what) {
         *what = "config " + SlotText(t.word);
         if (t.device != kNoDevice && (t.offset & 3) + width <= 4) {
             const u32 shift = 8 * static_cast<u32>(t.offset & 3);
-            ConfigWrite(m, t.device, static_cast<u32>(t.offset / 4), static_cast<u8>(((1u << width) - 1) << (t.offset & 3)),
-                        value << shift);
+            ConfigWrite(m, t.device, static_cast<u32>(t.offset / 4),
+                        static_cast<u8>(((1u << width) - 1) << (t.offset & 3)), value << shift);
         }
         break;
     case KernelTarget::Registers:

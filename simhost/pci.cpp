@@ -24,8 +24,8 @@ constexpr u32 kWindowEnable = 0x80000000u;
 constexpr u32 kSlotCapabilities = 0x14;
 constexpr u32 kSlotControl = 0x18;
 constexpr u32 kSlotStatus = 0x1A;
-constexpr u16 kSlotPowerOff = 1u << 10;        // power controller control: 1 off
-constexpr u16 kSlotIndicatorOn = 1u << 8;      // power indicator control 01: on
+constexpr u16 kSlotPowerOff = 1u << 10;    // power controller control: 1 off
+constexpr u16 kSlotIndicatorOn = 1u << 8;  // power indicator control 01: on
 constexpr u16 kSlotCommandCompleted = 1u << 4;
 constexpr u16 kSlotPresence = 1u << 6;
 
@@ -103,12 +103,12 @@ void BuildPciExpress(Field& f, u32 at, const CapabilitySpec& c, const DeviceSpec
     const u32 length = CapabilityLength(c);
     f.ReadOnly(at, at + length);
     f.Set(at + 0x02, 2, (c.version & 0xFu) | static_cast<u32>(c.port) << 4 | (slot ? 0x0100u : 0));
-    f.Set(at + 0x04, 4, 0x00008001u);                 // device capabilities: 256-byte payload
-    f.Set(at + 0x08, 2, 0x2810u, 0x7FFFu);            // device control
-    f.Set(at + 0x0A, 2, 0, 0, 0x000Fu);               // device status: error bits RW1C
-    f.Set(at + 0x0C, 4, 0x00000011u);                 // link capabilities: 2.5 GT/s, x1
-    f.Set(at + 0x10, 2, 0, 0x0FFBu);                  // link control
-    f.Set(at + 0x12, 2, 0x1011u, 0, 0xC000u);         // link status
+    f.Set(at + 0x04, 4, 0x00008001u);          // device capabilities: 256-byte payload
+    f.Set(at + 0x08, 2, 0x2810u, 0x7FFFu);     // device control
+    f.Set(at + 0x0A, 2, 0, 0, 0x000Fu);        // device status: error bits RW1C
+    f.Set(at + 0x0C, 4, 0x00000011u);          // link capabilities: 2.5 GT/s, x1
+    f.Set(at + 0x10, 2, 0, 0x0FFBu);           // link control
+    f.Set(at + 0x12, 2, 0x1011u, 0, 0xC000u);  // link status
     if (length <= 0x14) {
         return;
     }
@@ -120,16 +120,16 @@ void BuildPciExpress(Field& f, u32 at, const CapabilitySpec& c, const DeviceSpec
         f.Set(at + kSlotStatus, 2, hp.cardPresent ? kSlotPresence : 0, 0, 0x011Fu);
     }
     if (c.port == PciePort::RootPort) {
-        f.Set(at + 0x1C, 2, 0, 0x001Fu);              // root control
-        f.Set(at + 0x20, 4, 0, 0, 0x00010000u);       // root status: PME status RW1C
+        f.Set(at + 0x1C, 2, 0, 0x001Fu);         // root control
+        f.Set(at + 0x20, 4, 0, 0, 0x00010000u);  // root status: PME status RW1C
     }
     if (length <= 0x24) {
         return;
     }
-    f.Set(at + 0x28, 2, 0, 0xFFFFu);                  // device control 2
-    f.Set(at + 0x30, 2, 0x0001u, 0xFFFFu);            // link control 2
+    f.Set(at + 0x28, 2, 0, 0xFFFFu);        // device control 2
+    f.Set(at + 0x30, 2, 0x0001u, 0xFFFFu);  // link control 2
     if (slot) {
-        f.Set(at + 0x38, 2, 0, 0xFFFFu);              // slot control 2
+        f.Set(at + 0x38, 2, 0, 0xFFFFu);  // slot control 2
     }
 }
 
@@ -138,8 +138,8 @@ void BuildCapability(Field& f, u32 at, u32 next, const CapabilitySpec& c, const 
     f.Set(at + 1, 1, next);
     switch (c.kind) {
     case CapabilityKind::PowerManagement:
-        f.Set(at + 2, 2, 0x0003u);                          // version 3
-        f.Set(at + 4, 2, 0x0008u, 0x0103u, 0x8000u);        // state, PME enable; PME status RW1C
+        f.Set(at + 2, 2, 0x0003u);                    // version 3
+        f.Set(at + 4, 2, 0x0008u, 0x0103u, 0x8000u);  // state, PME enable; PME status RW1C
         f.Set(at + 6, 2, 0);
         break;
     case CapabilityKind::Msi: {
@@ -147,7 +147,7 @@ void BuildCapability(Field& f, u32 at, u32 next, const CapabilitySpec& c, const 
         while ((1u << log2) < c.vectors) {
             log2++;
         }
-        f.Set(at + 2, 2, 0x0080u | log2 << 1, 0x0071u);     // 64-bit; enable and enabled vectors writable
+        f.Set(at + 2, 2, 0x0080u | log2 << 1, 0x0071u);  // 64-bit; enable and enabled vectors writable
         f.Set(at + 4, 4, 0, 0xFFFFFFFCu);
         f.Set(at + 8, 4, 0, 0xFFFFFFFFu);
         f.Set(at + 12, 2, 0, 0xFFFFu);
@@ -215,15 +215,15 @@ void BuildFunction(SimConfigSlot& slot, const DeviceSpec& d, const FunctionInfo&
         f.Set(0x19, 1, info.secondaryBus, 0xFF);
         f.Set(0x1A, 1, info.subordinateBus, 0xFF);
         f.Set(0x1B, 1, 0, 0xFF);
-        f.Set(0x1C, 2, 0, 0xFFFF);              // I/O base and limit
-        f.Set(0x1E, 2, 0, 0, 0xF900u);          // secondary status
-        f.Set(0x20, 4, 0, 0xFFF0FFF0u);         // memory base and limit
-        f.Set(0x24, 4, 0, 0xFFF0FFF0u);         // prefetchable base and limit
-        f.Set(0x28, 4, 0, 0xFFFFFFFFu);         // their upper halves
+        f.Set(0x1C, 2, 0, 0xFFFF);       // I/O base and limit
+        f.Set(0x1E, 2, 0, 0, 0xF900u);   // secondary status
+        f.Set(0x20, 4, 0, 0xFFF0FFF0u);  // memory base and limit
+        f.Set(0x24, 4, 0, 0xFFF0FFF0u);  // prefetchable base and limit
+        f.Set(0x28, 4, 0, 0xFFFFFFFFu);  // their upper halves
         f.Set(0x2C, 4, 0, 0xFFFFFFFFu);
-        f.Set(0x30, 4, 0, 0xFFFFFFFFu);         // I/O upper halves
-        f.Set(0x38, 4, 0);                      // expansion ROM: none
-        f.Set(0x3E, 2, 0, 0x0FFFu);             // bridge control
+        f.Set(0x30, 4, 0, 0xFFFFFFFFu);  // I/O upper halves
+        f.Set(0x38, 4, 0);               // expansion ROM: none
+        f.Set(0x3E, 2, 0, 0x0FFFu);      // bridge control
     } else {
         f.Set(0x28, 4, 0);
         f.Set(0x2C, 2, d.subsystemVendor);
@@ -360,7 +360,8 @@ std::string VfWindowClash(Machine& m, u32 device, u64 base, u32 vf, bool msix) {
             }
         }
     }
-    if (m.setup->mcfgWindow != 0 && base < m.setup->mcfgWindow + kMcfgWindowSize && m.setup->mcfgWindow < base + kVfWindowSize) {
+    if (m.setup->mcfgWindow != 0 && base < m.setup->mcfgWindow + kMcfgWindowSize &&
+        m.setup->mcfgWindow < base + kVfWindowSize) {
         return "the configuration window";
     }
     if (PhysicalBytes(m, base, 1) != nullptr || PhysicalBytes(m, base + kVfWindowSize - 1, 1) != nullptr) {
@@ -374,7 +375,8 @@ std::string VfWindowClash(Machine& m, u32 device, u64 base, u32 vf, bool msix) {
 // that another window or memory hides (the other one answers there).
 void VfsWritten(Machine& m, u32 device, const VfWindows& before) {
     const VfWindows after = EnabledVfs(m, device);
-    const bool moved = after.registers != before.registers || after.msix != before.msix || after.stride != before.stride;
+    const bool moved =
+        after.registers != before.registers || after.msix != before.msix || after.stride != before.stride;
     if (after.count == before.count && (!moved || after.count == 0)) {
         return;
     }
@@ -396,8 +398,8 @@ void VfsWritten(Machine& m, u32 device, const VfWindows& before) {
             const u64 base = kind == 0 ? after.registers + vf * after.stride : after.msix + 2 * vf * after.stride;
             const std::string clash = base == 0 ? "" : VfWindowClash(m, device, base, vf, kind == 1);
             if (!clash.empty()) {
-                Trace("sriov %s vf%u %s window at 0x%llx overlaps %s", slot.c_str(), vf, kind == 0 ? "registers" : "msix",
-                      static_cast<unsigned long long>(base), clash.c_str());
+                Trace("sriov %s vf%u %s window at 0x%llx overlaps %s", slot.c_str(), vf,
+                      kind == 0 ? "registers" : "msix", static_cast<unsigned long long>(base), clash.c_str());
             }
         }
     }

@@ -456,4 +456,3 @@ FILE* OxaPlatCreateUserFile(const char* path, const char* mode, u32 permissions,
     }
     return file;
 }
-

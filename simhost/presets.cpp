@@ -26,9 +26,9 @@ constexpr u32 kWordSubsystem = 0x0B;
 constexpr u32 kWordSubsystemVendor = 0x0C;
 constexpr u32 kWordDevice = 0x0D;
 constexpr u32 kWordVendor = 0x0E;
-constexpr u32 kWordDeviceAgain = 0x11;     // the device identifier the boot firmware's files are matched against
+constexpr u32 kWordDeviceAgain = 0x11;  // the device identifier the boot firmware's files are matched against
 constexpr u32 kWordSize = 0x12;
-constexpr u32 kWordPortSetup = 0x30;       // port 0
+constexpr u32 kWordPortSetup = 0x30;  // port 0
 constexpr u32 kWordSecondPortSetup = 0x34;
 constexpr u32 kWordPrebootCapability = 0x33;
 constexpr u32 kWordChecksum = 0x3F;
@@ -775,7 +775,7 @@ HostSpec TengigHost(u16 deviceId) {
                 ByteRun module;
                 module.address = 0;
                 module.bytes.assign(40, 0);
-                module.bytes[0] = 0x03;   // SFP
+                module.bytes[0] = 0x03;  // SFP
                 module.bytes[1] = 0x04;
                 module.bytes[2] = 0x07;   // LC connector
                 module.bytes[3] = 0x10;   // 10GBASE-SR

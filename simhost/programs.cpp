@@ -303,9 +303,9 @@ struct ProgramRow {
 };
 
 const ProgramRow Global_Programs[] = {
-    {"insmod", Insmod},   {"rmmod", Rmmod},         {"mknod", Mknod},       {"rm", Rm},
-    {"ifconfig", Ifconfig}, {"reboot", RecordOnly}, {"clear", RecordOnly},
-    {"rpm", Rpm},         {"modprobe", Modprobe},
+    {"insmod", Insmod},     {"rmmod", Rmmod},       {"mknod", Mknod},      {"rm", Rm},
+    {"ifconfig", Ifconfig}, {"reboot", RecordOnly}, {"clear", RecordOnly}, {"rpm", Rpm},
+    {"modprobe", Modprobe},
 };
 
 // The directory of the simulated builds, "" when there is none.
@@ -452,8 +452,7 @@ int RunProgram(const char* const* argv, bool discardOutput) {
         if (name == row.name) {
             HostLock lock;
             const Outcome outcome = row.run(args, lock);
-            Trace("exit %d %s%s%s", outcome.code, row.name, outcome.reason.empty() ? "" : ": ",
-                  outcome.reason.c_str());
+            Trace("exit %d %s%s%s", outcome.code, row.name, outcome.reason.empty() ? "" : ": ", outcome.reason.c_str());
             return outcome.code << 8;
         }
     }

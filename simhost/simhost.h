@@ -57,12 +57,12 @@ enum class PciePort : uint8_t { Endpoint = 0, RootPort = 4, UpstreamPort = 5, Do
 // A capability of the standard list (status bit 4, pointer at 0x34).
 struct CapabilitySpec {
     CapabilityKind kind = CapabilityKind::PowerManagement;
-    uint32_t offset = 0;       // 0: after the previous one (the first at 0x40); 4-aligned
-    uint32_t vectors = 1;      // MSI: messages asked for (1-32, a power of two)
-    uint32_t tableSize = 1;    // MSI-X: table entries (1-2048)
-    uint32_t tableBar = 0;     // MSI-X: BAR index (0-5) and 8-aligned offset of the table
+    uint32_t offset = 0;     // 0: after the previous one (the first at 0x40); 4-aligned
+    uint32_t vectors = 1;    // MSI: messages asked for (1-32, a power of two)
+    uint32_t tableSize = 1;  // MSI-X: table entries (1-2048)
+    uint32_t tableBar = 0;   // MSI-X: BAR index (0-5) and 8-aligned offset of the table
     uint32_t tableOffset = 0;
-    uint32_t pbaBar = 0;       // MSI-X: ... and of the pending-bit array
+    uint32_t pbaBar = 0;  // MSI-X: ... and of the pending-bit array
     uint32_t pbaOffset = 0x800;
     PciePort port = PciePort::Endpoint;  // PCI Express: device/port type
     // PCI Express: capability version 2 (0x3C bytes) or 1 (0x14 bytes for an
@@ -75,8 +75,8 @@ struct CapabilitySpec {
 struct ExtendedCapabilitySpec {
     uint16_t id = 0x0001;
     uint8_t version = 1;
-    uint32_t length = 8;   // bytes, the 4-byte header included
-    uint32_t offset = 0;   // 0: after the previous one (the first at 0x100); 4-aligned
+    uint32_t length = 8;  // bytes, the 4-byte header included
+    uint32_t offset = 0;  // 0: after the previous one (the first at 0x100); 4-aligned
     // SR-IOV (id 0x10): control +0x08 (bits 0, 3 and 4 writable), total
     // VFs +0x0C bits 31-16, NumVFs +0x10, first-VF offset and stride +0x14,
     // supported page sizes +0x1C, system page size +0x20, VF base
@@ -176,13 +176,13 @@ constexpr uint32_t kAuto = 0xFFFFFFFFu;
 // knobs.h's SIMHOST_FRAME_FAULTS). Frames the port sends are numbered from
 // 1 since the rows were set.
 struct FrameFaultSpec {
-    std::string fault;      // "drop", "corrupt", "crc_error", "foreign_before", "replace"
-    uint32_t frame = 0;     // the frame it acts on; 0 with every
-    uint32_t every = 0;     // every n-th frame instead; 0: only frame
-    uint32_t offset = 0;    // corrupt: the byte
-    uint32_t mask = 0xFF;   // corrupt: what it is XORed with
-    uint32_t count = 1;     // foreign_before: frames that come before it
-    uint32_t delayMs = 0;   // delay: virtual milliseconds until it arrives
+    std::string fault;     // "drop", "corrupt", "crc_error", "foreign_before", "replace"
+    uint32_t frame = 0;    // the frame it acts on; 0 with every
+    uint32_t every = 0;    // every n-th frame instead; 0: only frame
+    uint32_t offset = 0;   // corrupt: the byte
+    uint32_t mask = 0xFF;  // corrupt: what it is XORed with
+    uint32_t count = 1;    // foreign_before: frames that come before it
+    uint32_t delayMs = 0;  // delay: virtual milliseconds until it arrives
 };
 
 // A link flap of a port ("link_flaps"): from atMs of virtual time after the
@@ -201,13 +201,13 @@ struct LinkFlapSpec {
 struct EventSpec {
     uint32_t atMs = 0;
     std::string slot;
-    std::string what;             // "unplug", "plug", "flap", "fit_loopback_plug", ...
-    uint32_t downMs = 0;          // flap
-    uint32_t count = 1;           // flap
-    uint32_t periodMs = 0;        // flap
-    std::vector<uint8_t> bytes;   // inject: the frame
-    std::string knob;             // knob: the key of a gigabit_faults or tengig_faults row
-    uint32_t value = 0;           // knob: its new value
+    std::string what;            // "unplug", "plug", "flap", "fit_loopback_plug", ...
+    uint32_t downMs = 0;         // flap
+    uint32_t count = 1;          // flap
+    uint32_t periodMs = 0;       // flap
+    std::vector<uint8_t> bytes;  // inject: the frame
+    std::string knob;            // knob: the key of a gigabit_faults or tengig_faults row
+    uint32_t value = 0;          // knob: its new value
 };
 
 // A cable between two ports of the host ("cable"): what one sends the
@@ -267,8 +267,8 @@ struct DeviceSpec {
     // Bytes laid into the flash image when init makes it (byte runs at byte
     // offsets of the image), such as boot firmware already flashed.
     std::vector<ByteRun> flashContent;
-    std::string busInfo;       // ethtool bus information; empty: the slot
-    bool interfaceUp = true;   // interface flags at start: up and running
+    std::string busInfo;              // ethtool bus information; empty: the slot
+    bool interfaceUp = true;          // interface flags at start: up and running
     bool interfaceFlagsFail = false;  // SIOCGIFFLAGS on its interface fails (EOPNOTSUPP)
     bool interfaceSetFails = false;   // SIOCSIFFLAGS on its interface fails (EIO)
 
@@ -276,9 +276,9 @@ struct DeviceSpec {
     uint32_t classCode = 0x020000;  // base class << 16 | subclass << 8 | programming interface
     // Header type bit 7. Auto: set when other functions share the device.
     Choice multiFunction = Choice::Auto;
-    uint32_t command = kAuto;       // command register at reset (16 bits) or kAuto
+    uint32_t command = kAuto;  // command register at reset (16 bits) or kAuto
     uint8_t interruptLine = 10;
-    uint8_t interruptPin = 1;       // INTA
+    uint8_t interruptPin = 1;  // INTA
     // The gigabit adapter's layout: registers (128 KB), the flash window
     // (128 KB), the I/O window (32 bytes), at addresses the host assigns.
     // A bridge (class 0x0604) has BARs 0 and 1 only: entries 2-5 are not used.
@@ -286,9 +286,9 @@ struct DeviceSpec {
     std::vector<CapabilitySpec> capabilities;
     std::vector<ExtendedCapabilitySpec> extendedCapabilities;
     std::vector<ByteRun> configBytes;  // laid over the built space last (offset, bytes)
-    uint8_t secondaryBus = 0;     // bridges: bytes 0x19 and 0x1A
-    uint8_t subordinateBus = 0;   // 0: the secondary bus
-    HotPlugSlotSpec hotPlugSlot;  // bridges; adds a PCI Express capability when none is listed
+    uint8_t secondaryBus = 0;          // bridges: bytes 0x19 and 0x1A
+    uint8_t subordinateBus = 0;        // 0: the secondary bus
+    HotPlugSlotSpec hotPlugSlot;       // bridges; adds a PCI Express capability when none is listed
     // Register access through configuration space: writing 0x80000000 |
     // offset to dword 38 (0x98) makes dword 39 (0x9C) the register at that
     // offset of the first memory BAR; a value without bit 31 turns it off.
@@ -386,27 +386,27 @@ struct DeviceSpec {
 
 // Firmware tables in physical memory; each is there only when asked for.
 struct FirmwareSpec {
-    bool acpi = false;         // "RSD PTR " at 0xF6A40 and its "RSDT" (at 0x7FEF0000)
-    uint64_t mcfgBase = 0;     // an "MCFG" table with this base in the RSDT; 0: none
-    bool asf = false;          // an "ASF!" table in the RSDT
-    bool smbios = false;       // "_SM_" entry point at 0xF6A60 and its structure table
-    bool pir = false;          // "$PIR" interrupt routing table at 0xFDF30
-    bool ibft = false;         // iSCSI boot firmware table
+    bool acpi = false;               // "RSD PTR " at 0xF6A40 and its "RSDT" (at 0x7FEF0000)
+    uint64_t mcfgBase = 0;           // an "MCFG" table with this base in the RSDT; 0: none
+    bool asf = false;                // an "ASF!" table in the RSDT
+    bool smbios = false;             // "_SM_" entry point at 0xF6A60 and its structure table
+    bool pir = false;                // "$PIR" interrupt routing table at 0xFDF30
+    bool ibft = false;               // iSCSI boot firmware table
     std::string ibftOem = "KAVEX";   // its OEM identifier (at most 6 characters)
     uint32_t ibftAddress = 0xE9000;  // 16-aligned, from 0xA0000, its 470 bytes below 1 MB
-    std::string ibftNic1;      // slots of the boot NICs, "" for none
+    std::string ibftNic1;            // slots of the boot NICs, "" for none
     std::string ibftNic2;
 };
 
 struct DriverSpec {
     std::string version = "1.1.1.0";  // text the driver reports (fn 9)
-    bool loaded = false;               // module loaded at start
-    uint32_t major = 250;              // major number given when the module loads
-    bool procDevicesLine = true;       // /proc/devices lists the module while loaded
+    bool loaded = false;              // module loaded at start
+    uint32_t major = 250;             // major number given when the module loads
+    bool procDevicesLine = true;      // /proc/devices lists the module while loaded
     std::string procDevicesName = "oxa";
-    bool insmodFails = false;          // insmod leaves the module unloaded
-    int openErrno = 0;                 // when not 0, opening /dev/oxa fails with it
-    uint32_t referenceCount = 0;       // users already holding the driver (another instance)
+    bool insmodFails = false;     // insmod leaves the module unloaded
+    int openErrno = 0;            // when not 0, opening /dev/oxa fails with it
+    uint32_t referenceCount = 0;  // users already holding the driver (another instance)
     // /dev/oxa at start: present exactly when the module is loaded (Auto),
     // or present / absent whatever the module's state.
     enum class Node { Auto, Present, Absent } node = Node::Auto;
@@ -420,16 +420,16 @@ struct HostSpec {
     DriverSpec driver;
     std::vector<DeviceSpec> devices;
     uint32_t pageSize = 4096;
-    uint32_t cpus = 4;           // configured processors
-    int devmemOpenErrno = 0;     // when not 0, opening /dev/mem fails with it
-    bool socketFails = false;    // socket() fails (EMFILE)
-    bool setitimerFails = false; // setitimer() fails (EINVAL)
-    bool clockFails = false;     // the monotonic clock cannot be read
+    uint32_t cpus = 4;            // configured processors
+    int devmemOpenErrno = 0;      // when not 0, opening /dev/mem fails with it
+    bool socketFails = false;     // socket() fails (EMFILE)
+    bool setitimerFails = false;  // setitimer() fails (EINVAL)
+    bool clockFails = false;      // the monotonic clock cannot be read
     FirmwareSpec firmware;
     std::vector<ByteRun> physicalMemory;  // bytes placed in physical memory at start (over the firmware)
-    std::vector<CableSpec> cable;        // ports cabled to each other
-    uint64_t mcfgWindow = 0;     // memory-mapped configuration window (segment 0, 256 MB) at this base; 0: none
-    uint64_t mapLimit = 0;       // mappings longer than this fail (0x801/25, 57 and /dev/mem); 0: none
+    std::vector<CableSpec> cable;         // ports cabled to each other
+    uint64_t mcfgWindow = 0;  // memory-mapped configuration window (segment 0, 256 MB) at this base; 0: none
+    uint64_t mapLimit = 0;    // mappings longer than this fail (0x801/25, 57 and /dev/mem); 0: none
     // The text of the distribution release file /etc/SuSE-release; empty:
     // the machine has no such file.
     std::string suseRelease;
@@ -460,10 +460,10 @@ struct InterfaceState {
 
 struct DeviceState {
     std::string slot;
-    bool powered = true;        // false while a hot-plug slot above it is powered off
-    bool inUse = false;         // the in-use mark of its location
-    uint32_t regionsHeld = 0;   // region requests granted and not released
-    uint16_t command = 0;       // the live command register
+    bool powered = true;                // false while a hot-plug slot above it is powered off
+    bool inUse = false;                 // the in-use mark of its location
+    uint32_t regionsHeld = 0;           // region requests granted and not released
+    uint16_t command = 0;               // the live command register
     std::array<uint32_t, 6> bars = {};  // the live BAR registers
 };
 
@@ -483,13 +483,13 @@ struct HostState {
     uint64_t clockNs = 0;
     uint32_t refusedRequests = 0;   // malformed request blocks
     uint32_t refusedAddresses = 0;  // well-formed requests naming memory the driver never issued
-    uint32_t nodeMode = 0;  // permission bits of /dev/oxa
+    uint32_t nodeMode = 0;          // permission bits of /dev/oxa
     std::vector<InterfaceState> interfaces;
     std::vector<DeviceState> devices;      // in host.json order
     std::vector<std::string> marks;        // locations marked in use ("SSSS:BB:DD.F")
     std::vector<DmaBlockState> dmaBlocks;  // in physical order
-    uint32_t mappings = 0;           // live mappings of 0x801/25, 57
-    uint32_t interruptContexts = 0;  // kernel contexts registered with 0x803/1
+    uint32_t mappings = 0;                 // live mappings of 0x801/25, 57
+    uint32_t interruptContexts = 0;        // kernel contexts registered with 0x803/1
 };
 
 // Makes (or remakes) a host in dir: writes host.json from setup and the
@@ -513,8 +513,7 @@ void ClearTrace(const std::string& dir);
 // dir (what `simhost flb` does): the combo rules, a PXE image 1.3.05 and an
 // iSCSI image 2.1.01 for each of their device identifiers; with combo also
 // the combo head 1.4.05 and rules giving every identifier the head and PXE.
-bool WriteFlbFile(const std::string& dir, const std::string& file, bool combo = false,
-                  std::string* error = nullptr);
+bool WriteFlbFile(const std::string& dir, const std::string& file, bool combo = false, std::string* error = nullptr);
 // The keys of host.json as the host reference lists them (`simhost keys`):
 // a Markdown table per object, every key with its kind, default and meaning.
 std::string KeyReference();

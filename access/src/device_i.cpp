@@ -83,40 +83,41 @@ OXA_SLOT_EXTRA_TABLE(OXA_DISPATCHER)
 
 // Register reads: a bad handle and a NULL output answer 1 in the same test;
 // a successful read is logged.
-#define OXA_LOGGED_REGISTER_READ(Pub, Name, Type, Text)                                   \
-    OXA_STATUS Pub(OXA_ADAPTER_HANDLE Adapter, u32 Offset, Type* Value) {                 \
-        if (!OXA_HANDLE_IS_VALID(Adapter) || Value == NULL) {                             \
-            return OXA_INVALID_PARAMETER;                                                 \
-        }                                                                                 \
-        if (Adapter->Functions.Name == NULL) {                                            \
-            return OXA_STATUS_NOT_IMPLEMENTED();                                          \
-        }                                                                                 \
-        const OXA_STATUS status = Adapter->Functions.Name(Adapter, Offset, Value);        \
-        if (status == OXA_SUCCESS) {                                                      \
+#define OXA_LOGGED_REGISTER_READ(Pub, Name, Type, Text)                                       \
+    OXA_STATUS Pub(OXA_ADAPTER_HANDLE Adapter, u32 Offset, Type* Value) {                     \
+        if (!OXA_HANDLE_IS_VALID(Adapter) || Value == NULL) {                                 \
+            return OXA_INVALID_PARAMETER;                                                     \
+        }                                                                                     \
+        if (Adapter->Functions.Name == NULL) {                                                \
+            return OXA_STATUS_NOT_IMPLEMENTED();                                              \
+        }                                                                                     \
+        const OXA_STATUS status = Adapter->Functions.Name(Adapter, Offset, Value);            \
+        if (status == OXA_SUCCESS) {                                                          \
             OxaMaskedDebugPrint(OXA_DEBUG_MAC_READS, Text, Offset, static_cast<u32>(*Value)); \
-        }                                                                                 \
-        return status;                                                                    \
+        }                                                                                     \
+        return status;                                                                        \
     }
 
-#define OXA_LOGGED_REGISTER_WRITE(Pub, Name, Type, Text)                             \
-    OXA_STATUS Pub(OXA_ADAPTER_HANDLE Adapter, u32 Offset, Type Value) {             \
-        if (!OXA_HANDLE_IS_VALID(Adapter)) {                                         \
-            return OXA_STATUS_INVALID_HANDLE();                                      \
-        }                                                                            \
-        if (Adapter->Functions.Name == NULL) {                                       \
-            return OXA_STATUS_NOT_IMPLEMENTED();                                     \
-        }                                                                            \
-        const OXA_STATUS status = Adapter->Functions.Name(Adapter, Offset, Value);   \
-        if (status == OXA_SUCCESS) {                                                 \
+#define OXA_LOGGED_REGISTER_WRITE(Pub, Name, Type, Text)                                      \
+    OXA_STATUS Pub(OXA_ADAPTER_HANDLE Adapter, u32 Offset, Type Value) {                      \
+        if (!OXA_HANDLE_IS_VALID(Adapter)) {                                                  \
+            return OXA_STATUS_INVALID_HANDLE();                                               \
+        }                                                                                     \
+        if (Adapter->Functions.Name == NULL) {                                                \
+            return OXA_STATUS_NOT_IMPLEMENTED();                                              \
+        }                                                                                     \
+        const OXA_STATUS status = Adapter->Functions.Name(Adapter, Offset, Value);            \
+        if (status == OXA_SUCCESS) {                                                          \
             OxaMaskedDebugPrint(OXA_DEBUG_MAC_WRITES, Text, Offset, static_cast<u32>(Value)); \
-        }                                                                            \
-        return status;                                                               \
+        }                                                                                     \
+        return status;                                                                        \
     }
 
 OXA_LOGGED_REGISTER_READ(OxaReadMacRegister32, ReadMacRegister32, u32, "Read MAC Register offset 0x%08x = 0x%08x\n")
 OXA_LOGGED_REGISTER_READ(OxaReadMacRegister16, ReadMacRegister16, u16,
                          "Read MAC Register (16-bit) offset 0x%08x = 0x%04x\n")
-OXA_LOGGED_REGISTER_READ(OxaReadMacRegister8, ReadMacRegister8, u8, "Read MAC Register (8-bit) offset 0x%08x = 0x%02x\n")
+OXA_LOGGED_REGISTER_READ(OxaReadMacRegister8, ReadMacRegister8, u8,
+                         "Read MAC Register (8-bit) offset 0x%08x = 0x%02x\n")
 OXA_LOGGED_REGISTER_WRITE(OxaWriteMacRegister32, WriteMacRegister32, u32, "Write MAC Register offset 0x%08x = 0x%08x\n")
 OXA_LOGGED_REGISTER_WRITE(OxaWriteMacRegister16, WriteMacRegister16, u16,
                           "Write MAC Register (16-bit) offset 0x%08x = 0x%04x\n")
@@ -209,7 +210,7 @@ OXA_STATUS OxaWritePhyRegister16Ex(OXA_ADAPTER_HANDLE Adapter, u32 Page, u32 Reg
 #define OXA_ISCSI_POINTER_WORD_MODULE3 0x17u  // 10-gigabit adapters of module 3
 #define OXA_ISCSI_POINTER_MINIMUM 0x40u       // a pointer below this, or 0xFFFF, points nowhere
 #define OXA_ISCSI_DEFAULT_BLOCK 0x400u
-#define OXA_ISCSI_BLOCK_WORDS 1356u           // 2712 bytes: four port parts
+#define OXA_ISCSI_BLOCK_WORDS 1356u  // 2712 bytes: four port parts
 #define OXA_MODULE_OF(macType) ((macType) >> 16)
 
 static BOOLEAN _OxaIsWordInBlock(u32 word, u32 start) {
@@ -440,16 +441,16 @@ OXA_STATUS OxaLoadPackets(OXA_ADAPTER_HANDLE Adapter, u32 Queue, const void* Dat
     return Adapter->Functions.LoadPackets(Adapter, Queue, Data, TotalSize, PacketSize, Count);
 }
 
-OXA_STATUS OxaGetMsiXCapabilities(OXA_ADAPTER_HANDLE Adapter, u32* Mask, u64* TableBar, u32* TableOffset,
-                                  u32* Offset, u8* Present) {
+OXA_STATUS OxaGetMsiXCapabilities(OXA_ADAPTER_HANDLE Adapter, u32* Mask, u64* TableBar, u32* TableOffset, u32* Offset,
+                                  u8* Present) {
     if (Mask == NULL || TableBar == NULL || TableOffset == NULL || Offset == NULL || Present == NULL ||
         !OXA_HANDLE_IS_VALID(Adapter)) {
         return OXA_INVALID_PARAMETER;
     }
-    const OXA_STATUS status = Adapter->Functions.GetMsiXCapabilities != NULL
-                                  ? Adapter->Functions.GetMsiXCapabilities(Adapter, Mask, TableBar, TableOffset,
-                                                                           Offset, Present)
-                                  : OXA_STATUS_NOT_IMPLEMENTED();
+    const OXA_STATUS status =
+        Adapter->Functions.GetMsiXCapabilities != NULL
+            ? Adapter->Functions.GetMsiXCapabilities(Adapter, Mask, TableBar, TableOffset, Offset, Present)
+            : OXA_STATUS_NOT_IMPLEMENTED();
     if (status == OXA_STATUS_NOT_IMPLEMENTED()) {
         *Mask = 0;
         *TableBar = 0;
@@ -520,19 +521,19 @@ static void _OxaCallEventCallback(OXA_ADAPTER_HANDLE adapter, u32 event, const c
 static const char Global_StartCallbackText[] = "Calling user-registered start event callback.\n";
 
 // A start or a unit switch that succeeds runs the event's callback.
-#define OXA_STARTING_DISPATCHER(Pub, Name, Event, Params, Args)           \
-    OXA_STATUS Pub Params {                                               \
-        if (!OXA_HANDLE_IS_VALID(Adapter)) {                              \
-            return OXA_STATUS_INVALID_HANDLE();                           \
-        }                                                                 \
-        if (Adapter->Functions.Name == NULL) {                            \
-            return OXA_STATUS_NOT_IMPLEMENTED();                          \
-        }                                                                 \
-        const OXA_STATUS status = Adapter->Functions.Name Args;           \
-        if (status == OXA_SUCCESS) {                                      \
+#define OXA_STARTING_DISPATCHER(Pub, Name, Event, Params, Args)              \
+    OXA_STATUS Pub Params {                                                  \
+        if (!OXA_HANDLE_IS_VALID(Adapter)) {                                 \
+            return OXA_STATUS_INVALID_HANDLE();                              \
+        }                                                                    \
+        if (Adapter->Functions.Name == NULL) {                               \
+            return OXA_STATUS_NOT_IMPLEMENTED();                             \
+        }                                                                    \
+        const OXA_STATUS status = Adapter->Functions.Name Args;              \
+        if (status == OXA_SUCCESS) {                                         \
             _OxaCallEventCallback(Adapter, Event, Global_StartCallbackText); \
-        }                                                                 \
-        return status;                                                    \
+        }                                                                    \
+        return status;                                                       \
     }
 
 OXA_STARTING_DISPATCHER(OxaStartAdapter, StartAdapter, OXA_EVENT_START, (OXA_ADAPTER_HANDLE Adapter), (Adapter))
@@ -596,8 +597,7 @@ OXA_STATUS OxaSetResetDelay(OXA_ADAPTER_HANDLE adapter, u32 milliseconds) {
     return OXA_SUCCESS;
 }
 
-OXA_STATUS OxaRegisterEventCallback(OXA_ADAPTER_HANDLE adapter, OXA_EVENT_CALLBACK callback, u32 event,
-                                    void* context) {
+OXA_STATUS OxaRegisterEventCallback(OXA_ADAPTER_HANDLE adapter, OXA_EVENT_CALLBACK callback, u32 event, void* context) {
     if (!OXA_HANDLE_IS_VALID(adapter)) {
         return OXA_STATUS_INVALID_HANDLE();
     }
@@ -796,12 +796,12 @@ u32 OxaGetLanPort(OXA_ADAPTER_HANDLE Adapter) {
 }
 
 // Adapters with one queue accept queue 0 without a slot of their own.
-#define OXA_QUEUE_SELECTOR(Pub, Name)                                                    \
-    OXA_STATUS Pub(OXA_ADAPTER_HANDLE Adapter, u32 Queue) {                              \
-        if (!OXA_HANDLE_IS_VALID(Adapter)) {                                             \
-            return OXA_STATUS_INVALID_HANDLE();                                          \
-        }                                                                                \
-        const OXA_STATUS status = OXA_SLOT_ANSWER(Adapter, Name, (Adapter, Queue));      \
+#define OXA_QUEUE_SELECTOR(Pub, Name)                                                         \
+    OXA_STATUS Pub(OXA_ADAPTER_HANDLE Adapter, u32 Queue) {                                   \
+        if (!OXA_HANDLE_IS_VALID(Adapter)) {                                                  \
+            return OXA_STATUS_INVALID_HANDLE();                                               \
+        }                                                                                     \
+        const OXA_STATUS status = OXA_SLOT_ANSWER(Adapter, Name, (Adapter, Queue));           \
         return (status == OXA_STATUS_NOT_IMPLEMENTED() && Queue == 0) ? OXA_SUCCESS : status; \
     }
 
@@ -809,19 +809,19 @@ OXA_QUEUE_SELECTOR(OxaSetCurrentTxQueue, SetCurrentTxQueue)
 OXA_QUEUE_SELECTOR(OxaSetCurrentRxQueue, SetCurrentRxQueue)
 
 // Queue 0 of an adapter without per-queue records is its one queue.
-#define OXA_QUEUE_CONTROL_STRUCTURE(Pub, Name, Whole)                                           \
-    OXA_STATUS Pub(OXA_ADAPTER_HANDLE Adapter, u32 Queue, void* Record) {                       \
-        if (!OXA_HANDLE_IS_VALID(Adapter)) {                                                    \
-            return OXA_STATUS_INVALID_HANDLE();                                                 \
-        }                                                                                       \
-        if (Record == NULL) {                                                                   \
-            return OXA_INVALID_PARAMETER;                                                       \
-        }                                                                                       \
-        const OXA_STATUS status = OXA_SLOT_ANSWER(Adapter, Name, (Adapter, Queue, Record));     \
-        if (status == OXA_STATUS_NOT_IMPLEMENTED() && Queue == 0) {                             \
-            return Whole(Adapter, Record);                                                      \
-        }                                                                                       \
-        return status;                                                                          \
+#define OXA_QUEUE_CONTROL_STRUCTURE(Pub, Name, Whole)                                       \
+    OXA_STATUS Pub(OXA_ADAPTER_HANDLE Adapter, u32 Queue, void* Record) {                   \
+        if (!OXA_HANDLE_IS_VALID(Adapter)) {                                                \
+            return OXA_STATUS_INVALID_HANDLE();                                             \
+        }                                                                                   \
+        if (Record == NULL) {                                                               \
+            return OXA_INVALID_PARAMETER;                                                   \
+        }                                                                                   \
+        const OXA_STATUS status = OXA_SLOT_ANSWER(Adapter, Name, (Adapter, Queue, Record)); \
+        if (status == OXA_STATUS_NOT_IMPLEMENTED() && Queue == 0) {                         \
+            return Whole(Adapter, Record);                                                  \
+        }                                                                                   \
+        return status;                                                                      \
     }
 
 OXA_QUEUE_CONTROL_STRUCTURE(OxaGetTxControlStructureForQueue, GetTxControlStructureForQueue, OxaGetTxControlStructure)
@@ -888,14 +888,14 @@ u32 OxaGetLinkMode(OXA_ADAPTER_HANDLE Adapter) {
         return mode;
     }
     switch (OxaGetMediaType(Adapter)) {
-        case OXA_MEDIA_COPPER:
-            return _OxaMakeKnownLinkMode(OXA_LINK_MODE_COPPER);
-        case OXA_MEDIA_FIBER:
-            return _OxaMakeKnownLinkMode(OXA_LINK_MODE_FIBER);
-        case OXA_MEDIA_SERDES:
-            return _OxaMakeKnownLinkMode(OXA_LINK_MODE_SERDES);
-        default:
-            return OXA_LINK_MODE_UNKNOWN;
+    case OXA_MEDIA_COPPER:
+        return _OxaMakeKnownLinkMode(OXA_LINK_MODE_COPPER);
+    case OXA_MEDIA_FIBER:
+        return _OxaMakeKnownLinkMode(OXA_LINK_MODE_FIBER);
+    case OXA_MEDIA_SERDES:
+        return _OxaMakeKnownLinkMode(OXA_LINK_MODE_SERDES);
+    default:
+        return OXA_LINK_MODE_UNKNOWN;
     }
 }
 
@@ -1085,8 +1085,8 @@ OXA_STATUS _OxaCheckEepromWordWritten(OXA_ADAPTER_HANDLE adapter, u32 word, u16 
         return written;
     }
     u16 back = 0;
-    if (adapter->Functions.ReadEeprom16 == NULL || adapter->Functions.ReadEeprom16(adapter, word, &back) != OXA_SUCCESS ||
-        back != value) {
+    if (adapter->Functions.ReadEeprom16 == NULL ||
+        adapter->Functions.ReadEeprom16(adapter, word, &back) != OXA_SUCCESS || back != value) {
         OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "EEPROM word %d did not take the write\n", word);
         return OXA_STATUS_EEPROM_WRITE_FAILURE();
     }

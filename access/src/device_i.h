@@ -65,8 +65,7 @@ OXA_STATUS OxaSetResetDelay(OXA_ADAPTER_HANDLE adapter, u32 milliseconds);
 // The callback runs, with context, after each successful reset (event 0),
 // start (1), transmit-unit (2) or receive-unit (3) set-up. 1 for a NULL
 // callback or an event above 3.
-OXA_STATUS OxaRegisterEventCallback(OXA_ADAPTER_HANDLE adapter, OXA_EVENT_CALLBACK callback, u32 event,
-                                    void* context);
+OXA_STATUS OxaRegisterEventCallback(OXA_ADAPTER_HANDLE adapter, OXA_EVENT_CALLBACK callback, u32 event, void* context);
 OXA_STATUS OxaUnregisterEventCallback(OXA_ADAPTER_HANDLE adapter, u32 event);
 
 // ---- Link modes ----
@@ -76,32 +75,32 @@ OXA_STATUS OxaUnregisterEventCallback(OXA_ADAPTER_HANDLE adapter, u32 event);
 // diagnostics the rest.
 
 // code, symbol, name
-#define OXA_LINK_MODE_TABLE(M)                                   \
-    M(0, UNKNOWN, "Unknown")                                     \
-    M(1, FIBER, "Fiber")                                         \
-    M(2, COPPER, "Copper")                                       \
-    M(3, SGMII, "SGMII")                                         \
-    M(4, SERDES, "SerDes")                                       \
-    M(5, KX_1000, "1000BASE-KX")                                 \
-    M(6, XAUI_10G, "XAUI 10gb No AN")                            \
-    M(7, CX4_10G, "CX4 10gb No AN")                              \
-    M(8, KX_KX4, "KX/KX4 1gb/10gb")                              \
-    M(9, KX_KX4_AN, "KX/KX4 1g/10g with Clause 37 1gb AN ")      \
-    M(10, BX_1G, "BX 1gb")                                       \
-    M(11, BX_1G_AN, "BX 1gb with Clause 37 AN")                  \
-    M(12, KX4_10G, "KX4 10gb No AN")                             \
-    M(13, KX_1G, "KX 1gb")                                       \
-    M(14, SFI_1G, "SFI 1gb")                                     \
-    M(15, SFI_1G_AN, "SFI 1gb with Clause 37 AN")                \
-    M(16, SFI_10G, "SFI 10gb Serial No Backplane AN")            \
-    M(17, KR_10G, "KR 10gb Serial No Backplane AN")              \
-    M(18, XFI_10G, "XFI 10gb Serial No Backplane AN")            \
-    M(19, KR_KX4_KX, "KR/KX4/KX 1gb/10gb No 1gb AN")             \
-    M(20, KR_KX4_KX_AN, "KR/KX4/KX with Clause 37 1gb AN")       \
-    M(21, KR_KX4_KX_SGMII, "KR/KX4/KX/SGMII 100mb/1gb/10gb")     \
-    M(22, SGMII_KX, "SGMII KX 100mb/1gb")                        \
-    M(23, SGMII_SFI, "SGMII SFI 100mb/1gb")                      \
-    M(24, KX_BX, "KX/BX 1gb")                                    \
+#define OXA_LINK_MODE_TABLE(M)                               \
+    M(0, UNKNOWN, "Unknown")                                 \
+    M(1, FIBER, "Fiber")                                     \
+    M(2, COPPER, "Copper")                                   \
+    M(3, SGMII, "SGMII")                                     \
+    M(4, SERDES, "SerDes")                                   \
+    M(5, KX_1000, "1000BASE-KX")                             \
+    M(6, XAUI_10G, "XAUI 10gb No AN")                        \
+    M(7, CX4_10G, "CX4 10gb No AN")                          \
+    M(8, KX_KX4, "KX/KX4 1gb/10gb")                          \
+    M(9, KX_KX4_AN, "KX/KX4 1g/10g with Clause 37 1gb AN ")  \
+    M(10, BX_1G, "BX 1gb")                                   \
+    M(11, BX_1G_AN, "BX 1gb with Clause 37 AN")              \
+    M(12, KX4_10G, "KX4 10gb No AN")                         \
+    M(13, KX_1G, "KX 1gb")                                   \
+    M(14, SFI_1G, "SFI 1gb")                                 \
+    M(15, SFI_1G_AN, "SFI 1gb with Clause 37 AN")            \
+    M(16, SFI_10G, "SFI 10gb Serial No Backplane AN")        \
+    M(17, KR_10G, "KR 10gb Serial No Backplane AN")          \
+    M(18, XFI_10G, "XFI 10gb Serial No Backplane AN")        \
+    M(19, KR_KX4_KX, "KR/KX4/KX 1gb/10gb No 1gb AN")         \
+    M(20, KR_KX4_KX_AN, "KR/KX4/KX with Clause 37 1gb AN")   \
+    M(21, KR_KX4_KX_SGMII, "KR/KX4/KX/SGMII 100mb/1gb/10gb") \
+    M(22, SGMII_KX, "SGMII KX 100mb/1gb")                    \
+    M(23, SGMII_SFI, "SGMII SFI 100mb/1gb")                  \
+    M(24, KX_BX, "KX/BX 1gb")                                \
     M(25, KX_BX_AN, "KX/BX 1gb with Clause 37 AN")
 
 #define OXA_LINK_MODE_CODE(code, symbol, name) OXA_LINK_MODE_##symbol = code,
@@ -188,8 +187,8 @@ OXA_STATUS OxaConfigureMultipleReceiveQueues(OXA_ADAPTER_HANDLE adapter, void* c
 
 // The adapter's record of what its open did to the operating system.
 struct _OXA_OS_ADAPTER_CONTEXT {
-    u8 InterfaceDown;       // 1 when this open took the port's interface down
-    u8 InUseMark;           // the last mark value sent to the driver (1 marked)
+    u8 InterfaceDown;        // 1 when this open took the port's interface down
+    u8 InUseMark;            // the last mark value sent to the driver (1 marked)
     OXA_UPTR KernelContext;  // kernel address of the kernel context block
     OXA_UPTR DeviceHandle;   // the driver's handle from the region request
 };
@@ -212,8 +211,8 @@ OXA_STATUS _OxaInitializeAdapterOs(u32 location0, u32 location1, u32 location2, 
 // Frees the OS context and its kernel block, undoing nothing else.
 void _OxaFreeAdapterContextOs(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS _OxaPostInitializeAdapterOs(OXA_ADAPTER_HANDLE adapter);
-OXA_STATUS _OxaFillDeviceContext(OXA_ADAPTER_HANDLE adapter, u32 location0, u32 location1, u32 location2,
-                                 u32 location3, _OXA_OS_ADAPTER_CONTEXT* context);
+OXA_STATUS _OxaFillDeviceContext(OXA_ADAPTER_HANDLE adapter, u32 location0, u32 location1, u32 location2, u32 location3,
+                                 _OXA_OS_ADAPTER_CONTEXT* context);
 OXA_STATUS _OxaReleaseAdapterOs(OXA_ADAPTER_HANDLE adapter);
 
 // The adapter lock: one per adapter (every function of a PCI device, which

@@ -106,8 +106,7 @@ OXA_STATUS _OxaFillDeviceStructure(const OXA_DEVICE_LOCATION* location, OXA_DEVI
     return _OxaFillDeviceStructureFromPci(location, record);
 }
 
-OXA_STATUS OxaGetDeviceInformation(u32 location0, u32 location1, u32 location2, u32 location3,
-                                   OXA_DEVICE* record) {
+OXA_STATUS OxaGetDeviceInformation(u32 location0, u32 location1, u32 location2, u32 location3, OXA_DEVICE* record) {
     if (record == nullptr) {
         return OXA_INVALID_PARAMETER;
     }
@@ -163,8 +162,8 @@ u64 OxaGetMemoryResource(const OXA_DEVICE* record, u32 index, u32 type) {
     if (!OxaIsDeviceAOxaDevice(record)) {
         return 0;
     }
-    const u32 listed = record->ResourceCount < OXA_DEVICE_RESOURCE_COUNT ? record->ResourceCount
-                                                                         : OXA_DEVICE_RESOURCE_COUNT;
+    const u32 listed =
+        record->ResourceCount < OXA_DEVICE_RESOURCE_COUNT ? record->ResourceCount : OXA_DEVICE_RESOURCE_COUNT;
     u32 seen = 0;
     for (u32 i = 0; i < listed; i++) {
         if (record->Resources[i].Type != type) {

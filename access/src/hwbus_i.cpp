@@ -293,8 +293,7 @@ static OXA_STATUS _OxaPciRegisterAccess(OXA_ADAPTER_HANDLE adapter, u32 reg, u32
         if (write) {
             status = OxaWritePciExConfig32(w.Word[0], w.Word[1], w.Word[2], w.Word[3], path.DataDword, *value);
             if (status != OXA_SUCCESS) {
-                OxaMaskedDebugPrint(mask, "Setting new value for the CSR register #%08X failed (#%08X)\n", reg,
-                                    status);
+                OxaMaskedDebugPrint(mask, "Setting new value for the CSR register #%08X failed (#%08X)\n", reg, status);
             }
         } else {
             status = OxaReadPciExConfig32(w.Word[0], w.Word[1], w.Word[2], w.Word[3], path.DataDword, value);

@@ -92,7 +92,7 @@ OXA_STATUS _OxaGenericWriteEepromImageToBuffer(OXA_ADAPTER_HANDLE adapter, u16* 
 // ---- Paged PHY registers on a PHY without pages ----
 
 // The page and the register fold into one register number.
-#define OXA_GENERIC_PHY_REGISTER(page, reg) ((((page) & 0x7FFu) << 5) | ((reg) & 0x1Fu))
+#define OXA_GENERIC_PHY_REGISTER(page, reg) ((((page)&0x7FFu) << 5) | ((reg)&0x1Fu))
 OXA_STATUS _OxaGenericReadPhyRegister16Ex(OXA_ADAPTER_HANDLE adapter, u32 page, u32 reg, u16* value);
 OXA_STATUS _OxaGenericWritePhyRegister16Ex(OXA_ADAPTER_HANDLE adapter, u32 page, u32 reg, u16 value);
 

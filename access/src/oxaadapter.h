@@ -178,20 +178,20 @@ static_assert(sizeof(_OXA_ULT_DATA) == 32, "traceability record is eight words")
 // writes the bytes behind the first pointer by the offsets it defines.
 #define OXA_IPSEC_SA_BYTES 56
 // Offsets in a security-association row.
-#define OXA_IPSEC_SA_KEY 0u           // 16 bytes
-#define OXA_IPSEC_SA_SALT 16u         // u32
-#define OXA_IPSEC_SA_ADDRESS 20u      // four u32 words
+#define OXA_IPSEC_SA_KEY 0u       // 16 bytes
+#define OXA_IPSEC_SA_SALT 16u     // u32
+#define OXA_IPSEC_SA_ADDRESS 20u  // four u32 words
 #define OXA_IPSEC_SA_ADDRESS_LAST 32u
-#define OXA_IPSEC_SA_SPI 36u          // u32
-#define OXA_IPSEC_SA_MODE 40u         // u32: 0 AH, 1 ESP authentication, 2 ESP with encryption
-#define OXA_IPSEC_SA_DELETE 52u       // u8: 1 removes the association
-#define OXA_IPSEC_SA_ADDRESS_KIND 53u // u8
+#define OXA_IPSEC_SA_SPI 36u           // u32
+#define OXA_IPSEC_SA_MODE 40u          // u32: 0 AH, 1 ESP authentication, 2 ESP with encryption
+#define OXA_IPSEC_SA_DELETE 52u        // u8: 1 removes the association
+#define OXA_IPSEC_SA_ADDRESS_KIND 53u  // u8
 struct _OXA_IPSEC_PARAMS {
     void* SaTable;  // adapter-owned table of 56-byte security associations
     u16 SaCount;
-    u8 CurrentSa;        // index of the current security association
-    u8 Enable[3];        // security control bits 0, 1 and 2
-    u8 NoProgramming;    // 1: the module leaves the SA tables as they are
+    u8 CurrentSa;      // index of the current security association
+    u8 Enable[3];      // security control bits 0, 1 and 2
+    u8 NoProgramming;  // 1: the module leaves the SA tables as they are
     u8 Pad;
 };
 
@@ -204,18 +204,18 @@ struct _OXA_IPSEC_PARAMS {
 // selected (0 the caller's list, 1 the built-in list, 2 random rules) and
 // the mask of enabled protocols (bit 0 TCP, 1 UDP, 2 SCTP). The built-in
 // list of ten rules begins at the kind's own offset.
-#define OXA_FILTER_PARAMS_CURRENT_RULE 8u     // u8
-#define OXA_FILTER_PARAMS_SELECTION_MODE 9u   // u8
-#define OXA_FILTER_PARAMS_PROTOCOL_MASK 10u   // u16
-#define OXA_TUPLE_PARAMS_FILTER_COUNT 12u     // u8: filters in the entry array in use
-#define OXA_TUPLE_PARAMS_REMOVE_FIRST 13u     // u8: 1 removes every filter before programming
-#define OXA_TUPLE_PARAMS_BUILTIN_RULES 28u    // 20 bytes a rule
-#define OXA_RV_PARAMS_BUILTIN_RULES 20u       // 48 bytes a rule
+#define OXA_FILTER_PARAMS_CURRENT_RULE 8u    // u8
+#define OXA_FILTER_PARAMS_SELECTION_MODE 9u  // u8
+#define OXA_FILTER_PARAMS_PROTOCOL_MASK 10u  // u16
+#define OXA_TUPLE_PARAMS_FILTER_COUNT 12u    // u8: filters in the entry array in use
+#define OXA_TUPLE_PARAMS_REMOVE_FIRST 13u    // u8: 1 removes every filter before programming
+#define OXA_TUPLE_PARAMS_BUILTIN_RULES 28u   // 20 bytes a rule
+#define OXA_RV_PARAMS_BUILTIN_RULES 20u      // 48 bytes a rule
 // Bytes of the flow-steering record the 10-gigabit module reads when it
 // programs the filters: 1 selects perfect-match filters (else signature
 // filters), 1 re-initialises the tables first.
-#define OXA_RV_PARAMS_PERFECT 12u             // u8
-#define OXA_RV_PARAMS_REINIT 13u              // u8
+#define OXA_RV_PARAMS_PERFECT 12u  // u8
+#define OXA_RV_PARAMS_REINIT 13u   // u8
 
 struct _OXA_TUPLE_PARAMS {
     void* Entries;  // adapter-owned array of 20-byte five-tuple filters
@@ -235,23 +235,23 @@ struct _OXA_RSS_PARAMS {
 
 // Byte offsets of the MACsec record's fields (the modules' set-up and the
 // defaults read and write them so; the gaps are fields no module reads).
-#define OXA_MACSEC_SCI_LOW 0u            // u32: address bytes 0-3, byte 0 lowest
-#define OXA_MACSEC_SCI_HIGH 4u           // u16: address bytes 4-5
-#define OXA_MACSEC_TRANSMIT_KEY 8u       // 16 bytes
-#define OXA_MACSEC_RECEIVE_KEY 24u       // 16 bytes
-#define OXA_MACSEC_TRANSMIT_PN0 56u      // u32
-#define OXA_MACSEC_TRANSMIT_PN1 60u      // u32
+#define OXA_MACSEC_SCI_LOW 0u              // u32: address bytes 0-3, byte 0 lowest
+#define OXA_MACSEC_SCI_HIGH 4u             // u16: address bytes 4-5
+#define OXA_MACSEC_TRANSMIT_KEY 8u         // 16 bytes
+#define OXA_MACSEC_RECEIVE_KEY 24u         // 16 bytes
+#define OXA_MACSEC_TRANSMIT_PN0 56u        // u32
+#define OXA_MACSEC_TRANSMIT_PN1 60u        // u32
 #define OXA_MACSEC_TRANSMIT_SA_SELECT 64u  // u32: 2 selects the second SA
-#define OXA_MACSEC_RECEIVE_SA_FLAG 68u   // u32
-#define OXA_MACSEC_RECEIVE_SA_NUMBER 72u // u32, bits 0-1
-#define OXA_MACSEC_PN_THRESHOLD 92u      // u32
-#define OXA_MACSEC_RECEIVE_PORT 96u      // u32, low 16 bits
-#define OXA_MACSEC_RECEIVE_MODE 100u     // u32, bits 0-1
-#define OXA_MACSEC_TRANSMIT_MODE 104u    // u32, bits 0-1; 0: transmitted frames unprotected
-#define OXA_MACSEC_ALWAYS_SCI 108u       // u8
-#define OXA_MACSEC_RECEIVE_FLAG1 109u    // u8: receive control bit 6
-#define OXA_MACSEC_RECEIVE_FLAG2 110u    // u8: receive control bit 7
-#define OXA_MACSEC_NO_PROGRAMMING 111u   // u8: non-zero leaves the hardware alone
+#define OXA_MACSEC_RECEIVE_SA_FLAG 68u     // u32
+#define OXA_MACSEC_RECEIVE_SA_NUMBER 72u   // u32, bits 0-1
+#define OXA_MACSEC_PN_THRESHOLD 92u        // u32
+#define OXA_MACSEC_RECEIVE_PORT 96u        // u32, low 16 bits
+#define OXA_MACSEC_RECEIVE_MODE 100u       // u32, bits 0-1
+#define OXA_MACSEC_TRANSMIT_MODE 104u      // u32, bits 0-1; 0: transmitted frames unprotected
+#define OXA_MACSEC_ALWAYS_SCI 108u         // u8
+#define OXA_MACSEC_RECEIVE_FLAG1 109u      // u8: receive control bit 6
+#define OXA_MACSEC_RECEIVE_FLAG2 110u      // u8: receive control bit 7
+#define OXA_MACSEC_NO_PROGRAMMING 111u     // u8: non-zero leaves the hardware alone
 
 struct _OXA_MACSEC_PARAMS {
     u8 Data[OXA_MACSEC_PARAMS_SIZE];
@@ -313,8 +313,8 @@ struct _OXA_PCI_REGISTER_PATH {
 // the handle and the queue.
 
 #define OXA_NOCHECK
-#define OXA_CHECK(result, condition) \
-    if (condition) {                 \
+#define OXA_CHECK(result, condition)                        \
+    if (condition) {                                        \
         return static_cast<OxaResult>(OXA_RESULT_##result); \
     }
 
@@ -617,7 +617,7 @@ struct _OXA_ADAPTER_STRUCTURE {
     _OXA_OS_ADAPTER_CONTEXT* OsContext;
     OXA_ADAPTER_FUNCTIONS Functions;
     OXA_EEPROM_INFO EepromInfo;
-    u32 ResetDelay;  // milliseconds waited after a reset
+    u32 ResetDelay;        // milliseconds waited after a reset
     void* SavedRegisters;  // module-allocated, freed by the module's release
     _OXA_EVENT_CALLBACK_ENTRY EventCallbacks[OXA_EVENT_COUNT];
     u32 MaxPacketSize;

@@ -7,7 +7,7 @@
 #include "oxatypes.h"
 
 // The legacy firmware areas that are searched.
-#define OXA_BIOS_AREA_START 0xF0000u   // root pointer, SMBIOS, "$PIR": 0xF0000-0xFFFFF
+#define OXA_BIOS_AREA_START 0xF0000u  // root pointer, SMBIOS, "$PIR": 0xF0000-0xFFFFF
 #define OXA_BIOS_AREA_SIZE 0x10000u
 #define OXA_LOW_MEMORY_START 0xA0000u  // "iBFT": 0xA0000 up to 1 MB
 #define OXA_LOW_MEMORY_END 0x100000u

@@ -6,10 +6,10 @@
 
 #define OXA_SEVERITY_ERROR 3u
 
-#define OXA_FACILITY_ACCESS 10u      // adapter access library
-#define OXA_FACILITY_DIAGNOSTICS 11u // diagnostics library
-#define OXA_FACILITY_TEXTUI 12u      // text UI and command-line library
-#define OXA_FACILITY_FRONTEND 14u    // boot configuration front end and image library
+#define OXA_FACILITY_ACCESS 10u       // adapter access library
+#define OXA_FACILITY_DIAGNOSTICS 11u  // diagnostics library
+#define OXA_FACILITY_TEXTUI 12u       // text UI and command-line library
+#define OXA_FACILITY_FRONTEND 14u     // boot configuration front end and image library
 
 #define OXA_CODE_TABLE_SIZE 1000
 
@@ -71,7 +71,8 @@ const char* OxaGetStatusCodeDescription(OXA_STATUS status);
 #define OXA_STATUS_ASF2_CHECKSUM() OXA_ERROR(0x202B, "ASF2 Checksum validation failed.")
 #define OXA_STATUS_ASF2_CRC() OXA_ERROR(0x202C, "ASF2 CRC validation failed.")
 #define OXA_STATUS_MANAGEABILITY_CRC2() OXA_ERROR(0x202D, "Failed to calculate Manageability CRC/Checksum.")
-#define OXA_STATUS_PARTIAL_ALLOCATION() OXA_ERROR(0x202E, "Resource allocation succeeded but allocated less than requested.")
+#define OXA_STATUS_PARTIAL_ALLOCATION() \
+    OXA_ERROR(0x202E, "Resource allocation succeeded but allocated less than requested.")
 #define OXA_STATUS_REGISTER_TEST() OXA_ERROR(0x202F, "The register test for some value failed.")
 #define OXA_STATUS_NO_TIMESTAMP() OXA_ERROR(0x2030, "No timestamp found")
 #define OXA_STATUS_INVALID_PCI_SLOT() OXA_ERROR(0x4002, "Invalid PCI Slot")

@@ -31,8 +31,8 @@ struct _OXA_DEVICE {
     u8 SubClass;
     u32 ResourceCount;  // 0-6
     _OXA_DEVICE_RESOURCE Resources[OXA_DEVICE_RESOURCE_COUNT];
-    u8 Filled;           // 1 once filled from configuration space
-    u32 InterruptLine;   // configuration byte 0x3C
+    u8 Filled;          // 1 once filled from configuration space
+    u32 InterruptLine;  // configuration byte 0x3C
     u8 Unused1[24];
     _OXA_DEVICE_LOCATION Location;
     u8 Unused2;

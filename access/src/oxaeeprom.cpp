@@ -55,8 +55,8 @@ u16 _OxaReadWordOrZero(OXA_ADAPTER_HANDLE adapter, u32 index, u16* image, u32 im
 }  // namespace
 
 const u8 Global_CrcTable[256] = {
-#define OXA_CRC_ROW(i)                                                                                     \
-    Global_CrcTableData.bytes[i], Global_CrcTableData.bytes[i + 1], Global_CrcTableData.bytes[i + 2],      \
+#define OXA_CRC_ROW(i)                                                                                        \
+    Global_CrcTableData.bytes[i], Global_CrcTableData.bytes[i + 1], Global_CrcTableData.bytes[i + 2],         \
         Global_CrcTableData.bytes[i + 3], Global_CrcTableData.bytes[i + 4], Global_CrcTableData.bytes[i + 5], \
         Global_CrcTableData.bytes[i + 6], Global_CrcTableData.bytes[i + 7]
 #define OXA_CRC_ROWS8(i) OXA_CRC_ROW(i), OXA_CRC_ROW(i + 8), OXA_CRC_ROW(i + 16), OXA_CRC_ROW(i + 24)
@@ -166,8 +166,8 @@ static BOOLEAN _OxaIsBlockStart(u16 p) {
     return p != 0 && p != 0xFFFF;
 }
 
-OXA_STATUS _OxaCalculateEepromAsf2Crc(OXA_ADAPTER_HANDLE adapter, u16* image, u32 imageWords, u16 pointerWord,
-                                      u8* crc, u16* blockStart) {
+OXA_STATUS _OxaCalculateEepromAsf2Crc(OXA_ADAPTER_HANDLE adapter, u16* image, u32 imageWords, u16 pointerWord, u8* crc,
+                                      u16* blockStart) {
     const u32 length = _OxaEepromLength(adapter, image, imageWords);
     if (crc == NULL || blockStart == NULL || length < OXA_ASF2_MINIMUM_WORDS) {
         return OXA_INVALID_PARAMETER;
@@ -295,8 +295,7 @@ OXA_STATUS _OxaCalculateEepromAsf2Checksum(OXA_ADAPTER_HANDLE adapter, u16* imag
     return OXA_SUCCESS;
 }
 
-OXA_STATUS _OxaEvaluateEepromAsf2Checksum(OXA_ADAPTER_HANDLE adapter, u16* image, u32 imageWords, u32, u32,
-                                          u8 update) {
+OXA_STATUS _OxaEvaluateEepromAsf2Checksum(OXA_ADAPTER_HANDLE adapter, u16* image, u32 imageWords, u32, u32, u8 update) {
     u16 pointer = 0;
     if (_OxaReadEepromBuffer16(adapter, OXA_ASF2_POINTER_WORD, image, imageWords, &pointer) != OXA_SUCCESS ||
         pointer == 0xFFFF) {

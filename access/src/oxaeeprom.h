@@ -30,8 +30,8 @@ OXA_STATUS _OxaEvaluateEepromAsf1Crc(OXA_ADAPTER_HANDLE adapter, u16* image, u32
 
 // ASF2 CRC block: the pointer word holds the block's first word p; word p
 // holds the block length in words (low byte) and the CRC (high byte).
-OXA_STATUS _OxaCalculateEepromAsf2Crc(OXA_ADAPTER_HANDLE adapter, u16* image, u32 imageWords, u16 pointerWord,
-                                      u8* crc, u16* blockStart);
+OXA_STATUS _OxaCalculateEepromAsf2Crc(OXA_ADAPTER_HANDLE adapter, u16* image, u32 imageWords, u16 pointerWord, u8* crc,
+                                      u16* blockStart);
 OXA_STATUS _OxaEvaluateEepromAsf2Crc(OXA_ADAPTER_HANDLE adapter, u16* image, u32 imageWords, u16 pointerWord,
                                      u8 update);
 

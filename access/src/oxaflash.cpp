@@ -390,8 +390,7 @@ OXA_STATUS _OxaSerialGetFlashInformation(OXA_ADAPTER_HANDLE adapter) {
 }
 
 OXA_STATUS _OxaGetFlashIdAndSize(OXA_ADAPTER_HANDLE adapter, u32* size, u16* chipId) {
-    OxaMaskedDebugPrint(OXA_FLASH_ENTRY_TRACE,
-                        "Entering _OxaGetFlashIdAndSize - Issuing Parallel Flash ID Command\n");
+    OxaMaskedDebugPrint(OXA_FLASH_ENTRY_TRACE, "Entering _OxaGetFlashIdAndSize - Issuing Parallel Flash ID Command\n");
     if (size == NULL || chipId == NULL) {
         return OXA_INVALID_PARAMETER;
     }
@@ -548,8 +547,8 @@ static OXA_STATUS _OxaEraseFlashSectors(OXA_ADAPTER_HANDLE adapter, u8 opcode, u
         return OXA_STATUS_TIMEOUT();
     }
     for (u64 address = start; address < end; address += unit) {
-        OxaMaskedDebugPrint(OXA_FLASH_TRACE, "Erasing Sector cmd(%x) range %d-%d\n", opcode,
-                            static_cast<int>(address), static_cast<int>(address + unit));
+        OxaMaskedDebugPrint(OXA_FLASH_TRACE, "Erasing Sector cmd(%x) range %d-%d\n", opcode, static_cast<int>(address),
+                            static_cast<int>(address + unit));
         _OxaSerialFlashWriteEnable(adapter);
         _OxaSerialFlashSetCS(adapter, 0);
         _OxaSerialFlashClockOutByte(adapter, opcode);
@@ -836,13 +835,12 @@ struct _OXA_PARALLEL_METHOD_ENTRY {
 static const _OXA_PARALLEL_METHOD_ENTRY Global_ParallelMethods[] = {
     {0x012A, OXA_METHOD_SETUP_VERIFY, 0}, {0x2002, OXA_METHOD_SETUP_VERIFY, 0}, {0x31B4, OXA_METHOD_SETUP_VERIFY, 0},
     {0x31B8, OXA_METHOD_SETUP_VERIFY, 0}, {0x31B9, OXA_METHOD_SETUP_VERIFY, 0}, {0x31BD, OXA_METHOD_SETUP_VERIFY, 0},
-    {0x89B4, OXA_METHOD_SETUP_VERIFY, 0}, {0x89BD, OXA_METHOD_SETUP_VERIFY, 0},
-    {0x1F03, OXA_METHOD_POLLING, 0},      {0x1F05, OXA_METHOD_POLLING, 0},      {0x1F07, OXA_METHOD_POLLING, 0},
-    {0x1F13, OXA_METHOD_POLLING, 0},      {0x1F17, OXA_METHOD_POLLING, 0},      {0x1F3D, OXA_METHOD_POLLING, 0},
-    {0x2027, OXA_METHOD_POLLING, 0},      {0xBFB4, OXA_METHOD_POLLING, 0},      {0xBFD4, OXA_METHOD_POLLING, 0},
-    {0xBFD5, OXA_METHOD_POLLING, 0},      {0xBFD6, OXA_METHOD_POLLING, 0},      {0xBFD7, OXA_METHOD_POLLING, 0},
-    {0x1F35, OXA_METHOD_PAGE, 128},       {0x1FBA, OXA_METHOD_PAGE, 256},       {0x1FDC, OXA_METHOD_PAGE, 64},
-    {0xBF3D, OXA_METHOD_PAGE, 128},
+    {0x89B4, OXA_METHOD_SETUP_VERIFY, 0}, {0x89BD, OXA_METHOD_SETUP_VERIFY, 0}, {0x1F03, OXA_METHOD_POLLING, 0},
+    {0x1F05, OXA_METHOD_POLLING, 0},      {0x1F07, OXA_METHOD_POLLING, 0},      {0x1F13, OXA_METHOD_POLLING, 0},
+    {0x1F17, OXA_METHOD_POLLING, 0},      {0x1F3D, OXA_METHOD_POLLING, 0},      {0x2027, OXA_METHOD_POLLING, 0},
+    {0xBFB4, OXA_METHOD_POLLING, 0},      {0xBFD4, OXA_METHOD_POLLING, 0},      {0xBFD5, OXA_METHOD_POLLING, 0},
+    {0xBFD6, OXA_METHOD_POLLING, 0},      {0xBFD7, OXA_METHOD_POLLING, 0},      {0x1F35, OXA_METHOD_PAGE, 128},
+    {0x1FBA, OXA_METHOD_PAGE, 256},       {0x1FDC, OXA_METHOD_PAGE, 64},        {0xBF3D, OXA_METHOD_PAGE, 128},
 };
 
 static const _OXA_PARALLEL_METHOD_ENTRY* _OxaParallelMethod(u16 chipId) {
@@ -1070,7 +1068,8 @@ static BOOLEAN _OxaFlashRangeErased(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 
     u64 at = offset;
     while (at < windowEnd) {
         u32 dword = 0;
-        if (at % 4 == 0 && at + 4 <= windowEnd && OxaReadFlash32(adapter, static_cast<u32>(at), &dword) == OXA_SUCCESS) {
+        if (at % 4 == 0 && at + 4 <= windowEnd &&
+            OxaReadFlash32(adapter, static_cast<u32>(at), &dword) == OXA_SUCCESS) {
             if (dword != 0xFFFFFFFFu) {
                 break;
             }
@@ -1292,32 +1291,32 @@ static OXA_UPTR _OxaMemFlashAddress(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 
     return adapter->FlashInfo.MappedAddress + offset;
 }
 
-#define OXA_MEM_READ_FLASH(Name, Type, Read)                                   \
-    OXA_STATUS Name(OXA_ADAPTER_HANDLE adapter, u32 offset, Type* value) {     \
-        if (!_OxaIsHandleValidFunc(adapter, __FILE__, __LINE__)) {             \
-            return OXA_STATUS_INVALID_HANDLE();                                \
-        }                                                                      \
+#define OXA_MEM_READ_FLASH(Name, Type, Read)                                         \
+    OXA_STATUS Name(OXA_ADAPTER_HANDLE adapter, u32 offset, Type* value) {           \
+        if (!_OxaIsHandleValidFunc(adapter, __FILE__, __LINE__)) {                   \
+            return OXA_STATUS_INVALID_HANDLE();                                      \
+        }                                                                            \
         const OXA_UPTR address = _OxaMemFlashAddress(adapter, offset, sizeof(Type)); \
-        if (value == NULL || address == 0) {                                   \
-            return OXA_INVALID_PARAMETER;                                      \
-        }                                                                      \
-        *value = Read(address);                                                \
-        return OXA_SUCCESS;                                                    \
+        if (value == NULL || address == 0) {                                         \
+            return OXA_INVALID_PARAMETER;                                            \
+        }                                                                            \
+        *value = Read(address);                                                      \
+        return OXA_SUCCESS;                                                          \
     }
 
-#define OXA_MEM_WRITE_FLASH(Name, Type, Write)                                 \
-    OXA_STATUS Name(OXA_ADAPTER_HANDLE adapter, u32 offset, Type value) {      \
-        if (!_OxaIsHandleValidFunc(adapter, __FILE__, __LINE__)) {             \
-            return OXA_STATUS_INVALID_HANDLE();                                \
-        }                                                                      \
+#define OXA_MEM_WRITE_FLASH(Name, Type, Write)                                       \
+    OXA_STATUS Name(OXA_ADAPTER_HANDLE adapter, u32 offset, Type value) {            \
+        if (!_OxaIsHandleValidFunc(adapter, __FILE__, __LINE__)) {                   \
+            return OXA_STATUS_INVALID_HANDLE();                                      \
+        }                                                                            \
         const OXA_UPTR address = _OxaMemFlashAddress(adapter, offset, sizeof(Type)); \
-        if (address == 0) {                                                    \
-            return OXA_INVALID_PARAMETER;                                      \
-        }                                                                      \
-        /* The controller needs a moment between flash writes. */             \
-        OxaDelayMicroseconds(2);                                               \
-        Write(address, value);                                                 \
-        return OXA_SUCCESS;                                                    \
+        if (address == 0) {                                                          \
+            return OXA_INVALID_PARAMETER;                                            \
+        }                                                                            \
+        /* The controller needs a moment between flash writes. */                    \
+        OxaDelayMicroseconds(2);                                                     \
+        Write(address, value);                                                       \
+        return OXA_SUCCESS;                                                          \
     }
 
 OXA_MEM_READ_FLASH(OxaMemReadFlash8, u8, OxaReadRegister8)

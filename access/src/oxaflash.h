@@ -25,7 +25,7 @@ struct _OXA_FLASH_CHIP_ENTRY {
     u32 SmallSectorSize;  // 0 = no small erase unit
     u32 LargeSectorSize;  // 0 = no large erase unit
     const char* Name;
-    u32 WriteStyle;  // OXA_FLASH_WRITE_PAGE or OXA_FLASH_WRITE_AUTO_INCREMENT
+    u32 WriteStyle;                      // OXA_FLASH_WRITE_PAGE or OXA_FLASH_WRITE_AUTO_INCREMENT
     u8 Opcodes[OXA_FLASH_OPCODE_COUNT];  // chip erase, small erase, large erase, read, program; 0 = none
     u8 Reserved;
     u16 PrefixOpcodes;  // low byte write enable, high byte write-status enable or 0
@@ -49,7 +49,7 @@ extern const OXA_FLASH_CHIP_ENTRY Global_FlashChipTable[OXA_FLASH_CHIP_TABLE_ROW
 #define OXA_SPI_READ_ID_90 0x90
 #define OXA_SPI_READ_ID_AB 0xAB
 #define OXA_SPI_READ_ID_15 0x15
-#define OXA_SPI_STATUS_BUSY 0x01  // write in progress
+#define OXA_SPI_STATUS_BUSY 0x01         // write in progress
 #define OXA_SPI_STATUS_UNPROTECTED 0x02  // the status byte that clears every block-protect bit
 
 // Parallel command addresses (byte offsets in the flash window).
@@ -96,8 +96,7 @@ u16 _OxaSerialGetFlashIdGeneric(OXA_ADAPTER_HANDLE adapter, u8 opcode);
 
 OXA_STATUS _OxaSerialPopulateFlashInformation(OXA_ADAPTER_HANDLE adapter, const OXA_FLASH_CHIP_ENTRY* row, u32 size);
 void OxaUnprotectFlash(OXA_ADAPTER_HANDLE adapter);
-BOOLEAN _OxaSerialGetFlashIdAndSizeJedec(OXA_ADAPTER_HANDLE adapter, u32* size, u16* chipId,
-                                         OXA_FLASH_CHIP_ENTRY* row);
+BOOLEAN _OxaSerialGetFlashIdAndSizeJedec(OXA_ADAPTER_HANDLE adapter, u32* size, u16* chipId, OXA_FLASH_CHIP_ENTRY* row);
 BOOLEAN _OxaSerialGetFlashIdAndSizeLegacy(OXA_ADAPTER_HANDLE adapter, u32* size, u16* chipId,
                                           OXA_FLASH_CHIP_ENTRY* row);
 // JEDEC, then the older commands; fills the record from the row found.

@@ -117,7 +117,8 @@ OXA_STATUS _OxaMapRequest(u32 fn, OXA_UPTR* mapped, u32 physicalLow, u32 physica
     }
     if (map) {
         *mapped = r.p.Mapped;
-        OxaMaskedDebugPrint(OXA_DEBUG_MEMORY, "Mapped VirtualAddress = %08lX, PhysAddr = %08X, Req Len: %d, Actual Len: %d\n",
+        OxaMaskedDebugPrint(OXA_DEBUG_MEMORY,
+                            "Mapped VirtualAddress = %08lX, PhysAddr = %08X, Req Len: %d, Actual Len: %d\n",
                             static_cast<unsigned long>(r.p.Mapped), physicalLow, static_cast<int>(*length),
                             static_cast<int>(r.p.Length));
     }
@@ -242,8 +243,7 @@ OXA_STATUS OxaUnmapAddressIoctl(OXA_UPTR* mapped, u32 physicalLow, u32 physicalH
 OXA_STATUS OxaMmapAddressExIoctl(OXA_UPTR* mapped, u32 physicalLow, u32 physicalHigh, OXA_UPTR* length, u32 extra) {
     return _OxaMapRequest(OXA_FN_MMAP_ADDRESS_EX, mapped, physicalLow, physicalHigh, length, extra, true);
 }
-OXA_STATUS OxaUnmapAddressExIoctl(OXA_UPTR* mapped, u32 physicalLow, u32 physicalHigh, OXA_UPTR* length,
-                                  u32 extra) {
+OXA_STATUS OxaUnmapAddressExIoctl(OXA_UPTR* mapped, u32 physicalLow, u32 physicalHigh, OXA_UPTR* length, u32 extra) {
     return _OxaMapRequest(OXA_FN_UNMAP_ADDRESS_EX, mapped, physicalLow, physicalHigh, length, extra, false);
 }
 
@@ -430,8 +430,8 @@ OXA_STATUS _OxaOSWritePciConfig32Ioctl(u32 location0, u32 location1, u32 locatio
     return r.p.Result;
 }
 
-OXA_STATUS _OxaOSWritePciConfigVariableIoctl(u32 location0, u32 location1, u32 location2, u32 location3,
-                                             u32 dwordIndex, u8 byteEnable, u32 value) {
+OXA_STATUS _OxaOSWritePciConfigVariableIoctl(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex,
+                                             u8 byteEnable, u32 value) {
     OxaRequest<_OXA_REQ_PCI_CONFIG_VARIABLE> r(OXA_FN_PCI_WRITE_CONFIG_VARIABLE);
     _OxaSetLocation(&r.p.Location, location0, location1, location2, location3);
     r.p.DwordIndex = dwordIndex;
@@ -490,8 +490,7 @@ OXA_STATUS _OxaRequestPciRegionsIoctl(u32 location0, u32 location1, u32 location
     return r.p.Result;
 }
 
-void _OxaReleasePciRegionsIoctl(u32 location0, u32 location1, u32 location2, u32 location3,
-                                OXA_UPTR deviceHandle) {
+void _OxaReleasePciRegionsIoctl(u32 location0, u32 location1, u32 location2, u32 location3, OXA_UPTR deviceHandle) {
     OxaRequest<_OXA_REQ_PCI_REGIONS> r(OXA_FN_RELEASE_REGIONS);
     r.p.Result = 1;
     _OxaSetLocation(&r.p.Location, location0, location1, location2, location3);
@@ -520,8 +519,7 @@ void _OxaDriverDecrementReferenceCount(void) {
     _OxaSend(OXA_IOCTL_DRIVER, r);
 }
 
-OXA_STATUS _OxaFillDeviceResourceIoctl(u32 location0, u32 location1, u32 location2, u32 location3,
-                                       OXA_DEVICE* record) {
+OXA_STATUS _OxaFillDeviceResourceIoctl(u32 location0, u32 location1, u32 location2, u32 location3, OXA_DEVICE* record) {
     if (record == nullptr) {
         return OXA_INVALID_PARAMETER;
     }
@@ -532,10 +530,11 @@ OXA_STATUS _OxaFillDeviceResourceIoctl(u32 location0, u32 location1, u32 locatio
         return OXA_STATUS_IOCTL_FAILED();
     }
     for (const _OXA_IOCTL_RESOURCE& entry : r.p.Resources) {
-        OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "The Ioresource returned %08x'%08x, of type %d", entry.AddressHigh,
-                            entry.AddressLow, static_cast<int>(entry.Type));
+        OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "The Ioresource returned %08x'%08x, of type %d",
+                            entry.AddressHigh, entry.AddressLow, static_cast<int>(entry.Type));
     }
-    OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "The Status from the ioctl returned  %d", static_cast<int>(r.p.Result));
+    OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "The Status from the ioctl returned  %d",
+                        static_cast<int>(r.p.Result));
     if (r.p.Result != OXA_SUCCESS) {
         return r.p.Result;
     }
@@ -598,16 +597,14 @@ void _OxaFreeMemoryNonPagedPciIoctl(OXA_UPTR device, OXA_UPTR address, u32 physi
     _OxaSend(OXA_IOCTL_DRIVER, r);
 }
 
-OXA_STATUS _OxaOsReadPciExByteIoctl(u32 location0, u32 location1, u32 location2, u32 location3, u32 offset,
-                                    u8* value) {
+OXA_STATUS _OxaOsReadPciExByteIoctl(u32 location0, u32 location1, u32 location2, u32 location3, u32 offset, u8* value) {
     if (value == nullptr) {
         return OXA_INVALID_PARAMETER;
     }
     return _OxaPciExByte(OXA_FN_READ_PCIEX_BYTE, location0, location1, location2, location3, offset, value);
 }
 
-OXA_STATUS _OxaOsWritePciExByteIoctl(u32 location0, u32 location1, u32 location2, u32 location3, u32 offset,
-                                     u8 value) {
+OXA_STATUS _OxaOsWritePciExByteIoctl(u32 location0, u32 location1, u32 location2, u32 location3, u32 offset, u8 value) {
     if (offset > 4095) {
         return OXA_INVALID_PARAMETER;
     }

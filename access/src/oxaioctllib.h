@@ -42,8 +42,7 @@ u8 OxaWriteRegister32Ioctl(OXA_UPTR address, u32 value);
 OXA_STATUS OxaMmapAddressIoctl(OXA_UPTR* mapped, u32 physicalLow, u32 physicalHigh, OXA_UPTR* length);
 OXA_STATUS OxaUnmapAddressIoctl(OXA_UPTR* mapped, u32 physicalLow, u32 physicalHigh, OXA_UPTR* length);
 OXA_STATUS OxaMmapAddressExIoctl(OXA_UPTR* mapped, u32 physicalLow, u32 physicalHigh, OXA_UPTR* length, u32 extra);
-OXA_STATUS OxaUnmapAddressExIoctl(OXA_UPTR* mapped, u32 physicalLow, u32 physicalHigh, OXA_UPTR* length,
-                                  u32 extra);
+OXA_STATUS OxaUnmapAddressExIoctl(OXA_UPTR* mapped, u32 physicalLow, u32 physicalHigh, OXA_UPTR* length, u32 extra);
 
 // Nanoseconds of the driver's clock.
 u64 OxaGetTimeStampIoctl(void);
@@ -95,8 +94,8 @@ OXA_STATUS _OxaOSWritePciConfig32Ioctl(u32 location0, u32 location1, u32 locatio
                                        u32 value);
 // Writes the bytes of value selected by byteEnable (bit n: byte n); see
 // _OXA_REQ_PCI_CONFIG_VARIABLE for where a 16-bit value goes.
-OXA_STATUS _OxaOSWritePciConfigVariableIoctl(u32 location0, u32 location1, u32 location2, u32 location3,
-                                             u32 dwordIndex, u8 byteEnable, u32 value);
+OXA_STATUS _OxaOSWritePciConfigVariableIoctl(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex,
+                                             u8 byteEnable, u32 value);
 
 // ---- Request 0x803: interrupts ----
 
@@ -116,8 +115,7 @@ BOOLEAN _OxaMarkAdapterInUse(u32 location0, u32 location1, u32 location2, u32 lo
 OXA_STATUS _OxaRequestPciRegionsIoctl(u32 location0, u32 location1, u32 location2, u32 location3,
                                       _OXA_IOCTL_RESOURCE* resources, OXA_UPTR* deviceHandle);
 // Gives back the regions claimed under deviceHandle.
-void _OxaReleasePciRegionsIoctl(u32 location0, u32 location1, u32 location2, u32 location3,
-                                OXA_UPTR deviceHandle);
+void _OxaReleasePciRegionsIoctl(u32 location0, u32 location1, u32 location2, u32 location3, OXA_UPTR deviceHandle);
 
 // The driver's user count, which spans processes.
 u32 _OxaDriverGetReferenceCount(void);
@@ -126,8 +124,7 @@ u32 _OxaDriverIncrementReferenceCount(void);
 void _OxaDriverDecrementReferenceCount(void);
 
 // Refreshes the record's resource list from the driver's view of the device.
-OXA_STATUS _OxaFillDeviceResourceIoctl(u32 location0, u32 location1, u32 location2, u32 location3,
-                                       OXA_DEVICE* record);
+OXA_STATUS _OxaFillDeviceResourceIoctl(u32 location0, u32 location1, u32 location2, u32 location3, OXA_DEVICE* record);
 
 // Copies at most OXA_DRIVER_VERSION_SIZE characters of the driver's version
 // text to version (which must hold that many); "Adapter initialization
@@ -140,8 +137,6 @@ void _OxaFreeMemoryNonPagedPciIoctl(OXA_UPTR device, OXA_UPTR address, u32 physi
                                     OXA_UPTR size);
 
 // A byte of the 4,096-byte extended configuration space.
-OXA_STATUS _OxaOsReadPciExByteIoctl(u32 location0, u32 location1, u32 location2, u32 location3, u32 offset,
-                                    u8* value);
+OXA_STATUS _OxaOsReadPciExByteIoctl(u32 location0, u32 location1, u32 location2, u32 location3, u32 offset, u8* value);
 // 1 for an offset above 4095, without a request.
-OXA_STATUS _OxaOsWritePciExByteIoctl(u32 location0, u32 location1, u32 location2, u32 location3, u32 offset,
-                                     u8 value);
+OXA_STATUS _OxaOsWritePciExByteIoctl(u32 location0, u32 location1, u32 location2, u32 location3, u32 offset, u8 value);

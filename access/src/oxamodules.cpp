@@ -15,11 +15,11 @@ const u32 Global_DeviceValidityTable[OXA_MODULE_COUNT] = {
     OXA_EMPTY_MODULE_VALIDITY, OXA_EMPTY_MODULE_VALIDITY,
 };
 
-#define OXA_MODULE_ROW(N)                                                                                     \
-    {                                                                                                         \
-        OxaIsActiveModule##N, OxaGetValidityCodeModule##N, OxaIsSupportedDeviceModule##N,                     \
-            OxaInitializeAdapterModule##N, OxaGetDeviceBrandingStringModule##N,                               \
-            OxaModuleGetDeviceInformationModule##N, OxaModuleScanForVirtualDevicesModule##N                   \
+#define OXA_MODULE_ROW(N)                                                                   \
+    {                                                                                       \
+        OxaIsActiveModule##N, OxaGetValidityCodeModule##N, OxaIsSupportedDeviceModule##N,   \
+            OxaInitializeAdapterModule##N, OxaGetDeviceBrandingStringModule##N,             \
+            OxaModuleGetDeviceInformationModule##N, OxaModuleScanForVirtualDevicesModule##N \
     }
 
 static const OXA_MODULE_ENTRY Global_BuiltInModuleEntries[OXA_MODULE_COUNT] = {
@@ -85,20 +85,19 @@ BOOLEAN OxaIsAdaptersModuleValid(const OXA_DEVICE_LOCATION* location) {
     return FALSE;
 }
 
-OXA_STATUS OxaModuleInitializeAdapter(u32 location0, u32 location1, u32 location2, u32 location3,
-                                      OXA_DEVICE* device, OXA_ADAPTER_HANDLE* handle, u32 flags, u32 module) {
+OXA_STATUS OxaModuleInitializeAdapter(u32 location0, u32 location1, u32 location2, u32 location3, OXA_DEVICE* device,
+                                      OXA_ADAPTER_HANDLE* handle, u32 flags, u32 module) {
     if (module >= OXA_MODULE_COUNT) {
         return OXA_STATUS_MODULE_UNSUPPORTED();
     }
     if (OxaModuleGetValidityCode(module) != Global_DeviceValidityTable[module]) {
         return OXA_STATUS_NO_VALIDITY_SIGNATURE();
     }
-    return Global_ModuleEntryTable[module].InitializeAdapter(location0, location1, location2, location3, device,
-                                                             handle, flags);
+    return Global_ModuleEntryTable[module].InitializeAdapter(location0, location1, location2, location3, device, handle,
+                                                             flags);
 }
 
-OXA_STATUS OxaModuleGetDeviceBrandingString(const OXA_DEVICE_LOCATION* location, char* name, u32* size,
-                                            u32 module) {
+OXA_STATUS OxaModuleGetDeviceBrandingString(const OXA_DEVICE_LOCATION* location, char* name, u32* size, u32 module) {
     if (module >= OXA_MODULE_COUNT) {
         return OXA_STATUS_MODULE_UNSUPPORTED();
     }
@@ -110,8 +109,7 @@ OXA_STATUS OxaModuleGetDeviceInformation(u32 location0, u32 location1, u32 locat
     const OXA_DEVICE_LOCATION location = OxaLocationFromWords(location0, location1, location2, location3);
     for (u32 i = 0; i < OXA_MODULE_COUNT; i++) {
         if (OxaModuleIsSupportedDevice(&location, i)) {
-            return Global_ModuleEntryTable[i].GetDeviceInformation(location0, location1, location2, location3,
-                                                                   record);
+            return Global_ModuleEntryTable[i].GetDeviceInformation(location0, location1, location2, location3, record);
         }
     }
     return OXA_STATUS_MODULE_UNSUPPORTED();

@@ -26,32 +26,34 @@
 #define OXA_MODULE4_VALIDITY 0x50B57D13u
 #define OXA_EMPTY_MODULE_VALIDITY 0u
 
+// clang-format off
 struct _OXA_MODULE_ENTRY {
     BOOLEAN (*IsActive)(void);
     u32 (*GetValidityCode)(void);
     BOOLEAN (*IsSupportedDevice)(const OXA_DEVICE_LOCATION* location);
-    OXA_STATUS (*InitializeAdapter)(u32 location0, u32 location1, u32 location2, u32 location3, OXA_DEVICE* device,
-                                    OXA_ADAPTER_HANDLE* handle, u32 flags);
+    OXA_STATUS (*InitializeAdapter)
+    (u32 location0, u32 location1, u32 location2, u32 location3, OXA_DEVICE* device, OXA_ADAPTER_HANDLE* handle,
+     u32 flags);
     OXA_STATUS (*GetDeviceBrandingString)(const OXA_DEVICE_LOCATION* location, char* name, u32* size);
-    OXA_STATUS (*GetDeviceInformation)(u32 location0, u32 location1, u32 location2, u32 location3,
-                                       OXA_DEVICE* record);
+    OXA_STATUS (*GetDeviceInformation)(u32 location0, u32 location1, u32 location2, u32 location3, OXA_DEVICE* record);
     OXA_STATUS (*ScanForVirtualDevices)(OXA_DEVICE_LOCATION* list, u32* count);
 };
+// clang-format on
 typedef _OXA_MODULE_ENTRY OXA_MODULE_ENTRY;
 
 extern const u32 Global_DeviceValidityTable[OXA_MODULE_COUNT];
 extern OXA_MODULE_ENTRY Global_ModuleEntryTable[OXA_MODULE_COUNT];
 
 // The seven entry points of module N, defined in adapters/moduleN.
-#define OXA_DECLARE_MODULE_ENTRY_POINTS(N)                                                                       \
-    BOOLEAN OxaIsActiveModule##N(void);                                                                         \
-    u32 OxaGetValidityCodeModule##N(void);                                                                      \
-    BOOLEAN OxaIsSupportedDeviceModule##N(const OXA_DEVICE_LOCATION* location);                                 \
-    OXA_STATUS OxaInitializeAdapterModule##N(u32 location0, u32 location1, u32 location2, u32 location3,        \
-                                             OXA_DEVICE* device, OXA_ADAPTER_HANDLE* handle, u32 flags);        \
-    OXA_STATUS OxaGetDeviceBrandingStringModule##N(const OXA_DEVICE_LOCATION* location, char* name, u32* size); \
-    OXA_STATUS OxaModuleGetDeviceInformationModule##N(u32 location0, u32 location1, u32 location2,              \
-                                                      u32 location3, OXA_DEVICE* record);                       \
+#define OXA_DECLARE_MODULE_ENTRY_POINTS(N)                                                                        \
+    BOOLEAN OxaIsActiveModule##N(void);                                                                           \
+    u32 OxaGetValidityCodeModule##N(void);                                                                        \
+    BOOLEAN OxaIsSupportedDeviceModule##N(const OXA_DEVICE_LOCATION* location);                                   \
+    OXA_STATUS OxaInitializeAdapterModule##N(u32 location0, u32 location1, u32 location2, u32 location3,          \
+                                             OXA_DEVICE* device, OXA_ADAPTER_HANDLE* handle, u32 flags);          \
+    OXA_STATUS OxaGetDeviceBrandingStringModule##N(const OXA_DEVICE_LOCATION* location, char* name, u32* size);   \
+    OXA_STATUS OxaModuleGetDeviceInformationModule##N(u32 location0, u32 location1, u32 location2, u32 location3, \
+                                                      OXA_DEVICE* record);                                        \
     OXA_STATUS OxaModuleScanForVirtualDevicesModule##N(OXA_DEVICE_LOCATION* list, u32* count);
 
 OXA_DECLARE_MODULE_ENTRY_POINTS(0)
@@ -67,37 +69,55 @@ OXA_DECLARE_MODULE_ENTRY_POINTS(9)
 
 // An empty registration: claims nothing, is not active, has no signature,
 // and refuses to open or name a device.
-#define OXA_DEFINE_EMPTY_MODULE(N)                                                                                \
-    BOOLEAN OxaIsActiveModule##N(void) { return FALSE; }                                                         \
-    u32 OxaGetValidityCodeModule##N(void) { return OXA_EMPTY_MODULE_VALIDITY; }                                  \
-    BOOLEAN OxaIsSupportedDeviceModule##N(const OXA_DEVICE_LOCATION*) { return FALSE; }                          \
-    OXA_STATUS OxaInitializeAdapterModule##N(u32, u32, u32, u32, OXA_DEVICE*, OXA_ADAPTER_HANDLE*, u32) {        \
-        return OXA_STATUS_MODULE_UNSUPPORTED();                                                                  \
-    }                                                                                                            \
-    OXA_STATUS OxaGetDeviceBrandingStringModule##N(const OXA_DEVICE_LOCATION*, char*, u32*) {                    \
-        return OXA_STATUS_MODULE_UNSUPPORTED();                                                                  \
-    }                                                                                                            \
-    OXA_STATUS OxaModuleGetDeviceInformationModule##N(u32, u32, u32, u32, OXA_DEVICE*) { return OXA_SUCCESS; }   \
-    OXA_STATUS OxaModuleScanForVirtualDevicesModule##N(OXA_DEVICE_LOCATION*, u32*) { return OXA_SUCCESS; }
+#define OXA_DEFINE_EMPTY_MODULE(N)                                                                        \
+    BOOLEAN OxaIsActiveModule##N(void) {                                                                  \
+        return FALSE;                                                                                     \
+    }                                                                                                     \
+    u32 OxaGetValidityCodeModule##N(void) {                                                               \
+        return OXA_EMPTY_MODULE_VALIDITY;                                                                 \
+    }                                                                                                     \
+    BOOLEAN OxaIsSupportedDeviceModule##N(const OXA_DEVICE_LOCATION*) {                                   \
+        return FALSE;                                                                                     \
+    }                                                                                                     \
+    OXA_STATUS OxaInitializeAdapterModule##N(u32, u32, u32, u32, OXA_DEVICE*, OXA_ADAPTER_HANDLE*, u32) { \
+        return OXA_STATUS_MODULE_UNSUPPORTED();                                                           \
+    }                                                                                                     \
+    OXA_STATUS OxaGetDeviceBrandingStringModule##N(const OXA_DEVICE_LOCATION*, char*, u32*) {             \
+        return OXA_STATUS_MODULE_UNSUPPORTED();                                                           \
+    }                                                                                                     \
+    OXA_STATUS OxaModuleGetDeviceInformationModule##N(u32, u32, u32, u32, OXA_DEVICE*) {                  \
+        return OXA_SUCCESS;                                                                               \
+    }                                                                                                     \
+    OXA_STATUS OxaModuleScanForVirtualDevicesModule##N(OXA_DEVICE_LOCATION*, u32*) {                      \
+        return OXA_SUCCESS;                                                                               \
+    }
 
 // A module whose family is not built yet: present, with its signature,
 // claiming the devices its family's device test accepts (none, until the
 // family is built) and refusing to open or name any. Information is what
 // its device-information entry point answers.
-#define OXA_DEFINE_UNBUILT_MODULE(N, DeviceTest, Information)                                               \
-    BOOLEAN OxaIsActiveModule##N(void) { return TRUE; }                                                          \
-    u32 OxaGetValidityCodeModule##N(void) { return OXA_MODULE##N##_VALIDITY; }                                   \
-    BOOLEAN OxaIsSupportedDeviceModule##N(const OXA_DEVICE_LOCATION* location) {                                 \
-        return _OxaModuleClaimsDevice(location, DeviceTest);                                                     \
-    }                                                                                                            \
-    OXA_STATUS OxaInitializeAdapterModule##N(u32, u32, u32, u32, OXA_DEVICE*, OXA_ADAPTER_HANDLE*, u32) {        \
-        return OXA_STATUS_MODULE_UNSUPPORTED();                                                                  \
-    }                                                                                                            \
-    OXA_STATUS OxaGetDeviceBrandingStringModule##N(const OXA_DEVICE_LOCATION*, char*, u32*) {                    \
-        return OXA_STATUS_MODULE_UNSUPPORTED();                                                                  \
-    }                                                                                                            \
-    OXA_STATUS OxaModuleGetDeviceInformationModule##N(u32, u32, u32, u32, OXA_DEVICE*) { return Information; }   \
-    OXA_STATUS OxaModuleScanForVirtualDevicesModule##N(OXA_DEVICE_LOCATION*, u32*) { return OXA_SUCCESS; }
+#define OXA_DEFINE_UNBUILT_MODULE(N, DeviceTest, Information)                                             \
+    BOOLEAN OxaIsActiveModule##N(void) {                                                                  \
+        return TRUE;                                                                                      \
+    }                                                                                                     \
+    u32 OxaGetValidityCodeModule##N(void) {                                                               \
+        return OXA_MODULE##N##_VALIDITY;                                                                  \
+    }                                                                                                     \
+    BOOLEAN OxaIsSupportedDeviceModule##N(const OXA_DEVICE_LOCATION* location) {                          \
+        return _OxaModuleClaimsDevice(location, DeviceTest);                                              \
+    }                                                                                                     \
+    OXA_STATUS OxaInitializeAdapterModule##N(u32, u32, u32, u32, OXA_DEVICE*, OXA_ADAPTER_HANDLE*, u32) { \
+        return OXA_STATUS_MODULE_UNSUPPORTED();                                                           \
+    }                                                                                                     \
+    OXA_STATUS OxaGetDeviceBrandingStringModule##N(const OXA_DEVICE_LOCATION*, char*, u32*) {             \
+        return OXA_STATUS_MODULE_UNSUPPORTED();                                                           \
+    }                                                                                                     \
+    OXA_STATUS OxaModuleGetDeviceInformationModule##N(u32, u32, u32, u32, OXA_DEVICE*) {                  \
+        return Information;                                                                               \
+    }                                                                                                     \
+    OXA_STATUS OxaModuleScanForVirtualDevicesModule##N(OXA_DEVICE_LOCATION*, u32*) {                      \
+        return OXA_SUCCESS;                                                                               \
+    }
 
 // A family's device test over a standard configuration header.
 typedef BOOLEAN (*OXA_DEVICE_TEST)(const PCI_DEVICE* header);
@@ -119,8 +139,8 @@ BOOLEAN OxaModuleIsSupportedDevice(const OXA_DEVICE_LOCATION* location, u32 modu
 BOOLEAN OxaDoesAnyModuleSupportDevice(const OXA_DEVICE_LOCATION* location, u32* module);
 // TRUE when some module that claims the location carries its signature.
 BOOLEAN OxaIsAdaptersModuleValid(const OXA_DEVICE_LOCATION* location);
-OXA_STATUS OxaModuleInitializeAdapter(u32 location0, u32 location1, u32 location2, u32 location3,
-                                      OXA_DEVICE* device, OXA_ADAPTER_HANDLE* handle, u32 flags, u32 module);
+OXA_STATUS OxaModuleInitializeAdapter(u32 location0, u32 location1, u32 location2, u32 location3, OXA_DEVICE* device,
+                                      OXA_ADAPTER_HANDLE* handle, u32 flags, u32 module);
 OXA_STATUS OxaModuleGetDeviceBrandingString(const OXA_DEVICE_LOCATION* location, char* name, u32* size, u32 module);
 OXA_STATUS OxaModuleGetDeviceInformation(u32 location0, u32 location1, u32 location2, u32 location3,
                                          OXA_DEVICE* record);

@@ -22,7 +22,7 @@ typedef void (*OXA_FLASH_ACCESS_HOOK)(OXA_ADAPTER_HANDLE adapter);
 #define OXA_FLASH_OPCODE_COUNT 5
 
 // Write styles of serial chips.
-#define OXA_FLASH_WRITE_PAGE 0u          // page program
+#define OXA_FLASH_WRITE_PAGE 0u            // page program
 #define OXA_FLASH_WRITE_AUTO_INCREMENT 1u  // one byte a command, after a write-status-enable prefix
 
 struct _OXA_FLASH_INFO {
@@ -37,9 +37,9 @@ struct _OXA_FLASH_INFO {
     u32 ClockMask;
     u32 ChipSelectMask;  // set = chip deselected
     u32 DataRegister;
-    u32 DataOutMask;     // drives the chip's serial input
-    u32 DataInMask;      // reads the chip's serial output
-    u32 DataInShift;     // brings the data-in bit to bit 0
+    u32 DataOutMask;  // drives the chip's serial input
+    u32 DataInMask;   // reads the chip's serial output
+    u32 DataInShift;  // brings the data-in bit to bit 0
     OXA_FLASH_ACCESS_HOOK BeforeAccess;
     OXA_FLASH_ACCESS_HOOK AfterAccess;
     // Copied from the row of the flash-chip table that matched.
@@ -70,9 +70,9 @@ struct _OXA_EEPROM_INFO {
     u32 Size;  // 16-bit words; 0 when there is none
     OXA_EEPROM_TYPE Type;
     u16 AddressBits;
-    u8 Present;     // the module found an NVM
-    u8 Detected;    // detection has run; modules detect lazily while 0
-    u16 PageSize;   // write page size in bytes, where the module records it
+    u8 Present;    // the module found an NVM
+    u8 Detected;   // detection has run; modules detect lazily while 0
+    u16 PageSize;  // write page size in bytes, where the module records it
     u8 FoundByTrial;
 };
 typedef _OXA_EEPROM_INFO OXA_EEPROM_INFO;

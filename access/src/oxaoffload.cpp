@@ -112,8 +112,7 @@ static BOOLEAN _OxaFilterUsesPorts(const _OXA_FILTER_KIND& kind, const u8* entry
            _OxaGetU16(entry + 38) == second;
 }
 
-static void _OxaWriteDefaultFilter(const _OXA_FILTER_KIND& kind, u8* record, u32 k, u16 first, u16 second,
-                                   u8 queue) {
+static void _OxaWriteDefaultFilter(const _OXA_FILTER_KIND& kind, u8* record, u32 k, u16 first, u16 second, u8 queue) {
     if (kind.Kind == OXA_FILTER_KIND_TUPLE) {
         u8* filter = record + OXA_TUPLE_FILTER_BYTES * k;
         _OxaPutU32(filter + 28, first);
@@ -204,8 +203,8 @@ OXA_STATUS OxaSetTupleParams(OXA_ADAPTER_HANDLE adapter, const _OXA_TUPLE_PARAMS
 }
 
 OXA_STATUS OxaGet5TupleParams(OXA_ADAPTER_HANDLE adapter, _OXA_TUPLE_PARAMS* params) {
-    return _OxaGetFilterParams(adapter, Global_TupleFilters, OXA_HANDLE_IS_VALID(adapter) ? &adapter->TupleParams : NULL,
-                               params);
+    return _OxaGetFilterParams(adapter, Global_TupleFilters,
+                               OXA_HANDLE_IS_VALID(adapter) ? &adapter->TupleParams : NULL, params);
 }
 
 OXA_STATUS OxaSetRVParams(OXA_ADAPTER_HANDLE adapter, const _OXA_RV_PARAMS* params, u8 generate) {
@@ -223,13 +222,13 @@ OXA_STATUS OxaGetRVParams(OXA_ADAPTER_HANDLE adapter, _OXA_RV_PARAMS* params) {
 // ---- Plain records ----
 
 // Copies a record between the caller and the adapter.
-#define OXA_RECORD_COPY(adapter, destination, source)            \
-    do {                                                         \
+#define OXA_RECORD_COPY(adapter, destination, source)                                     \
+    do {                                                                                  \
         if (!OXA_HANDLE_IS_VALID(adapter) || (source) == NULL || (destination) == NULL) { \
-            return OXA_INVALID_PARAMETER;                        \
-        }                                                        \
-        memcpy((destination), (source), sizeof(*(destination))); \
-        return OXA_SUCCESS;                                      \
+            return OXA_INVALID_PARAMETER;                                                 \
+        }                                                                                 \
+        memcpy((destination), (source), sizeof(*(destination)));                          \
+        return OXA_SUCCESS;                                                               \
     } while (0)
 
 OXA_STATUS OxaSetRssParams(OXA_ADAPTER_HANDLE adapter, const _OXA_RSS_PARAMS* params) {
@@ -273,8 +272,7 @@ OXA_STATUS OxaGetTimesyncMode(OXA_ADAPTER_HANDLE adapter, u32* mode) {
     return OXA_SUCCESS;
 }
 
-OXA_STATUS OxaSetTimesyncSystemTimerResolution(OXA_ADAPTER_HANDLE adapter, u32 countLow, u32 countHigh,
-                                               u32 exponent) {
+OXA_STATUS OxaSetTimesyncSystemTimerResolution(OXA_ADAPTER_HANDLE adapter, u32 countLow, u32 countHigh, u32 exponent) {
     if (!OXA_HANDLE_IS_VALID(adapter)) {
         return OXA_INVALID_PARAMETER;
     }

@@ -59,8 +59,7 @@ OXA_STATUS OxaSetTimesyncParams(OXA_ADAPTER_HANDLE adapter, const _OXA_TIMESYNC_
 OXA_STATUS OxaGetTimesyncParams(OXA_ADAPTER_HANDLE adapter, _OXA_TIMESYNC_PARAMS* params);
 OXA_STATUS OxaSetTimesyncMode(OXA_ADAPTER_HANDLE adapter, u32 mode);
 OXA_STATUS OxaGetTimesyncMode(OXA_ADAPTER_HANDLE adapter, u32* mode);
-OXA_STATUS OxaSetTimesyncSystemTimerResolution(OXA_ADAPTER_HANDLE adapter, u32 countLow, u32 countHigh,
-                                               u32 exponent);
+OXA_STATUS OxaSetTimesyncSystemTimerResolution(OXA_ADAPTER_HANDLE adapter, u32 countLow, u32 countHigh, u32 exponent);
 OXA_STATUS OxaGetTimesyncSystemTimerResolution(OXA_ADAPTER_HANDLE adapter, _OXA_TIMESYNC_TIME* resolution);
 
 // Sets the target-time clock up for a frequency (count as two words, unit

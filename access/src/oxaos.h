@@ -58,7 +58,7 @@ typedef void (*OXA_TIMER_CALLBACK)(void* context);
 // The process's one periodic timer.
 struct _OXA_TIMER_OBJECT {
     OXA_TIMER_CALLBACK Callback;
-    u32 Active;            // 1 while running; also the handle value
+    u32 Active;             // 1 while running; also the handle value
     struct itimerval Time;  // interval, then first expiry
     void* Context;
 };
@@ -132,8 +132,7 @@ u64 OxaGetTimeStamp(void);
 u64 OxaGetTimeStampsPerMillisecond(void);
 u64 OxaGetTimeStampsPerMicrosecond(void);
 
-OXA_STATUS OxaRegisterTimerCallback(OXA_TIMER_CALLBACK callback, u32* periodMilliseconds, void* context,
-                                    u32* handle);
+OXA_STATUS OxaRegisterTimerCallback(OXA_TIMER_CALLBACK callback, u32* periodMilliseconds, void* context, u32* handle);
 OXA_STATUS OxaUnregisterTimerCallback(u32 handle);
 void _OxaLinuxBeginTimerCallbackLoop(int signalNumber);
 void _OxaLinuxDoNothingTimerCallback(int signalNumber);

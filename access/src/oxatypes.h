@@ -52,10 +52,10 @@ struct _OXA_DEVICE_LOCATION {
     u8 DeviceFunction;  // device in bits 0-4, function in bits 5-7
     u8 Reserved;        // ignored wherever locations are compared
     u8 Segment;
-    u32 Marker;         // 0 for a scanned physical function
-    u32 ParentWord;     // marked form: first word of the parent's location
-    u16 ModuleNumber;   // marked form: module that made it
-    u8 IsVirtual;       // marked form: 1 for a virtual function
+    u32 Marker;        // 0 for a scanned physical function
+    u32 ParentWord;    // marked form: first word of the parent's location
+    u16 ModuleNumber;  // marked form: module that made it
+    u8 IsVirtual;      // marked form: 1 for a virtual function
     u8 Unused;
 };
 static_assert(sizeof(_OXA_DEVICE_LOCATION) == 16, "device location is 16 bytes");

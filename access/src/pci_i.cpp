@@ -40,10 +40,9 @@ OXA_STATUS _OxaOSWritePciConfig32(u32 location0, u32 location1, u32 location2, u
     return _OxaOSWritePciConfig32Ioctl(location0, location1, location2, location3, dwordIndex, value);
 }
 
-OXA_STATUS _OxaOSWritePciConfigVariable(u32 location0, u32 location1, u32 location2, u32 location3,
-                                        u32 dwordIndex, u8 byteMask, u32 value) {
-    return _OxaOSWritePciConfigVariableIoctl(location0, location1, location2, location3, dwordIndex, byteMask,
-                                             value);
+OXA_STATUS _OxaOSWritePciConfigVariable(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex,
+                                        u8 byteMask, u32 value) {
+    return _OxaOSWritePciConfigVariableIoctl(location0, location1, location2, location3, dwordIndex, byteMask, value);
 }
 
 OXA_STATUS _OxaOSReadPciExConfig32(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex,
@@ -73,16 +72,14 @@ static u32 _OxaKeepMaskedBytes(u32 value, u8 byteMask) {
     return kept;
 }
 
-OXA_STATUS OxaReadPciConfig32(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex,
-                              u32* value) {
+OXA_STATUS OxaReadPciConfig32(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex, u32* value) {
     if (value == nullptr || dwordIndex >= OXA_PCI_CONFIG_DWORDS) {
         return OXA_INVALID_PARAMETER;
     }
     return _OxaOSReadPciConfig32(location0, location1, location2, location3, dwordIndex, value);
 }
 
-OXA_STATUS OxaWritePciConfig32(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex,
-                               u32 value) {
+OXA_STATUS OxaWritePciConfig32(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex, u32 value) {
     if (dwordIndex >= OXA_PCI_CONFIG_DWORDS) {
         return OXA_INVALID_PARAMETER;
     }
@@ -110,8 +107,7 @@ OXA_STATUS OxaWritePciConfigVariable(u32 location0, u32 location1, u32 location2
     return _OxaOSWritePciConfigVariable(location0, location1, location2, location3, dwordIndex, byteMask, value);
 }
 
-OXA_STATUS _OxaWritePciConfig16(u32 location0, u32 location1, u32 location2, u32 location3, u32 byteOffset,
-                                u16 value) {
+OXA_STATUS _OxaWritePciConfig16(u32 location0, u32 location1, u32 location2, u32 location3, u32 byteOffset, u16 value) {
     if (byteOffset >= OXA_PCI_CONFIG_BYTES) {
         return OXA_INVALID_PARAMETER;
     }
@@ -160,15 +156,14 @@ OXA_STATUS _OxaFillPciConfigSpec(u32 location0, u32 location1, u32 location2, u3
         return OXA_INVALID_PARAMETER;
     }
     u32 dwords[OXA_PCI_CONFIG_DWORDS] = {};
-    const OXA_STATUS status =
-        _OxaOSReadPciConfigSpace(location0, location1, location2, location3, dwordCount, dwords);
+    const OXA_STATUS status = _OxaOSReadPciConfigSpace(location0, location1, location2, location3, dwordCount, dwords);
     memcpy(output, dwords, dwordCount * sizeof(u32));
     _OxaApplyDeviceIdSubstitution(location0, location1, location2, location3, output);
     return status;
 }
 
-OXA_STATUS OxaGetPciDeviceInformation(u32 location0, u32 location1, u32 location2, u32 location3,
-                                      PCI_DEVICE* output, u32 dwordCount) {
+OXA_STATUS OxaGetPciDeviceInformation(u32 location0, u32 location1, u32 location2, u32 location3, PCI_DEVICE* output,
+                                      u32 dwordCount) {
     if (output == nullptr) {
         return OXA_INVALID_PARAMETER;
     }

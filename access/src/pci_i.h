@@ -10,8 +10,8 @@
 #include "oxadevice.h"
 #include "oxatypes.h"
 
-#define OXA_PCI_CONFIG_DWORDS 64     // legacy configuration space, in dwords
-#define OXA_PCI_HEADER_DWORDS 16     // the standard header
+#define OXA_PCI_CONFIG_DWORDS 64  // legacy configuration space, in dwords
+#define OXA_PCI_HEADER_DWORDS 16  // the standard header
 #define OXA_PCI_CONFIG_BYTES 256
 
 // Capability identifiers the library looks for.
@@ -86,8 +86,8 @@ OXA_STATUS _OxaOSReadPciConfig32(u32 location0, u32 location1, u32 location2, u3
                                  u32* value);
 OXA_STATUS _OxaOSWritePciConfig32(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex,
                                   u32 value);
-OXA_STATUS _OxaOSWritePciConfigVariable(u32 location0, u32 location1, u32 location2, u32 location3,
-                                        u32 dwordIndex, u8 byteMask, u32 value);
+OXA_STATUS _OxaOSWritePciConfigVariable(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex,
+                                        u8 byteMask, u32 value);
 // The same requests over the extended index range (0-1023).
 OXA_STATUS _OxaOSReadPciExConfig32(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex,
                                    u32* value);
@@ -99,10 +99,8 @@ OXA_STATUS _OxaFillDeviceResource(u32 location0, u32 location1, u32 location2, u
 // ---- Public access ----
 
 // 1 for a NULL output or an index above 63.
-OXA_STATUS OxaReadPciConfig32(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex,
-                              u32* value);
-OXA_STATUS OxaWritePciConfig32(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex,
-                               u32 value);
+OXA_STATUS OxaReadPciConfig32(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex, u32* value);
+OXA_STATUS OxaWritePciConfig32(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex, u32 value);
 // Keeps only the bytes selected by byteMask, in their place; the others read 0.
 OXA_STATUS OxaReadPciConfigVariable(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex,
                                     u8 byteMask, u32* value);
@@ -110,15 +108,14 @@ OXA_STATUS OxaWritePciConfigVariable(u32 location0, u32 location1, u32 location2
                                      u8 byteMask, u32 value);
 // The 16-bit register at a byte offset (0-255): the half of its dword that
 // holds the offset, the value passed unshifted.
-OXA_STATUS _OxaWritePciConfig16(u32 location0, u32 location1, u32 location2, u32 location3, u32 byteOffset,
-                                u16 value);
+OXA_STATUS _OxaWritePciConfig16(u32 location0, u32 location1, u32 location2, u32 location3, u32 byteOffset, u16 value);
 // Dwords 0 to dwordCount - 1 into output, stopping at the first failing read.
 OXA_STATUS _OxaOSReadPciConfigSpace(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordCount,
                                     u32* output);
 // The first dwordCount (1-64) dwords of configuration space, with a
 // substituted device identifier applied.
-OXA_STATUS OxaGetPciDeviceInformation(u32 location0, u32 location1, u32 location2, u32 location3,
-                                      PCI_DEVICE* output, u32 dwordCount);
+OXA_STATUS OxaGetPciDeviceInformation(u32 location0, u32 location1, u32 location2, u32 location3, PCI_DEVICE* output,
+                                      u32 dwordCount);
 OXA_STATUS _OxaFillPciConfigSpec(u32 location0, u32 location1, u32 location2, u32 location3, PCI_DEVICE* output,
                                  u32 dwordCount);
 // Makes an image report the substitute device identifier recorded for the

@@ -60,14 +60,14 @@ OXA_STATUS OxaWritePciExConfigVariable(u32 location0, u32 location1, u32 locatio
     }
     const u32 offset = 4 * dwordIndex;
     switch (byteMask & 0xF) {
-        case 0xF:
-            return OxaWritePciExConfig32(location0, location1, location2, location3, dwordIndex, value);
-        case 0x3:
-            return OxaWritePciExConfig16(location0, location1, location2, location3, offset, value & 0xFFFF);
-        case 0xC:
-            return OxaWritePciExConfig16(location0, location1, location2, location3, offset + 2, value >> 16);
-        default:
-            break;
+    case 0xF:
+        return OxaWritePciExConfig32(location0, location1, location2, location3, dwordIndex, value);
+    case 0x3:
+        return OxaWritePciExConfig16(location0, location1, location2, location3, offset, value & 0xFFFF);
+    case 0xC:
+        return OxaWritePciExConfig16(location0, location1, location2, location3, offset + 2, value >> 16);
+    default:
+        break;
     }
     // Scattered bytes go one by one; a byte the driver refused makes the
     // whole write fail, even when a later byte went through.
@@ -85,8 +85,7 @@ OXA_STATUS OxaWritePciExConfigVariable(u32 location0, u32 location1, u32 locatio
     return first;
 }
 
-OXA_STATUS OxaWritePciExConfig8(u32 location0, u32 location1, u32 location2, u32 location3, u32 byteOffset,
-                                u8 value) {
+OXA_STATUS OxaWritePciExConfig8(u32 location0, u32 location1, u32 location2, u32 location3, u32 byteOffset, u8 value) {
     if (byteOffset > OXA_PCIEX_CONFIG_BYTES - 1) {
         return OXA_INVALID_PARAMETER;
     }
@@ -130,8 +129,8 @@ OXA_STATUS _OxaOsReadPciExConfigSpace(u32 location0, u32 location1, u32 location
     }
     for (u32 j = 0; j < length % 4; j++) {
         u8 value = 0;
-        const OXA_STATUS status = _OxaOsReadPciExByteIoctl(location0, location1, location2, location3,
-                                                           byteOffset + 4 * dwords + j, &value);
+        const OXA_STATUS status =
+            _OxaOsReadPciExByteIoctl(location0, location1, location2, location3, byteOffset + 4 * dwords + j, &value);
         bytes[4 * dwords + j] = value;
         if (status != OXA_SUCCESS) {
             return status;
@@ -213,8 +212,8 @@ OXA_STATUS OxaHasPciExCapability(const OXA_DEVICE_LOCATION* location, u8 capabil
         words.Word[1] = words.Word[2] = words.Word[3] = 0;
     }
     u32 space[OXA_PCIEX_CONFIG_DWORDS];
-    const OXA_STATUS status = OxaGetPciExDeviceInformation(words.Word[0], words.Word[1], words.Word[2],
-                                                           words.Word[3], space, OXA_PCIEX_CONFIG_DWORDS);
+    const OXA_STATUS status = OxaGetPciExDeviceInformation(words.Word[0], words.Word[1], words.Word[2], words.Word[3],
+                                                           space, OXA_PCIEX_CONFIG_DWORDS);
     if (status != OXA_SUCCESS) {
         return status;
     }
@@ -360,8 +359,8 @@ OXA_STATUS _OxaGenericReadPciExConfig32(u32 location0, u32 location1, u32 locati
     return _OxaWithPciExWindow(window, [&](OXA_UPTR mapped) { OxaKtoUMemcpy(value, mapped + 4 * dwordIndex, 4); });
 }
 
-OXA_STATUS _OxaGenericWritePciExConfig32(u32 location0, u32 location1, u32 location2, u32 location3,
-                                         u32 dwordIndex, u32 value) {
+OXA_STATUS _OxaGenericWritePciExConfig32(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex,
+                                         u32 value) {
     if (dwordIndex >= OXA_PCIEX_CONFIG_DWORDS) {
         return OXA_INVALID_PARAMETER;
     }
@@ -378,8 +377,8 @@ OXA_STATUS _OxaGenericWritePciExConfig32(u32 location0, u32 location1, u32 locat
     return _OxaWithPciExWindow(window, [&](OXA_UPTR mapped) { OxaUtoKMemcpy(mapped + byteOffset, &value, 4); });
 }
 
-OXA_STATUS _OxaGenericReadPciExConfigSpace(u32 location0, u32 location1, u32 location2, u32 location3,
-                                           u32 byteOffset, u32 length, void* buffer) {
+OXA_STATUS _OxaGenericReadPciExConfigSpace(u32 location0, u32 location1, u32 location2, u32 location3, u32 byteOffset,
+                                           u32 length, void* buffer) {
     OxaMaskedDebugPrint(OXA_DEBUG_BUS_SCAN, " FUNC: OxaReadPciExConfigspace\n");
     if (buffer == nullptr || byteOffset >= OXA_PCIEX_CONFIG_BYTES || !_OxaIsRunInSpace(byteOffset, length)) {
         return OXA_INVALID_PARAMETER;
@@ -392,8 +391,8 @@ OXA_STATUS _OxaGenericReadPciExConfigSpace(u32 location0, u32 location1, u32 loc
     return _OxaWithPciExWindow(window, [&](OXA_UPTR mapped) { OxaKtoUMemcpy(buffer, mapped + byteOffset, length); });
 }
 
-OXA_STATUS _OxaGenericWritePciExConfigSpace(u32 location0, u32 location1, u32 location2, u32 location3,
-                                            u32 byteOffset, u32 length, const void* buffer) {
+OXA_STATUS _OxaGenericWritePciExConfigSpace(u32 location0, u32 location1, u32 location2, u32 location3, u32 byteOffset,
+                                            u32 length, const void* buffer) {
     if (buffer == nullptr || byteOffset >= OXA_PCIEX_CONFIG_BYTES || !_OxaIsRunInSpace(byteOffset, length)) {
         return OXA_INVALID_PARAMETER;
     }

@@ -18,18 +18,14 @@ extern u32 Global_AcpiMcfgBaseAddress;
 
 // ---- Driver path ----
 
-OXA_STATUS OxaReadPciExConfig32(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex,
-                                u32* value);
-OXA_STATUS OxaWritePciExConfig32(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex,
-                                 u32 value);
+OXA_STATUS OxaReadPciExConfig32(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex, u32* value);
+OXA_STATUS OxaWritePciExConfig32(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex, u32 value);
 OXA_STATUS OxaReadPciExConfigVariable(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex,
                                       u8 byteMask, u32* value);
 OXA_STATUS OxaWritePciExConfigVariable(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex,
                                        u8 byteMask, u32 value);
-OXA_STATUS OxaWritePciExConfig8(u32 location0, u32 location1, u32 location2, u32 location3, u32 byteOffset,
-                                u8 value);
-OXA_STATUS OxaWritePciExConfig16(u32 location0, u32 location1, u32 location2, u32 location3, u32 byteOffset,
-                                 u16 value);
+OXA_STATUS OxaWritePciExConfig8(u32 location0, u32 location1, u32 location2, u32 location3, u32 byteOffset, u8 value);
+OXA_STATUS OxaWritePciExConfig16(u32 location0, u32 location1, u32 location2, u32 location3, u32 byteOffset, u16 value);
 // Runs of bytes: whole dwords first, then the remaining 1-3 bytes one by
 // one. The status is that of the first request that failed, else 0.
 OXA_STATUS OxaReadPciExConfigspace(u32 location0, u32 location1, u32 location2, u32 location3, u32 byteOffset,
@@ -65,9 +61,9 @@ OXA_STATUS _OxaGetPciExpressBaseAddress(u32 location0, u32 location1, u32 locati
 OXA_STATUS OxaGetPciExpressBaseAddress(u32* address);
 OXA_STATUS _OxaGenericReadPciExConfig32(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex,
                                         u32* value);
-OXA_STATUS _OxaGenericWritePciExConfig32(u32 location0, u32 location1, u32 location2, u32 location3,
-                                         u32 dwordIndex, u32 value);
-OXA_STATUS _OxaGenericReadPciExConfigSpace(u32 location0, u32 location1, u32 location2, u32 location3,
-                                           u32 byteOffset, u32 length, void* buffer);
-OXA_STATUS _OxaGenericWritePciExConfigSpace(u32 location0, u32 location1, u32 location2, u32 location3,
-                                            u32 byteOffset, u32 length, const void* buffer);
+OXA_STATUS _OxaGenericWritePciExConfig32(u32 location0, u32 location1, u32 location2, u32 location3, u32 dwordIndex,
+                                         u32 value);
+OXA_STATUS _OxaGenericReadPciExConfigSpace(u32 location0, u32 location1, u32 location2, u32 location3, u32 byteOffset,
+                                           u32 length, void* buffer);
+OXA_STATUS _OxaGenericWritePciExConfigSpace(u32 location0, u32 location1, u32 location2, u32 location3, u32 byteOffset,
+                                            u32 length, const void* buffer);

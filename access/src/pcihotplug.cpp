@@ -97,8 +97,8 @@ i32 _OxaFindStorageForConfigSpace(const OXA_DEVICE_LOCATION* location, u8* newRo
     i32 index = -1;
     for (i32 i = 0; i < OXA_PCIEXP_CONFIG_STORE_ROWS; i++) {
         const _OXA_PCIEXP_CONFIG_STORE_ENTRY& row = Global_PciExpConfigStore[i];
-        const OXA_DEVICE_LOCATION stored = OxaLocationFromWords(row.Location[0], row.Location[1], row.Location[2],
-                                                                row.Location[3]);
+        const OXA_DEVICE_LOCATION stored =
+            OxaLocationFromWords(row.Location[0], row.Location[1], row.Location[2], row.Location[3]);
         if (_OxaIsStoreRowUsed(row) && stored.Bus == location->Bus &&
             stored.DeviceFunction == location->DeviceFunction) {
             OXA_HOTPLUG_TRACE("found a match in PciExpConfigStore\n");
@@ -138,8 +138,8 @@ static OXA_STATUS _OxaStoreFunctionConfigSpace(const OXA_DEVICE_LOCATION& locati
     }
     _OXA_PCIEXP_CONFIG_STORE_ENTRY& row = Global_PciExpConfigStore[index];
     const _OXA_LOCATION_WORDS w = _OxaWordsOf(location);
-    const OXA_STATUS status = OxaGetPciExDeviceInformation(w.Word[0], w.Word[1], w.Word[2], w.Word[3], row.Image,
-                                                           OXA_PCIEX_CONFIG_DWORDS);
+    const OXA_STATUS status =
+        OxaGetPciExDeviceInformation(w.Word[0], w.Word[1], w.Word[2], w.Word[3], row.Image, OXA_PCIEX_CONFIG_DWORDS);
     memcpy(row.Location, w.Word, sizeof(row.Location));
     OXA_HOTPLUG_TRACE("Configuration space stored, status %x\n", status);
     return status;
@@ -306,8 +306,8 @@ static OXA_STATUS _OxaWriteBridgeBlock(const OXA_DEVICE_LOCATION& bridge, u32 of
                                     block);
 }
 
-OXA_STATUS OxaGetPciExpCapRegSetOfVBridge(const OXA_DEVICE_LOCATION* location, u8 skipCheck, u8* block,
-                                          u32* bridgeWord, u32* capabilityOffset) {
+OXA_STATUS OxaGetPciExpCapRegSetOfVBridge(const OXA_DEVICE_LOCATION* location, u8 skipCheck, u8* block, u32* bridgeWord,
+                                          u32* capabilityOffset) {
     OXA_HOTPLUG_TRACE(" FUNC: OxaGetPciExpCapRegSetOfVBridge \n");
     if (location == NULL || block == NULL) {
         return OXA_INVALID_PARAMETER;
@@ -500,7 +500,8 @@ OXA_STATUS OxaFlashSlotLeds(const OXA_DEVICE_LOCATION* location) {
         return OXA_STATUS_NOT_IMPLEMENTED();
     }
     const OXA_DEVICE_LOCATION bridge = OxaLocationFromWords(bridgeWord, 0, 0, 0);
-    const u16 control = static_cast<u16>(_OxaBlockWord(block, OXA_PCIEXP_SLOT_CONTROL) & ~OXA_SLOTCTL_POWER_INDICATOR_MASK);
+    const u16 control =
+        static_cast<u16>(_OxaBlockWord(block, OXA_PCIEXP_SLOT_CONTROL) & ~OXA_SLOTCTL_POWER_INDICATOR_MASK);
     _OxaSetBlockWord(block, OXA_PCIEXP_SLOT_CONTROL, control | OXA_SLOTCTL_POWER_INDICATOR_BLINK);
     _OxaWriteBridgeBlock(bridge, offset, block);
     OxaDelayMilliseconds(OXA_INDICATOR_BLINK_MS);

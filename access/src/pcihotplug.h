@@ -76,8 +76,8 @@ OXA_STATUS OxaFindVirtualBridgeAssociatedWithTheSlot(const OXA_DEVICE_LOCATION* 
 // is set the location itself must be a PCI Express function. The bridge's
 // first location word and the block's configuration offset go to the
 // outputs that are given.
-OXA_STATUS OxaGetPciExpCapRegSetOfVBridge(const OXA_DEVICE_LOCATION* location, u8 skipCheck, u8* block,
-                                          u32* bridgeWord, u32* capabilityOffset);
+OXA_STATUS OxaGetPciExpCapRegSetOfVBridge(const OXA_DEVICE_LOCATION* location, u8 skipCheck, u8* block, u32* bridgeWord,
+                                          u32* capabilityOffset);
 // Walks up from the location to the first hot-plug capable bridge (at most
 // OXA_HOTPLUG_MAX_LEVELS bridges). With save 1, stores the configuration of
 // the device and of every bridge passed on the way and lists them.

@@ -55,10 +55,12 @@ struct FillRow {
     Condition When;
 };
 
-#define TEVO_VARO_ROW(Name, function, when)                                                               \
-    {offsetof(_TEVO_FUNC_POINTERS, TevoFunc##Name),                                                        \
-     reinterpret_cast<void (*)(void)>(static_cast<decltype(_TEVO_FUNC_POINTERS::TevoFunc##Name)>(function)), \
-     when}
+#define TEVO_VARO_ROW(Name, function, when)                                                                         \
+    {                                                                                                               \
+        offsetof(_TEVO_FUNC_POINTERS, TevoFunc##Name),                                                              \
+            reinterpret_cast<void (*)(void)>(static_cast<decltype(_TEVO_FUNC_POINTERS::TevoFunc##Name)>(function)), \
+            when                                                                                                    \
+    }
 
 // In the order the family has always filled the table: the per-adapter
 // slots, the loopback and register slots, the unconditional ones, then the
@@ -292,8 +294,8 @@ const u32 kStatOctetsTransmitted = 41;
 const u32 kStatPacketsTransmitted = 43;
 
 const u64* ModuleCounters(OXA_ADAPTER_HANDLE handle) {
-    const OXA_VARO_ADAPTER_INTERFACE* block = static_cast<const OXA_VARO_ADAPTER_INTERFACE*>(
-        OxaGetAdapterInterface(handle));
+    const OXA_VARO_ADAPTER_INTERFACE* block =
+        static_cast<const OXA_VARO_ADAPTER_INTERFACE*>(OxaGetAdapterInterface(handle));
     return block != NULL ? block->Statistics : NULL;
 }
 

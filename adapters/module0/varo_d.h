@@ -60,12 +60,10 @@ OXA_STATUS _TevoValidateVrbNvmConfig(ADAPTER_NODE* node);
 // take them where the table's type names a destination).
 OXA_STATUS _TevoVaroLoopback(ADAPTER_NODE* node, TxrxParameters* p, OXA_LINK_SETTINGS* link, u16 length, u8* data,
                              u32* stop);
-OXA_STATUS _TevoVaroTestLoopback(ADAPTER_NODE* node, TxrxParameters* p, OXA_LINK_SETTINGS* link, u16 length,
-                                 u8* data, u32* stop, u32 mode);
+OXA_STATUS _TevoVaroTestLoopback(ADAPTER_NODE* node, TxrxParameters* p, OXA_LINK_SETTINGS* link, u16 length, u8* data,
+                                 u32* stop, u32 mode);
 OXA_STATUS _TevoVaroLoopbackSlot(ADAPTER_NODE* node, TxrxParameters* p, u8* link, u16 length, u8* data, u32* stop);
-OXA_STATUS _TevoVaroTestMacLoopback(ADAPTER_NODE* node, TxrxParameters* p, u8* link, u16 length, u8* data,
-                                    u32* stop);
-OXA_STATUS _TevoVaroTestPhyLoopback(ADAPTER_NODE* node, TxrxParameters* p, u8* link, u16 length, u8* data,
-                                    u32* stop);
+OXA_STATUS _TevoVaroTestMacLoopback(ADAPTER_NODE* node, TxrxParameters* p, u8* link, u16 length, u8* data, u32* stop);
+OXA_STATUS _TevoVaroTestPhyLoopback(ADAPTER_NODE* node, TxrxParameters* p, u8* link, u16 length, u8* data, u32* stop);
 OXA_STATUS _TevoVaroTestTransceiverLoopback(ADAPTER_NODE* node, TxrxParameters* p, u8* link, u16 length, u8* data,
                                             u32* stop);

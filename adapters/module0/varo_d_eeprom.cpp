@@ -139,8 +139,8 @@ u32 _TevoVaroReadVsccRegister(ADAPTER_NODE* node) {
     if (count == 0) {
         return 0xFFFFFFFFu;
     }
-    OXA_DEVICE_LOCATION* list = static_cast<OXA_DEVICE_LOCATION*>(
-        _OxaAllocateMemory(count * sizeof(OXA_DEVICE_LOCATION), __FILE__, __LINE__));
+    OXA_DEVICE_LOCATION* list =
+        static_cast<OXA_DEVICE_LOCATION*>(_OxaAllocateMemory(count * sizeof(OXA_DEVICE_LOCATION), __FILE__, __LINE__));
     if (list == NULL) {
         return 0xFFFFFFFFu;
     }
@@ -219,8 +219,10 @@ OXA_STATUS _TevoValidateVrbNvmConfig(ADAPTER_NODE* node) {
     const char* name = NULL;
     const bool known = _OxaLookupFlashChipIdAndStatus(id, &name) == OXA_SUCCESS && name != NULL;
     OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Flash Id: %4.4X - %s\n", id, known ? name : "Flash Unknown");
-    OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Small Erase Opcode: %2.2X\n", flash.Opcodes[OXA_FLASH_OPCODE_SMALL_ERASE]);
-    OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Large Erase Opcode: %2.2X\n", flash.Opcodes[OXA_FLASH_OPCODE_LARGE_ERASE]);
+    OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Small Erase Opcode: %2.2X\n",
+                        flash.Opcodes[OXA_FLASH_OPCODE_SMALL_ERASE]);
+    OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Large Erase Opcode: %2.2X\n",
+                        flash.Opcodes[OXA_FLASH_OPCODE_LARGE_ERASE]);
     const u8 maker = static_cast<u8>(id >> 8);
     const bool writeStatusMet = (maker != 0xBF && maker != 0xC2) || (vscc & 0x8u) != 0;
     if ((status & 0x4000u) == 0) {
@@ -239,7 +241,8 @@ OXA_STATUS _TevoValidateVrbNvmConfig(ADAPTER_NODE* node) {
         return OXA_SUCCESS;
     }
     const u8 opcode = static_cast<u8>(vscc >> 8);
-    if (opcode == flash.Opcodes[OXA_FLASH_OPCODE_SMALL_ERASE] || opcode == flash.Opcodes[OXA_FLASH_OPCODE_LARGE_ERASE]) {
+    if (opcode == flash.Opcodes[OXA_FLASH_OPCODE_SMALL_ERASE] ||
+        opcode == flash.Opcodes[OXA_FLASH_OPCODE_LARGE_ERASE]) {
         return OXA_SUCCESS;
     }
     OxaMaskedDebugPrint(kFailures, "Flash ID is recognized but erase opcodes are not correct.\n");
@@ -275,9 +278,9 @@ OXA_STATUS _TevoVaroTestEeprom(ADAPTER_NODE* node) {
         } else {
             const Signature signature = SignatureOf(mac);
             if ((Word(handle, signature.Word) & 0xC000u) != signature.Bits) {
-                OxaMaskedDebugPrint(kFailures,
-                                    "EEPROM configuration check failed (word 0x%02X had invalid siguature bits 15:14)\n",
-                                    signature.Word);
+                OxaMaskedDebugPrint(
+                    kFailures, "EEPROM configuration check failed (word 0x%02X had invalid siguature bits 15:14)\n",
+                    signature.Word);
                 result = TEVO_STATUS_EEPROM_UNCONFIGURED();
             }
         }

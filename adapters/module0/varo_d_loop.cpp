@@ -91,7 +91,8 @@ OXA_STATUS _TevoVaroLoopback(ADAPTER_NODE* node, TxrxParameters* p, OXA_LINK_SET
         restarts++;
         node->Stats.PacketsSent = node->Stats.PacketsReceived;
         if (restarts > restartLimit) {
-            OxaMaskedDebugPrint(kFailures, "_TevoVaroLoopback - too many times a packet was expected and not received.\n");
+            OxaMaskedDebugPrint(kFailures,
+                                "_TevoVaroLoopback - too many times a packet was expected and not received.\n");
             break;
         }
         if (restarts == chunks || node->Stats.PacketsSent >= toSend) {
@@ -114,8 +115,8 @@ OXA_STATUS _TevoVaroLoopback(ADAPTER_NODE* node, TxrxParameters* p, OXA_LINK_SET
     return OXA_SUCCESS;
 }
 
-OXA_STATUS _TevoVaroTestLoopback(ADAPTER_NODE* node, TxrxParameters* p, OXA_LINK_SETTINGS* link, u16 length,
-                                 u8* data, u32* stop, u32 mode) {
+OXA_STATUS _TevoVaroTestLoopback(ADAPTER_NODE* node, TxrxParameters* p, OXA_LINK_SETTINGS* link, u16 length, u8* data,
+                                 u32* stop, u32 mode) {
     if (node == NULL || p == NULL) {
         return OXA_INVALID_PARAMETER;
     }
@@ -145,12 +146,10 @@ OXA_STATUS _TevoVaroTestLoopback(ADAPTER_NODE* node, TxrxParameters* p, OXA_LINK
 OXA_STATUS _TevoVaroLoopbackSlot(ADAPTER_NODE* node, TxrxParameters* p, u8* link, u16 length, u8* data, u32* stop) {
     return _TevoVaroLoopback(node, p, reinterpret_cast<OXA_LINK_SETTINGS*>(link), length, data, stop);
 }
-OXA_STATUS _TevoVaroTestMacLoopback(ADAPTER_NODE* node, TxrxParameters* p, u8* link, u16 length, u8* data,
-                                    u32* stop) {
+OXA_STATUS _TevoVaroTestMacLoopback(ADAPTER_NODE* node, TxrxParameters* p, u8* link, u16 length, u8* data, u32* stop) {
     return _TevoVaroTestLoopback(node, p, reinterpret_cast<OXA_LINK_SETTINGS*>(link), length, data, stop, 1);
 }
-OXA_STATUS _TevoVaroTestPhyLoopback(ADAPTER_NODE* node, TxrxParameters* p, u8* link, u16 length, u8* data,
-                                    u32* stop) {
+OXA_STATUS _TevoVaroTestPhyLoopback(ADAPTER_NODE* node, TxrxParameters* p, u8* link, u16 length, u8* data, u32* stop) {
     return _TevoVaroTestLoopback(node, p, reinterpret_cast<OXA_LINK_SETTINGS*>(link), length, data, stop, 2);
 }
 OXA_STATUS _TevoVaroTestTransceiverLoopback(ADAPTER_NODE* node, TxrxParameters* p, u8* link, u16 length, u8* data,

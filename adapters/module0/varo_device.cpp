@@ -7,12 +7,12 @@
 #include "adapters/module0/varo_i.h"
 
 #include "access/src/device_i.h"
+#include "access/src/hwbus_i.h"
 #include "access/src/oxadebug.h"
 #include "access/src/oxaos.h"
-#include "access/src/hwbus_i.h"
 #include "shared/lumo/lumo_api.h"
-#include "shared/lumo/lumo_zqn.h"
 #include "shared/lumo/lumo_manage.h"
+#include "shared/lumo/lumo_zqn.h"
 
 #include <cstring>
 
@@ -27,27 +27,61 @@ struct _OXA_VARO_STAT_ROW {
     u16 high;  // 0: a single 32-bit register
 };
 
-#define OXA_VARO_STAT(counter, low) {counter, low, 0}
-#define OXA_VARO_STAT_PAIR(counter, low, high) {counter, low, high}
+#define OXA_VARO_STAT(counter, low) \
+    { counter, low, 0 }
+#define OXA_VARO_STAT_PAIR(counter, low, high) \
+    { counter, low, high }
 
 // In the order they are read; each group names the MAC types that have it.
 static const _OXA_VARO_STAT_ROW Global_VaroStatsCommonFirst[] = {
-    OXA_VARO_STAT(29, LUMO_GPTC), OXA_VARO_STAT(6, LUMO_ECOL),  OXA_VARO_STAT(7, LUMO_MCC),  OXA_VARO_STAT(8, LUMO_LATECOL),
-    OXA_VARO_STAT(9, LUMO_COLC),  OXA_VARO_STAT(10, LUMO_DC), OXA_VARO_STAT(44, LUMO_PTC64), OXA_VARO_STAT(45, LUMO_PTC127),
-    OXA_VARO_STAT(46, LUMO_PTC255), OXA_VARO_STAT(47, LUMO_PTC511), OXA_VARO_STAT(48, LUMO_PTC1023), OXA_VARO_STAT(49, LUMO_PTC1522),
-    OXA_VARO_STAT(50, LUMO_MPTC), OXA_VARO_STAT(51, LUMO_BPTC), OXA_VARO_STAT(16, LUMO_XONTXC), OXA_VARO_STAT(18, LUMO_XOFFTXC),
-    OXA_VARO_STAT_PAIR(41, LUMO_TOTL, LUMO_TOTH), OXA_VARO_STAT_PAIR(31, LUMO_GOTCL, LUMO_GOTCH),
+    OXA_VARO_STAT(29, LUMO_GPTC),
+    OXA_VARO_STAT(6, LUMO_ECOL),
+    OXA_VARO_STAT(7, LUMO_MCC),
+    OXA_VARO_STAT(8, LUMO_LATECOL),
+    OXA_VARO_STAT(9, LUMO_COLC),
+    OXA_VARO_STAT(10, LUMO_DC),
+    OXA_VARO_STAT(44, LUMO_PTC64),
+    OXA_VARO_STAT(45, LUMO_PTC127),
+    OXA_VARO_STAT(46, LUMO_PTC255),
+    OXA_VARO_STAT(47, LUMO_PTC511),
+    OXA_VARO_STAT(48, LUMO_PTC1023),
+    OXA_VARO_STAT(49, LUMO_PTC1522),
+    OXA_VARO_STAT(50, LUMO_MPTC),
+    OXA_VARO_STAT(51, LUMO_BPTC),
+    OXA_VARO_STAT(16, LUMO_XONTXC),
+    OXA_VARO_STAT(18, LUMO_XOFFTXC),
+    OXA_VARO_STAT_PAIR(41, LUMO_TOTL, LUMO_TOTH),
+    OXA_VARO_STAT_PAIR(31, LUMO_GOTCL, LUMO_GOTCH),
 };
 static const _OXA_VARO_STAT_ROW Global_VaroStatsType3First[] = {
-    OXA_VARO_STAT(11, LUMO_TNCRS), OXA_VARO_STAT(52, LUMO_TSCTC), OXA_VARO_STAT(53, LUMO_TSCTFC),
+    OXA_VARO_STAT(11, LUMO_TNCRS),
+    OXA_VARO_STAT(52, LUMO_TSCTC),
+    OXA_VARO_STAT(53, LUMO_TSCTFC),
 };
 static const _OXA_VARO_STAT_ROW Global_VaroStatsCommonSecond[] = {
-    OXA_VARO_STAT(26, LUMO_GPRC), OXA_VARO_STAT(2, LUMO_SYMERRS),  OXA_VARO_STAT(12, LUMO_SEC), OXA_VARO_STAT(4, LUMO_MPC),
-    OXA_VARO_STAT(5, LUMO_SCC),  OXA_VARO_STAT(14, LUMO_RLEC), OXA_VARO_STAT(15, LUMO_XONRXC), OXA_VARO_STAT(17, LUMO_XOFFRXC),
-    OXA_VARO_STAT(19, LUMO_FCRUC), OXA_VARO_STAT(20, LUMO_PRC64), OXA_VARO_STAT(21, LUMO_PRC127), OXA_VARO_STAT(22, LUMO_PRC255),
-    OXA_VARO_STAT(23, LUMO_PRC511), OXA_VARO_STAT(24, LUMO_PRC1023), OXA_VARO_STAT(25, LUMO_PRC1522), OXA_VARO_STAT(27, LUMO_BPRC),
-    OXA_VARO_STAT(28, LUMO_MPRC), OXA_VARO_STAT(32, LUMO_RNBC), OXA_VARO_STAT(33, LUMO_RUC), OXA_VARO_STAT(34, LUMO_RFC),
-    OXA_VARO_STAT(35, LUMO_ROC), OXA_VARO_STAT(36, LUMO_RJC), OXA_VARO_STAT_PAIR(30, LUMO_GORCL, LUMO_GORCH),
+    OXA_VARO_STAT(26, LUMO_GPRC),
+    OXA_VARO_STAT(2, LUMO_SYMERRS),
+    OXA_VARO_STAT(12, LUMO_SEC),
+    OXA_VARO_STAT(4, LUMO_MPC),
+    OXA_VARO_STAT(5, LUMO_SCC),
+    OXA_VARO_STAT(14, LUMO_RLEC),
+    OXA_VARO_STAT(15, LUMO_XONRXC),
+    OXA_VARO_STAT(17, LUMO_XOFFRXC),
+    OXA_VARO_STAT(19, LUMO_FCRUC),
+    OXA_VARO_STAT(20, LUMO_PRC64),
+    OXA_VARO_STAT(21, LUMO_PRC127),
+    OXA_VARO_STAT(22, LUMO_PRC255),
+    OXA_VARO_STAT(23, LUMO_PRC511),
+    OXA_VARO_STAT(24, LUMO_PRC1023),
+    OXA_VARO_STAT(25, LUMO_PRC1522),
+    OXA_VARO_STAT(27, LUMO_BPRC),
+    OXA_VARO_STAT(28, LUMO_MPRC),
+    OXA_VARO_STAT(32, LUMO_RNBC),
+    OXA_VARO_STAT(33, LUMO_RUC),
+    OXA_VARO_STAT(34, LUMO_RFC),
+    OXA_VARO_STAT(35, LUMO_ROC),
+    OXA_VARO_STAT(36, LUMO_RJC),
+    OXA_VARO_STAT_PAIR(30, LUMO_GORCL, LUMO_GORCH),
     OXA_VARO_STAT_PAIR(40, LUMO_TORL, LUMO_TORH),
 };
 static const _OXA_VARO_STAT_ROW Global_VaroStatsType3Second[] = {
@@ -57,13 +91,25 @@ static const _OXA_VARO_STAT_ROW Global_VaroStatsBelow60[] = {
     OXA_VARO_STAT(13, LUMO_CEXTERR),
 };
 static const _OXA_VARO_STAT_ROW Global_VaroStatsFrom60[] = {
-    OXA_VARO_STAT(63, LUMO_CBTMPC), OXA_VARO_STAT(64, LUMO_CEXTERR), OXA_VARO_STAT(65, LUMO_CBRDPC), OXA_VARO_STAT(66, LUMO_TSCTFC),
-    OXA_VARO_STAT(67, LUMO_ICRXPTC), OXA_VARO_STAT(68, LUMO_ICRXATC), OXA_VARO_STAT(69, LUMO_ICTXPTC), OXA_VARO_STAT(70, LUMO_ICTXATC),
-    OXA_VARO_STAT(71, LUMO_ICTXQMTC), OXA_VARO_STAT(72, LUMO_ICTXQEC), OXA_VARO_STAT(73, LUMO_ICRXOC),
-    OXA_VARO_STAT_PAIR(74, LUMO_HGORCL, LUMO_HGORCH), OXA_VARO_STAT_PAIR(75, LUMO_HGOTCL, LUMO_HGOTCH), OXA_VARO_STAT(76, LUMO_LENERRS),
+    OXA_VARO_STAT(63, LUMO_CBTMPC),
+    OXA_VARO_STAT(64, LUMO_CEXTERR),
+    OXA_VARO_STAT(65, LUMO_CBRDPC),
+    OXA_VARO_STAT(66, LUMO_TSCTFC),
+    OXA_VARO_STAT(67, LUMO_ICRXPTC),
+    OXA_VARO_STAT(68, LUMO_ICRXATC),
+    OXA_VARO_STAT(69, LUMO_ICTXPTC),
+    OXA_VARO_STAT(70, LUMO_ICTXATC),
+    OXA_VARO_STAT(71, LUMO_ICTXQMTC),
+    OXA_VARO_STAT(72, LUMO_ICTXQEC),
+    OXA_VARO_STAT(73, LUMO_ICRXOC),
+    OXA_VARO_STAT_PAIR(74, LUMO_HGORCL, LUMO_HGORCH),
+    OXA_VARO_STAT_PAIR(75, LUMO_HGOTCL, LUMO_HGOTCH),
+    OXA_VARO_STAT(76, LUMO_LENERRS),
 };
 static const _OXA_VARO_STAT_ROW Global_VaroStatsType7[] = {
-    OXA_VARO_STAT(37, LUMO_MGTPRC), OXA_VARO_STAT(38, LUMO_MGTPDC), OXA_VARO_STAT(39, LUMO_MGTPTC),
+    OXA_VARO_STAT(37, LUMO_MGTPRC),
+    OXA_VARO_STAT(38, LUMO_MGTPDC),
+    OXA_VARO_STAT(39, LUMO_MGTPTC),
 };
 
 template <size_t N>
@@ -136,7 +182,6 @@ OXA_STATUS OxaVaroClearAdapterStatistics(OXA_ADAPTER_HANDLE adapter) {
 // A virtual function's counters run freely and wrap at 2^32 instead of
 // clearing: the counter keeps the register's last value in its low word and
 // the adapter's count of wraps in its high word.
-
 
 void _OxaVaroVirtUpdateStat(u64* counter, u32 value, u32* wraps) {
     if (static_cast<u32>(*counter) > value) {
@@ -513,12 +558,9 @@ static const struct {
     u32 lastType;
     u32 bits;
 } Global_VaroOffloadCapabilities[] = {
-    {20, 51, 0x00002055u}, {55, 61, 0x00002055u}, {63, 0xFFFF, 0x00002055u},
-    {52, 54, 0x00006055u}, {62, 62, 0x00006055u},
-    {62, 62, 0x00088000u},
-    {31, 31, 0x00010000u}, {52, 52, 0x00010000u},
-    {62, 62, 0x08010000u}, {64, 0xFFFF, 0x08010000u},
-    {64, 0xFFFF, 0x05640000u},
+    {20, 51, 0x00002055u}, {55, 61, 0x00002055u},     {63, 0xFFFF, 0x00002055u}, {52, 54, 0x00006055u},
+    {62, 62, 0x00006055u}, {62, 62, 0x00088000u},     {31, 31, 0x00010000u},     {52, 52, 0x00010000u},
+    {62, 62, 0x08010000u}, {64, 0xFFFF, 0x08010000u}, {64, 0xFFFF, 0x05640000u},
 };
 
 OXA_STATUS _OxaVaroInitializeOffloadCapabilities(OXA_ADAPTER_HANDLE adapter) {
@@ -608,11 +650,12 @@ const OXA_BRANDING_ENTRY* _OxaVaroAdapterLookupTable(u32* rows) {
             if (name == NULL) {
                 continue;
             }
-            table[count++] = {OXA_KAVEX_VENDOR_ID, Global_LumoDeviceTable[i].device_id, OXA_BRANDING_ANY_SUBSYSTEM,
-                              OXA_BRANDING_ANY_SUBSYSTEM, OXA_BRANDING_ANY_REVISION, name};
+            table[count++] = {OXA_KAVEX_VENDOR_ID,        Global_LumoDeviceTable[i].device_id,
+                              OXA_BRANDING_ANY_SUBSYSTEM, OXA_BRANDING_ANY_SUBSYSTEM,
+                              OXA_BRANDING_ANY_REVISION,  name};
         }
         table[count++] = {OXA_BRANDING_ANY_SUBSYSTEM, OXA_BRANDING_ANY_SUBSYSTEM, OXA_BRANDING_ANY_SUBSYSTEM,
-                          OXA_BRANDING_ANY_SUBSYSTEM, OXA_BRANDING_ANY_REVISION, "Kavex Varo Gigabit Adapter"};
+                          OXA_BRANDING_ANY_SUBSYSTEM, OXA_BRANDING_ANY_REVISION,  "Kavex Varo Gigabit Adapter"};
     }
     if (rows != NULL) {
         *rows = count;

@@ -19,8 +19,8 @@
 
 #include <cstring>
 
-#define OXA_VARO_EECD_PRESENT 0x00000100u      // the part was found present and valid at load
-#define OXA_VARO_EECD_ADDRESS_SIZE 0x00018000u // bits 15-16: 01 8-bit, 10 16-bit addresses
+#define OXA_VARO_EECD_PRESENT 0x00000100u       // the part was found present and valid at load
+#define OXA_VARO_EECD_ADDRESS_SIZE 0x00018000u  // bits 15-16: 01 8-bit, 10 16-bit addresses
 #define OXA_VARO_EECD_ADDRESS_8 0x00008000u
 #define OXA_VARO_EECD_ADDRESS_16 0x00010000u
 #define OXA_VARO_EECD_WORD_ACCESS 0x00040000u  // set before every word access above MAC type 64
@@ -735,8 +735,7 @@ void _OxaVaroFillEepromFunctions(OXA_ADAPTER_HANDLE adapter) {
         f->VerifyEepromSizeWord = _OxaVaroGenericVerifyEepromSizeWord;
     }
 
-    f->WriteEepromImageToBuffer =
-        type >= 64 ? _OxaVaroWriteEepromImageToBuffer : _OxaGenericWriteEepromImageToBuffer;
+    f->WriteEepromImageToBuffer = type >= 64 ? _OxaVaroWriteEepromImageToBuffer : _OxaGenericWriteEepromImageToBuffer;
 
     if (type >= 64) {
         f->ReadMacAddressFromEeprom = _OxaZquReadMacAddressFromEeprom;

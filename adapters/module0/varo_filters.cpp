@@ -23,7 +23,6 @@
 #define OXA_VARO_CTRL_VLAN_MODE 0x40000000u
 #define OXA_VARO_RXCSUM_RSS 0x2000u
 
-
 // The register pair of a receive-address entry.
 u32 _OxaVaroRarLow(u32 index) {
     return index < 16 ? LUMO_RAL(0) + 8 * index : LUMO_RA_UPPER + 8 * (index - 16);
@@ -107,11 +106,8 @@ OXA_STATUS _OxaVaroGetNoOfPoolqPoolsSupported(OXA_ADAPTER_HANDLE adapter, u32* p
         u32 queues;
         u8 flag;
     } rows[] = {
-        {OXA_VARO_MAC_VRB3, 2, 2, 0},
-        {OXA_VARO_MAC_ZQN, 4, 1, 1},
-        {OXA_VARO_MAC_ZQP, 8, 2, 0},
-        {OXA_VARO_MAC_ZQU, 8, 1, 1},
-        {OXA_VARO_MAC_ZQX, 8, 1, 1},
+        {OXA_VARO_MAC_VRB3, 2, 2, 0}, {OXA_VARO_MAC_ZQN, 4, 1, 1}, {OXA_VARO_MAC_ZQP, 8, 2, 0},
+        {OXA_VARO_MAC_ZQU, 8, 1, 1},  {OXA_VARO_MAC_ZQX, 8, 1, 1},
     };
     u32 p = 1;
     u32 q = 1;
@@ -357,10 +353,8 @@ OXA_STATUS _OxaVaroSetupRss(OXA_ADAPTER_HANDLE adapter, u8 enable) {
 
 OXA_STATUS _OxaVaroDisableTupleFilter(OXA_ADAPTER_HANDLE adapter, u32 index) {
     _OxaVaroWrite(adapter, LUMO_TTQF + 4 * index, 0);
-    _OxaVaroWrite(adapter, LUMO_IMIR + 4 * index,
-                  _OxaVaroRead(adapter, LUMO_IMIR + 4 * index) & 0x0FFE0000u);
-    _OxaVaroWrite(adapter, LUMO_IMIREXT + 4 * index,
-                  _OxaVaroRead(adapter, LUMO_IMIREXT + 4 * index) & ~0x7FFFFu);
+    _OxaVaroWrite(adapter, LUMO_IMIR + 4 * index, _OxaVaroRead(adapter, LUMO_IMIR + 4 * index) & 0x0FFE0000u);
+    _OxaVaroWrite(adapter, LUMO_IMIREXT + 4 * index, _OxaVaroRead(adapter, LUMO_IMIREXT + 4 * index) & ~0x7FFFFu);
     return OXA_SUCCESS;
 }
 
@@ -388,8 +382,7 @@ static void _OxaVaroProgramTupleFilter(OXA_ADAPTER_HANDLE adapter, u32 index, co
         value |= 0x20000u;
     }
     _OxaVaroWrite(adapter, LUMO_IMIR + 4 * index, value);
-    _OxaVaroWrite(adapter, LUMO_IMIREXT + 4 * index,
-                  _OxaVaroRead(adapter, LUMO_IMIREXT + 4 * index) | 0x00081FFFu);
+    _OxaVaroWrite(adapter, LUMO_IMIREXT + 4 * index, _OxaVaroRead(adapter, LUMO_IMIREXT + 4 * index) | 0x00081FFFu);
 }
 
 OXA_STATUS _OxaVaroSetupTupleFilters(OXA_ADAPTER_HANDLE adapter, u8 enable) {

@@ -21,7 +21,6 @@
 
 // ---- Registers and bits ----
 
-
 #define OXA_VARO_FLA_CLOCK 0x1u
 #define OXA_VARO_FLA_CHIP_SELECT 0x2u
 #define OXA_VARO_FLA_DATA_OUT 0x4u
@@ -38,8 +37,8 @@
 #define OXA_VARO_EECD_FLASH_SIZE_SHIFT 11u
 #define OXA_VARO_EECD_FLASH_SIZE_MASK 0xFu
 #define OXA_VARO_EECD_COMMIT 0x80000u
-#define OXA_VARO_EECD_FLASH_IN_USE 0x100000u   // cleared before NVM writes into the flash
-#define OXA_VARO_EECD_HOST_FLASH 0x2000000u    // clear: the flash is shared and protected
+#define OXA_VARO_EECD_FLASH_IN_USE 0x100000u  // cleared before NVM writes into the flash
+#define OXA_VARO_EECD_HOST_FLASH 0x2000000u   // clear: the flash is shared and protected
 
 // The zqa bit interface: CTRL_EXT holds clock and chip select, CTRL the data.
 #define OXA_VARO_ZQA_CLOCK 0x40u
@@ -47,10 +46,10 @@
 #define OXA_VARO_ZQA_DATA_OUT 0x80000u
 #define OXA_VARO_ZQA_DATA_IN 0x40000u
 #define OXA_VARO_ZQA_DATA_IN_SHIFT 18u
-#define OXA_VARO_ZQA_INTERFACE_ON 0x10u       // CTRL_EXT bit 4
-#define OXA_VARO_ZQA_INTERFACE_LINES 0xC00u   // CTRL_EXT bits 10-11
-#define OXA_VARO_ZQA_CTRL_CLEAR 0x400000u     // CTRL bit 22
-#define OXA_VARO_ZQA_CTRL_SET 0x800000u       // CTRL bit 23
+#define OXA_VARO_ZQA_INTERFACE_ON 0x10u      // CTRL_EXT bit 4
+#define OXA_VARO_ZQA_INTERFACE_LINES 0xC00u  // CTRL_EXT bits 10-11
+#define OXA_VARO_ZQA_CTRL_CLEAR 0x400000u    // CTRL bit 22
+#define OXA_VARO_ZQA_CTRL_SET 0x800000u      // CTRL bit 23
 
 #define OXA_VARO_FLASH_PRESENCE_BITS 0x2700u
 
@@ -226,8 +225,8 @@ static OXA_STATUS _OxaVaroGetConfiguredFarrowFlashIdAndSize(OXA_ADAPTER_HANDLE a
         u8 chipErase;
         u16 chipId;
     } Global_VaroChipEraseChips[] = {{0x62, 0x1F86}, {0x60, 0xBF86}, {0xC7, 0x9D86}, {0x00, 0x2086}};
-    const u32 code = (_OxaVaroRead(adapter, LUMO_EECD) >> OXA_VARO_EECD_FLASH_SIZE_SHIFT) &
-                     OXA_VARO_EECD_FLASH_SIZE_MASK;
+    const u32 code =
+        (_OxaVaroRead(adapter, LUMO_EECD) >> OXA_VARO_EECD_FLASH_SIZE_SHIFT) & OXA_VARO_EECD_FLASH_SIZE_MASK;
     const u32 size = 128u << code;
     const u8 opcode = static_cast<u8>(_OxaVaroRead(adapter, LUMO_FLOP));
     for (const auto& row : Global_VaroChipEraseChips) {
@@ -241,12 +240,11 @@ static OXA_STATUS _OxaVaroGetConfiguredFarrowFlashIdAndSize(OXA_ADAPTER_HANDLE a
 }
 
 static void _OxaVaroSetFlashOpcodesInRegisterSet(OXA_ADAPTER_HANDLE adapter) {
-    OxaMaskedDebugPrint(0x90200u,
-                        "Entering _OxaVaroSetFlashOpcodesInRegisterSet - programming FLOP register\n");
+    OxaMaskedDebugPrint(0x90200u, "Entering _OxaVaroSetFlashOpcodesInRegisterSet - programming FLOP register\n");
     const u32 type = OXA_VARO_TYPE(adapter);
     const OXA_FLASH_INFO& info = adapter->FlashInfo;
-    u32 flop = static_cast<u32>(info.Opcodes[OXA_FLASH_OPCODE_SMALL_ERASE]) << 8 |
-               info.Opcodes[OXA_FLASH_OPCODE_CHIP_ERASE];
+    u32 flop =
+        static_cast<u32>(info.Opcodes[OXA_FLASH_OPCODE_SMALL_ERASE]) << 8 | info.Opcodes[OXA_FLASH_OPCODE_CHIP_ERASE];
     if (_OxaVaroIsFarrowFamily(type)) {
         if (info.SmallSectorSize == 4096) {
             flop |= 1u << 16;
@@ -265,16 +263,86 @@ static void _OxaVaroSetFlashOpcodesInRegisterSet(OXA_ADAPTER_HANDLE adapter) {
 
 // The controller's default NVM image: the first 80 words of the test image.
 static const u16 Global_VaroFarrowDefaultNvm[80] = {
-    0x8888, 0x8888, 0x8887, 0x0B30, 0xFFFF, 0x00AB, 0xFFFF, 0xFFFF,
-    0xFFFF, 0xFFFF, 0x226B, 0x0000, OXA_KAVEX_VENDOR_ID, 0x108B, OXA_KAVEX_VENDOR_ID, 0x9D5E,
-    0x0001, 0x2000, 0x7E14, 0x0000, 0x0000, 0x0008, 0x0000, 0x0700,
-    0x6CC9, 0x3150, 0x070E, 0x040B, 0x0984, 0x0000, 0xC100, 0x0706,
-    0x1000, 0x0000, 0x0F04, 0xFFFF, 0x4D01, 0xFFFF, 0xFFFF, 0xFFFF,
-    0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
-    0x0100, 0x4000, 0x0001, 0x4007, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
-    0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
-    0x8000, 0x8000, 0x108D, 0x108F, 0x108E, 0x0000, 0x0000, 0x0000,
-    0x00F0, 0x0EC0, 0x6000, 0x0000, 0xE000, 0x0000, 0x0701, 0x000C,
+    0x8888,
+    0x8888,
+    0x8887,
+    0x0B30,
+    0xFFFF,
+    0x00AB,
+    0xFFFF,
+    0xFFFF,
+    0xFFFF,
+    0xFFFF,
+    0x226B,
+    0x0000,
+    OXA_KAVEX_VENDOR_ID,
+    0x108B,
+    OXA_KAVEX_VENDOR_ID,
+    0x9D5E,
+    0x0001,
+    0x2000,
+    0x7E14,
+    0x0000,
+    0x0000,
+    0x0008,
+    0x0000,
+    0x0700,
+    0x6CC9,
+    0x3150,
+    0x070E,
+    0x040B,
+    0x0984,
+    0x0000,
+    0xC100,
+    0x0706,
+    0x1000,
+    0x0000,
+    0x0F04,
+    0xFFFF,
+    0x4D01,
+    0xFFFF,
+    0xFFFF,
+    0xFFFF,
+    0xFFFF,
+    0xFFFF,
+    0xFFFF,
+    0xFFFF,
+    0xFFFF,
+    0xFFFF,
+    0xFFFF,
+    0xFFFF,
+    0x0100,
+    0x4000,
+    0x0001,
+    0x4007,
+    0xFFFF,
+    0xFFFF,
+    0xFFFF,
+    0xFFFF,
+    0xFFFF,
+    0xFFFF,
+    0xFFFF,
+    0xFFFF,
+    0xFFFF,
+    0xFFFF,
+    0xFFFF,
+    0xFFFF,
+    0x8000,
+    0x8000,
+    0x108D,
+    0x108F,
+    0x108E,
+    0x0000,
+    0x0000,
+    0x0000,
+    0x00F0,
+    0x0EC0,
+    0x6000,
+    0x0000,
+    0xE000,
+    0x0000,
+    0x0701,
+    0x000C,
 };
 
 #define OXA_VARO_TEST_IMAGE_WORDS 2048u
@@ -286,11 +354,11 @@ static const u16 Global_VaroFarrowDefaultNvm[80] = {
 // zeroed test bytes erased.
 static OXA_STATUS _OxaVaroFillAndCommitShadowRam(OXA_ADAPTER_HANDLE adapter, u8 chipErase, u8 sectorErase,
                                                  u32 sectorSize, u32 flag) {
-    OxaMaskedDebugPrint(OXA_VARO_FLASH_ENTRY_DEBUG,
-                        "Entering _OxaVaroFillAndCommitShadowRam - Filling and committing shadow RAM with test image\n");
+    OxaMaskedDebugPrint(
+        OXA_VARO_FLASH_ENTRY_DEBUG,
+        "Entering _OxaVaroFillAndCommitShadowRam - Filling and committing shadow RAM with test image\n");
     const u32 small = sectorSize == 4096 ? 1u : 0u;
-    _OxaVaroWrite(adapter, LUMO_FLOP,
-                  static_cast<u32>(sectorErase) << 8 | chipErase | small << 16 | (flag & 1u) << 18);
+    _OxaVaroWrite(adapter, LUMO_FLOP, static_cast<u32>(sectorErase) << 8 | chipErase | small << 16 | (flag & 1u) << 18);
     OxaWriteEeprom16(adapter, 0x11, static_cast<u16>(sectorErase << 8));
     OxaWriteEeprom16(adapter, 0x12, static_cast<u16>(0x7E10 | (small != 0 ? 0x4 : 0)));
     OxaWriteEeprom16(adapter, 0x4A, static_cast<u16>(chipErase << 8 | (flag & 1u) << 5));
@@ -445,8 +513,8 @@ static OXA_STATUS _OxaVaroIdentifyFlash(OXA_ADAPTER_HANDLE adapter) {
         // the hub's own registers, not through this window.
         return _OxaVaroIdentifyHubFlash(adapter);
     }
-    OxaMaskedDebugPrint(OXA_VARO_FLASH_DEBUG, "Flash Address: %08X'%08X\n", static_cast<u32>(info.PhysicalAddress >> 32),
-                        static_cast<u32>(info.PhysicalAddress));
+    OxaMaskedDebugPrint(OXA_VARO_FLASH_DEBUG, "Flash Address: %08X'%08X\n",
+                        static_cast<u32>(info.PhysicalAddress >> 32), static_cast<u32>(info.PhysicalAddress));
     if (info.PhysicalAddress == 0) {
         return OXA_STATUS_FLASH_NOT_EXIST();
     }

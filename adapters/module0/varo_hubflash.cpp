@@ -3,13 +3,13 @@
 // register window. The window is mapped and sized here; the region's
 // bytes, words and dwords go through the shared code's flash cycles, and
 // the erase slots erase the NVM banks.
-#include "adapters/module0/varo_i.h"
 #include "access/src/device_i.h"
 #include "access/src/oxadebug.h"
 #include "access/src/oxaos.h"
-#include "shared/lumo/lumo_osdep.h"
+#include "adapters/module0/varo_i.h"
 #include "shared/lumo/lumo_api.h"
 #include "shared/lumo/lumo_ich_nvm.h"
+#include "shared/lumo/lumo_osdep.h"
 
 #define OXA_VRB_FLASH_DEBUG 0x80200u
 #define OXA_VRB_CHIP_ID 0xA086u

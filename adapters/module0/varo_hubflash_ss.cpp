@@ -3,15 +3,15 @@
 // identifying the platform's flash chip and for reading, programming and
 // erasing it byte by byte when the flash carries no descriptor that the
 // hardware sequencing needs.
-#include "adapters/module0/varo_i.h"
 #include "access/src/device_i.h"
 #include "access/src/oxadebug.h"
 #include "access/src/oxaflash.h"
 #include "access/src/oxaos.h"
 #include "access/src/strings.h"
-#include "shared/lumo/lumo_osdep.h"
+#include "adapters/module0/varo_i.h"
 #include "shared/lumo/lumo_api.h"
 #include "shared/lumo/lumo_ich_nvm.h"
+#include "shared/lumo/lumo_osdep.h"
 
 #define OXA_VRB_SSFSTS 0x90u
 #define OXA_VRB_PREOP 0x94u
@@ -229,7 +229,8 @@ OXA_STATUS OxaVrbFlashControlInitSwSeq(OXA_ADAPTER_HANDLE adapter) {
     _OxaSerialPopulateFlashInformation(adapter, &row, 0);
     OXA_FLASH_INFO& info = adapter->FlashInfo;
     // The row's opcodes: chip erase, small erase, large erase, read, program.
-    OxaVrbFlashControlSSWriteOpcodeMenu(adapter, OXA_VRB_MENU_LOW, _OxaVrbMenuHigh(idOpcode, info.Opcodes[1], info.Opcodes[2]));
+    OxaVrbFlashControlSSWriteOpcodeMenu(adapter, OXA_VRB_MENU_LOW,
+                                        _OxaVrbMenuHigh(idOpcode, info.Opcodes[1], info.Opcodes[2]));
     _OxaLumoWriteVrb1Reg16(adapter, _OxaVrbWindow(adapter), OXA_VRB_PREOP, info.PrefixOpcodes);
     if (info.SizeCopy == 0) {
         OxaMaskedDebugPrint(OXA_VRB_DEBUG, "Flash 0x%04x not in table, setting size to 64k default\n", found);
@@ -242,9 +243,9 @@ OXA_STATUS OxaVrbFlashControlSSReadData(OXA_ADAPTER_HANDLE adapter, u32 address,
     if (!_OxaVrbUsable(adapter) || value == NULL) {
         return OXA_STATUS_INVALID_HANDLE();
     }
-    const OXA_STATUS result = _OxaVrbRunCycle(
-        adapter, address, OXA_VRB_SS_DATA | OXA_VRB_SS_BYTES(1) | OXA_VRB_SS_ENTRY(OXA_VRB_MENU_READ),
-        OXA_VRB_SS_DATA_POLLS);
+    const OXA_STATUS result =
+        _OxaVrbRunCycle(adapter, address, OXA_VRB_SS_DATA | OXA_VRB_SS_BYTES(1) | OXA_VRB_SS_ENTRY(OXA_VRB_MENU_READ),
+                        OXA_VRB_SS_DATA_POLLS);
     *value = static_cast<u8>(_OxaLumoReadVrb1Reg(adapter, _OxaVrbWindow(adapter), OXA_VRB_FDATA0));
     return result;
 }
@@ -259,8 +260,8 @@ OXA_STATUS OxaVrbFlashControlSSWriteData(OXA_ADAPTER_HANDLE adapter, u32 address
     }
     _OxaLumoWriteVrb1Reg(adapter, _OxaVrbWindow(adapter), OXA_VRB_FADDR, address & 0xFFFFFFu);
     _OxaLumoWriteVrb1Reg(adapter, _OxaVrbWindow(adapter), OXA_VRB_FDATA0, value);
-    OxaVrbFlashControlSSWriteCtrl(adapter, OXA_VRB_SS_DATA | OXA_VRB_SS_BYTES(1) |
-                                               OXA_VRB_SS_ENTRY(OXA_VRB_MENU_PROGRAM) | OXA_VRB_SS_ATOMIC);
+    OxaVrbFlashControlSSWriteCtrl(
+        adapter, OXA_VRB_SS_DATA | OXA_VRB_SS_BYTES(1) | OXA_VRB_SS_ENTRY(OXA_VRB_MENU_PROGRAM) | OXA_VRB_SS_ATOMIC);
     return OxaVrbFlashControlSSCycle(adapter, OXA_VRB_SS_DATA_POLLS);
 }
 
@@ -317,8 +318,9 @@ OXA_STATUS OxaVrbFlashControlSSEraseRegion(OXA_ADAPTER_HANDLE adapter, u32 offse
     result = OXA_STATUS_INVALID_HANDLE();
     const u64 end = static_cast<u64>(offset) + bytes;
     for (u64 address = offset; address < end; address += OXA_VRB_SECTOR) {
-        result = _OxaVrbRunCycle(adapter, static_cast<u32>(address),
-                                 OXA_VRB_SS_ENTRY(OXA_VRB_MENU_SMALL_ERASE) | OXA_VRB_SS_ATOMIC, OXA_VRB_SS_ERASE_POLLS);
+        result =
+            _OxaVrbRunCycle(adapter, static_cast<u32>(address),
+                            OXA_VRB_SS_ENTRY(OXA_VRB_MENU_SMALL_ERASE) | OXA_VRB_SS_ATOMIC, OXA_VRB_SS_ERASE_POLLS);
         if (result != OXA_SUCCESS) {
             break;
         }

@@ -21,29 +21,29 @@
 
 // The shared code's controller codes, indexed by lumo_mac_type.
 static const OXA_VARO_MAC_TYPE Global_VaroMacTypeFromShared[] = {
-    OXA_VARO_MAC_UNKNOWN,                                                         // 0
-    OXA_VARO_MAC_ZQC,                                                             // 1 zqc
-    OXA_VARO_MAC_ZQD,                                                             // 2 zqd
-    OXA_VARO_MAC_ZQE,                                                             // 3 zqe
-    OXA_VARO_MAC_ZQA,                                                             // 4 zqa
-    OXA_VARO_MAC_ZQFG, OXA_VARO_MAC_ZQFG, OXA_VARO_MAC_ZQFG, OXA_VARO_MAC_ZQFG,  // 5-8 zqf, zqg
-    OXA_VARO_MAC_ZQB,  OXA_VARO_MAC_ZQB,                                          // 9, 10 zqb
-    OXA_VARO_MAC_ZQH,  OXA_VARO_MAC_ZQH,                                          // 11, 12 zqh
-    OXA_VARO_MAC_ZQJ,  OXA_VARO_MAC_ZQJ,                                          // 13, 14 zqj, zqk
-    OXA_VARO_MAC_ZQL,                                                             // 15 zql
-    OXA_VARO_MAC_ZQM,  OXA_VARO_MAC_ZQM,                                          // 16, 17 zqm, zqv
-    OXA_VARO_MAC_ZQWLAN,                                                          // 18
-    OXA_VARO_MAC_VRB1,                                                            // 19
-    OXA_VARO_MAC_VRB2,                                                            // 20
-    OXA_VARO_MAC_VRB3,                                                            // 21
-    OXA_VARO_MAC_QSH,                                                             // 22
-    OXA_VARO_MAC_QSHB,                                                            // 23
-    OXA_VARO_MAC_ZQN,                                                             // 24
-    OXA_VARO_MAC_ZQP,                                                             // 25
-    OXA_VARO_MAC_ZQU,                                                             // 26
-    OXA_VARO_MAC_ZQX,                                                             // 27
-    OXA_VARO_MAC_ZQP_VF,                                                          // 28
-    OXA_VARO_MAC_ZQX_VF,                                                          // 29
+    OXA_VARO_MAC_UNKNOWN,                                                           // 0
+    OXA_VARO_MAC_ZQC,                                                               // 1 zqc
+    OXA_VARO_MAC_ZQD,                                                               // 2 zqd
+    OXA_VARO_MAC_ZQE,                                                               // 3 zqe
+    OXA_VARO_MAC_ZQA,                                                               // 4 zqa
+    OXA_VARO_MAC_ZQFG,    OXA_VARO_MAC_ZQFG, OXA_VARO_MAC_ZQFG, OXA_VARO_MAC_ZQFG,  // 5-8 zqf, zqg
+    OXA_VARO_MAC_ZQB,     OXA_VARO_MAC_ZQB,                                         // 9, 10 zqb
+    OXA_VARO_MAC_ZQH,     OXA_VARO_MAC_ZQH,                                         // 11, 12 zqh
+    OXA_VARO_MAC_ZQJ,     OXA_VARO_MAC_ZQJ,                                         // 13, 14 zqj, zqk
+    OXA_VARO_MAC_ZQL,                                                               // 15 zql
+    OXA_VARO_MAC_ZQM,     OXA_VARO_MAC_ZQM,                                         // 16, 17 zqm, zqv
+    OXA_VARO_MAC_ZQWLAN,                                                            // 18
+    OXA_VARO_MAC_VRB1,                                                              // 19
+    OXA_VARO_MAC_VRB2,                                                              // 20
+    OXA_VARO_MAC_VRB3,                                                              // 21
+    OXA_VARO_MAC_QSH,                                                               // 22
+    OXA_VARO_MAC_QSHB,                                                              // 23
+    OXA_VARO_MAC_ZQN,                                                               // 24
+    OXA_VARO_MAC_ZQP,                                                               // 25
+    OXA_VARO_MAC_ZQU,                                                               // 26
+    OXA_VARO_MAC_ZQX,                                                               // 27
+    OXA_VARO_MAC_ZQP_VF,                                                            // 28
+    OXA_VARO_MAC_ZQX_VF,                                                            // 29
 };
 static_assert(sizeof(Global_VaroMacTypeFromShared) / sizeof(Global_VaroMacTypeFromShared[0]) == lumo_num_macs,
               "one module code per shared-code MAC type");
@@ -189,9 +189,8 @@ static void _OxaVaroGlueWrite8(void* back, u32 offset, u8 value) {
 }
 
 static const lumo_adapter_glue Global_VaroLumoGlue = {
-    _OxaVaroGlueRead,     _OxaVaroGlueWrite,    _OxaVaroGlueReadIo,
-    _OxaVaroGlueWriteIo,  _OxaVaroGlueLocation, _OxaVaroGlueInitFlags,
-    _OxaVaroGlueRead8,    _OxaVaroGlueWrite8,
+    _OxaVaroGlueRead,     _OxaVaroGlueWrite,     _OxaVaroGlueReadIo, _OxaVaroGlueWriteIo,
+    _OxaVaroGlueLocation, _OxaVaroGlueInitFlags, _OxaVaroGlueRead8,  _OxaVaroGlueWrite8,
 };
 
 void _OxaVaroInstallSharedCodeGlue(void) {
@@ -338,7 +337,6 @@ static void _OxaVaroTraceWindows(OXA_ADAPTER_HANDLE adapter) {
                         static_cast<u32>(adapter->FlashInfo.PhysicalAddress >> 32),
                         static_cast<u32>(adapter->FlashInfo.PhysicalAddress));
 }
-
 
 OXA_STATUS OxaVaroInitializeAdapter(u32 location0, u32 location1, u32 location2, u32 location3, OXA_DEVICE* device,
                                     OXA_ADAPTER_HANDLE* handle, u32 flags) {
@@ -584,7 +582,8 @@ OXA_STATUS OxaVaroStopAdapter(OXA_ADAPTER_HANDLE adapter) {
     if (!_OxaIsHandleValidFunc(adapter)) {
         return OXA_STATUS_INVALID_HANDLE();
     }
-    OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "Stopping the transmit unit, receive unit, and masking off interrupts\n");
+    OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION,
+                        "Stopping the transmit unit, receive unit, and masking off interrupts\n");
     OxaVaroSetTransmitUnit(adapter, 0);
     OxaVaroSetReceiveUnit(adapter, 0);
     OxaVaroSetInterrupts(adapter, 0);

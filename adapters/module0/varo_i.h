@@ -62,17 +62,17 @@ OXA_VARO_MAC_TYPE _OxaVaroMacTypeFromShared(u32 lumoMacType);
 // build the record has the 32-bit layout with u32 addresses.
 struct _OXA_VARO_TX_CONTROL {
     u64 RingPhysical;
-    OXA_UPTR Ring;  // 0 while the queue has no ring
+    OXA_UPTR Ring;        // 0 while the queue has no ring
     u32 DescriptorCount;  // a multiple of 8
     u32 Reserved;
-    u32 NextDescriptor;   // the software tail
-    u32 FreeCount;        // free descriptors found by the last count
+    u32 NextDescriptor;  // the software tail
+    u32 FreeCount;       // free descriptors found by the last count
     u32 HeadRegister;
     u32 TailRegister;
     u64 WriteBackPhysical;
-    OXA_UPTR WriteBack;   // the head write-back word; 0 when none
-    u32 DescriptorType;   // 0 legacy, 1 extended or advanced
-    u32* BufferIndexes;   // per descriptor: the pool entry its frame holds, 0xFFFFFFFF none
+    OXA_UPTR WriteBack;  // the head write-back word; 0 when none
+    u32 DescriptorType;  // 0 legacy, 1 extended or advanced
+    u32* BufferIndexes;  // per descriptor: the pool entry its frame holds, 0xFFFFFFFF none
 };
 typedef _OXA_VARO_TX_CONTROL OXA_VARO_TX_CONTROL;
 
@@ -269,15 +269,14 @@ OXA_STATUS OxaVaroGetTransmitResourceCount(OXA_ADAPTER_HANDLE adapter, u32* coun
 OXA_STATUS OxaVaroGetReceiveResourceCount(OXA_ADAPTER_HANDLE adapter, u32* count);
 
 // ---- Packet transmit and receive (varo_packets.cpp) ----
-OXA_STATUS _OxaVaroTransmitDataOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 length,
-                                       u32* flags);
+OXA_STATUS _OxaVaroTransmitDataOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 length, u32* flags);
 OXA_STATUS _OxaVaroTransmitDataOnQueueAndConfirm(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 length,
                                                  u32 wait, u32* flags);
 OXA_STATUS _OxaVaroTransmitDataAndDescOnQueueAndConfirm(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data,
                                                         u32 length, u32 wait, u32* flags, void* descriptor);
 OXA_STATUS _OxaVaroTransmitDescriptorOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, void* descriptor);
-OXA_STATUS _OxaVaroTransmitDataAndDescriptorOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data,
-                                                    u32 length, u32* flags, void* descriptor);
+OXA_STATUS _OxaVaroTransmitDataAndDescriptorOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 length,
+                                                    u32* flags, void* descriptor);
 OXA_STATUS _OxaVaroConfirmTransmit(OXA_ADAPTER_HANDLE adapter, OXA_VARO_TX_CONTROL* record, u32 wait, u32 queue);
 OXA_STATUS _OxaVaroReceiveDataOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, void* buffer, u32* length, u32* flags);
 OXA_STATUS _OxaVaroReceiveDataAndDescriptorOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, void* buffer, u32* length,
@@ -498,12 +497,10 @@ OXA_STATUS _OxaVaroDisableSctpRxChecksumOffloadMode(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS _OxaVaroUpdatePacketContextInfo(OXA_ADAPTER_HANDLE adapter, OXA_PACKET_CONTEXT* context);
 // Fills the data descriptor (and the context descriptor, with needed set to
 // 1 when it must be queued first) for the adapter's offload mode.
-OXA_STATUS _OxaVaroSetupHwOffloadInDesc(OXA_ADAPTER_HANDLE adapter, u32 queue, void* data, void* context,
-                                        u8* needed);
+OXA_STATUS _OxaVaroSetupHwOffloadInDesc(OXA_ADAPTER_HANDLE adapter, u32 queue, void* data, void* context, u8* needed);
 OXA_STATUS _OxaVaroSetupTxOffloadInDesc(OXA_ADAPTER_HANDLE adapter, u32 queue, void* data, void* context, u8* needed);
 OXA_STATUS _OxaVaroSetupExtDescTxOffload(OXA_ADAPTER_HANDLE adapter, u32 queue, void* data, void* context);
-OXA_STATUS _OxaVaroSetupAdvDescTxOffload(OXA_ADAPTER_HANDLE adapter, u32 queue, void* data, void* context,
-                                         u8* needed);
+OXA_STATUS _OxaVaroSetupAdvDescTxOffload(OXA_ADAPTER_HANDLE adapter, u32 queue, void* data, void* context, u8* needed);
 OXA_STATUS _OxaVaroSetupMacSecInDesc(OXA_ADAPTER_HANDLE adapter, u32 queue, void* data);
 OXA_STATUS _OxaVaroSetupIpSecInDesc(OXA_ADAPTER_HANDLE adapter, u32 queue, void* data, void* context);
 OXA_STATUS _OxaVaroSetupTimeSyncInDesc(OXA_ADAPTER_HANDLE adapter, u32 queue, void* data);
@@ -591,8 +588,7 @@ OXA_STATUS _OxaVaroReadDescriptorCache32(OXA_ADAPTER_HANDLE adapter, u32 index, 
 // ---- SR-IOV on the zqp and a virtual function's location (varo_sriov.cpp) ----
 OXA_STATUS _OxaVaroGetVfDeviceCount(OXA_ADAPTER_HANDLE adapter, u32* count);
 u32 _OxaVaroGetNumOfSupportedVfs(OXA_ADAPTER_HANDLE adapter);
-OXA_STATUS _OxaVaroScanForEnabledVirtualDevices(OXA_ADAPTER_HANDLE adapter, OXA_DEVICE_LOCATION* locations,
-                                                u32* count);
+OXA_STATUS _OxaVaroScanForEnabledVirtualDevices(OXA_ADAPTER_HANDLE adapter, OXA_DEVICE_LOCATION* locations, u32* count);
 OXA_STATUS _OxaVaroEnableVirtualDevices(OXA_ADAPTER_HANDLE adapter, u32 count, u8 enable);
 // PF mail (slots 174, 175) on the record {u16 VF index, u16 length, u32 words[length]}.
 OXA_STATUS _OxaVaroSendPhysicalFunctionMail(OXA_ADAPTER_HANDLE adapter, void* mail);
@@ -610,8 +606,8 @@ OXA_STATUS _OxaVaroGetVirtualDeviceInformation(u32 location0, u32 location1, u32
 // ---- The virtual-function adapter (varo_virt.cpp) ----
 // A VF location opened as an adapter of MAC type 63 with a handle on its
 // parent PF; the VF table fills only the slots a VF has.
-OXA_STATUS _OxaVaroVirtInitializeAdapter(u32 location0, u32 location1, u32 location2, u32 location3,
-                                         OXA_DEVICE* device, OXA_ADAPTER_HANDLE* handle, u32 flags);
+OXA_STATUS _OxaVaroVirtInitializeAdapter(u32 location0, u32 location1, u32 location2, u32 location3, OXA_DEVICE* device,
+                                         OXA_ADAPTER_HANDLE* handle, u32 flags);
 void _OxaVaroVirtInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter);
 BOOLEAN _OxaVaroVirtIsSupportedVendorDevice(const PCI_DEVICE* header);
 BOOLEAN _OxaVaroVirtDoesRegisterExist(u32 offset);

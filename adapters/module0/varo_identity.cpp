@@ -24,8 +24,7 @@ u32 _OxaVaroGetLanPort(OXA_ADAPTER_HANDLE adapter) {
         return 0;
     }
     const u32 type = OXA_VARO_TYPE(adapter);
-    u32 port = type > 63 ? (_OxaVaroRead(adapter, LUMO_STATUS) >> 2) & 0x3u
-                         : OXA_LOCATION_FUNCTION(adapter->Location);
+    u32 port = type > 63 ? (_OxaVaroRead(adapter, LUMO_STATUS) >> 2) & 0x3u : OXA_LOCATION_FUNCTION(adapter->Location);
     if (type == OXA_VARO_MAC_ZQJ || (type >= 60 && type <= 63)) {
         u16 word = 0;
         if (OxaReadEeprom16(adapter, OXA_VARO_PORT_SWAP_WORD, &word) == OXA_SUCCESS && (word & OXA_VARO_PORT_SWAP)) {
@@ -277,8 +276,8 @@ static void _OxaVaroCrcStep(_OXA_VARO_CRC_CONTEXT* c, _OXA_VARO_CRC_KIND kind, u
     }
     switch (kind) {
     case OXA_VARO_CRC_ASF1:
-        c->Status = _OxaEvaluateEepromAsf1Crc(c->Adapter, c->Image, c->ImageWords, static_cast<u16>(word), start,
-                                              c->Update);
+        c->Status =
+            _OxaEvaluateEepromAsf1Crc(c->Adapter, c->Image, c->ImageWords, static_cast<u16>(word), start, c->Update);
         break;
     case OXA_VARO_CRC_ASF2:
         c->Status = _OxaEvaluateEepromAsf2Crc(c->Adapter, c->Image, c->ImageWords, static_cast<u16>(word), c->Update);

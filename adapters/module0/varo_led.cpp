@@ -23,8 +23,7 @@ OXA_STATUS OxaVaroToggleAdapterLed(OXA_ADAPTER_HANDLE adapter, u8 on) {
     }
     if (OXA_VARO_TYPE(adapter) == OXA_VARO_MAC_ZQM) {
         const u32 ledctl = _OxaVaroRead(adapter, LUMO_LEDCTL);
-        _OxaVaroWrite(adapter, LUMO_LEDCTL,
-                      on ? (ledctl | OXA_VARO_ZQM_LED_BITS) : (ledctl & ~OXA_VARO_ZQM_LED_BITS));
+        _OxaVaroWrite(adapter, LUMO_LEDCTL, on ? (ledctl | OXA_VARO_ZQM_LED_BITS) : (ledctl & ~OXA_VARO_ZQM_LED_BITS));
         return OXA_SUCCESS;
     }
     // Some families reach the LED through the PHY, whose lock may be held.

@@ -187,8 +187,7 @@ OXA_STATUS _OxaVaroWritePhyRegister16Ex(OXA_ADAPTER_HANDLE adapter, u32 page, u3
         OxaMaskedDebugPrint(OXA_DEBUG_PHY_WRITES, "Write PHY Register Page %d, offset 0x%08x = 0x%04x\n", page, reg,
                             value);
     } else {
-        OxaMaskedDebugPrint(OXA_DEBUG_PHY_WRITES, "FAILED to write PHY Register Page %d, offset 0x%08x\n", page,
-                            reg);
+        OxaMaskedDebugPrint(OXA_DEBUG_PHY_WRITES, "FAILED to write PHY Register Page %d, offset 0x%08x\n", page, reg);
     }
     return status;
 }
@@ -389,8 +388,8 @@ OXA_STATUS OxaVaroGetLinkState(OXA_ADAPTER_HANDLE adapter, OXA_LINK_STATE* state
             // The interconnect's lock-loss workaround would reset the PHY
             // out of its loopback while the speed is read.
             const BOOLEAN looped = state->LoopbackMode != OXA_LOOPBACK_NONE && state->LoopbackMode != 0xFFFF;
-            const BOOLEAN lockLoss = OXA_VARO_TYPE(adapter) == OXA_VARO_MAC_VRB1 && looped &&
-                                     lumo_get_pqd_lock_loss_workaround_vrblan(hw);
+            const BOOLEAN lockLoss =
+                OXA_VARO_TYPE(adapter) == OXA_VARO_MAC_VRB1 && looped && lumo_get_pqd_lock_loss_workaround_vrblan(hw);
             if (OXA_VARO_TYPE(adapter) == OXA_VARO_MAC_VRB1 && looped) {
                 OxaMaskedDebugPrint(OXA_DEBUG_GET_LINK, "Disable pqd lock loss for loopback mode %d\n",
                                     state->LoopbackMode);

@@ -291,13 +291,13 @@ BOOLEAN _OxaVaroSetAsmorPhyLoopback(OXA_ADAPTER_HANDLE adapter, u32 speed) {
                 break;
             }
             if (speed == 100 && (status & 0x40u) != 0) {
-                OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET,
-                                    "Asmor 100mbit loopback link detected after %d iterations\n", elapsed);
+                OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "Asmor 100mbit loopback link detected after %d iterations\n",
+                                    elapsed);
                 break;
             }
             if (speed == 10) {
-                OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET,
-                                    "Asmor 10mbit loopback link detected after %d iterations\n", elapsed);
+                OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, "Asmor 10mbit loopback link detected after %d iterations\n",
+                                    elapsed);
                 break;
             }
         }

@@ -31,7 +31,6 @@
 #define OXA_OFFLOAD_SCTP_RX_CHECKSUM 0x00400000u
 #define OXA_OFFLOAD_RSS 0x01000000u
 
-
 // ---- Receive checksum switches and segmentation ----
 
 static OXA_STATUS _OxaVaroChangeRxChecksum(OXA_ADAPTER_HANDLE adapter, u32 bit, BOOLEAN on) {
@@ -275,13 +274,12 @@ OXA_STATUS _OxaVaroUpdatePacketContextInfo(OXA_ADAPTER_HANDLE adapter, OXA_PACKE
     const OXA_PACKET_CONTEXT& old = adapter->PacketContext;
     const OXA_PACKET_CONTEXT& c = *context;
     const BOOLEAN payloadCounts = OXA_VARO_TYPE(adapter) < 60;
-    const BOOLEAN differs = old.MacHeaderLength != c.MacHeaderLength || old.IpHeaderLength != c.IpHeaderLength ||
-                            old.IsIpv4 != c.IsIpv4 || old.L4HeaderLength != c.L4HeaderLength ||
-                            old.L4Type != c.L4Type || old.IsSnap != c.IsSnap ||
-                            old.TcpChecksumOffset != c.TcpChecksumOffset || old.L4HeaderOffset != c.L4HeaderOffset ||
-                            old.MaximumSegmentSize != c.MaximumSegmentSize ||
-                            (payloadCounts && old.PayloadLength != c.PayloadLength) ||
-                            old.ContextWord != c.ContextWord || old.TrailerLength != c.TrailerLength;
+    const BOOLEAN differs =
+        old.MacHeaderLength != c.MacHeaderLength || old.IpHeaderLength != c.IpHeaderLength || old.IsIpv4 != c.IsIpv4 ||
+        old.L4HeaderLength != c.L4HeaderLength || old.L4Type != c.L4Type || old.IsSnap != c.IsSnap ||
+        old.TcpChecksumOffset != c.TcpChecksumOffset || old.L4HeaderOffset != c.L4HeaderOffset ||
+        old.MaximumSegmentSize != c.MaximumSegmentSize || (payloadCounts && old.PayloadLength != c.PayloadLength) ||
+        old.ContextWord != c.ContextWord || old.TrailerLength != c.TrailerLength;
     adapter->PacketContext = c;
     if (differs) {
         adapter->PacketContext.Changed = 1;
@@ -479,8 +477,8 @@ OXA_STATUS _OxaVaroSetupTimeSyncInDesc(OXA_ADAPTER_HANDLE adapter, u32 queue, vo
     } else {
         return OXA_STATUS_NOT_IMPLEMENTED();
     }
-    OxaMaskedDebugPrint(OXA_DEBUG_TXRX_LOOPING, "Timesync Tx Desc - Lower: 0x%08x'%08x  Upper: 0x%08x'%08x\n",
-                        data[1], data[0], data[3], data[2]);
+    OxaMaskedDebugPrint(OXA_DEBUG_TXRX_LOOPING, "Timesync Tx Desc - Lower: 0x%08x'%08x  Upper: 0x%08x'%08x\n", data[1],
+                        data[0], data[3], data[2]);
     return OXA_SUCCESS;
 }
 
@@ -501,8 +499,7 @@ OXA_STATUS _OxaVaroSetupCmTagOffloadInDesc(OXA_ADAPTER_HANDLE adapter, u32 queue
     return status;
 }
 
-OXA_STATUS _OxaVaroSetupHwOffloadInDesc(OXA_ADAPTER_HANDLE adapter, u32 queue, void* data, void* context,
-                                        u8* needed) {
+OXA_STATUS _OxaVaroSetupHwOffloadInDesc(OXA_ADAPTER_HANDLE adapter, u32 queue, void* data, void* context, u8* needed) {
     OXA_VARO_ADAPTER_INTERFACE* varo = OXA_VARO_INTERFACE(adapter);
     if (varo->TxQueues == NULL || queue >= varo->TxQueueCount || varo->TxQueues[queue].DescriptorType != 1) {
         return OXA_SUCCESS;
@@ -510,8 +507,8 @@ OXA_STATUS _OxaVaroSetupHwOffloadInDesc(OXA_ADAPTER_HANDLE adapter, u32 queue, v
     const u32 m = adapter->OffloadMode;
     const u32 h = adapter->PacketContext.HeaderFlags;
     OXA_STATUS status = OXA_SUCCESS;
-    const u32 checksumBits =
-        OXA_OFFLOAD_IPV4_TX_CHECKSUM | OXA_OFFLOAD_L4_TX_CHECKSUM | OXA_OFFLOAD_SEGMENTATION | OXA_OFFLOAD_SCTP_TX_CHECKSUM;
+    const u32 checksumBits = OXA_OFFLOAD_IPV4_TX_CHECKSUM | OXA_OFFLOAD_L4_TX_CHECKSUM | OXA_OFFLOAD_SEGMENTATION |
+                             OXA_OFFLOAD_SCTP_TX_CHECKSUM;
     if ((m & checksumBits) != 0 && h != 0 &&
         ((h & 0x10u) != 0 || (m & (OXA_OFFLOAD_L4_TX_CHECKSUM | OXA_OFFLOAD_SEGMENTATION)) == 0) &&
         ((h & 0x30u) != 0 || (m & OXA_OFFLOAD_SCTP_TX_CHECKSUM) == 0) &&

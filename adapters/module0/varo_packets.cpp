@@ -242,8 +242,8 @@ u32 _OxaVaroGetSupportedResourceMethods(OXA_ADAPTER_HANDLE adapter, u8 direction
 
 // ---- Transmit ----
 
-OXA_STATUS _OxaVaroTransmitDataAndDescriptorOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data,
-                                                    u32 length, u32* flags, void* descriptorIn) {
+OXA_STATUS _OxaVaroTransmitDataAndDescriptorOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 length,
+                                                    u32* flags, void* descriptorIn) {
     (void)flags;
     OxaMaskedDebugPrint(OXA_DEBUG_TXRX_LOOPING, "In OxaTransmitDataAndDescriptorOnQueue function\n");
     if (!_OxaIsHandleValidFunc(adapter) || descriptorIn == NULL) {
@@ -287,7 +287,8 @@ OXA_STATUS _OxaVaroTransmitDataAndDescriptorOnQueue(OXA_ADAPTER_HANDLE adapter, 
         _OxaVaroSetAddress(&descriptor, entry.PhysicalAddress);
         descriptor.d[2] |= length & 0xFFFFu;
         if (typed && type >= 60) {
-            const BOOLEAN segmenting = (adapter->OffloadMode & 0x2000u) != 0 && (adapter->PacketContext.HeaderFlags & 0x10u) != 0;
+            const BOOLEAN segmenting =
+                (adapter->OffloadMode & 0x2000u) != 0 && (adapter->PacketContext.HeaderFlags & 0x10u) != 0;
             if (!segmenting) {
                 descriptor.d[3] = (descriptor.d[3] & 0x3FFFu) | (length << 14);
             }
@@ -299,8 +300,8 @@ OXA_STATUS _OxaVaroTransmitDataAndDescriptorOnQueue(OXA_ADAPTER_HANDLE adapter, 
                         descriptor.d[1], descriptor.d[0], descriptor.d[3], descriptor.d[2]);
     _OxaVaroStore(record->Ring, record->NextDescriptor, &descriptor);
     record->NextDescriptor = (record->NextDescriptor + 1) % record->DescriptorCount;
-    OxaMaskedDebugPrint(OXA_DEBUG_TXRX_LOOPING, "Tailoffset = 0x%08X and NextAvailDesc = %08X\n",
-                        record->TailRegister, record->NextDescriptor);
+    OxaMaskedDebugPrint(OXA_DEBUG_TXRX_LOOPING, "Tailoffset = 0x%08X and NextAvailDesc = %08X\n", record->TailRegister,
+                        record->NextDescriptor);
     _OxaVaroWrite(adapter, record->TailRegister, record->NextDescriptor);
     return OXA_SUCCESS;
 }
@@ -328,8 +329,8 @@ OXA_STATUS _OxaVaroTransmitDataOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, co
             descriptor.d[3] = *flags & 0xFFFF0000u;
         }
     } else {
-        descriptor.d[2] = OXA_VARO_TXD_EXTENDED | OXA_VARO_TXD_IFCS | OXA_VARO_TXD_RS |
-                          (endOfPacket ? OXA_VARO_TXD_EOP : 0);
+        descriptor.d[2] =
+            OXA_VARO_TXD_EXTENDED | OXA_VARO_TXD_IFCS | OXA_VARO_TXD_RS | (endOfPacket ? OXA_VARO_TXD_EOP : 0);
         descriptor.d[2] |= OXA_VARO_TYPE(adapter) >= 60 ? 0x00300000u : 0x00100000u;
         // The offload mode's fields; a context descriptor, when one is
         // needed, goes ahead of the frame.

@@ -131,8 +131,7 @@ OXA_STATUS _OxaVaroAllocateTransmitResourcesPerQueue(OXA_ADAPTER_HANDLE adapter,
         }
     }
     if (result == OXA_SUCCESS && OXA_VARO_TYPE(adapter) >= 60 && record->WriteBack == 0) {
-        record->WriteBack =
-            _OxaAllocateDeviceDmaMemory(adapter, 4, 16, &record->WriteBackPhysical, __FILE__, __LINE__);
+        record->WriteBack = _OxaAllocateDeviceDmaMemory(adapter, 4, 16, &record->WriteBackPhysical, __FILE__, __LINE__);
         if (record->WriteBack == 0) {
             result = OXA_STATUS_RESOURCE_ALLOCATION();
         } else {
@@ -158,8 +157,7 @@ OXA_STATUS OxaVaroAllocateReceiveResources(OXA_ADAPTER_HANDLE adapter, u32 count
     return _OxaVaroAllocateReceiveResourcesPerQueue(adapter, count, bufferSize, 0);
 }
 
-OXA_STATUS _OxaVaroAllocateReceiveResourcesPerQueue(OXA_ADAPTER_HANDLE adapter, u32 count, u32 bufferSize,
-                                                    u32 queue) {
+OXA_STATUS _OxaVaroAllocateReceiveResourcesPerQueue(OXA_ADAPTER_HANDLE adapter, u32 count, u32 bufferSize, u32 queue) {
     (void)bufferSize;
     OXA_VARO_ADAPTER_INTERFACE* varo = OXA_VARO_INTERFACE(adapter);
     if (varo->RxQueues == NULL || queue >= varo->RxQueueCount) {
@@ -188,8 +186,8 @@ OXA_STATUS _OxaVaroAllocateReceiveResourcesPerQueue(OXA_ADAPTER_HANDLE adapter, 
                 OxaMaskedDebugPrint(OXA_DEBUG_MEMORY, "RX descriptor ring at physical addr: 0x%08X'%08X\n",
                                     static_cast<u32>(record->RingPhysical >> 32),
                                     static_cast<u32>(record->RingPhysical));
-                record->Shadow = static_cast<u8*>(
-                    _OxaAllocateMemory(descriptors * OXA_DESCRIPTOR_BYTES, __FILE__, __LINE__));
+                record->Shadow =
+                    static_cast<u8*>(_OxaAllocateMemory(descriptors * OXA_DESCRIPTOR_BYTES, __FILE__, __LINE__));
                 if (record->Shadow == NULL) {
                     result = OXA_STATUS_RESOURCE_ALLOCATION();
                     ringFailed = TRUE;
@@ -351,8 +349,7 @@ OXA_STATUS _OxaVaroSetupTxRxResources(OXA_ADAPTER_HANDLE adapter) {
     return OXA_SUCCESS;
 }
 
-OXA_STATUS _OxaVaroSetupTransmitStructuresPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_VARO_TX_CONTROL* record,
-                                                   u32 queue) {
+OXA_STATUS _OxaVaroSetupTransmitStructuresPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_VARO_TX_CONTROL* record, u32 queue) {
     if (record == NULL || record->Ring == 0) {
         return OXA_SUCCESS;
     }
@@ -404,8 +401,7 @@ static void _OxaVaroSetRfctlForType(OXA_ADAPTER_HANDLE adapter, u32 descriptorTy
                   descriptorType == 1 ? (rfctl | OXA_VARO_RFCTL_EXTENDED) : (rfctl & ~OXA_VARO_RFCTL_EXTENDED));
 }
 
-OXA_STATUS _OxaVaroSetupReceiveRegistersPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_VARO_RX_CONTROL* record,
-                                                 u32 queue) {
+OXA_STATUS _OxaVaroSetupReceiveRegistersPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_VARO_RX_CONTROL* record, u32 queue) {
     const u32 block = _OxaVaroQueueBlock(queue, FALSE);
     _OxaVaroWriteRxRing(adapter, record, block);
     _OxaVaroWrite(adapter, block + 0x10, 0);
@@ -477,8 +473,7 @@ OXA_STATUS _OxaZquSetupReceiveRegistersPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_
     return OXA_SUCCESS;
 }
 
-OXA_STATUS _OxaVaroSetupReceiveStructuresPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_VARO_RX_CONTROL* record,
-                                                  u32 queue) {
+OXA_STATUS _OxaVaroSetupReceiveStructuresPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_VARO_RX_CONTROL* record, u32 queue) {
     if (record == NULL || record->Ring == 0) {
         return OXA_SUCCESS;
     }
@@ -761,8 +756,7 @@ BOOLEAN _OxaVaroIsQueueEnabled(OXA_ADAPTER_HANDLE adapter, u32 queue, u8 directi
     const u32 type = OXA_VARO_TYPE(adapter);
     if (direction == 1) {
         if (type >= 60) {
-            return (_OxaVaroRead(adapter, _OxaVaroQueueBlock(queue, TRUE) + LUMO_QUEUE_DCTL) &
-                    LUMO_QUEUE_ENABLE) != 0;
+            return (_OxaVaroRead(adapter, _OxaVaroQueueBlock(queue, TRUE) + LUMO_QUEUE_DCTL) & LUMO_QUEUE_ENABLE) != 0;
         }
         if (OXA_VARO_IS_INTEGRATED_LAN(type)) {
             return (_OxaVaroRead(adapter, _OxaVaroTarc(queue)) & 0x400u) != 0;
@@ -770,8 +764,7 @@ BOOLEAN _OxaVaroIsQueueEnabled(OXA_ADAPTER_HANDLE adapter, u32 queue, u8 directi
         return queue == 0;
     }
     if (type >= 60) {
-        return (_OxaVaroRead(adapter, _OxaVaroQueueBlock(queue, FALSE) + LUMO_QUEUE_DCTL) &
-                LUMO_QUEUE_ENABLE) != 0;
+        return (_OxaVaroRead(adapter, _OxaVaroQueueBlock(queue, FALSE) + LUMO_QUEUE_DCTL) & LUMO_QUEUE_ENABLE) != 0;
     }
     if (type == OXA_VARO_MAC_VRB3 && queue != 0) {
         return (_OxaVaroRead(adapter, LUMO_MRQC) & 0x3u) != 0;

@@ -301,7 +301,6 @@ void _OxaVaroInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter, u32 flags) {
     // EEPROM words, images, size word, identity words and manageability CRCs.
     _OxaVaroFillEepromFunctions(adapter);
 
-
     // PHY, link and queue selection. The PHY and link work is the shared
     // code's, through the operation tables its family set up.
     f->ResetPhy = OxaVaroResetPhy;

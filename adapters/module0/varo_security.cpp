@@ -20,7 +20,6 @@
 #define OXA_VARO_RX_SA_BUSY 0x80000000u
 #define OXA_VARO_RX_SA_VALID 0x40000000u
 
-
 // The busy bit of the receive SA control clears when the engine has taken
 // a request; a controller that never clears it ends the wait after one
 // second (10,000 steps of 100 us).

@@ -6,8 +6,8 @@
 // location.
 #include "adapters/module0/varo_i.h"
 
-#include "access/src/devicegen_i.h"
 #include "access/src/device_i.h"
+#include "access/src/devicegen_i.h"
 #include "access/src/hwbus_i.h"
 #include "access/src/oxadebug.h"
 #include "access/src/oxaos.h"
@@ -139,8 +139,8 @@ OXA_STATUS _OxaVaroEnableVirtualDevices(OXA_ADAPTER_HANDLE adapter, u32 count, u
             }
             // While VFs are on, the PF's range is in VF base 0 (its second
             // base address reads 0 then).
-            const u32 range = (control & OXA_VARO_IOV_VF_ENABLE) != 0 ? space[OXA_VARO_IOV_VF_BAR0]
-                                                                       : space[OXA_VARO_PF_BAR1];
+            const u32 range =
+                (control & OXA_VARO_IOV_VF_ENABLE) != 0 ? space[OXA_VARO_IOV_VF_BAR0] : space[OXA_VARO_PF_BAR1];
             _OxaVaroWriteIov(adapter, OXA_VARO_IOV_VF_BAR0, range);
             _OxaVaroWriteIov(adapter, OXA_VARO_IOV_VF_BAR3, range + page * count);
             _OxaVaroWriteIov(adapter, OXA_VARO_PF_BAR1, 0);

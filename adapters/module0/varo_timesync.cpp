@@ -19,7 +19,7 @@
 
 static BOOLEAN _OxaVaroHasTimesync(u32 type) {
     return (type == OXA_VARO_MAC_ZQM || type == OXA_VARO_MAC_VRB3 || type == OXA_VARO_MAC_ZQP || type >= 64) ? TRUE
-                                                                                                            : FALSE;
+                                                                                                             : FALSE;
 }
 
 static u64 _OxaVaroReadPair(OXA_ADAPTER_HANDLE adapter, u32 low, u32 high) {

@@ -200,8 +200,8 @@ u32 _OxaVaroVirtCalculateMaxPacketSize(OXA_ADAPTER_HANDLE adapter) {
     return largest < OXA_VARO_VF_MAX_PACKET ? largest : OXA_VARO_VF_MAX_PACKET;
 }
 
-OXA_STATUS _OxaVaroVirtInitializeAdapter(u32 location0, u32 location1, u32 location2, u32 location3,
-                                         OXA_DEVICE* device, OXA_ADAPTER_HANDLE* handle, u32 flags) {
+OXA_STATUS _OxaVaroVirtInitializeAdapter(u32 location0, u32 location1, u32 location2, u32 location3, OXA_DEVICE* device,
+                                         OXA_ADAPTER_HANDLE* handle, u32 flags) {
     OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "Entering _OxaVaroVirtInitializeAdapter\n");
     if (handle == NULL || device == NULL) {
         return OXA_INVALID_PARAMETER;
@@ -342,7 +342,8 @@ OXA_STATUS _OxaVaroVirtStopAdapter(OXA_ADAPTER_HANDLE adapter) {
         return OXA_STATUS_INVALID_HANDLE();
     }
     OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "_OxaVaroVirtStopAdapter: Begin \n");
-    OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "Stopping the transmit unit, receive unit, and masking off interrupts\n");
+    OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION,
+                        "Stopping the transmit unit, receive unit, and masking off interrupts\n");
     OxaSetTransmitUnit(adapter, 0);
     OxaSetReceiveUnit(adapter, 0);
     OxaSetInterrupts(adapter, 0);

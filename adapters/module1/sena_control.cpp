@@ -118,7 +118,8 @@ OXA_STATUS _OxaSenaIssueFirstCb(OXA_ADAPTER_HANDLE adapter) {
     OxaKtoUMemcpy(header, node->KernelAddress, sizeof(header));
     _OxaSenaPut16(header + 2, OXA_SENA_CB_SUSPEND);  // a suspended no-operation
     OxaUtoKMemcpy(node->KernelAddress, header, sizeof(header));
-    const OXA_STATUS status = _OxaSenaCsrIssueCommand(adapter, OXA_SENA_CU_START, static_cast<u32>(node->PhysicalAddress));
+    const OXA_STATUS status =
+        _OxaSenaCsrIssueCommand(adapter, OXA_SENA_CU_START, static_cast<u32>(node->PhysicalAddress));
     sena->CbToUse = node->Next;
     sena->CommandUnitRunning = 1;
     return status;
@@ -318,7 +319,8 @@ void OxaSenaHardwareReset(OXA_ADAPTER_HANDLE adapter) {
         const u8 control = _OxaSenaRead8(adapter, OXA_SENA_ENGINE_CONTROL);
         _OxaSenaWrite8(adapter, OXA_SENA_ENGINE_CONTROL, static_cast<u8>(control | 0x08u));
         OxaDelayMilliseconds(100);
-        _OxaSenaWrite8(adapter, OXA_SENA_ENGINE_CONTROL, static_cast<u8>(_OxaSenaRead8(adapter, OXA_SENA_ENGINE_CONTROL) & ~0x08u));
+        _OxaSenaWrite8(adapter, OXA_SENA_ENGINE_CONTROL,
+                       static_cast<u8>(_OxaSenaRead8(adapter, OXA_SENA_ENGINE_CONTROL) & ~0x08u));
         OxaDelayMilliseconds(100);
     }
     OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Resetting the PHY\n");

@@ -49,7 +49,8 @@ static void _OxaSenaClockEeprom(OXA_ADAPTER_HANDLE adapter) {
 }
 
 static void _OxaSenaSetupEeprom(OXA_ADAPTER_HANDLE adapter) {
-    _OxaSenaEeWrite(adapter, static_cast<u8>(_OxaSenaEeRead(adapter) & ~(OXA_SENA_EE_SK | OXA_SENA_EE_DI | OXA_SENA_EE_DO)));
+    _OxaSenaEeWrite(adapter,
+                    static_cast<u8>(_OxaSenaEeRead(adapter) & ~(OXA_SENA_EE_SK | OXA_SENA_EE_DI | OXA_SENA_EE_DO)));
     OxaDelayMicroseconds(5);
 }
 
@@ -64,7 +65,8 @@ static void _OxaSenaStandByEeprom(OXA_ADAPTER_HANDLE adapter) {
 static void _OxaSenaSendToEeprom(OXA_ADAPTER_HANDLE adapter, u16 bits, u16 count) {
     for (u32 i = count; i > 0; i--) {
         u8 value = _OxaSenaEeRead(adapter);
-        value = (bits >> (i - 1)) & 1u ? static_cast<u8>(value | OXA_SENA_EE_DI) : static_cast<u8>(value & ~OXA_SENA_EE_DI);
+        value =
+            (bits >> (i - 1)) & 1u ? static_cast<u8>(value | OXA_SENA_EE_DI) : static_cast<u8>(value & ~OXA_SENA_EE_DI);
         _OxaSenaEeWrite(adapter, value);
         OxaDelayMicroseconds(5);
         _OxaSenaClockEeprom(adapter);
@@ -231,8 +233,7 @@ OXA_STATUS OxaSenaUpdateEepromChecksum(OXA_ADAPTER_HANDLE adapter) {
     return status;
 }
 
-OXA_STATUS OxaSenaWriteEepromImage(OXA_ADAPTER_HANDLE adapter, u16* image, u32 words, u8 includeAddress,
-                                   u16* current) {
+OXA_STATUS OxaSenaWriteEepromImage(OXA_ADAPTER_HANDLE adapter, u16* image, u32 words, u8 includeAddress, u16* current) {
     if (!_OxaIsHandleValidFunc(adapter)) {
         return OXA_STATUS_INVALID_HANDLE();
     }
@@ -268,9 +269,8 @@ OXA_STATUS OxaSenaReadAdapterMacAddress(OXA_ADAPTER_HANDLE adapter, u8* address)
         address[2 * k] = static_cast<u8>(word);
         address[2 * k + 1] = static_cast<u8>(word >> 8);
     }
-    OxaMaskedDebugPrint(OXA_DEBUG_RESET,
-                        "OxaSenaReadAdapterMacAddress: MacAddress = %02X-%02X-%02X-%02X-%02X-%02X\n", address[0],
-                        address[1], address[2], address[3], address[4], address[5]);
+    OxaMaskedDebugPrint(OXA_DEBUG_RESET, "OxaSenaReadAdapterMacAddress: MacAddress = %02X-%02X-%02X-%02X-%02X-%02X\n",
+                        address[0], address[1], address[2], address[3], address[4], address[5]);
     return OXA_SUCCESS;
 }
 

@@ -18,21 +18,19 @@
 
 static const OXA_SENA_DEVICE_INFO Global_kivaVrbLookupTable[] = {
     {OXA_KAVEX_VENDOR_ID, 0x1029, 0}, {OXA_KAVEX_VENDOR_ID, 0x1030, 0}, {OXA_KAVEX_VENDOR_ID, 0x1059, 0},
-    {OXA_KAVEX_VENDOR_ID, 0x1209, 0}, {OXA_KAVEX_VENDOR_ID, 0x1229, 0},
-    {OXA_KAVEX_VENDOR_ID, 0x2449, 2}, {OXA_KAVEX_VENDOR_ID, 0x2459, 2},
-    {OXA_KAVEX_VENDOR_ID, 0x1031, 3}, {OXA_KAVEX_VENDOR_ID, 0x1032, 3}, {OXA_KAVEX_VENDOR_ID, 0x1033, 3},
-    {OXA_KAVEX_VENDOR_ID, 0x1034, 3}, {OXA_KAVEX_VENDOR_ID, 0x1038, 3},
+    {OXA_KAVEX_VENDOR_ID, 0x1209, 0}, {OXA_KAVEX_VENDOR_ID, 0x1229, 0}, {OXA_KAVEX_VENDOR_ID, 0x2449, 2},
+    {OXA_KAVEX_VENDOR_ID, 0x2459, 2}, {OXA_KAVEX_VENDOR_ID, 0x1031, 3}, {OXA_KAVEX_VENDOR_ID, 0x1032, 3},
+    {OXA_KAVEX_VENDOR_ID, 0x1033, 3}, {OXA_KAVEX_VENDOR_ID, 0x1034, 3}, {OXA_KAVEX_VENDOR_ID, 0x1038, 3},
     {OXA_KAVEX_VENDOR_ID, 0x1039, 4}, {OXA_KAVEX_VENDOR_ID, 0x103A, 4}, {OXA_KAVEX_VENDOR_ID, 0x103B, 4},
     {OXA_KAVEX_VENDOR_ID, 0x103C, 4}, {OXA_KAVEX_VENDOR_ID, 0x103D, 4}, {OXA_KAVEX_VENDOR_ID, 0x103E, 4},
     {OXA_KAVEX_VENDOR_ID, 0x1050, 5}, {OXA_KAVEX_VENDOR_ID, 0x1051, 5}, {OXA_KAVEX_VENDOR_ID, 0x1052, 5},
     {OXA_KAVEX_VENDOR_ID, 0x1053, 5}, {OXA_KAVEX_VENDOR_ID, 0x1054, 5}, {OXA_KAVEX_VENDOR_ID, 0x1055, 5},
-    {OXA_KAVEX_VENDOR_ID, 0x1056, 5}, {OXA_KAVEX_VENDOR_ID, 0x1057, 5},
-    {OXA_KAVEX_VENDOR_ID, 0x1064, 6}, {OXA_KAVEX_VENDOR_ID, 0x1065, 6}, {OXA_KAVEX_VENDOR_ID, 0x1066, 6},
-    {OXA_KAVEX_VENDOR_ID, 0x1067, 6}, {OXA_KAVEX_VENDOR_ID, 0x1068, 6}, {OXA_KAVEX_VENDOR_ID, 0x1069, 6},
-    {OXA_KAVEX_VENDOR_ID, 0x106A, 6}, {OXA_KAVEX_VENDOR_ID, 0x106B, 6},
-    {OXA_KAVEX_VENDOR_ID, 0x27DC, 7}, {OXA_KAVEX_VENDOR_ID, 0x1091, 7}, {OXA_KAVEX_VENDOR_ID, 0x1092, 7},
-    {OXA_KAVEX_VENDOR_ID, 0x1093, 7}, {OXA_KAVEX_VENDOR_ID, 0x1094, 7}, {OXA_KAVEX_VENDOR_ID, 0x1095, 7},
-    {OXA_KAVEX_VENDOR_ID, 0x10FE, 7},
+    {OXA_KAVEX_VENDOR_ID, 0x1056, 5}, {OXA_KAVEX_VENDOR_ID, 0x1057, 5}, {OXA_KAVEX_VENDOR_ID, 0x1064, 6},
+    {OXA_KAVEX_VENDOR_ID, 0x1065, 6}, {OXA_KAVEX_VENDOR_ID, 0x1066, 6}, {OXA_KAVEX_VENDOR_ID, 0x1067, 6},
+    {OXA_KAVEX_VENDOR_ID, 0x1068, 6}, {OXA_KAVEX_VENDOR_ID, 0x1069, 6}, {OXA_KAVEX_VENDOR_ID, 0x106A, 6},
+    {OXA_KAVEX_VENDOR_ID, 0x106B, 6}, {OXA_KAVEX_VENDOR_ID, 0x27DC, 7}, {OXA_KAVEX_VENDOR_ID, 0x1091, 7},
+    {OXA_KAVEX_VENDOR_ID, 0x1092, 7}, {OXA_KAVEX_VENDOR_ID, 0x1093, 7}, {OXA_KAVEX_VENDOR_ID, 0x1094, 7},
+    {OXA_KAVEX_VENDOR_ID, 0x1095, 7}, {OXA_KAVEX_VENDOR_ID, 0x10FE, 7},
 };
 static_assert(sizeof(Global_kivaVrbLookupTable) / sizeof(Global_kivaVrbLookupTable[0]) == 41,
               "the family's 41 devices");
@@ -45,7 +43,7 @@ const OXA_SENA_DEVICE_INFO* _OxaSenaDeviceTable(u32* rows) {
 // Adapter names: one row per device of the family, then the default.
 static const OXA_BRANDING_ENTRY Global_Module1AdapterLookupTable[] = {
 #define OXA_SENA_NAME(id, name) \
-    {OXA_KAVEX_VENDOR_ID, id, OXA_BRANDING_ANY_SUBSYSTEM, OXA_BRANDING_ANY_SUBSYSTEM, OXA_BRANDING_ANY_REVISION, name}
+    { OXA_KAVEX_VENDOR_ID, id, OXA_BRANDING_ANY_SUBSYSTEM, OXA_BRANDING_ANY_SUBSYSTEM, OXA_BRANDING_ANY_REVISION, name }
     OXA_SENA_NAME(0x1029, "Kavex Sena 10/100 Network Adapter (1029)"),
     OXA_SENA_NAME(0x1030, "Kavex Sena 10/100 Network Adapter (1030)"),
     OXA_SENA_NAME(0x1059, "Kavex Sena 10/100 Network Adapter (1059)"),
@@ -162,53 +160,53 @@ void _OxaSenaWrite32(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 value) {
     }
 }
 
-#define OXA_SENA_MEMORY_READ(name, type, reader)                                          \
-    static OXA_STATUS name(OXA_ADAPTER_HANDLE adapter, u32 offset, type* value) {         \
-        if (!_OxaIsHandleValidFunc(adapter)) {                                            \
-            return OXA_STATUS_INVALID_HANDLE();                                           \
-        }                                                                                 \
-        if (value == NULL) {                                                              \
-            return OXA_INVALID_PARAMETER;                                                 \
-        }                                                                                 \
-        if (offset >= OXA_SENA_CSR_SIZE) {                                                \
-            return OXA_STATUS_INVALID_MAC_REGISTER();                                     \
-        }                                                                                 \
-        *value = reader(adapter->RegisterWindow + offset);                                \
-        return OXA_SUCCESS;                                                               \
+#define OXA_SENA_MEMORY_READ(name, type, reader)                                  \
+    static OXA_STATUS name(OXA_ADAPTER_HANDLE adapter, u32 offset, type* value) { \
+        if (!_OxaIsHandleValidFunc(adapter)) {                                    \
+            return OXA_STATUS_INVALID_HANDLE();                                   \
+        }                                                                         \
+        if (value == NULL) {                                                      \
+            return OXA_INVALID_PARAMETER;                                         \
+        }                                                                         \
+        if (offset >= OXA_SENA_CSR_SIZE) {                                        \
+            return OXA_STATUS_INVALID_MAC_REGISTER();                             \
+        }                                                                         \
+        *value = reader(adapter->RegisterWindow + offset);                        \
+        return OXA_SUCCESS;                                                       \
     }
-#define OXA_SENA_MEMORY_WRITE(name, type, writer)                                         \
-    static OXA_STATUS name(OXA_ADAPTER_HANDLE adapter, u32 offset, type value) {          \
-        if (!_OxaIsHandleValidFunc(adapter)) {                                            \
-            return OXA_STATUS_INVALID_HANDLE();                                           \
-        }                                                                                 \
-        if (offset >= OXA_SENA_CSR_SIZE) {                                                \
-            return OXA_STATUS_INVALID_MAC_REGISTER();                                     \
-        }                                                                                 \
-        writer(adapter->RegisterWindow + offset, value);                                  \
-        return OXA_SUCCESS;                                                               \
+#define OXA_SENA_MEMORY_WRITE(name, type, writer)                                \
+    static OXA_STATUS name(OXA_ADAPTER_HANDLE adapter, u32 offset, type value) { \
+        if (!_OxaIsHandleValidFunc(adapter)) {                                   \
+            return OXA_STATUS_INVALID_HANDLE();                                  \
+        }                                                                        \
+        if (offset >= OXA_SENA_CSR_SIZE) {                                       \
+            return OXA_STATUS_INVALID_MAC_REGISTER();                            \
+        }                                                                        \
+        writer(adapter->RegisterWindow + offset, value);                         \
+        return OXA_SUCCESS;                                                      \
     }
 // The port accessors take the adapter as it is: no handle check.
-#define OXA_SENA_PORT_READ(name, type, reader)                                            \
-    static OXA_STATUS name(OXA_ADAPTER_HANDLE adapter, u32 offset, type* value) {         \
-        if (adapter == NULL || value == NULL) {                                           \
-            return OXA_INVALID_PARAMETER;                                                 \
-        }                                                                                 \
-        if (offset >= OXA_SENA_CSR_SIZE) {                                                \
-            return OXA_STATUS_INVALID_MAC_REGISTER();                                     \
-        }                                                                                 \
-        *value = reader(static_cast<u16>(adapter->IoBase + offset));                      \
-        return OXA_SUCCESS;                                                               \
+#define OXA_SENA_PORT_READ(name, type, reader)                                    \
+    static OXA_STATUS name(OXA_ADAPTER_HANDLE adapter, u32 offset, type* value) { \
+        if (adapter == NULL || value == NULL) {                                   \
+            return OXA_INVALID_PARAMETER;                                         \
+        }                                                                         \
+        if (offset >= OXA_SENA_CSR_SIZE) {                                        \
+            return OXA_STATUS_INVALID_MAC_REGISTER();                             \
+        }                                                                         \
+        *value = reader(static_cast<u16>(adapter->IoBase + offset));              \
+        return OXA_SUCCESS;                                                       \
     }
-#define OXA_SENA_PORT_WRITE(name, type, writer)                                           \
-    static OXA_STATUS name(OXA_ADAPTER_HANDLE adapter, u32 offset, type value) {          \
-        if (adapter == NULL) {                                                            \
-            return OXA_INVALID_PARAMETER;                                                 \
-        }                                                                                 \
-        if (offset >= OXA_SENA_CSR_SIZE) {                                                \
-            return OXA_STATUS_INVALID_MAC_REGISTER();                                     \
-        }                                                                                 \
-        writer(static_cast<u16>(adapter->IoBase + offset), value);                        \
-        return OXA_SUCCESS;                                                               \
+#define OXA_SENA_PORT_WRITE(name, type, writer)                                  \
+    static OXA_STATUS name(OXA_ADAPTER_HANDLE adapter, u32 offset, type value) { \
+        if (adapter == NULL) {                                                   \
+            return OXA_INVALID_PARAMETER;                                        \
+        }                                                                        \
+        if (offset >= OXA_SENA_CSR_SIZE) {                                       \
+            return OXA_STATUS_INVALID_MAC_REGISTER();                            \
+        }                                                                        \
+        writer(static_cast<u16>(adapter->IoBase + offset), value);               \
+        return OXA_SUCCESS;                                                      \
     }
 
 OXA_SENA_MEMORY_READ(OxaSenaReadMacRegister32, u32, OxaReadRegister32)
@@ -244,7 +242,8 @@ static OXA_UPTR OxaSenaGetRegisterSetAddress(OXA_ADAPTER_HANDLE adapter, u64* ph
 // ---- Small operations ----
 
 BOOLEAN _OxaSenaIsFiberBoard(OXA_ADAPTER_HANDLE adapter) {
-    const u32 subsystem = static_cast<u32>(adapter->VendorInfo.SubsystemId) << 16 | adapter->VendorInfo.SubsystemVendorId;
+    const u32 subsystem =
+        static_cast<u32>(adapter->VendorInfo.SubsystemId) << 16 | adapter->VendorInfo.SubsystemVendorId;
     return subsystem == OXA_SENA_FIBER_SUBSYSTEM;
 }
 
@@ -264,8 +263,9 @@ static OXA_STATUS _OxaSenaGetLinkCapabilities(OXA_ADAPTER_HANDLE adapter, u32* s
     if (speeds == NULL) {
         return OXA_INVALID_PARAMETER;
     }
-    *speeds = _OxaSenaIsFiberBoard(adapter) ? OXA_LINK_100_FULL
-                                            : (OXA_LINK_10_HALF | OXA_LINK_10_FULL | OXA_LINK_100_HALF | OXA_LINK_100_FULL);
+    *speeds = _OxaSenaIsFiberBoard(adapter)
+                  ? OXA_LINK_100_FULL
+                  : (OXA_LINK_10_HALF | OXA_LINK_10_FULL | OXA_LINK_100_HALF | OXA_LINK_100_FULL);
     return OXA_SUCCESS;
 }
 
@@ -392,7 +392,8 @@ static BOOLEAN _OxaSenaSetMacIdFromPci(OXA_ADAPTER_HANDLE adapter) {
     if (!_OxaSenaLookupDeviceIdInfo(adapter->VendorInfo.DeviceId, &row)) {
         return FALSE;
     }
-    adapter->MacType = row.DeviceClass != 0 ? OXA_SENA_MAC_INTEGRATED : (OXA_SENA_MAC_BASE | adapter->VendorInfo.RevisionId);
+    adapter->MacType =
+        row.DeviceClass != 0 ? OXA_SENA_MAC_INTEGRATED : (OXA_SENA_MAC_BASE | adapter->VendorInfo.RevisionId);
     return adapter->MacType != 0;
 }
 

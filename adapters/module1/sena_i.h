@@ -116,23 +116,23 @@ struct _OXA_SENA_CONFIG_BYTE_MAP {
 // The module's private block, in this order.
 struct _OXA_SENA_ADAPTER_INTERFACE {
     _OXA_SENA_STATISTICS Statistics;
-    OXA_UPTR StatisticsDump;      // DMA block of the controller's counter dump
+    OXA_UPTR StatisticsDump;  // DMA block of the controller's counter dump
     u64 StatisticsDumpPhysical;
     OXA_SENA_RFD_NODE* RxRing;
     OXA_SENA_RFD_NODE* RxCurrent;
     OXA_SENA_CB_NODE* CbRing;
     OXA_SENA_CB_NODE* CbToClean;
     OXA_SENA_CB_NODE* CbToUse;
-    u16 PauseTime;      // configure byte 16 as last sent
-    u8 PauseTimeLow;    // as last set through SetFlowControlPauseTime
+    u16 PauseTime;    // configure byte 16 as last sent
+    u8 PauseTimeLow;  // as last set through SetFlowControlPauseTime
     u8 PauseTimeHigh;
     u8 AdapterStarted;
     u8 ReceiveUnitEnabled;
     u8 CommandUnitRunning;
-    u16 EepromSize;     // words; 0 until detected
+    u16 EepromSize;  // words; 0 until detected
     u8 HardwareResetDone;
     _OXA_SENA_CONFIG_BYTE_MAP ConfigMap;
-    u32 LoopbackMode;   // applied: 0 or 0xFFFF none, 1 MAC, 2 PHY, 4 external
+    u32 LoopbackMode;  // applied: 0 or 0xFFFF none, 1 MAC, 2 PHY, 4 external
 };
 typedef _OXA_SENA_ADAPTER_INTERFACE OXA_SENA_ADAPTER_INTERFACE;
 
@@ -217,8 +217,7 @@ OXA_STATUS OxaSenaReadEeprom16(OXA_ADAPTER_HANDLE adapter, u32 word, u16* value)
 OXA_STATUS OxaSenaWriteEeprom16(OXA_ADAPTER_HANDLE adapter, u32 word, u16 value);
 OXA_STATUS OxaSenaCalculateEepromChecksum(OXA_ADAPTER_HANDLE adapter, u16* checksum);
 OXA_STATUS OxaSenaUpdateEepromChecksum(OXA_ADAPTER_HANDLE adapter);
-OXA_STATUS OxaSenaWriteEepromImage(OXA_ADAPTER_HANDLE adapter, u16* image, u32 words, u8 includeAddress,
-                                   u16* current);
+OXA_STATUS OxaSenaWriteEepromImage(OXA_ADAPTER_HANDLE adapter, u16* image, u32 words, u8 includeAddress, u16* current);
 OXA_STATUS OxaSenaReadAdapterMacAddress(OXA_ADAPTER_HANDLE adapter, u8* address);
 OXA_STATUS _OxaSenaGetEepromVersion(OXA_ADAPTER_HANDLE adapter, char* text);
 u32 _OxaSenaGetAsfEepromSupport(OXA_ADAPTER_HANDLE adapter);

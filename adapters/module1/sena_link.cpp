@@ -312,7 +312,8 @@ static void _OxaSena100mbitFiberSetup(OXA_ADAPTER_HANDLE adapter) {
         OxaSenaWritePhyRegister16(adapter, 0, 0x0400);
         OxaDelayMicroseconds(100);
     }
-    OxaSenaWritePhyRegister16(adapter, 0, static_cast<u16>(_OxaSenaPhyRead(adapter, 0) & ~(0x4000u | 0x0800u | 0x0400u)));
+    OxaSenaWritePhyRegister16(adapter, 0,
+                              static_cast<u16>(_OxaSenaPhyRead(adapter, 0) & ~(0x4000u | 0x0800u | 0x0400u)));
     OxaDelayMicroseconds(100);
     OxaSenaWritePhyRegister16(adapter, 19, static_cast<u16>((_OxaSenaPhyRead(adapter, 19) & ~0x00C0u) | 0x0080u));
 }
@@ -437,7 +438,8 @@ OXA_STATUS OxaSenaResetLink(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTINGS* setti
                             settings->AutoNegAdvertisedFlowControl);
         OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, " AutoNegAdvertisedSpeedDuplex = 0x%X\n",
                             settings->AutoNegAdvertisedSpeedDuplex);
-        OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, " ForcedSpeedDuplex            = 0x%X\n", settings->ForcedSpeedDuplex);
+        OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, " ForcedSpeedDuplex            = 0x%X\n",
+                            settings->ForcedSpeedDuplex);
         OxaMaskedDebugPrint(OXA_DEBUG_LINK_RESET, " LoopbackMode                 = 0x%X\n", settings->LoopbackMode);
     }
     OXA_LINK_SETTINGS* used = settings != NULL ? settings : &adapter->LinkSettings;

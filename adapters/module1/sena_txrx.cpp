@@ -45,8 +45,8 @@ OXA_STATUS OxaSenaAllocateTransmitResources(OXA_ADAPTER_HANDLE adapter, u32 coun
         OXA_SENA_CB_NODE& node = nodes[i];
         node.Next = &nodes[(i + 1) % count];
         node.Previous = &nodes[(i + count - 1) % count];
-        node.KernelAddress =
-            _OxaAllocateMemoryNonPaged(OXA_SENA_CB_BYTES, OXA_SENA_RING_ALIGNMENT, &node.PhysicalAddress, __FILE__, __LINE__);
+        node.KernelAddress = _OxaAllocateMemoryNonPaged(OXA_SENA_CB_BYTES, OXA_SENA_RING_ALIGNMENT,
+                                                        &node.PhysicalAddress, __FILE__, __LINE__);
         node.PacketBuffer = static_cast<u8*>(_OxaAllocateMemory(OXA_SENA_CB_BYTES, __FILE__, __LINE__));
         if (node.KernelAddress == 0 || node.PacketBuffer == NULL) {
             _OxaSenaFreeCbNodes(nodes, count);
@@ -109,8 +109,8 @@ OXA_STATUS OxaSenaAllocateReceiveResources(OXA_ADAPTER_HANDLE adapter, u32 count
         OXA_SENA_RFD_NODE& node = nodes[i];
         node.Next = &nodes[(i + 1) % count];
         node.Previous = &nodes[(i + count - 1) % count];
-        node.KernelAddress =
-            _OxaAllocateMemoryNonPaged(OXA_SENA_RFD_BYTES, OXA_SENA_RING_ALIGNMENT, &node.PhysicalAddress, __FILE__, __LINE__);
+        node.KernelAddress = _OxaAllocateMemoryNonPaged(OXA_SENA_RFD_BYTES, OXA_SENA_RING_ALIGNMENT,
+                                                        &node.PhysicalAddress, __FILE__, __LINE__);
         if (node.KernelAddress == 0) {
             _OxaSenaFreeRfdNodes(nodes, count);
             OxaMaskedDebugPrint(OXA_DEBUG_MEMORY, "RX resource allocation failed.\n");

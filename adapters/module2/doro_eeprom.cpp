@@ -80,8 +80,7 @@ OXA_STATUS OxaDoroUpdateEepromChecksum(OXA_ADAPTER_HANDLE adapter) {
     return OxaDoroWriteEeprom16(adapter, TOVA_EEPROM_WORDS - 1, checksum);
 }
 
-OXA_STATUS OxaDoroWriteEepromImage(OXA_ADAPTER_HANDLE adapter, u16* image, u32 words, u8 includeAddress,
-                                   u16* current) {
+OXA_STATUS OxaDoroWriteEepromImage(OXA_ADAPTER_HANDLE adapter, u16* image, u32 words, u8 includeAddress, u16* current) {
     if (!_OxaIsHandleValidFunc(adapter)) {
         return OXA_STATUS_INVALID_HANDLE();
     }

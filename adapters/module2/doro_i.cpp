@@ -33,7 +33,7 @@ BOOLEAN OxaIsVyr10GbeDevice(const PCI_DEVICE* header) {
 }
 
 #define OXA_DORO_NAME(id, subsystem, name) \
-    {OXA_KAVEX_VENDOR_ID, id, subsystem, OXA_BRANDING_ANY_SUBSYSTEM, OXA_BRANDING_ANY_REVISION, name}
+    { OXA_KAVEX_VENDOR_ID, id, subsystem, OXA_BRANDING_ANY_SUBSYSTEM, OXA_BRANDING_ANY_REVISION, name }
 static const OXA_BRANDING_ENTRY Global_Module2AdapterLookupTable[] = {
     OXA_DORO_NAME(0x1048, 0xA01F, "Kavex Doro 10 Gigabit LR Server Adapter"),
     OXA_DORO_NAME(0x1048, 0xA11F, "Kavex Doro 10 Gigabit LR Dual Port Server Adapter"),
@@ -372,8 +372,8 @@ static void _OxaDoroGiveBack(OXA_ADAPTER_HANDLE adapter) {
     adapter->ModulePrivate = NULL;
 }
 
-OXA_STATUS _OxaDoroInitializeAdapter(u32 location0, u32 location1, u32 location2, u32 location3,
-                                     OXA_DEVICE* device, OXA_ADAPTER_HANDLE* handle, u32 flags) {
+OXA_STATUS _OxaDoroInitializeAdapter(u32 location0, u32 location1, u32 location2, u32 location3, OXA_DEVICE* device,
+                                     OXA_ADAPTER_HANDLE* handle, u32 flags) {
     OxaMaskedDebugPrint(0x10200, "Entering _OxaDoroInitializeAdapter\n");
     if (device == NULL || handle == NULL) {
         return OXA_INVALID_PARAMETER;
@@ -410,8 +410,7 @@ OXA_STATUS _OxaDoroInitializeAdapter(u32 location0, u32 location1, u32 location2
         if (base != 0) {
             OXA_UPTR length = OXA_DORO_REGISTER_WINDOW;
             OXA_UPTR mapped = 0;
-            if (OxaMmapAddress(&mapped, static_cast<u32>(base), static_cast<u32>(base >> 32), &length) ==
-                OXA_SUCCESS) {
+            if (OxaMmapAddress(&mapped, static_cast<u32>(base), static_cast<u32>(base >> 32), &length) == OXA_SUCCESS) {
                 adapter->RegisterWindow = mapped;
             }
         }

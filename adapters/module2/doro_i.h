@@ -93,8 +93,7 @@ OXA_STATUS OxaDoroReadEeprom16(OXA_ADAPTER_HANDLE adapter, u32 word, u16* value)
 OXA_STATUS OxaDoroWriteEeprom16(OXA_ADAPTER_HANDLE adapter, u32 word, u16 value);
 OXA_STATUS OxaDoroUpdateEepromChecksum(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS OxaDoroCalculateEepromChecksum(OXA_ADAPTER_HANDLE adapter, u16* checksum);
-OXA_STATUS OxaDoroWriteEepromImage(OXA_ADAPTER_HANDLE adapter, u16* image, u32 words, u8 includeAddress,
-                                   u16* current);
+OXA_STATUS OxaDoroWriteEepromImage(OXA_ADAPTER_HANDLE adapter, u16* image, u32 words, u8 includeAddress, u16* current);
 OXA_STATUS OxaDoroReadAdapterMacAddress(OXA_ADAPTER_HANDLE adapter, u8* address);
 OXA_STATUS OxaDoroGetFlashAddress(OXA_ADAPTER_HANDLE adapter, OXA_UPTR* mapped, u64* physical);
 OXA_STATUS _OxaDoroEnableFlashWrites(OXA_ADAPTER_HANDLE adapter);
@@ -120,13 +119,12 @@ OXA_STATUS OxaDoroAllocateReceiveResources(OXA_ADAPTER_HANDLE adapter, u32 count
 OXA_STATUS OxaDoroFreeTransmitResources(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS OxaDoroFreeReceiveResources(OXA_ADAPTER_HANDLE adapter);
 OXA_STATUS _OxaDoroSetupTxRxResources(OXA_ADAPTER_HANDLE adapter);
-OXA_STATUS _OxaDoroTransmitDataOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 length,
-                                       u32* flags);
+OXA_STATUS _OxaDoroTransmitDataOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 length, u32* flags);
 OXA_STATUS _OxaDoroTransmitDataOnQueueAndConfirm(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 length,
                                                  u32 polls, u32* flags);
 OXA_STATUS _OxaDoroTransmitDescriptorOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, void* descriptor);
-OXA_STATUS _OxaDoroTransmitDataAndDescriptorOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data,
-                                                    u32 length, u32* flags, void* descriptor);
+OXA_STATUS _OxaDoroTransmitDataAndDescriptorOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 length,
+                                                    u32* flags, void* descriptor);
 OXA_STATUS _OxaDoroReceiveDataOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, void* buffer, u32* length,
                                       u32* endOfPacket);
 OXA_STATUS _OxaDoroReceiveDataAndDescriptorOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, void* buffer, u32* length,
@@ -141,7 +139,7 @@ OXA_STATUS OxaDoroGetRxControlStructure(OXA_ADAPTER_HANDLE adapter, void* record
 OXA_STATUS OxaDoroGetTxControlStructure(OXA_ADAPTER_HANDLE adapter, void* record);
 OXA_STATUS _OxaDoroGetTxResourceAllocationAmount(OXA_ADAPTER_HANDLE adapter, u32* count);
 OXA_STATUS _OxaDoroGetRxResourceAllocationAmount(OXA_ADAPTER_HANDLE adapter, u32* count);
-OXA_STATUS _OxaDoroLoadPackets(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* pool, u32 poolSize,
-                               u32 packetSize, u32* count);
+OXA_STATUS _OxaDoroLoadPackets(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* pool, u32 poolSize, u32 packetSize,
+                               u32* count);
 OXA_STATUS _OxaDoroTransmitPackets(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* pool, u32 poolSize,
                                    u32 packetSize, u32* count);

@@ -46,8 +46,7 @@ OXA_STATUS OxaDoroGetLinkSettings(OXA_ADAPTER_HANDLE adapter, OXA_LINK_SETTINGS*
     if (memcmp(settings, &adapter->LinkSettings, sizeof(OXA_LINK_SETTINGS)) != 0) {
         OxaMaskedDebugPrint(OXA_DEBUG_GET_LINK,
                             "OxaDoroGetLinkSettings: Current link settings do no match shared code.\n");
-        OxaMaskedDebugPrint(OXA_DEBUG_GET_LINK, "Size           %d %d\n", settings->Size,
-                            adapter->LinkSettings.Size);
+        OxaMaskedDebugPrint(OXA_DEBUG_GET_LINK, "Size           %d %d\n", settings->Size, adapter->LinkSettings.Size);
         OxaMaskedDebugPrint(OXA_DEBUG_GET_LINK, "AutoNeg FC     %d %d\n", settings->AutoNegAdvertisedFlowControl,
                             adapter->LinkSettings.AutoNegAdvertisedFlowControl);
         OxaMaskedDebugPrint(OXA_DEBUG_GET_LINK, "LoopbackMode   %d %d\n", settings->LoopbackMode,

@@ -228,8 +228,8 @@ OXA_STATUS _OxaDoroGetTransmitResourceCountOnQueue(OXA_ADAPTER_HANDLE adapter, u
     return OXA_SUCCESS;
 }
 
-OXA_STATUS _OxaDoroTransmitDataAndDescriptorOnQueue(OXA_ADAPTER_HANDLE adapter, u32, const void* data,
-                                                    u32 length, u32*, void* descriptor) {
+OXA_STATUS _OxaDoroTransmitDataAndDescriptorOnQueue(OXA_ADAPTER_HANDLE adapter, u32, const void* data, u32 length, u32*,
+                                                    void* descriptor) {
     if (!_OxaIsHandleValidFunc(adapter)) {
         return OXA_STATUS_INVALID_HANDLE();
     }
@@ -287,8 +287,8 @@ OXA_STATUS _OxaDoroTransmitDescriptorOnQueue(OXA_ADAPTER_HANDLE adapter, u32 que
     return _OxaDoroTransmitDataAndDescriptorOnQueue(adapter, queue, NULL, 0, NULL, descriptor);
 }
 
-OXA_STATUS _OxaDoroTransmitDataOnQueueAndConfirm(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data,
-                                                 u32 length, u32 polls, u32* flags) {
+OXA_STATUS _OxaDoroTransmitDataOnQueueAndConfirm(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 length,
+                                                 u32 polls, u32* flags) {
     const OXA_STATUS status = _OxaDoroTransmitDataOnQueue(adapter, queue, data, length, flags);
     if (status != OXA_SUCCESS) {
         return status;

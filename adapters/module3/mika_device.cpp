@@ -29,8 +29,7 @@ OXA_MIKA_MAC_TYPE _OxaMikaGetMacTypeFromSharedCode(mika_hw* hw) {
 }
 
 // The ids of a set of PCI ids through a scratch record.
-static OXA_MIKA_MAC_TYPE _OxaMikaMacTypeOfIds(u16 vendor, u16 device, u8 revision, u16 subsystemVendor,
-                                              u16 subsystem) {
+static OXA_MIKA_MAC_TYPE _OxaMikaMacTypeOfIds(u16 vendor, u16 device, u8 revision, u16 subsystemVendor, u16 subsystem) {
     mika_hw* hw = new (std::nothrow) mika_hw;
     if (hw == NULL) {
         return OXA_MIKA_MAC_NONE;
@@ -77,15 +76,14 @@ BOOLEAN _OxaMikaVirtIsVirtualDevice(const OXA_DEVICE_LOCATION* location) {
 #define OXA_MIKA_SINGLE_PORT 0x0001u
 #define OXA_MIKA_DUAL_PORT 0x0002u
 #define OXA_MIKA_ROW(device, subsystemVendor, subsystem, name) \
-    {OXA_MAKER_VENDOR_ID, device, subsystemVendor, subsystem, OXA_BRANDING_ANY_REVISION, name}
-#define OXA_MIKA_ANY(device, name) \
-    OXA_MIKA_ROW(device, OXA_BRANDING_ANY_SUBSYSTEM, OXA_BRANDING_ANY_SUBSYSTEM, name)
-#define OXA_MIKA_ROWS(device, base)                                                              \
+    { OXA_MAKER_VENDOR_ID, device, subsystemVendor, subsystem, OXA_BRANDING_ANY_REVISION, name }
+#define OXA_MIKA_ANY(device, name) OXA_MIKA_ROW(device, OXA_BRANDING_ANY_SUBSYSTEM, OXA_BRANDING_ANY_SUBSYSTEM, name)
+#define OXA_MIKA_ROWS(device, base)                                                               \
     OXA_MIKA_ROW(device, OXA_MAKER_VENDOR_ID, OXA_MIKA_SINGLE_PORT, base " Single Port Adapter"), \
         OXA_MIKA_ROW(device, OXA_MAKER_VENDOR_ID, OXA_MIKA_DUAL_PORT, base " Dual Port Adapter"), \
         OXA_MIKA_ANY(device, base " Network Connection")
 // The restricted boards are named only for the maker's own three.
-#define OXA_MIKA_BOARD_ROWS(device, base)                                                        \
+#define OXA_MIKA_BOARD_ROWS(device, base)                                                         \
     OXA_MIKA_ROW(device, OXA_MAKER_VENDOR_ID, OXA_MIKA_SINGLE_PORT, base " Single Port Adapter"), \
         OXA_MIKA_ROW(device, OXA_MAKER_VENDOR_ID, OXA_MIKA_DUAL_PORT, base " Dual Port Adapter"), \
         OXA_MIKA_ROW(device, OXA_MAKER_VENDOR_ID, 0x0003u, base " Quad Port Adapter")

@@ -77,7 +77,7 @@ OXA_STATUS _OxaMikaCalculateEepromChecksum(OXA_ADAPTER_HANDLE adapter, u16* chec
         return OXA_INVALID_PARAMETER;
     }
     return mika_validate_eeprom_checksum(OXA_MIKA_HW(adapter), checksum) == 0 ? OXA_SUCCESS
-                                                                                : OXA_STATUS_EEPROM_IMAGE_BAD();
+                                                                              : OXA_STATUS_EEPROM_IMAGE_BAD();
 }
 
 BOOLEAN _OxaMikaVerifyEepromChecksum(OXA_ADAPTER_HANDLE adapter) {
@@ -123,8 +123,7 @@ static BOOLEAN _OxaMikaDoesEepromAccessWork(OXA_ADAPTER_HANDLE adapter) {
     OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Reading word 0x%x from EEPROM to save it off.\n", last);
     if (mika_read_eeprom(hw, last, &held) != 0) {
         // What cannot be read cannot be put back: no trial write.
-        OxaMaskedDebugPrint(OXA_DEBUG_EEPROM,
-                            "Current settings do not work. EEPROM detection not yet complete.\n");
+        OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Current settings do not work. EEPROM detection not yet complete.\n");
         return FALSE;
     }
     OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Writing 0x%x to word 0x%x in EEPROM\n", OXA_MIKA_PROBE_MARKER, last);
@@ -297,7 +296,7 @@ OXA_STATUS _OxaMikaReadEeprom16(OXA_ADAPTER_HANDLE adapter, u32 word, u16* value
         return OXA_INVALID_PARAMETER;
     }
     return mika_read_eeprom(OXA_MIKA_HW(adapter), static_cast<u16>(word), value) == 0 ? OXA_SUCCESS
-                                                                                       : OXA_STATUS_EEPROM_READ();
+                                                                                      : OXA_STATUS_EEPROM_READ();
 }
 
 OXA_STATUS _OxaMikaWriteEeprom16(OXA_ADAPTER_HANDLE adapter, u32 word, u16 value) {
@@ -429,8 +428,7 @@ OXA_STATUS _OxaMikaUpdateEepromChecksum(OXA_ADAPTER_HANDLE adapter) {
 
 static const u16 Global_MikaManageabilityOffsets[] = {0, 5, 6, 7, 8, 10};
 
-OXA_STATUS _OxaMikaEvaluateEepromManageabilityCrcs(OXA_ADAPTER_HANDLE adapter, u16* image, u32 imageWords,
-                                                   u8 update) {
+OXA_STATUS _OxaMikaEvaluateEepromManageabilityCrcs(OXA_ADAPTER_HANDLE adapter, u16* image, u32 imageWords, u8 update) {
     if (!_OxaIsHandleValidFunc(adapter)) {
         return OXA_STATUS_INVALID_HANDLE();
     }
@@ -517,7 +515,7 @@ OXA_STATUS _OxaMikaReadMacAddressFromEeprom(OXA_ADAPTER_HANDLE adapter, u32 kind
     }
     if (kind == 1) {
         return mika_get_san_mac_addr(OXA_MIKA_HW(adapter), address) == 0 ? OXA_SUCCESS
-                                                                           : OXA_STATUS_FEATURE_UNSUPPORTED();
+                                                                         : OXA_STATUS_FEATURE_UNSUPPORTED();
     }
     if (kind != 0) {
         return OXA_STATUS_FEATURE_UNSUPPORTED();
@@ -540,7 +538,7 @@ OXA_STATUS _OxaMikaWriteMacAddressToEeprom(OXA_ADAPTER_HANDLE adapter, u32 kind,
     }
     if (kind == 1) {
         return mika_set_san_mac_addr(OXA_MIKA_HW(adapter), address) == 0 ? OXA_SUCCESS
-                                                                           : OXA_STATUS_FEATURE_UNSUPPORTED();
+                                                                         : OXA_STATUS_FEATURE_UNSUPPORTED();
     }
     if (kind != 0) {
         return OXA_STATUS_FEATURE_UNSUPPORTED();

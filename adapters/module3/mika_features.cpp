@@ -246,8 +246,7 @@ static OXA_STATUS _OxaMikaSetFlowControlPauseTime(OXA_ADAPTER_HANDLE adapter, u1
     const u32 queue = OXA_MIKA_INTERFACE(adapter)->CurrentTxQueue;
     const u32 value = _OxaMikaRead(adapter, OXA_MIKA_FCTTV(queue));
     _OxaMikaWrite(adapter, OXA_MIKA_FCTTV(queue),
-                  (queue & 1u) != 0 ? (value & 0xFFFFu) | static_cast<u32>(time) << 16
-                                    : (value & 0xFFFF0000u) | time);
+                  (queue & 1u) != 0 ? (value & 0xFFFFu) | static_cast<u32>(time) << 16 : (value & 0xFFFF0000u) | time);
     return OXA_SUCCESS;
 }
 
@@ -340,8 +339,8 @@ static const struct {
     u32 Size;
     u32 Line;
 } Global_ZrnReceiveDmaMemories[] = {
-    {1, 540, 4}, {2, 336, 7}, {3, 128, 4}, {4, 2304, 9}, {5, 32, 4}, {6, 256, 4},
-    {7, 2560, 5}, {8, 128, 4}, {10, 1024, 8}, {11, 256, 8},
+    {1, 540, 4}, {2, 336, 7},  {3, 128, 4}, {4, 2304, 9},  {5, 32, 4},
+    {6, 256, 4}, {7, 2560, 5}, {8, 128, 4}, {10, 1024, 8}, {11, 256, 8},
 };
 
 u32 _OxaZrnGetReceiveDmaMemorySize(u32 kind) {

@@ -67,7 +67,7 @@
 #define OXA_MIKA_CMTAG_CTRL 0x04A90u
 #define OXA_MIKA_BCN_ETHERTYPE 0x08B00u
 #define OXA_MIKA_ETHERTYPE_BCN 0x8886u
-#define OXA_MIKA_RXDCTL(q) ((q) < 64 ? 0x01028u + 0x40u * (q) : 0x0D028u + 0x40u * ((q) - 64u))
+#define OXA_MIKA_RXDCTL(q) ((q) < 64 ? 0x01028u + 0x40u * (q) : 0x0D028u + 0x40u * ((q)-64u))
 #define OXA_MIKA_RXDCTL_VME 0x40000000u
 
 #define OXA_MIKA_RSS_ENTRIES 128u
@@ -209,8 +209,7 @@ static void _OxaMikaProgram5TupleFilter(OXA_ADAPTER_HANDLE adapter, u32 filter, 
                   static_cast<u32>(_OxaMikaSwap16(_OxaMikaU16At(entry + OXA_MIKA_TUPLE_DESTINATION_PORT))) << 16 |
                       _OxaMikaSwap16(_OxaMikaU16At(entry + OXA_MIKA_TUPLE_SOURCE_PORT)));
     u32 control = static_cast<u32>(entry[OXA_MIKA_TUPLE_MASK] & 0x1Fu) << 25 | OXA_MIKA_FTQF_POOL_MASK |
-                  static_cast<u32>(entry[OXA_MIKA_TUPLE_PRIORITY] & 7u) << 2 |
-                  (entry[OXA_MIKA_TUPLE_PROTOCOL] & 3u);
+                  static_cast<u32>(entry[OXA_MIKA_TUPLE_PRIORITY] & 7u) << 2 | (entry[OXA_MIKA_TUPLE_PROTOCOL] & 3u);
     if (entry[OXA_MIKA_TUPLE_QUEUE_ENABLE] == 1) {
         control |= OXA_MIKA_FTQF_QUEUE_ENABLE;
     }
@@ -352,7 +351,8 @@ OXA_STATUS _OxaMikaSetupRVFilters(OXA_ADAPTER_HANDLE adapter, u8 enable) {
         const u8 action = entry[OXA_MIKA_RV_ACTION];
         if (action == 0 && source != 0) {
             if (perfect) {
-                (void)mika_rvtr_add_perfect_filter_zrn(hw, &input, &masks, static_cast<u16>(i), entry[OXA_MIKA_RV_QUEUE]);
+                (void)mika_rvtr_add_perfect_filter_zrn(hw, &input, &masks, static_cast<u16>(i),
+                                                       entry[OXA_MIKA_RV_QUEUE]);
             } else {
                 (void)mika_rvtr_add_signature_filter_zrn(hw, &input, entry[OXA_MIKA_RV_QUEUE]);
             }
@@ -385,7 +385,8 @@ static OXA_STATUS _OxaMikaEnableEth2FilterRx(OXA_ADAPTER_HANDLE adapter, u32 que
         _OxaMikaWrite(adapter, OXA_MIKA_CMTAG_CTRL, cmtag | 0xFFu);
         OxaMaskedDebugPrint(OXA_DEBUG_RECEIVE_SETUP, "Queue %d and filter %d for BCN\n", static_cast<int>(queue),
                             static_cast<int>(filter));
-        _OxaMikaWrite(adapter, OXA_MIKA_ETQF(filter), OXA_MIKA_ETQF_ENABLE | OXA_MIKA_ETQF_BCN | OXA_MIKA_ETHERTYPE_BCN);
+        _OxaMikaWrite(adapter, OXA_MIKA_ETQF(filter),
+                      OXA_MIKA_ETQF_ENABLE | OXA_MIKA_ETQF_BCN | OXA_MIKA_ETHERTYPE_BCN);
     } else {
         _OxaMikaWrite(adapter, OXA_MIKA_ETQF(filter), OXA_MIKA_ETQF_ENABLE | (etherType & 0xFFFFu));
     }
@@ -605,7 +606,8 @@ static OXA_STATUS _OxaMikaSetupVlanFiltering(OXA_ADAPTER_HANDLE adapter, u8 enab
 // ---- Filter control ----
 
 static OXA_STATUS _OxaMikaSetPromiscuousMode(OXA_ADAPTER_HANDLE adapter, u32 flags) {
-    u32 control = _OxaMikaRead(adapter, OXA_MIKA_FCTRL) & ~(OXA_MIKA_FCTRL_MPE | OXA_MIKA_FCTRL_UPE | OXA_MIKA_FCTRL_BAM);
+    u32 control =
+        _OxaMikaRead(adapter, OXA_MIKA_FCTRL) & ~(OXA_MIKA_FCTRL_MPE | OXA_MIKA_FCTRL_UPE | OXA_MIKA_FCTRL_BAM);
     if (flags & 4u) {
         control |= OXA_MIKA_FCTRL_BAM;
     }

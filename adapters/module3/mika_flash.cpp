@@ -73,7 +73,7 @@ void _OxaMikaSetFlashDetectRegisters(OXA_ADAPTER_HANDLE adapter) {
 static void _OxaMikaSetFlashOpcodesInRegisterSet(OXA_ADAPTER_HANDLE adapter) {
     const OXA_FLASH_INFO& info = adapter->FlashInfo;
     const u8 sector = adapter->MacType == OXA_MIKA_MAC_ZRP ? info.Opcodes[OXA_FLASH_OPCODE_SMALL_ERASE]
-                                                            : info.Opcodes[OXA_FLASH_OPCODE_LARGE_ERASE];
+                                                           : info.Opcodes[OXA_FLASH_OPCODE_LARGE_ERASE];
     const u32 value = static_cast<u32>(info.Opcodes[OXA_FLASH_OPCODE_CHIP_ERASE]) << 8 | sector;
     if (_OxaMikaFlashRead(adapter, OXA_MIKA_FLOP) != value) {
         _OxaMikaFlashWrite(adapter, OXA_MIKA_FLOP, value);

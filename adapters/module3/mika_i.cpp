@@ -381,7 +381,8 @@ OXA_STATUS _OxaMikaResetAdapter(OXA_ADAPTER_HANDLE adapter) {
     mika->TxPacketBuffers = 0;
     mika->RxPacketBuffers = 0;
     mika->TxFifoSize = adapter->MacType == OXA_MIKA_MAC_ZRM ? 0x50000u : 0x28000u;
-    mika->RxFifoSize = adapter->MacType == OXA_MIKA_MAC_ZRP && adapter->VendorInfo.RevisionId != 0 ? 0x60000u : 0x80000u;
+    mika->RxFifoSize =
+        adapter->MacType == OXA_MIKA_MAC_ZRP && adapter->VendorInfo.RevisionId != 0 ? 0x60000u : 0x80000u;
     adapter->HardwareInitialized = 0;
     const OXA_STATUS status = OxaStartAdapter(adapter);
     _OxaMikaSetupDefaultLinkSettings(adapter, &adapter->LinkSettings);

@@ -44,7 +44,7 @@ typedef u32 OXA_MIKA_MAC_TYPE;
 struct _OXA_MIKA_TX_QUEUE {
     u32 RingPhysicalLow;
     u32 RingPhysicalHigh;
-    OXA_UPTR Ring;  // 0 while the queue has no ring
+    OXA_UPTR Ring;        // 0 while the queue has no ring
     u32 DescriptorCount;  // a multiple of 8
     u32 Reserved;
     u32 NextDescriptor;   // the software tail
@@ -214,8 +214,7 @@ OXA_STATUS _OxaMikaFreeReceiveResources(OXA_ADAPTER_HANDLE adapter);
 // Also the multiple-receive-queue test's: 8212 for an empty record.
 OXA_STATUS _OxaMikaFreeReceiveResourcesPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_RX_QUEUE* record);
 OXA_STATUS _OxaMikaSetupTxRxResources(OXA_ADAPTER_HANDLE adapter);
-OXA_STATUS _OxaMikaSetupTransmitStructuresPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_TX_QUEUE* record,
-                                                    u32 queue);
+OXA_STATUS _OxaMikaSetupTransmitStructuresPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_TX_QUEUE* record, u32 queue);
 OXA_STATUS _OxaMikaSetupReceiveStructuresPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_RX_QUEUE* record, u32 queue);
 // Steps 3-5 of a receive queue's set-up, after its images are in the ring.
 void _OxaMikaProgramReceiveQueue(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_RX_QUEUE* record, u32 queue);
@@ -242,8 +241,7 @@ void _OxaMikaGiveRxDescToHardware(OXA_ADAPTER_HANDLE adapter, u32 queue, u32 ind
 // word 1 starts with 0xFF (*inverted says so); always on a copy.
 OXA_MIKA_DESCRIPTOR _OxaMikaReadRingDescriptor(OXA_UPTR ring, u32 index, BOOLEAN complemented, BOOLEAN* inverted);
 void _OxaMikaWriteRingDescriptor(OXA_UPTR ring, u32 index, OXA_MIKA_DESCRIPTOR descriptor, BOOLEAN complemented);
-void _OxaMikaWriteReceiveImages(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_RX_QUEUE* record, u32 queue,
-                                BOOLEAN complemented);
+void _OxaMikaWriteReceiveImages(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_RX_QUEUE* record, u32 queue, BOOLEAN complemented);
 OXA_STATUS _OxaMikaCountFreeTransmitDescriptors(OXA_ADAPTER_HANDLE adapter, u32 queue, u32* count,
                                                 BOOLEAN complemented);
 OXA_STATUS _OxaMikaCountReceiveDescriptors(OXA_ADAPTER_HANDLE adapter, u32 queue, u32* count, BOOLEAN complemented);

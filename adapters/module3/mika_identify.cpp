@@ -87,7 +87,7 @@ static OXA_STATUS _OxaMikaReadPhyRegister16Ex(OXA_ADAPTER_HANDLE adapter, u32 de
         return OXA_INVALID_PARAMETER;
     }
     return mika_read_phy_reg(OXA_MIKA_HW(adapter), reg, device, value) == 0 ? OXA_SUCCESS
-                                                                             : OXA_STATUS_HARDWARE_FAILURE();
+                                                                            : OXA_STATUS_HARDWARE_FAILURE();
 }
 
 static OXA_STATUS _OxaMikaWritePhyRegister16Ex(OXA_ADAPTER_HANDLE adapter, u32 device, u32 reg, u16 value) {
@@ -95,7 +95,7 @@ static OXA_STATUS _OxaMikaWritePhyRegister16Ex(OXA_ADAPTER_HANDLE adapter, u32 d
         return OXA_STATUS_INVALID_HANDLE();
     }
     return mika_write_phy_reg(OXA_MIKA_HW(adapter), reg, device, value) == 0 ? OXA_SUCCESS
-                                                                              : OXA_STATUS_HARDWARE_FAILURE();
+                                                                             : OXA_STATUS_HARDWARE_FAILURE();
 }
 
 static OXA_STATUS _OxaMikaReadPhyRegister16(OXA_ADAPTER_HANDLE adapter, u32 reg, u16* value) {
@@ -447,10 +447,8 @@ static OXA_STATUS _OxaMikaEnableDoubleVlanTag(OXA_ADAPTER_HANDLE adapter, u8 ena
     if (enable ? both : neither) {
         return OXA_SUCCESS;
     }
-    _OxaMikaWriteReg(adapter, OXA_MIKA_DMATXCTL,
-                     enable ? dma | OXA_MIKA_DMATXCTL_VLAN : dma & ~OXA_MIKA_DMATXCTL_VLAN);
-    _OxaMikaWriteReg(adapter, OXA_MIKA_CTRL_EXT,
-                     enable ? ext | OXA_MIKA_CTRL_EXT_VLAN : ext & ~OXA_MIKA_CTRL_EXT_VLAN);
+    _OxaMikaWriteReg(adapter, OXA_MIKA_DMATXCTL, enable ? dma | OXA_MIKA_DMATXCTL_VLAN : dma & ~OXA_MIKA_DMATXCTL_VLAN);
+    _OxaMikaWriteReg(adapter, OXA_MIKA_CTRL_EXT, enable ? ext | OXA_MIKA_CTRL_EXT_VLAN : ext & ~OXA_MIKA_CTRL_EXT_VLAN);
     return OXA_SUCCESS;
 }
 

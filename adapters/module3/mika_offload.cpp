@@ -4,8 +4,8 @@
 // advanced transmit descriptors, the security and hash results of advanced
 // receive descriptors, the congestion-management tag, the "CTS" and "SIA"
 // test headers, and the interrupt mask the coalescing set-up needs.
-#include "adapters/module3/mika_i.h"
 #include "adapters/module3/mika_offload.h"
+#include "adapters/module3/mika_i.h"
 
 #include "access/src/device_i.h"
 #include "access/src/hwbus_i.h"
@@ -91,8 +91,8 @@
 #define OXA_MIKA_TXD_L4_CHECKSUM 0x00000200u
 #define OXA_MIKA_TXD_IPSEC 0x00000400u
 // Advanced receive write-back.
-#define OXA_MIKA_RXD_SECURITY 0x00020000u       // word 2: security processing was done
-#define OXA_MIKA_RXD_IPSEC_TYPE 0x00003000u     // word 0: an IPsec packet (AH or ESP)
+#define OXA_MIKA_RXD_SECURITY 0x00020000u      // word 2: security processing was done
+#define OXA_MIKA_RXD_IPSEC_TYPE 0x00003000u    // word 0: an IPsec packet (AH or ESP)
 #define OXA_MIKA_RXD_SECURITY_ERROR_SHIFT 27u  // word 2 bits 27-28
 
 static BOOLEAN _OxaMikaIsZrnOrLater(OXA_ADAPTER_HANDLE adapter) {
@@ -212,8 +212,8 @@ static OXA_STATUS _OxaMikaEnableCtsSiaHeader(OXA_ADAPTER_HANDLE adapter, u32 mod
 }
 
 // Slot 218.
-static OXA_STATUS _OxaMikaGetCtsSiaHeaderInfo(OXA_ADAPTER_HANDLE adapter, u32 kind, u32* word0, u32* word1,
-                                              u32* field0, u32* field1, u32* field2) {
+static OXA_STATUS _OxaMikaGetCtsSiaHeaderInfo(OXA_ADAPTER_HANDLE adapter, u32 kind, u32* word0, u32* word1, u32* field0,
+                                              u32* field1, u32* field2) {
     u32 w0 = 0;
     u32 w1 = 0;
     u32 f[3] = {0, 0, 0};

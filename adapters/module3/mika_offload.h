@@ -16,8 +16,7 @@ OXA_STATUS _OxaMikaSetupCmTagOffload(OXA_ADAPTER_HANDLE adapter, u32 enable);
 // The IPsec, MACsec and RSS results of a complete frame's advanced
 // descriptor into its flags; "Feature not enabled in HW" when the controller has
 // none or the descriptor carries no RSS type.
-OXA_STATUS _OxaMikaCheckRxOffloadResults(OXA_ADAPTER_HANDLE adapter, const OXA_MIKA_DESCRIPTOR* descriptor,
-                                         u32* flags);
+OXA_STATUS _OxaMikaCheckRxOffloadResults(OXA_ADAPTER_HANDLE adapter, const OXA_MIKA_DESCRIPTOR* descriptor, u32* flags);
 
 // IPsec and MACsec (mika_security.cpp).
 void _OxaMikaFillSecurityFunctions(OXA_ADAPTER_HANDLE adapter);

@@ -87,7 +87,8 @@ static void _OxaMikaIpSecCommand(OXA_ADAPTER_HANDLE adapter, u32 reg, u32 index,
                                  const char* incomplete) {
     const u32 value = _OxaMikaRead(adapter, reg) &
                       ~(OXA_MIKA_IPS_INDEX_MASK | OXA_MIKA_IPS_TABLE_MASK | OXA_MIKA_IPS_WRITE | OXA_MIKA_IPS_READ);
-    _OxaMikaWrite(adapter, reg, value | (index << OXA_MIKA_IPS_INDEX_SHIFT & OXA_MIKA_IPS_INDEX_MASK) | table | command);
+    _OxaMikaWrite(adapter, reg,
+                  value | (index << OXA_MIKA_IPS_INDEX_SHIFT & OXA_MIKA_IPS_INDEX_MASK) | table | command);
     u32 polls = 0;
     while ((_OxaMikaRead(adapter, reg) & command) != 0) {
         if (++polls >= OXA_MIKA_IPS_POLLS) {
@@ -454,7 +455,8 @@ OXA_STATUS _OxaMikaSetupMacSecOffload(OXA_ADAPTER_HANDLE adapter, u8 loadDefault
     _OxaMikaWrite(adapter, OXA_MIKA_LSECRXSCL, _OxaMikaWordAt(record, OXA_MACSEC_SCI_LOW));
     u16 sciHigh = 0;
     memcpy(&sciHigh, record + OXA_MACSEC_SCI_HIGH, sizeof(sciHigh));
-    _OxaMikaWrite(adapter, OXA_MIKA_LSECRXSCH, (_OxaMikaWordAt(record, OXA_MACSEC_RECEIVE_PORT) & 0xFFFFu) << 16 | sciHigh);
+    _OxaMikaWrite(adapter, OXA_MIKA_LSECRXSCH,
+                  (_OxaMikaWordAt(record, OXA_MACSEC_RECEIVE_PORT) & 0xFFFFu) << 16 | sciHigh);
     u32 association = _OxaMikaWordAt(record, OXA_MACSEC_RECEIVE_SA_NUMBER) & 0x3u;
     if (_OxaMikaWordAt(record, OXA_MACSEC_RECEIVE_SA_FLAG) == 1) {
         association |= 0x4u;

@@ -263,7 +263,8 @@ static OXA_STATUS _OxaMikaAllocateReceiveResourcesPerQueue(OXA_ADAPTER_HANDLE ad
         const u32 descriptors = _OxaMikaRoundCount(count);
         if (descriptors != 0) {
             _OxaMikaAllocateRing(adapter, descriptors, record);
-            record->Shadow = static_cast<u8*>(_OxaAllocateMemory(descriptors * OXA_DESCRIPTOR_BYTES, __FILE__, __LINE__));
+            record->Shadow =
+                static_cast<u8*>(_OxaAllocateMemory(descriptors * OXA_DESCRIPTOR_BYTES, __FILE__, __LINE__));
         }
         failed = descriptors == 0 || record->Ring == 0 || record->Shadow == NULL;
         if (!failed) {
@@ -272,7 +273,8 @@ static OXA_STATUS _OxaMikaAllocateReceiveResourcesPerQueue(OXA_ADAPTER_HANDLE ad
     }
     if (!failed && record->Buffers == NULL) {
         const u32 n = record->DescriptorCount;
-        record->BufferPhysical = static_cast<u64*>(_OxaAllocateMemory(n * static_cast<u32>(sizeof(u64)), __FILE__, __LINE__));
+        record->BufferPhysical =
+            static_cast<u64*>(_OxaAllocateMemory(n * static_cast<u32>(sizeof(u64)), __FILE__, __LINE__));
         record->Buffers =
             static_cast<OXA_UPTR*>(_OxaAllocateMemory(n * static_cast<u32>(sizeof(OXA_UPTR)), __FILE__, __LINE__));
         failed = n == 0 || record->BufferPhysical == NULL || record->Buffers == NULL;
@@ -362,8 +364,7 @@ static void _OxaMikaWriteTransmitRegisterDefaults(OXA_ADAPTER_HANDLE adapter, OX
     }
 }
 
-OXA_STATUS _OxaMikaSetupTransmitStructuresPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_TX_QUEUE* record,
-                                                    u32 queue) {
+OXA_STATUS _OxaMikaSetupTransmitStructuresPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_TX_QUEUE* record, u32 queue) {
     if (record == NULL || record->Ring == 0) {
         return OXA_STATUS_RESOURCE_UNAVAILABLE();
     }
@@ -466,7 +467,8 @@ OXA_STATUS _OxaMikaSetupRxDefaultsOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue)
     const u32 type = record != NULL ? record->DescriptorType : 0;
     u32 srrctl = _OxaMikaRead(adapter, MIKA_SRRCTL(queue));
     srrctl &= ~(MIKA_SRRCTL_BSIZEPKT_MASK | MIKA_SRRCTL_BSIZEHDR_MASK | MIKA_SRRCTL_DESCTYPE_MASK);
-    srrctl |= (kilobytes & MIKA_SRRCTL_BSIZEPKT_MASK) | ((type << MIKA_SRRCTL_DESCTYPE_SHIFT) & MIKA_SRRCTL_DESCTYPE_MASK);
+    srrctl |=
+        (kilobytes & MIKA_SRRCTL_BSIZEPKT_MASK) | ((type << MIKA_SRRCTL_DESCTYPE_SHIFT) & MIKA_SRRCTL_DESCTYPE_MASK);
     _OxaMikaWrite(adapter, MIKA_SRRCTL(queue), srrctl);
     OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Wrote 0x%08x to the SRRCTL%d\n", srrctl, queue);
     if (adapter->MacType >= OXA_MIKA_MAC_ZRN) {
@@ -495,8 +497,7 @@ OXA_STATUS _OxaMikaSetupTxDefaults(OXA_ADAPTER_HANDLE adapter) {
 
 // One split of the packet-buffer memory of `size` bytes over the eight
 // registers of `base`: one buffer, eight or four.
-static BOOLEAN _OxaMikaSplitPacketBuffer(OXA_ADAPTER_HANDLE adapter, u32 base, u32 size, u32 number,
-                                         const char* side) {
+static BOOLEAN _OxaMikaSplitPacketBuffer(OXA_ADAPTER_HANDLE adapter, u32 base, u32 size, u32 number, const char* side) {
     u32 parts = 0;
     switch (number) {
     case 0:
@@ -1181,9 +1182,8 @@ static OXA_STATUS _OxaMikaTransmitDataOnQueueAndConfirm(OXA_ADAPTER_HANDLE adapt
     return _OxaMikaConfirmTransmit(adapter, _OxaMikaTxRecord(adapter, queue), polls, queue);
 }
 
-static OXA_STATUS _OxaMikaTransmitDataAndDescOnQueueAndConfirm(OXA_ADAPTER_HANDLE adapter, u32 queue,
-                                                               const void* data, u32 length, u32 polls, u32* options,
-                                                               void* descriptor) {
+static OXA_STATUS _OxaMikaTransmitDataAndDescOnQueueAndConfirm(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data,
+                                                               u32 length, u32 polls, u32* options, void* descriptor) {
     const OXA_STATUS status = OxaTransmitDataAndDescriptorOnQueue(adapter, queue, data, length, options, descriptor);
     if (status != OXA_SUCCESS) {
         return status;
@@ -1221,14 +1221,14 @@ void _OxaMikaGiveRxDescToHardware(OXA_ADAPTER_HANDLE adapter, u32 queue, u32 ind
 }
 
 // The receive status flags of a descriptor as written back.
-static u32 _OxaMikaReceiveFlags(OXA_ADAPTER_HANDLE adapter, u32 queue, const OXA_MIKA_DESCRIPTOR& descriptor,
-                                u32 type, BOOLEAN plain) {
+static u32 _OxaMikaReceiveFlags(OXA_ADAPTER_HANDLE adapter, u32 queue, const OXA_MIKA_DESCRIPTOR& descriptor, u32 type,
+                                BOOLEAN plain) {
     struct Bit {
         u32 bit;
         u32 flag;
     };
-    static const Bit kAdvanced[] = {{24, 0x2}, {25, 0x100}, {27, 0x200}, {28, 0x400},
-                                    {29, 0x800}, {30, 0x20}, {31, 0x40}};
+    static const Bit kAdvanced[] = {{24, 0x2},   {25, 0x100}, {27, 0x200}, {28, 0x400},
+                                    {29, 0x800}, {30, 0x20},  {31, 0x40}};
     static const Bit kLegacy[] = {{8, 0x2}, {9, 0x100}, {11, 0x200}, {12, 0x400}, {13, 0x800}, {14, 0x20}, {15, 0x40}};
     const u32 status = type == 1 ? descriptor.d[2] : descriptor.d[3];
     const Bit* bits = type == 1 ? kAdvanced : kLegacy;
@@ -1463,9 +1463,9 @@ static OXA_STATUS _OxaMikaAllocateTxBlastResources(OXA_ADAPTER_HANDLE adapter, u
     (void)_OxaMikaFreeTransmitResources(adapter);
     const u32 limit = adapter->MacType == OXA_MIKA_MAC_ZRM ? 65536u : 8192u;
     if (perQueue > limit || perQueue * OXA_DESCRIPTOR_BYTES > OxaGetMaximumContiguousAllocationSize()) {
-        OxaMaskedDebugPrint(OXA_DEBUG_TXRX_LOOPING,
-                            "Error in _OxaMikaAllocateTxBlastResources: Cannot allocate so many desriptors (%d) in a Q\n",
-                            perQueue);
+        OxaMaskedDebugPrint(
+            OXA_DEBUG_TXRX_LOOPING,
+            "Error in _OxaMikaAllocateTxBlastResources: Cannot allocate so many desriptors (%d) in a Q\n", perQueue);
         _OxaMikaRestoreDefaultTransmitRings(adapter);
         return OXA_STATUS_NOT_ENOUGH_SPACE();
     }
@@ -1648,32 +1648,19 @@ struct _OXA_MIKA_STAT_FEED {
 #define OXA_MIKA_STAT_PER_QUEUE_DROPS 139u
 
 static const _OXA_MIKA_STAT_FEED Global_MikaStatFeeds[] = {
-    {1, 2, {0x4004, 0x4004}, {0, 0}, {4, 4}},
-    {3, 1, {0x4010, 0x4010}, {0, 0}, {4, 4}},
-    {5, 8, {0x3FA0, 0x3FA0}, {0, 0}, {4, 4}},
-    {13, 2, {0x4034, 0x4034}, {0, 0}, {4, 4}},
-    {15, 1, {0x4040, 0x4040}, {0, 0}, {4, 4}},
-    {16, 1, {0x3F60, 0x3F60}, {0, 0}, {4, 4}},
-    {17, 1, {0x41A4, 0xCF60}, {0, 0}, {4, 4}},
-    {18, 1, {0x3F68, 0x3F68}, {0, 0}, {4, 4}},
-    {19, 1, {0x41A8, 0xCF68}, {0, 0}, {4, 4}},
-    {20, 8, {0x3F00, 0x3F00}, {0, 0}, {4, 4}},
-    {28, 8, {0x4140, 0xCF00}, {0, 0}, {4, 4}},
-    {36, 8, {0x3F20, 0x3F20}, {0, 0}, {4, 4}},
-    {44, 8, {0x4160, 0xCF20}, {0, 0}, {4, 4}},
-    {52, 10, {0x405C, 0x405C}, {0, 0}, {4, 4}},
-    {62, 1, {0x4088, 0x408C}, {0x408C, 0}, {4, 4}},
-    {63, 1, {0x4090, 0x4094}, {0x4094, 0}, {4, 4}},
-    {64, 8, {0x3FC0, 0x3FC0}, {0, 0}, {4, 4}},
-    {72, 6, {0x40A4, 0x40A4}, {0, 0}, {4, 4}},
-    {78, 1, {0xCF90, 0xCF90}, {0, 0}, {4, 4}},
-    {79, 1, {0x40C0, 0x40C4}, {0x40C4, 0}, {4, 4}},
-    {82, 8, {0x40D8, 0x40D8}, {0, 0}, {4, 4}},
-    {90, 1, {0x4120, 0x4120}, {0, 0}, {4, 4}},
-    {91, 16, {0x1030, 0x1030}, {0, 0}, {0x40, 0x40}},
-    {107, 16, {0x6030, 0x6030}, {0, 0}, {0x40, 0x40}},
-    {123, 16, {0x1034, 0x1034}, {0, 0}, {0x40, 0x40}},
-    {139, 16, {0x8700, 0x6034}, {0, 0}, {8, 0x40}},
+    {1, 2, {0x4004, 0x4004}, {0, 0}, {4, 4}},          {3, 1, {0x4010, 0x4010}, {0, 0}, {4, 4}},
+    {5, 8, {0x3FA0, 0x3FA0}, {0, 0}, {4, 4}},          {13, 2, {0x4034, 0x4034}, {0, 0}, {4, 4}},
+    {15, 1, {0x4040, 0x4040}, {0, 0}, {4, 4}},         {16, 1, {0x3F60, 0x3F60}, {0, 0}, {4, 4}},
+    {17, 1, {0x41A4, 0xCF60}, {0, 0}, {4, 4}},         {18, 1, {0x3F68, 0x3F68}, {0, 0}, {4, 4}},
+    {19, 1, {0x41A8, 0xCF68}, {0, 0}, {4, 4}},         {20, 8, {0x3F00, 0x3F00}, {0, 0}, {4, 4}},
+    {28, 8, {0x4140, 0xCF00}, {0, 0}, {4, 4}},         {36, 8, {0x3F20, 0x3F20}, {0, 0}, {4, 4}},
+    {44, 8, {0x4160, 0xCF20}, {0, 0}, {4, 4}},         {52, 10, {0x405C, 0x405C}, {0, 0}, {4, 4}},
+    {62, 1, {0x4088, 0x408C}, {0x408C, 0}, {4, 4}},    {63, 1, {0x4090, 0x4094}, {0x4094, 0}, {4, 4}},
+    {64, 8, {0x3FC0, 0x3FC0}, {0, 0}, {4, 4}},         {72, 6, {0x40A4, 0x40A4}, {0, 0}, {4, 4}},
+    {78, 1, {0xCF90, 0xCF90}, {0, 0}, {4, 4}},         {79, 1, {0x40C0, 0x40C4}, {0x40C4, 0}, {4, 4}},
+    {82, 8, {0x40D8, 0x40D8}, {0, 0}, {4, 4}},         {90, 1, {0x4120, 0x4120}, {0, 0}, {4, 4}},
+    {91, 16, {0x1030, 0x1030}, {0, 0}, {0x40, 0x40}},  {107, 16, {0x6030, 0x6030}, {0, 0}, {0x40, 0x40}},
+    {123, 16, {0x1034, 0x1034}, {0, 0}, {0x40, 0x40}}, {139, 16, {0x8700, 0x6034}, {0, 0}, {8, 0x40}},
 };
 
 static OXA_STATUS _OxaMikaReadStatistics(OXA_ADAPTER_HANDLE adapter, void* buffer, u32 size, u32 column) {
@@ -1787,7 +1774,7 @@ OXA_STATUS _OxaMikaTimesyncSetupSystemTimer(OXA_ADAPTER_HANDLE adapter, _OXA_TIM
     _OxaTimesyncConvertPeriod(&base, &resolution);
     if (resolution.Count != 0 && base.Count >= resolution.Count) {
         _OxaMikaWrite(adapter, OXA_MIKA_TIMINCA,
-                          static_cast<u32>(base.Count / resolution.Count) | OXA_MIKA_TIMINCA_PERIOD_ONE);
+                      static_cast<u32>(base.Count / resolution.Count) | OXA_MIKA_TIMINCA_PERIOD_ONE);
     } else {
         adapter->TimesyncParams.Resolution = base;
         _OxaMikaWrite(adapter, OXA_MIKA_TIMINCA, OXA_MIKA_TIMINCA_PERIOD_ONE | 1u);
@@ -1906,8 +1893,8 @@ static OXA_STATUS _OxaMikaTimesyncWriteTimeAdjustment(OXA_ADAPTER_HANDLE adapter
     const u64 magnitude = adjustment < 0 ? 0 - static_cast<u64>(adjustment) : static_cast<u64>(adjustment);
     _OxaMikaWrite(adapter, OXA_MIKA_TIMADJL, static_cast<u32>(magnitude));
     _OxaMikaWrite(adapter, OXA_MIKA_TIMADJH,
-                      (static_cast<u32>(magnitude >> 32) & ~OXA_MIKA_TIMADJ_NEGATIVE) |
-                          (adjustment < 0 ? OXA_MIKA_TIMADJ_NEGATIVE : 0u));
+                  (static_cast<u32>(magnitude >> 32) & ~OXA_MIKA_TIMADJ_NEGATIVE) |
+                      (adjustment < 0 ? OXA_MIKA_TIMADJ_NEGATIVE : 0u));
     return OXA_SUCCESS;
 }
 
@@ -1942,7 +1929,7 @@ void _OxaMikaFillStatisticsFunctions(OXA_ADAPTER_HANDLE adapter) {
     OXA_ADAPTER_FUNCTIONS& f = adapter->Functions;
     const bool zrmRevision0 = adapter->MacType == OXA_MIKA_MAC_ZRM && adapter->VendorInfo.RevisionId == 0;
     f.GetAdapterStatistics = adapter->MacType == OXA_MIKA_MAC_ZRM && !zrmRevision0 ? _OxaMikaZrmGetAdapterStatistics
-                                                                                : _OxaMikaGetAdapterStatistics;
+                                                                                   : _OxaMikaGetAdapterStatistics;
     f.ClearAdapterStatistics = _OxaMikaClearAdapterStatistics;
     if (adapter->MacType == OXA_MIKA_MAC_ZRN || adapter->MacType == OXA_MIKA_MAC_ZRP) {
         f.CheckValidTimeStamp = _OxaMikaCheckValidTimeStamp;

@@ -35,8 +35,7 @@ static OXA_STATUS _OxaMikaZrmRev0GetReceiveResourceCountOnQueue(OXA_ADAPTER_HAND
     return _OxaMikaCountReceiveDescriptors(adapter, queue, count, TRUE);
 }
 
-static OXA_STATUS _OxaMikaZrmRev0GetTransmitDescriptorCountOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue,
-                                                                   u32* count) {
+static OXA_STATUS _OxaMikaZrmRev0GetTransmitDescriptorCountOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, u32* count) {
     return _OxaMikaCountFreeTransmitDescriptors(adapter, queue, count, TRUE);
 }
 
@@ -57,9 +56,8 @@ static OXA_STATUS _OxaMikaZrmRev0ConfirmTransmit(OXA_ADAPTER_HANDLE adapter, OXA
     return OXA_SUCCESS;
 }
 
-static OXA_STATUS _OxaMikaZrmRev0TransmitDataOnQueueAndConfirm(OXA_ADAPTER_HANDLE adapter, u32 queue,
-                                                               const void* data, u32 length, u32 polls,
-                                                               u32* options) {
+static OXA_STATUS _OxaMikaZrmRev0TransmitDataOnQueueAndConfirm(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data,
+                                                               u32 length, u32 polls, u32* options) {
     const OXA_STATUS status = _OxaMikaTransmitDataOnQueue(adapter, queue, data, length, options);
     if (status != OXA_SUCCESS) {
         return status;
@@ -75,8 +73,8 @@ static OXA_STATUS _OxaMikaZrmRev0LoadPackets(OXA_ADAPTER_HANDLE adapter, u32 que
 // Hands over preloaded descriptors: one not yet in complemented form is
 // complemented first; setting bit 0 of the stored word 3 clears the done
 // bit of the complemented form.
-static OXA_STATUS _OxaMikaZrmRev0TransmitPackets(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data,
-                                                 u32 dataSize, u32 frameSize, u32* count) {
+static OXA_STATUS _OxaMikaZrmRev0TransmitPackets(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 dataSize,
+                                                 u32 frameSize, u32* count) {
     if (!_OxaIsHandleValidFunc(adapter)) {
         return OXA_STATUS_INVALID_HANDLE();
     }

@@ -14,8 +14,8 @@ BOOLEAN OxaIsSupportedDeviceModule3(const OXA_DEVICE_LOCATION* location) {
     return _OxaModuleClaimsDevice(location, _OxaIsVyrMikaDevice);
 }
 
-OXA_STATUS OxaInitializeAdapterModule3(u32 location0, u32 location1, u32 location2, u32 location3,
-                                       OXA_DEVICE* device, OXA_ADAPTER_HANDLE* handle, u32 flags) {
+OXA_STATUS OxaInitializeAdapterModule3(u32 location0, u32 location1, u32 location2, u32 location3, OXA_DEVICE* device,
+                                       OXA_ADAPTER_HANDLE* handle, u32 flags) {
     const OXA_DEVICE_LOCATION location = OxaLocationFromWords(location0, location1, location2, location3);
     if (!OxaIsSupportedDeviceModule3(&location)) {
         return OXA_STATUS_MODULE_UNSUPPORTED();

@@ -87,8 +87,10 @@ static BOOLEAN _OxaPeskIsAcceptedOpcode(u8 opcode) {
     case OXA_PESK_SPI_WRITE_ENABLE:
     case OXA_PESK_SPI_FAST_READ:
     case OXA_PESK_SPI_CHIP_ERASE:
-    case OXA_PESK_SPI_SECTOR_ERASE: return TRUE;
-    default: return FALSE;
+    case OXA_PESK_SPI_SECTOR_ERASE:
+        return TRUE;
+    default:
+        return FALSE;
     }
 }
 

@@ -209,8 +209,9 @@ void _OxaPeskMacInitScript(OXA_ADAPTER_HANDLE adapter) {
     _OxaPeskSetPortBit(adapter, 0x6010);
     u8 a[6] = {0, 0, 0, 0, 0, 0};
     _OxaPeskReadAdapterMacAddress(adapter, a);
-    _OxaPeskWriteIndexed(adapter, 0x6200,
-                         static_cast<u32>(a[2]) << 24 | static_cast<u32>(a[3]) << 16 | static_cast<u32>(a[4]) << 8 | a[5]);
+    _OxaPeskWriteIndexed(
+        adapter, 0x6200,
+        static_cast<u32>(a[2]) << 24 | static_cast<u32>(a[3]) << 16 | static_cast<u32>(a[4]) << 8 | a[5]);
     _OxaPeskWriteIndexed(adapter, 0x6204, 0x100000u | static_cast<u32>(a[0]) << 8 | a[1]);
     _OxaPeskSetPortBit(adapter, 0x6030);
     _OxaPeskWriteIndexed(adapter, 0x6000, 0x44);
@@ -448,8 +449,7 @@ OXA_STATUS _OxaPeskInitializeAdapter(u32, u32, u32, u32, OXA_DEVICE* device, OXA
 
 // ---- EEPROM ----
 
-#define OXA_PESK_EEPROM_ENTRY() \
-    OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Entering function %s ...\n", __func__)
+#define OXA_PESK_EEPROM_ENTRY() OxaMaskedDebugPrint(OXA_DEBUG_EEPROM, "Entering function %s ...\n", __func__)
 
 static const u16 Global_PeskSectionSignatures[5] = {0x5746, 0x5753, 0x414D, 0x4F52, 0x464E};
 
@@ -756,8 +756,7 @@ void _OxaPeskPostControlWqe(OXA_ADAPTER_HANDLE adapter, const _OXA_PESK_WQE* ent
     if (pesk->ControlQueueRing == 0) {
         return;  // no control queue: nothing can take the entry
     }
-    OxaUtoKMemcpy(pesk->ControlQueueRing + pesk->ControlQueueProducer * OXA_PESK_WQE_BYTES, entry,
-                  OXA_PESK_WQE_BYTES);
+    OxaUtoKMemcpy(pesk->ControlQueueRing + pesk->ControlQueueProducer * OXA_PESK_WQE_BYTES, entry, OXA_PESK_WQE_BYTES);
     pesk->ControlQueueProducer = (pesk->ControlQueueProducer + 1) % OXA_PESK_CONTROL_ENTRIES;
     _OxaPeskWriteMacRegister32(adapter, OXA_PESK_WORK_QUEUE_DOORBELL, pesk->Port | 0x1800000u);
 }
@@ -839,8 +838,7 @@ OXA_STATUS _OxaPeskCreateControlQueue(OXA_ADAPTER_HANDLE adapter, u32 port) {
     u64 contextPhysical = 0;
     u64 ringPhysical = 0;
     pesk->ControlQueueContext = _OxaPeskDmaBlock(adapter, OXA_PESK_CONTEXT_BYTES, &contextPhysical);
-    pesk->ControlQueueRing =
-        _OxaPeskDmaBlock(adapter, OXA_PESK_CONTROL_ENTRIES * OXA_PESK_WQE_BYTES, &ringPhysical);
+    pesk->ControlQueueRing = _OxaPeskDmaBlock(adapter, OXA_PESK_CONTROL_ENTRIES * OXA_PESK_WQE_BYTES, &ringPhysical);
     if (pesk->ControlQueueContext == 0 || pesk->ControlQueueRing == 0) {
         _OxaPeskFreeDmaBlock(adapter, &pesk->ControlQueueContext);
         _OxaPeskFreeDmaBlock(adapter, &pesk->ControlQueueRing);
@@ -981,18 +979,15 @@ OXA_STATUS _OxaPeskCreateQueuePair(OXA_ADAPTER_HANDLE adapter, u32 number) {
     qp->ReceiveCompletion = &pesk->CompletionQueues[1];
     qp->Number = number;
     qp->Function = pesk->Port;
-    const u32 context[6] = {static_cast<u32>(pesk->Port) << 12 | 0x500u,
-                            0,
-                            static_cast<u32>(qp->SendRingPhysical),
-                            static_cast<u32>(qp->SendRingPhysical >> 32),
-                            static_cast<u32>(qp->ReceiveRingPhysical),
-                            static_cast<u32>(qp->ReceiveRingPhysical >> 32)};
+    const u32 context[6] = {
+        static_cast<u32>(pesk->Port) << 12 | 0x500u, 0,
+        static_cast<u32>(qp->SendRingPhysical),      static_cast<u32>(qp->SendRingPhysical >> 32),
+        static_cast<u32>(qp->ReceiveRingPhysical),   static_cast<u32>(qp->ReceiveRingPhysical >> 32)};
     OxaUtoKMemcpy(qp->Context, context, sizeof(context));
     _OXA_PESK_WQE entry;
     _OxaPeskQueuePairEntry(adapter, &entry, 0x258000u, number);
     _OxaPeskPostControlWqe(adapter, &entry);
-    const OXA_STATUS status =
-        _OxaPeskCheckCompletionForControlWqe(adapter, pesk->Port, OXA_PESK_OP_CREATE_QP, 0, NULL);
+    const OXA_STATUS status = _OxaPeskCheckCompletionForControlWqe(adapter, pesk->Port, OXA_PESK_OP_CREATE_QP, 0, NULL);
     if (status != OXA_SUCCESS) {
         _OxaPeskFreeQueuePairRings(adapter, qp);
     }

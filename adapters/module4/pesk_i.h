@@ -33,7 +33,7 @@
 #define OXA_PESK_FLASH_COMMAND 0x28u
 #define OXA_PESK_FLASH_DATA 0x2Cu
 #define OXA_PESK_MAC_CONTROL 0x30u
-#define OXA_PESK_INDEX_PAIR 0x50u  // index at 0x50 + 8n, data 4 above it
+#define OXA_PESK_INDEX_PAIR 0x50u   // index at 0x50 + 8n, data 4 above it
 #define OXA_PESK_PORT_BLOCK 0x200u  // P = port x 0x200
 #define OXA_PESK_MDIO_FRAME 0x2084u
 #define OXA_PESK_MDIO_DONE 0x21F0u
@@ -261,8 +261,7 @@ OXA_STATUS _OxaPeskSetTransmitUnit(OXA_ADAPTER_HANDLE adapter, u8 enable);
 OXA_STATUS _OxaPeskSetReceiveUnit(OXA_ADAPTER_HANDLE adapter, u8 enable);
 OXA_STATUS _OxaPeskTransmitDataOnQueueBase(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 length,
                                            u32 flags);
-OXA_STATUS _OxaPeskTransmitDataOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 length,
-                                       u32* flags);
+OXA_STATUS _OxaPeskTransmitDataOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 length, u32* flags);
 OXA_STATUS _OxaPeskTransmitDataOnQueueAndConfirm(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 length,
                                                  u32 timeout, u32* flags);
 OXA_STATUS _OxaPeskCheckCompletionForNICWqe(OXA_ADAPTER_HANDLE adapter, u32 queue, u8 consumeEvent);
@@ -282,8 +281,8 @@ OXA_STATUS _OxaPeskGetTxResourceAllocationAmount(OXA_ADAPTER_HANDLE adapter, u32
 OXA_STATUS _OxaPeskGetRxResourceAllocationAmount(OXA_ADAPTER_HANDLE adapter, u32* count);
 OXA_STATUS _OxaPeskLoadPackets(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 total, u32 packetSize,
                                u32* count);
-OXA_STATUS _OxaPeskTransmitPackets(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 total,
-                                   u32 packetSize, u32* count);
+OXA_STATUS _OxaPeskTransmitPackets(OXA_ADAPTER_HANDLE adapter, u32 queue, const void* data, u32 total, u32 packetSize,
+                                   u32* count);
 OXA_STATUS _OxaPeskGetTransmitDescriptorCountOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue, u32* count);
 OXA_STATUS _OxaPeskSetupReceiveStructuresPerQueue(OXA_ADAPTER_HANDLE adapter, u32 queue);
 OXA_STATUS _OxaPeskSetupReceiveStructures(OXA_ADAPTER_HANDLE adapter);

@@ -111,11 +111,26 @@ OXA_STATUS _OxaPeskIdentifyPhy(OXA_ADAPTER_HANDLE adapter) {
     u16 addressWord = s2;
     BOOLEAN high = FALSE;
     switch (pesk->Port) {
-    case 0: typeWord = s2 + 12; addressWord = s2 + 56; high = TRUE; break;
-    case 1: typeWord = s2 + 12; addressWord = s2 + 56; break;
-    case 2: typeWord = s2 + 13; addressWord = s2 + 57; high = TRUE; break;
-    case 3: typeWord = s2 + 13; addressWord = s2 + 57; break;
-    default: break;
+    case 0:
+        typeWord = s2 + 12;
+        addressWord = s2 + 56;
+        high = TRUE;
+        break;
+    case 1:
+        typeWord = s2 + 12;
+        addressWord = s2 + 56;
+        break;
+    case 2:
+        typeWord = s2 + 13;
+        addressWord = s2 + 57;
+        high = TRUE;
+        break;
+    case 3:
+        typeWord = s2 + 13;
+        addressWord = s2 + 57;
+        break;
+    default:
+        break;
     }
     u16 word = 0;
     if (_OxaPeskReadEeprom16(adapter, typeWord, &word) == OXA_SUCCESS) {
@@ -327,10 +342,14 @@ OXA_STATUS _OxaPeskResetPhy(OXA_ADAPTER_HANDLE adapter) {
     switch (OXA_PESK_INTERFACE(adapter)->PhyType) {
     case 3:
     case 4:
-    case 8: return _OxaPeskReset10gbPhy(adapter);
-    case 2: return _OxaPeskInit1gbPhyFw(adapter);
-    case 9: return _OxaPeskResetType9Phy(adapter);
-    default: return OXA_SUCCESS;
+    case 8:
+        return _OxaPeskReset10gbPhy(adapter);
+    case 2:
+        return _OxaPeskInit1gbPhyFw(adapter);
+    case 9:
+        return _OxaPeskResetType9Phy(adapter);
+    default:
+        return OXA_SUCCESS;
     }
 }
 

@@ -464,8 +464,9 @@ OXA_STATUS _OxaPeskLoadPackets(OXA_ADAPTER_HANDLE adapter, u32 queue, const void
         if (offset >= total) {
             offset = 0;
         }
-        OxaMaskedDebugPrint(OXA_DEBUG_TXRX_LOOPING, "Copying buffer offset %d to descriptor index %d for packetsize %d\n",
-                            offset, qp->SendProducer, packetSize);
+        OxaMaskedDebugPrint(OXA_DEBUG_TXRX_LOOPING,
+                            "Copying buffer offset %d to descriptor index %d for packetsize %d\n", offset,
+                            qp->SendProducer, packetSize);
         OxaUtoKMemcpy(buffer.KernelAddress, bytes + offset, copy);
         if (loaded > 0) {
             (void)_OxaIncrementTransmitBufferReferenceAt(adapter, static_cast<u32>(index), queue);

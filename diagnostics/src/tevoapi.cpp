@@ -1,9 +1,9 @@
 // The public test calls: the step runner behind the call table, the calls
 // themselves, the node's callback and statistics services.
+#include "diagnostics/src/tevoapi.h"
 #include "access/src/device_i.h"
 #include "access/src/oxacodes.h"
 #include "access/src/oxadebug.h"
-#include "diagnostics/src/tevoapi.h"
 #include "diagnostics/src/tevodispatch.h"
 #include "diagnostics/src/tevoengine.h"
 
@@ -268,9 +268,8 @@ OXA_STATUS TevoTestBlastTransmit(ADAPTER_NODE* node, TxrxParameters params, OXA_
                                  const char* fileName, u32* stop) {
     // Without a file there are no frames for the caller's data pattern.
     const bool refused = fileName == NULL && TEVO_DATA_PATTERN(params.PacketFormat) == TEVO_DATA_PATTERN_CALLER;
-    return _TevoRunCall(Row(TEVO_CALL_TevoTestBlastTransmit), Context(node, &params, link, stop, refused), [&] {
-        return TEVO_SLOT(node, TestBlastTransmit)(node, &params, link, dest, fileName, stop);
-    });
+    return _TevoRunCall(Row(TEVO_CALL_TevoTestBlastTransmit), Context(node, &params, link, stop, refused),
+                        [&] { return TEVO_SLOT(node, TestBlastTransmit)(node, &params, link, dest, fileName, stop); });
 }
 
 OXA_STATUS TevoTestReceive(ADAPTER_NODE* node, TxrxParameters params, OXA_LINK_SETTINGS* link, u16 length, u8* data,
@@ -301,8 +300,8 @@ OXA_STATUS TevoTestEeprom(ADAPTER_NODE* node) {
                         [&] { return TEVO_SLOT(node, TestEeprom)(node); });
 }
 
-OXA_STATUS TevoTestTransmitAndReceiveLockStep(ADAPTER_NODE* node, TxrxParameters params, u8* dest, u16 length,
-                                              u8* data, u32* stop) {
+OXA_STATUS TevoTestTransmitAndReceiveLockStep(ADAPTER_NODE* node, TxrxParameters params, u8* dest, u16 length, u8* data,
+                                              u32* stop) {
     // The stop flag is left as the caller set it: a lock-step run may be
     // asked to end before it starts.
     return _TevoRunCall(Row(TEVO_CALL_TevoTestTransmitAndReceiveLockStep), Context(node, &params, NULL, stop), [&] {
@@ -602,8 +601,7 @@ OXA_STATUS RunExternalLoopback(ADAPTER_NODE* node, LinkArg, u32* stop, void* tes
     if (TEVO_SLOT(node, TestExternalLoopback) == NULL) {
         return OXA_STATUS_NOT_IMPLEMENTED();
     }
-    return TEVO_SLOT(node, TestExternalLoopback)(node, static_cast<u32*>(testData), reinterpret_cast<u8*>(extra),
-                                                  stop);
+    return TEVO_SLOT(node, TestExternalLoopback)(node, static_cast<u32*>(testData), reinterpret_cast<u8*>(extra), stop);
 }
 OXA_STATUS RunLink(ADAPTER_NODE* node, LinkArg, u32* stop, void*, OXA_UPTR) {
     return TevoTestForLink(node, stop);
@@ -687,7 +685,7 @@ const TEVO_TEST_ROW kTestRows[] = {
     {16, 0, RunHmx},
     {17, 0, RunStop<TevoPreconfiguredLoopbackTest>},
     {18, 0, RunStop<TevoPreconfiguredExtendedLoopbackTest>},
-    {19, 0, RunTso},    // TevoPreconfiguredTsoTest (stop)
+    {19, 0, RunTso},  // TevoPreconfiguredTsoTest (stop)
     {20, 0, RunOffload<TevoTestTxChecksumOffload>},
     {21, 0, RunOffload<TevoTestRxChecksumOffload>},
     {22, 0, RunOffload<TevoTestVlan>},

@@ -184,8 +184,8 @@ OXA_STATUS _TevoGenericPerformSmartBerReceive(ADAPTER_NODE* node, OXA_LINK_SETTI
     return result;
 }
 
-OXA_STATUS _TevoGenericPerformSmartBerTransmit(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link,
-                                               TxrxParameters* parameters, u32* state) {
+OXA_STATUS _TevoGenericPerformSmartBerTransmit(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, TxrxParameters* parameters,
+                                               u32* state) {
     if (node == NULL || parameters == NULL || state == NULL) {
         return 1;
     }

@@ -55,9 +55,8 @@ void Release(u8* buffer) {
 
 }  // namespace
 
-OXA_STATUS _TevoGenericTestDualAdapterSenderResponder(ADAPTER_NODE* sender, ADAPTER_NODE* responder,
-                                                      TxrxParameters* p, OXA_LINK_SETTINGS* link, u16 length,
-                                                      u8* data, u32* stop) {
+OXA_STATUS _TevoGenericTestDualAdapterSenderResponder(ADAPTER_NODE* sender, ADAPTER_NODE* responder, TxrxParameters* p,
+                                                      OXA_LINK_SETTINGS* link, u16 length, u8* data, u32* stop) {
     if (sender == NULL || responder == NULL || p == NULL || stop == NULL) {
         return 1;
     }
@@ -123,16 +122,17 @@ OXA_STATUS _TevoGenericTestDualAdapterSenderResponder(ADAPTER_NODE* sender, ADAP
             const u32 echoQueue = OxaGetCurrentTxQueue(responder->Handle);
             result = _TevoSendOnePacket(responder, p, echoQueue, echo, got, NULL);
             if (result != OXA_SUCCESS) {
-                OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Responder was unable to transmit on queue %d failed code %08x, %s\n",
-                                    echoQueue, result, OxaGetStatusCodeDescription(result));
+                OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC,
+                                    "Responder was unable to transmit on queue %d failed code %08x, %s\n", echoQueue,
+                                    result, OxaGetStatusCodeDescription(result));
                 break;
             }
             if (p->CheckSourceMac == 1 && p->SmartEchoDisabled != 1) {
                 memcpy(p->ExpectedSourceMac, responder->PermanentMacAddress, 6);
             }
             u32 back = TEVO_FRAME_BUFFER_BYTES;
-            result = _TevoPollForAndReceivePacket(sender, p, OxaGetCurrentRxQueue(sender->Handle), rx, &back, stop,
-                                                  NULL);
+            result =
+                _TevoPollForAndReceivePacket(sender, p, OxaGetCurrentRxQueue(sender->Handle), rx, &back, stop, NULL);
             if (result != OXA_SUCCESS) {
                 OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Packet was not received from the responder\n");
                 break;
@@ -243,8 +243,9 @@ OXA_STATUS _TevoGenericTestPeerSenderResponder(ADAPTER_NODE* a, ADAPTER_NODE* b,
             OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Error: %s on pass %d. Retrying....\n",
                                 OxaGetStatusCodeDescription(status), pass);
         }
-        OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Pass %d of TevoTestDualAdapterSenderResponder returned code 0x%08x %s\n",
-                            pass, status, OxaGetStatusCodeDescription(status));
+        OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC,
+                            "Pass %d of TevoTestDualAdapterSenderResponder returned code 0x%08x %s\n", pass, status,
+                            OxaGetStatusCodeDescription(status));
         if (*stop == 1) {
             OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Breaking due to user hitting escape - pass %d\n", pass);
         }
@@ -269,7 +270,8 @@ OXA_STATUS _TevoTestForSpanningTree(ADAPTER_NODE* node, u32 timeout, u8* found, 
         _OxaFreeMemory(frame, __FILE__, __LINE__);
         return TEVO_STATUS_ADAPTER_NOT_READY();
     }
-    const u64 ticks = static_cast<u64>(timeout != 0 ? timeout : kSpanningTreeDefaultMs) * OxaGetTimeStampsPerMillisecond();
+    const u64 ticks =
+        static_cast<u64>(timeout != 0 ? timeout : kSpanningTreeDefaultMs) * OxaGetTimeStampsPerMillisecond();
     const u64 start = OxaGetTimeStamp();
     while (*stop != 1 && OxaGetTimeStamp() - start < ticks) {
         u32 waiting = 0;

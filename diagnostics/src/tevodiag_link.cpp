@@ -108,7 +108,7 @@ OXA_STATUS _TevoGenericTestForLink(ADAPTER_NODE* node, u32* stop) {
     OxaStartAdapter(node->Handle);
     node->CurrentTestStatus = 2;
     return _TevoPollForValidLinkState(node, stop != NULL ? stop : &local, 0, 0) == 1 ? OXA_SUCCESS
-                                                                                    : TEVO_STATUS_LINK_TEST_FAILED();
+                                                                                     : TEVO_STATUS_LINK_TEST_FAILED();
 }
 
 i32 _TevoGenericTestTimeToLink(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, u32* stop) {

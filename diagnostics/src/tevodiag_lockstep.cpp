@@ -42,8 +42,7 @@ bool RandomFrames(const TxrxParameters* p) {
 // The end of a round: receive-done once a real receive target is reached,
 // transmit-done once a real send target is; the loop ends when both are.
 bool TargetsReached(ADAPTER_NODE* node, const TxrxParameters* p, bool* rxDone) {
-    if (!*rxDone && !_TevoIsUnlimitedCount(p->PacketsToReceive) &&
-        node->Stats.PacketsReceived >= p->PacketsToReceive) {
+    if (!*rxDone && !_TevoIsUnlimitedCount(p->PacketsToReceive) && node->Stats.PacketsReceived >= p->PacketsToReceive) {
         *rxDone = true;
         OxaMaskedDebugPrint(OXA_DEBUG_TXRX_LOOPING, "RxDone - PacketsSent = %d/%d\n",
                             static_cast<u32>(node->Stats.PacketsSent), static_cast<u32>(p->PacketsToSend));
@@ -70,13 +69,15 @@ void TraceFinish(ADAPTER_NODE* node, const TxrxParameters* p, const char* form, 
                  OXA_STATUS result) {
     OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "%s Finish stats:\n", form);
     OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, sentFormat, static_cast<u32>(node->Stats.PacketsSent));
-    OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "   PacketsReceived: %d\n", static_cast<u32>(node->Stats.PacketsReceived));
+    OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "   PacketsReceived: %d\n",
+                        static_cast<u32>(node->Stats.PacketsReceived));
     OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "   PacketsToSend: %d\n", static_cast<u32>(p->PacketsToSend));
     OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "   Verification Success: %d\n",
                         static_cast<u32>(node->Stats.VerificationSuccesses));
     OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "   Verification Errors: %d\n",
                         static_cast<u32>(node->Stats.VerificationErrors));
-    OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "   Returning code 0x%08x - %s\n", result, OxaGetStatusCodeDescription(result));
+    OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "   Returning code 0x%08x - %s\n", result,
+                        OxaGetStatusCodeDescription(result));
 }
 
 // What every form does before its first frame: the checks, the link wait,
@@ -143,15 +144,15 @@ OXA_STATUS TimedOut(ADAPTER_NODE* node, bool anythingBefore) {
 }
 
 // The receive phase of one frame of the central loop.
-OXA_STATUS ReceiveOne(ADAPTER_NODE* node, TxrxParameters* p, u32* stop, u8* rx, const u8* tx, u32 txLength,
-                      u32 flags, u32 vlanId) {
+OXA_STATUS ReceiveOne(ADAPTER_NODE* node, TxrxParameters* p, u32* stop, u8* rx, const u8* tx, u32 txLength, u32 flags,
+                      u32 vlanId) {
     memset(rx, 0, TEVO_FRAME_BUFFER_BYTES);
     u32 attempts = 0;
     for (;;) {
         u32 rxLength = TEVO_FRAME_BUFFER_BYTES;
         u32 descriptor = 0;
-        OXA_STATUS result = _TevoPollForAndReceivePacket(node, p, OxaGetCurrentRxQueue(node->Handle), rx, &rxLength,
-                                                         stop, &descriptor);
+        OXA_STATUS result =
+            _TevoPollForAndReceivePacket(node, p, OxaGetCurrentRxQueue(node->Handle), rx, &rxLength, stop, &descriptor);
         if (result == OXA_SUCCESS) {
             result = _TevoGetVlanResult(node, p, flags, descriptor, vlanId, result);
         }
@@ -293,8 +294,9 @@ OXA_STATUS _TevoGenericTestTransmitAndReceiveLockStepEx(ADAPTER_NODE* node, Txrx
         OXA_STATUS sent = OXA_SUCCESS;
         for (u32 i = 0; i < burst && sent == OXA_SUCCESS; i++) {
             u32 flags = i + 1 < burst ? 1u | kTxFlagMore : 1u;
-            sent = p->ConfirmEveryTransmit == 1 ? OxaTransmitDataAndConfirm(handle, tx, txLength, kConfirmTimeout, &flags)
-                                                : OxaTransmitData(handle, tx, txLength, &flags);
+            sent = p->ConfirmEveryTransmit == 1
+                       ? OxaTransmitDataAndConfirm(handle, tx, txLength, kConfirmTimeout, &flags)
+                       : OxaTransmitData(handle, tx, txLength, &flags);
             if (sent == OXA_SUCCESS) {
                 _TevoUpdateTxStats(node, p);
             }
@@ -458,7 +460,8 @@ OXA_STATUS _TevoGenericTestTransmitAndReceiveLockStepWithTxOffload(ADAPTER_NODE*
             } else if (segmentCount == 0) {
                 good = Judge(node, p, rx, rxLength, tx, txLength, descriptor);
             } else if (p->StopOnRxDescriptorCrcError == 1 && (descriptor & kDescriptorCrcError) != 0) {
-                OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Descriptor write-back shows a CRC error! Stopping the loop\n");
+                OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC,
+                                    "Descriptor write-back shows a CRC error! Stopping the loop\n");
             } else if (p->VerifyReceiveData != 1 ||
                        _TevoFastCheckPacketDataWithHeader(node, rx, rxLength, segments + offset,
                                                           segmentLengths[accepted], 100) == 1) {
@@ -552,8 +555,7 @@ OXA_STATUS _TevoGenericTestTransmitAndReceiveLockStepWithMngTolerance(ADAPTER_NO
         }
     }
     EndLoop(tx, rx);
-    TraceFinish(node, p, "_TevoGenericTestTransmitAndReceiveLockStepWithMngTolerance", "   PacketsSent: %d\n",
-                result);
+    TraceFinish(node, p, "_TevoGenericTestTransmitAndReceiveLockStepWithMngTolerance", "   PacketsSent: %d\n", result);
     return result;
 }
 

@@ -108,7 +108,8 @@ OXA_STATUS _TevoLaunchMultipleAdapterExternalLoopback(TxrxParameters* p, u32 arg
     for (u32 i = 0; i < Global_TxRxAdapterCount && i < TEVO_TXRX_LIST_SIZE; i++) {
         const OXA_STATUS status = _TevoSetupExternalLoopback(Global_AdapterTxrxList[i].Node, argument, p);
         if (status != OXA_SUCCESS) {
-            OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "_TevoLaunchMultipleAdapterExternalLoopback: Setup External Failed\n");
+            OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC,
+                                "_TevoLaunchMultipleAdapterExternalLoopback: Setup External Failed\n");
             return status;
         }
     }

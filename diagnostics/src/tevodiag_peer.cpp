@@ -96,8 +96,7 @@ void ObeyOrEcho(ADAPTER_NODE* node, TxrxParameters* parameters, u8* frame, u32 l
 
 }  // namespace
 
-OXA_STATUS _TevoSendCommandPacket(ADAPTER_NODE* node, const u8* destination, u32 command, const u8* data,
-                                  u32 length) {
+OXA_STATUS _TevoSendCommandPacket(ADAPTER_NODE* node, const u8* destination, u32 command, const u8* data, u32 length) {
     if (node == NULL || destination == NULL || length > TEVO_COMMAND_DATA_BYTES) {
         return OXA_INVALID_PARAMETER;
     }
@@ -126,7 +125,8 @@ OXA_STATUS _TevoSendCommandPacket(ADAPTER_NODE* node, const u8* destination, u32
 
 OXA_STATUS _TevoDetermineSenderResults(ADAPTER_NODE* node) {
     OxaMaskedDebugPrint(OXA_DEBUG_TXRX_LOOPING, "_TevoDetermineSenderResults:\n");
-    OxaMaskedDebugPrint(OXA_DEBUG_TXRX_LOOPING, " PacketsReceived = %d\n", static_cast<u32>(node->Stats.PacketsReceived));
+    OxaMaskedDebugPrint(OXA_DEBUG_TXRX_LOOPING, " PacketsReceived = %d\n",
+                        static_cast<u32>(node->Stats.PacketsReceived));
     OxaMaskedDebugPrint(OXA_DEBUG_TXRX_LOOPING, " PacketsSent = %d\n", static_cast<u32>(node->Stats.PacketsSent));
     if (node->Stats.PacketsReceived > (node->Stats.PacketsSent >> 2)) {
         return OXA_SUCCESS;
@@ -248,7 +248,8 @@ OXA_STATUS _TevoFindResponder(ADAPTER_NODE* node, u8* responder, OXA_LINK_SETTIN
     TevoClearAdapterStatistics(node);
     node->CurrentTestStatus = 2;
     if (_TevoPollForValidLinkState(node, stop, 0, 0) != 1) {
-        OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "_TevoFindResponder - Adapter didnt link. Resetting and retrying..\n");
+        OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC,
+                            "_TevoFindResponder - Adapter didnt link. Resetting and retrying..\n");
         OxaResetAdapter(node->Handle);
         OxaResetLink(node->Handle, link, NULL);
         OxaSetTransmitUnit(node->Handle, 1);
@@ -373,8 +374,8 @@ OXA_STATUS _TevoGenericTestSender(ADAPTER_NODE* node, u32 count, OXA_LINK_SETTIN
     return _TevoTransmitToResponder(node, &parameters, responder, 0, length, data, stop);
 }
 
-OXA_STATUS _TevoGenericTransmitToSenderLockStep(ADAPTER_NODE* node, u32 count, OXA_LINK_SETTINGS*, u16 length,
-                                                u8* data, u32 format, u8* responder, u32* stop) {
+OXA_STATUS _TevoGenericTransmitToSenderLockStep(ADAPTER_NODE* node, u32 count, OXA_LINK_SETTINGS*, u16 length, u8* data,
+                                                u32 format, u8* responder, u32* stop) {
     if (node == NULL || responder == NULL) {
         return 1;
     }
@@ -404,8 +405,8 @@ OXA_STATUS _TevoGenericTransmitToSenderLockStep(ADAPTER_NODE* node, u32 count, O
     return _TevoGenericTestTransmitAndReceiveLockStep(node, &parameters, responder, length, data, stop);
 }
 
-OXA_STATUS _TevoGenericTestSenderLockStep(ADAPTER_NODE* node, u32 count, OXA_LINK_SETTINGS* link, u16 length,
-                                          u8* data, u32 format, u32* stop) {
+OXA_STATUS _TevoGenericTestSenderLockStep(ADAPTER_NODE* node, u32 count, OXA_LINK_SETTINGS* link, u16 length, u8* data,
+                                          u32 format, u32* stop) {
     if (node == NULL || stop == NULL) {
         return 1;
     }

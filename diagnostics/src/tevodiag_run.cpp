@@ -27,8 +27,8 @@ bool Stopped(const u32* stop) {
 }
 
 bool RandomFrames(const TxrxParameters* p) {
-    return p->GenerateRandomPacketData != 0 || p->GenerateRandomPayloadData != 0 ||
-           p->GenerateRandomPacketSize != 0 || p->GenerateRandomPayloadSize != 0;
+    return p->GenerateRandomPacketData != 0 || p->GenerateRandomPayloadData != 0 || p->GenerateRandomPacketSize != 0 ||
+           p->GenerateRandomPayloadSize != 0;
 }
 
 bool SendTargetReached(ADAPTER_NODE* node, const TxrxParameters* p) {
@@ -112,8 +112,8 @@ OXA_STATUS SendBatch(ADAPTER_NODE* node, TxrxParameters* p, u32 burst, u64* rema
 // Reads one waiting frame: validated against the expected frame when the
 // run verifies, else read, dropped and counted. False when the run ends on
 // a failed validation.
-bool ReadAndValidate(ADAPTER_NODE* node, const TxrxParameters* p, u8* buffer, const u8* expected,
-                     u32 expectedLength, OXA_STATUS* read) {
+bool ReadAndValidate(ADAPTER_NODE* node, const TxrxParameters* p, u8* buffer, const u8* expected, u32 expectedLength,
+                     OXA_STATUS* read) {
     if (p->VerifyReceiveData == 1) {
         u32 length = TEVO_FRAME_BUFFER_BYTES;
         *read = OxaReceiveData(node->Handle, buffer, &length, NULL);
@@ -223,8 +223,8 @@ void _TevoGenericTransmitSamePacketThread(void* context) {
     side->Result = OXA_SUCCESS;
 }
 
-OXA_STATUS _TevoGenericTransmitAndReceive(ADAPTER_NODE* node, TxrxParameters* p, u8* destination, u16 length,
-                                          u8* data, u32* stop) {
+OXA_STATUS _TevoGenericTransmitAndReceive(ADAPTER_NODE* node, TxrxParameters* p, u8* destination, u16 length, u8* data,
+                                          u32* stop) {
     if (node == NULL || p == NULL) {
         return 1;
     }
@@ -302,8 +302,8 @@ OXA_STATUS _TevoGenericTransmitAndReceive(ADAPTER_NODE* node, TxrxParameters* p,
         }
     } else {
         TransmitSide txSide = {node, p, p->PacketsToSend, 0, tx, 0, stop, destination, length, data, OXA_SUCCESS};
-        ReceiveSide rxSide = {node, p, p->PacketsToSend, expected, expectedLength, rx, TEVO_FRAME_BUFFER_BYTES,
-                              stop, OXA_SUCCESS, false};
+        ReceiveSide rxSide = {
+            node, p, p->PacketsToSend, expected, expectedLength, rx, TEVO_FRAME_BUFFER_BYTES, stop, OXA_SUCCESS, false};
         result = RunSides(TransmitThread, &txSide, &rxSide, stop);
     }
     _OxaFreeMemory(rx, __FILE__, __LINE__);
@@ -312,8 +312,8 @@ OXA_STATUS _TevoGenericTransmitAndReceive(ADAPTER_NODE* node, TxrxParameters* p,
     return result;
 }
 
-OXA_STATUS _TevoGenericTransmitAndReceiveSamePacket(ADAPTER_NODE* node, TxrxParameters* p, u8* destination,
-                                                    u16 length, u8* data, u32* stop) {
+OXA_STATUS _TevoGenericTransmitAndReceiveSamePacket(ADAPTER_NODE* node, TxrxParameters* p, u8* destination, u16 length,
+                                                    u8* data, u32* stop) {
     if (node == NULL || p == NULL) {
         return 1;
     }
@@ -402,8 +402,8 @@ OXA_STATUS _TevoGenericTransmitAndReceiveSamePacket(ADAPTER_NODE* node, TxrxPara
             }
         } else {
             TransmitSide txSide = {node, p, toSend, burst, tx, txLength, stop, destination, length, data, OXA_SUCCESS};
-            ReceiveSide rxSide = {node, p, toSend, expected, txLength, rx, TEVO_FRAME_BUFFER_BYTES, stop, OXA_SUCCESS,
-                                  false};
+            ReceiveSide rxSide = {node, p,           toSend, expected, txLength, rx, TEVO_FRAME_BUFFER_BYTES,
+                                  stop, OXA_SUCCESS, false};
             result = RunSides(TransmitSamePacketThread, &txSide, &rxSide, stop);
         }
     }

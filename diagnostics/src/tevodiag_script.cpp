@@ -390,8 +390,9 @@ OXA_STATUS _TevoTestRegistersFromScriptStructure(ADAPTER_NODE* node, u32* offset
                                     current, name, step->Offset);
                 break;
             }
-            OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Line %d: Comparing value 0x%x against 0x%x from %s register 0x%x",
-                                step->Line, current, step->Value, name, step->Offset);
+            OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC,
+                                "Line %d: Comparing value 0x%x against 0x%x from %s register 0x%x", step->Line, current,
+                                step->Value, name, step->Offset);
             // A register that could not be read has not been compared:
             // the value an earlier line left would stand in for it.
             bool match = access == OXA_SUCCESS;
@@ -416,8 +417,7 @@ OXA_STATUS _TevoTestRegistersFromScriptStructure(ADAPTER_NODE* node, u32* offset
             break;
         }
         default:
-            OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Line %d: Unknown operation %d\n", step->Line,
-                                step->Operation);
+            OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Line %d: Unknown operation %d\n", step->Line, step->Operation);
             break;
         }
     }

@@ -190,8 +190,8 @@ OXA_STATUS _TevoFifoPatternTest(ADAPTER_NODE* node, u32 dwords, u32* stop) {
                 continue;
             }
             OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC,
-                                "_TevoFifoPatternTest: DWORD %d ReadValue 0x%08x but expected 0x%08x. Rereading..\n",
-                                i, read, pattern);
+                                "_TevoFifoPatternTest: DWORD %d ReadValue 0x%08x but expected 0x%08x. Rereading..\n", i,
+                                read, pattern);
             OxaReadFifo32(node->Handle, i, &read);
             if (read != pattern) {
                 OxaMaskedDebugPrint(kFailures,
@@ -263,8 +263,8 @@ OXA_STATUS _TevoGenericSetMsiTypeInterrupts(ADAPTER_NODE* node, u8 type, u8 acti
     return OXA_SUCCESS;
 }
 
-OXA_STATUS _TevoGenericTestMsiInterrupts(ADAPTER_NODE* node, u32 causeRead, u32 causeSet, u32 maskClear,
-                                         u32 maskSet, const u8 flags[32]) {
+OXA_STATUS _TevoGenericTestMsiInterrupts(ADAPTER_NODE* node, u32 causeRead, u32 causeSet, u32 maskClear, u32 maskSet,
+                                         const u8 flags[32]) {
     if (node == NULL || flags == NULL || node->MsiMessagePage == NULL) {
         return OXA_INVALID_PARAMETER;
     }
@@ -301,9 +301,8 @@ OXA_STATUS _TevoGenericTestMsiInterrupts(ADAPTER_NODE* node, u32 causeRead, u32 
         OxaReadMacRegister32(handle, causeRead, &value);
         OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, " MSI Interrupt Test: Pass %d, Read ICR: %x\n", i, value);
         if ((value & m) == 0) {
-            OxaMaskedDebugPrint(kFailures,
-                                " MSI Interrupt Test: Failed. The ICR did not respond to the ICS trigger for bit %d\n",
-                                m);
+            OxaMaskedDebugPrint(
+                kFailures, " MSI Interrupt Test: Failed. The ICR did not respond to the ICS trigger for bit %d\n", m);
             passed = false;
             break;
         }

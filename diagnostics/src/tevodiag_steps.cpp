@@ -41,8 +41,7 @@ OXA_STATUS _TevoSetIpSec(ADAPTER_NODE* node, const TxrxParameters* parameters, u
     if ((parameters->OffloadMode & kIpSecOffload) != 0) {
         // The builder takes AH or ESP from the current association's mode.
         // The record is the caller's: its frame format follows the test.
-        const_cast<TxrxParameters*>(parameters)->PacketFormat =
-            (parameters->PacketFormat & 0xFFFFu) | 0xFF1B0000u;
+        const_cast<TxrxParameters*>(parameters)->PacketFormat = (parameters->PacketFormat & 0xFFFFu) | 0xFF1B0000u;
     }
     return OXA_SUCCESS;
 }
@@ -70,8 +69,8 @@ OXA_STATUS _TevoSetVlanTxFlag(ADAPTER_NODE* node, const TxrxParameters* paramete
     return OXA_SUCCESS;
 }
 
-OXA_STATUS _TevoGetVlanResult(ADAPTER_NODE* node, const TxrxParameters* parameters, u32 flags, u32 rxVlan,
-                              u32 vlanId, OXA_STATUS rxStatus) {
+OXA_STATUS _TevoGetVlanResult(ADAPTER_NODE* node, const TxrxParameters* parameters, u32 flags, u32 rxVlan, u32 vlanId,
+                              OXA_STATUS rxStatus) {
     if (node == NULL || parameters == NULL) {
         return rxStatus;
     }

@@ -27,8 +27,8 @@ u32 HeaderType(u32 format) {
 
 }  // namespace
 
-OXA_STATUS _TevoGenericTransmitSamePacket(ADAPTER_NODE* node, TxrxParameters* parameters, u8* destination,
-                                          u16 length, u8* data, u32* stop) {
+OXA_STATUS _TevoGenericTransmitSamePacket(ADAPTER_NODE* node, TxrxParameters* parameters, u8* destination, u16 length,
+                                          u8* data, u32* stop) {
     OxaMaskedDebugPrint(kSetupMask, "Entering _TevoGenericTransmitSamePacket\n");
     OxaMaskedDebugPrint(kSetupMask, "This routine is used when one packet can be generated and\n");
     OxaMaskedDebugPrint(kSetupMask, "sent over and over again. It loads the whole ring with the\n");
@@ -80,8 +80,8 @@ OXA_STATUS _TevoGenericTransmitSamePacket(ADAPTER_NODE* node, TxrxParameters* pa
     return OXA_SUCCESS;
 }
 
-OXA_STATUS _TevoGenericTestTransmit(ADAPTER_NODE* node, TxrxParameters* parameters, OXA_LINK_SETTINGS*,
-                                    u8* destination, u16 length, u8* data, u32* stop) {
+OXA_STATUS _TevoGenericTestTransmit(ADAPTER_NODE* node, TxrxParameters* parameters, OXA_LINK_SETTINGS*, u8* destination,
+                                    u16 length, u8* data, u32* stop) {
     if (node == NULL || parameters == NULL) {
         return 1;
     }

@@ -80,8 +80,7 @@ u8 _TevoFrameTooLarge(const TxrxParameters* parameters) {
         parameters->GenerateRandomPacketSize == 1 && parameters->MaxRandomPacketSize > TEVO_FRAME_BUFFER_BYTES;
     if (fixed || random) {
         OxaMaskedDebugPrint(0x900000u, "Frames of up to %d bytes do not fit the %d-byte frame buffers\n",
-                            random ? parameters->MaxRandomPacketSize : parameters->PacketSize,
-                            TEVO_FRAME_BUFFER_BYTES);
+                            random ? parameters->MaxRandomPacketSize : parameters->PacketSize, TEVO_FRAME_BUFFER_BYTES);
         return 1;
     }
     return 0;
@@ -174,8 +173,8 @@ OXA_STATUS _TevoSendOnePacket(ADAPTER_NODE* node, TxrxParameters* parameters, u3
     }
     if (dataTemplate) {
         const u32 sent = templateLength != 0 ? templateLength : length;
-        status = confirm ? OxaTransmitDataAndDescOnQueueAndConfirm(handle, queue, frame, sent, kConfirmTimeout,
-                                                                   txFlags, data)
+        status = confirm ? OxaTransmitDataAndDescOnQueueAndConfirm(handle, queue, frame, sent, kConfirmTimeout, txFlags,
+                                                                   data)
                          : OxaTransmitDataAndDescriptorOnQueue(handle, queue, frame, sent, txFlags, data);
     } else {
         status = confirm ? OxaTransmitDataOnQueueAndConfirm(handle, queue, frame, length, kConfirmTimeout, txFlags)
@@ -270,8 +269,8 @@ OXA_STATUS _TevoPollForAndReceivePacket(ADAPTER_NODE* node, TxrxParameters* para
     }
     OXA_STATUS status = TEVO_STATUS_EXPECTED_PACKET();
     if (_TevoPollForPendingRxResource(node, queue, kReceiveWait) == 0) {
-        OxaMaskedDebugPrint(0x900000u,
-                            "_TevoPollForAndReceivePacket on Queue %X: RxResources = 0, receive timed out\n", queue);
+        OxaMaskedDebugPrint(0x900000u, "_TevoPollForAndReceivePacket on Queue %X: RxResources = 0, receive timed out\n",
+                            queue);
         return status;
     }
     // Each read is given the caller's whole buffer, not the length of the

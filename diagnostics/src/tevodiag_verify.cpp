@@ -142,8 +142,8 @@ u8 _TevoValidatePacketAndIncrementStats(ADAPTER_NODE* node, const TxrxParameters
     node->Stats.PacketsReceived++;
     u8 verdict = 1;
     if (parameters->VerifyReceiveData == 1 && expected != NULL) {
-        verdict = _TevoCheckPacketData(node, parameters->PacketFormat, received, receivedLength, expected,
-                                       expectedLength);
+        verdict =
+            _TevoCheckPacketData(node, parameters->PacketFormat, received, receivedLength, expected, expectedLength);
     }
     if (parameters->VerifyPacketDataCrc == 1 && verdict == 1) {
         verdict = _TevoCheckPacketDataCrc(node, parameters->PacketFormat, received, receivedLength, received);
@@ -157,8 +157,8 @@ u8 _TevoValidatePacketAndIncrementStats(ADAPTER_NODE* node, const TxrxParameters
 }
 
 u32 _TevoPacketHasDiagnosticSignature(const u8* frame) {
-    static const u8 kSignature[22] = {0, 0, 0, 0, 'A', 'D', 'A', 'P', 'T', 'E', 'R', ' ', 'D',
-                                      'I', 'A', 'G', 'N', 'O', 'S', 'T', 'I', 'C'};
+    static const u8 kSignature[22] = {0,   0,   0,   0,   'A', 'D', 'A', 'P', 'T', 'E', 'R',
+                                      ' ', 'D', 'I', 'A', 'G', 'N', 'O', 'S', 'T', 'I', 'C'};
     if (frame == NULL) {
         return 0;
     }

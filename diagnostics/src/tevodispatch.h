@@ -36,45 +36,52 @@
 //   N  "TDR not supported" line when the result is "Not Implemented"
 // Letters before the first one that needs the node (D, Z, I, e) run for a
 // NULL node too.
-#define TEVO_CALL_TABLE(C) \
-C(TevoGetIeeeStats, 8, "*", NULL, NULL) \
-C(TevoSetMacAddressPacketClassification, 9, "*", NULL, NULL) \
-C(TevoTestPhyLoopback, 16, "DZpQSC*V", "\nPHY Loopback Test Beginning\n", "PHY Loopback Test ending returning %08x - %s\n") \
-C(TevoTestMacLoopback, 17, "DZpQSC*V", "\nMAC Loopback Test Beginning\n", "MAC Loopback Test ending returning %08x - %s\n") \
-C(TevoTestTcvrLoopback, 18, "IZpQSCc*V", NULL, NULL) \
-C(TevoTestAdapterRegisters, 19, "DZSgR*", "\nRegister Test Beginning\n", "Register Test ending returning %08x - %s\n") \
-C(TevoTestAdapterInterrupt, 20, "DS*", "\nInterrupt Test Beginning\n", "Interrupt Test ending returning %08x - %s\n") \
-C(TevoTestFifo, 21, "DZSR*", "\nFIFO Test Beginning\n", "FIFO Test ending returning %08x - %s\n") \
-C(TevoTestForLink, 22, "DZSL*", "\nLink Test Beginning\n", "Link Test ending returning %08x - %s\n") \
-C(TevoTestTransmit, 23, "eZqQTS*", NULL, NULL) \
-C(TevoTestBlastTransmit, 24, "eZS*", NULL, NULL) \
-C(TevoTestReceive, 25, "ZpKXS*", NULL, NULL) \
-C(TevoTestTransmitAndReceive, 28, "ZQTS*", NULL, NULL) \
-C(TevoTestSender, 29, "ZKS*", NULL, NULL) \
-C(TevoTestResponder, 30, "ZQS*", NULL, NULL) \
-C(TevoTestEeprom, 31, "DSR*", "\nEEPROM Test Beginning\n", "EEPROM Test ending returning %08x - %s\n") \
-C(TevoTestTransmitAndReceiveLockStep, 34, "QTS*", NULL, NULL) \
-C(TevoTestTransmitAndReceiveIncPayload, 35, "ZQS*", NULL, NULL) \
-C(TevoTestIPSecurity, 36, "ZSR*", NULL, NULL) \
-C(TevoTestForModem, 37, "ZSR*", NULL, NULL) \
-C(TevoGetCableQuality, 39, "*", NULL, NULL) \
-C(TevoTestFirmwareInterface, 40, "D*", "\nFirmware Interface Test Beginning\n", "Firmware Interface Test ending returning %08x - %s\n") \
-C(TevoTestHmx, 41, "D*", "\nHMX Test Beginning\n", "HMX Test ending returning %08x - %s\n") \
-C(TevoGetHmxStatus, 42, "*", NULL, NULL) \
-C(TevoTestCircuitBreakerFilter, 45, "*", NULL, NULL) \
-C(TevoTestPhyPowerDown, 53, "*", NULL, NULL) \
-C(TevoTestLinkDisconnect, 54, "*", NULL, NULL) \
-C(TevoTestIov, 61, "*", NULL, NULL) \
-C(TevoPreconfiguredRxFilterTest, 66, "*", NULL, NULL) \
-C(TevoTestExternalLoopback, 73, "DZSE*", "\nExternal Loopback Test Beginning\n", "External Loopback ending returning %08x - %s\n") \
-C(TevoTestTdr, 74, "ZrS*N", NULL, NULL) \
-C(TevoTestFanFailure, 76, "*", NULL, NULL) \
-C(TevoTestAdapterMsiXInterrupt, 80, "DS*", "\nMSIx Interrupt Test Beginning\n", "MSIx Interrupt Test ending returning %08x - %s\n") \
-C(TevoTestMemoryShorts, 82, "r*", NULL, NULL) \
-C(TevoTestEcc, 83, "r*", NULL, NULL) \
-C(TevoCheckHwAlarm, 84, "*", NULL, NULL) \
-C(TevoTestHwAlarm, 85, "*", NULL, NULL) \
-C(TevoTestEee, 86, "*", NULL, NULL)
+#define TEVO_CALL_TABLE(C)                                                                                 \
+    C(TevoGetIeeeStats, 8, "*", NULL, NULL)                                                                \
+    C(TevoSetMacAddressPacketClassification, 9, "*", NULL, NULL)                                           \
+    C(TevoTestPhyLoopback, 16, "DZpQSC*V", "\nPHY Loopback Test Beginning\n",                              \
+      "PHY Loopback Test ending returning %08x - %s\n")                                                    \
+    C(TevoTestMacLoopback, 17, "DZpQSC*V", "\nMAC Loopback Test Beginning\n",                              \
+      "MAC Loopback Test ending returning %08x - %s\n")                                                    \
+    C(TevoTestTcvrLoopback, 18, "IZpQSCc*V", NULL, NULL)                                                   \
+    C(TevoTestAdapterRegisters, 19, "DZSgR*", "\nRegister Test Beginning\n",                               \
+      "Register Test ending returning %08x - %s\n")                                                        \
+    C(TevoTestAdapterInterrupt, 20, "DS*", "\nInterrupt Test Beginning\n",                                 \
+      "Interrupt Test ending returning %08x - %s\n")                                                       \
+    C(TevoTestFifo, 21, "DZSR*", "\nFIFO Test Beginning\n", "FIFO Test ending returning %08x - %s\n")      \
+    C(TevoTestForLink, 22, "DZSL*", "\nLink Test Beginning\n", "Link Test ending returning %08x - %s\n")   \
+    C(TevoTestTransmit, 23, "eZqQTS*", NULL, NULL)                                                         \
+    C(TevoTestBlastTransmit, 24, "eZS*", NULL, NULL)                                                       \
+    C(TevoTestReceive, 25, "ZpKXS*", NULL, NULL)                                                           \
+    C(TevoTestTransmitAndReceive, 28, "ZQTS*", NULL, NULL)                                                 \
+    C(TevoTestSender, 29, "ZKS*", NULL, NULL)                                                              \
+    C(TevoTestResponder, 30, "ZQS*", NULL, NULL)                                                           \
+    C(TevoTestEeprom, 31, "DSR*", "\nEEPROM Test Beginning\n", "EEPROM Test ending returning %08x - %s\n") \
+    C(TevoTestTransmitAndReceiveLockStep, 34, "QTS*", NULL, NULL)                                          \
+    C(TevoTestTransmitAndReceiveIncPayload, 35, "ZQS*", NULL, NULL)                                        \
+    C(TevoTestIPSecurity, 36, "ZSR*", NULL, NULL)                                                          \
+    C(TevoTestForModem, 37, "ZSR*", NULL, NULL)                                                            \
+    C(TevoGetCableQuality, 39, "*", NULL, NULL)                                                            \
+    C(TevoTestFirmwareInterface, 40, "D*", "\nFirmware Interface Test Beginning\n",                        \
+      "Firmware Interface Test ending returning %08x - %s\n")                                              \
+    C(TevoTestHmx, 41, "D*", "\nHMX Test Beginning\n", "HMX Test ending returning %08x - %s\n")            \
+    C(TevoGetHmxStatus, 42, "*", NULL, NULL)                                                               \
+    C(TevoTestCircuitBreakerFilter, 45, "*", NULL, NULL)                                                   \
+    C(TevoTestPhyPowerDown, 53, "*", NULL, NULL)                                                           \
+    C(TevoTestLinkDisconnect, 54, "*", NULL, NULL)                                                         \
+    C(TevoTestIov, 61, "*", NULL, NULL)                                                                    \
+    C(TevoPreconfiguredRxFilterTest, 66, "*", NULL, NULL)                                                  \
+    C(TevoTestExternalLoopback, 73, "DZSE*", "\nExternal Loopback Test Beginning\n",                       \
+      "External Loopback ending returning %08x - %s\n")                                                    \
+    C(TevoTestTdr, 74, "ZrS*N", NULL, NULL)                                                                \
+    C(TevoTestFanFailure, 76, "*", NULL, NULL)                                                             \
+    C(TevoTestAdapterMsiXInterrupt, 80, "DS*", "\nMSIx Interrupt Test Beginning\n",                        \
+      "MSIx Interrupt Test ending returning %08x - %s\n")                                                  \
+    C(TevoTestMemoryShorts, 82, "r*", NULL, NULL)                                                          \
+    C(TevoTestEcc, 83, "r*", NULL, NULL)                                                                   \
+    C(TevoCheckHwAlarm, 84, "*", NULL, NULL)                                                               \
+    C(TevoTestHwAlarm, 85, "*", NULL, NULL)                                                                \
+    C(TevoTestEee, 86, "*", NULL, NULL)
 
 struct TEVO_CALL_ROW {
     const char* Name;
@@ -128,8 +135,8 @@ OXA_STATUS TevoTestTransmitAndReceive(ADAPTER_NODE* node, TxrxParameters params,
 OXA_STATUS TevoTestSender(ADAPTER_NODE* node, u32 frames, OXA_LINK_SETTINGS* link, u16 length, u8* data, u32* stop);
 OXA_STATUS TevoTestResponder(ADAPTER_NODE* node, TxrxParameters params, u32 word, u32* stop);
 OXA_STATUS TevoTestEeprom(ADAPTER_NODE* node);
-OXA_STATUS TevoTestTransmitAndReceiveLockStep(ADAPTER_NODE* node, TxrxParameters params, u8* dest, u16 length,
-                                              u8* data, u32* stop);
+OXA_STATUS TevoTestTransmitAndReceiveLockStep(ADAPTER_NODE* node, TxrxParameters params, u8* dest, u16 length, u8* data,
+                                              u32* stop);
 OXA_STATUS TevoTestTransmitAndReceiveIncPayload(ADAPTER_NODE* node, TxrxParameters params, u8* dest, u32* stop);
 OXA_STATUS TevoTestIPSecurity(ADAPTER_NODE* node, void* testData, u32* stop);
 OXA_STATUS TevoTestForModem(ADAPTER_NODE* node, u32* stop);
@@ -177,27 +184,31 @@ OXA_STATUS TevoUnregisterTxRxCallback(ADAPTER_NODE* node);
 #define TEVO_SET_BROADCAST 0x2u  // AcceptBroadcastPackets
 #define TEVO_SET_VLAN 0x4u       // missing-frame resets, descriptor CRC stop, one statistics failure
 #define TEVO_SET_MANY 0x8u       // PacketsToSend 15000 (3500 with four header variants)
-#define TEVO_OFFLOAD_TABLE(O) \
-O(TevoTestNfsPacketIdentification, TestNfsPacketIdentification, 0u, 0u, 512u, 4096u, 0u, TEVO_SET_BASE) \
-O(TevoTestMultipleRxQueues, TestMultipleRxQueues, 0u, 0xFF030001u, 64u, 4096u, 0u, TEVO_SET_BASE) \
-O(TevoTestDceArbiters, TestDceArbiters, 0u, 0xFF030001u, 64u, 4096u, 0u, TEVO_SET_BASE) \
-O(TevoTestPoolqSupportInHw, TestPoolqSupportInHw, 0u, 0xFF030001u, 64u, 4096u, 0u, TEVO_SET_BASE) \
-O(TevoTestFcoeTxRxFeatures, TestFcoeTxRxFeatures, 0x800000u, 0u, 64u, 1008u, 0x800000u, TEVO_SET_BASE | TEVO_SET_BROADCAST) \
-O(TevoTestTimeSyncOffload, TestTimeSyncOffload, 0x10000u, 0u, 64u, 1400u, 0x10000u, TEVO_SET_BASE) \
-O(TevoTestIpSecTsoOffload, TestIpSecTsoOffload, 0xA000u, 0u, 91u, 1842u, 0u, TEVO_SET_BASE) \
-O(TevoTestBcnTx, TestBcnTx, 0x80000u, 0u, 64u, 1842u, 0x80000u, TEVO_SET_BASE) \
-O(TevoTestIpSecOffload, TestIpSecOffload, 0x8000u, 0u, 91u, 1842u, 0u, TEVO_SET_BASE) \
-O(TevoTestMacSecOffload, TestMacSecOffload, 0x4000u, 0xFF060001u, 64u, 1842u, 0u, TEVO_SET_BASE) \
-O(TevoTestRivtarOffload, TestRivtarOffload, 0x2000000u, 0u, 74u, TEVO_SIZE_MAX, 0x2000000u, TEVO_SET_BASE | TEVO_SET_BROADCAST) \
-O(TevoTestVlan, TestVlan, 0u, 0xFF020001u, 64u, TEVO_SIZE_MAX_TAG, 0u, TEVO_SET_BASE | TEVO_SET_VLAN) \
-O(TevoTestRss, TestRss, 0x1000000u, 0u, 74u, TEVO_SIZE_MAX, 0u, TEVO_SET_BASE) \
-O(TevoTestSctpTxCrcOffload, TestSctpTxCrcOffload, 0x200000u, 0u, 64u, 1008u, 0u, TEVO_SET_BASE | TEVO_SET_BROADCAST) \
-O(TevoTestSctpRxCrcOffload, TestSctpRxCrcOffload, 0x400000u, 0u, 64u, 1008u, 0u, TEVO_SET_BASE | TEVO_SET_BROADCAST) \
-O(TevoTestRxChecksumOffload, TestRxChecksumOffload, 0u, 0u, 64u, TEVO_SIZE_MAX, 0u, TEVO_SET_BASE | TEVO_SET_MANY) \
-O(TevoTestTxChecksumOffload, TestTxChecksumOffload, 0u, 0u, 64u, TEVO_SIZE_MAX, 0u, TEVO_SET_BASE | TEVO_SET_MANY) \
-O(TevoTestTupleOffload, TestTupleOffload, 0x4000000u, 0u, 74u, TEVO_SIZE_MAX, 0x4000000u, TEVO_SET_BASE)
+#define TEVO_OFFLOAD_TABLE(O)                                                                                          \
+    O(TevoTestNfsPacketIdentification, TestNfsPacketIdentification, 0u, 0u, 512u, 4096u, 0u, TEVO_SET_BASE)            \
+    O(TevoTestMultipleRxQueues, TestMultipleRxQueues, 0u, 0xFF030001u, 64u, 4096u, 0u, TEVO_SET_BASE)                  \
+    O(TevoTestDceArbiters, TestDceArbiters, 0u, 0xFF030001u, 64u, 4096u, 0u, TEVO_SET_BASE)                            \
+    O(TevoTestPoolqSupportInHw, TestPoolqSupportInHw, 0u, 0xFF030001u, 64u, 4096u, 0u, TEVO_SET_BASE)                  \
+    O(TevoTestFcoeTxRxFeatures, TestFcoeTxRxFeatures, 0x800000u, 0u, 64u, 1008u, 0x800000u,                            \
+      TEVO_SET_BASE | TEVO_SET_BROADCAST)                                                                              \
+    O(TevoTestTimeSyncOffload, TestTimeSyncOffload, 0x10000u, 0u, 64u, 1400u, 0x10000u, TEVO_SET_BASE)                 \
+    O(TevoTestIpSecTsoOffload, TestIpSecTsoOffload, 0xA000u, 0u, 91u, 1842u, 0u, TEVO_SET_BASE)                        \
+    O(TevoTestBcnTx, TestBcnTx, 0x80000u, 0u, 64u, 1842u, 0x80000u, TEVO_SET_BASE)                                     \
+    O(TevoTestIpSecOffload, TestIpSecOffload, 0x8000u, 0u, 91u, 1842u, 0u, TEVO_SET_BASE)                              \
+    O(TevoTestMacSecOffload, TestMacSecOffload, 0x4000u, 0xFF060001u, 64u, 1842u, 0u, TEVO_SET_BASE)                   \
+    O(TevoTestRivtarOffload, TestRivtarOffload, 0x2000000u, 0u, 74u, TEVO_SIZE_MAX, 0x2000000u,                        \
+      TEVO_SET_BASE | TEVO_SET_BROADCAST)                                                                              \
+    O(TevoTestVlan, TestVlan, 0u, 0xFF020001u, 64u, TEVO_SIZE_MAX_TAG, 0u, TEVO_SET_BASE | TEVO_SET_VLAN)              \
+    O(TevoTestRss, TestRss, 0x1000000u, 0u, 74u, TEVO_SIZE_MAX, 0u, TEVO_SET_BASE)                                     \
+    O(TevoTestSctpTxCrcOffload, TestSctpTxCrcOffload, 0x200000u, 0u, 64u, 1008u, 0u,                                   \
+      TEVO_SET_BASE | TEVO_SET_BROADCAST)                                                                              \
+    O(TevoTestSctpRxCrcOffload, TestSctpRxCrcOffload, 0x400000u, 0u, 64u, 1008u, 0u,                                   \
+      TEVO_SET_BASE | TEVO_SET_BROADCAST)                                                                              \
+    O(TevoTestRxChecksumOffload, TestRxChecksumOffload, 0u, 0u, 64u, TEVO_SIZE_MAX, 0u, TEVO_SET_BASE | TEVO_SET_MANY) \
+    O(TevoTestTxChecksumOffload, TestTxChecksumOffload, 0u, 0u, 64u, TEVO_SIZE_MAX, 0u, TEVO_SET_BASE | TEVO_SET_MANY) \
+    O(TevoTestTupleOffload, TestTupleOffload, 0x4000000u, 0u, 74u, TEVO_SIZE_MAX, 0x4000000u, TEVO_SET_BASE)
 
-typedef OXA_STATUS (*TEVO_OFFLOAD_SLOT) TEVO_OFFLOAD_ARGS;
+typedef OXA_STATUS(*TEVO_OFFLOAD_SLOT) TEVO_OFFLOAD_ARGS;
 struct TEVO_OFFLOAD_ROW {
     const char* Name;
     TEVO_OFFLOAD_SLOT _TEVO_FUNC_POINTERS::*Slot;
@@ -213,7 +224,8 @@ enum TEVO_OFFLOAD_CALL { TEVO_OFFLOAD_TABLE(TEVO_OFFLOAD_INDEX) TEVO_OFFLOAD_COU
 #undef TEVO_OFFLOAD_INDEX
 extern const TEVO_OFFLOAD_ROW Global_TevoOffloadTable[TEVO_OFFLOAD_COUNT];
 
-#define TEVO_STATUS_NOT_SUPPORTED() OxaMakeCode(3, OXA_FACILITY_DIAGNOSTICS, 0x8014, "This test or feature is not supported")
+#define TEVO_STATUS_NOT_SUPPORTED() \
+    OxaMakeCode(3, OXA_FACILITY_DIAGNOSTICS, 0x8014, "This test or feature is not supported")
 
 #define TEVO_OFFLOAD_DECLARE(Call, SlotName, mask, format, min, max, mode, options) \
     OXA_STATUS Call(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, u32* stop);
@@ -229,8 +241,7 @@ OXA_STATUS TevoTestTimesyncLoop(ADAPTER_NODE* node, _TEVO_TIMESYNC_TEST_PARAMETE
 
 OXA_STATUS TevoParseScriptFile(ADAPTER_NODE* node, const char* path, u32* line);
 OXA_STATUS TevoTestRegistersFromScriptStructure(ADAPTER_NODE* node, u32* offset, u32* value, u32* line);
-OXA_STATUS TevoTestRegistersFromScriptFile(ADAPTER_NODE* node, const char* path, u32* offset, u32* value,
-                                           u32* line);
+OXA_STATUS TevoTestRegistersFromScriptFile(ADAPTER_NODE* node, const char* path, u32* offset, u32* value, u32* line);
 OXA_STATUS TevoInitMultiple5TupleFilters(ADAPTER_NODE* node, _OXA_TUPLE_PARAMS* parameters);
 OXA_STATUS TevoInitMultipleIpSecSa(ADAPTER_NODE* node, _OXA_IPSEC_PARAMS* parameters);
 void TevoSetExtendedInterruptCapabilities(ADAPTER_NODE* node);
@@ -270,9 +281,8 @@ OXA_STATUS TevoTestTransmitAndReceiveLockStepWithLink(ADAPTER_NODE* node, TxrxPa
 // ---- Peer, network and bit-error-rate runs ----
 
 OXA_STATUS TevoTestIovTransmitAndReceive(ADAPTER_NODE* node, u32* stop);
-OXA_STATUS TevoTestDualAdapterSenderResponder(ADAPTER_NODE* sender, ADAPTER_NODE* responder,
-                                              TxrxParameters* parameters, OXA_LINK_SETTINGS* link, u16 length,
-                                              u8* data, u32* stop);
+OXA_STATUS TevoTestDualAdapterSenderResponder(ADAPTER_NODE* sender, ADAPTER_NODE* responder, TxrxParameters* parameters,
+                                              OXA_LINK_SETTINGS* link, u16 length, u8* data, u32* stop);
 OXA_STATUS TevoTestMultipleAdapterExternalLoopback(TxrxParameters params, u32 word, u32* stop);
 OXA_STATUS TevoTestMultipleAdapterTransmitAndReceive(TxrxParameters* parameters, OXA_LINK_SETTINGS* link, u16 length,
                                                      u8* data, u32* stop);

@@ -160,4 +160,3 @@ OXA_STATUS _TevoFreeRegisterScriptStructure(ADAPTER_NODE* node) {
     node->RegisterScript = NULL;
     return OXA_SUCCESS;
 }
-

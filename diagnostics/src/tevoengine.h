@@ -29,7 +29,6 @@ OXA_STATUS _TevoFreeRegisterScriptStructure(ADAPTER_NODE* node);
 OXA_STATUS _TevoGenericTestPeerSenderResponder(ADAPTER_NODE* local, ADAPTER_NODE* peer, TxrxParameters* parameters,
                                                u32* stop);
 
-
 // ---- Frame verification ----
 
 // Passes (1) with nothing counted for a format below 0xFF020000; otherwise
@@ -105,8 +104,8 @@ OXA_STATUS _TevoTransmit(ADAPTER_NODE* node, TxrxParameters* parameters, u8* des
 // Receives and verifies until the stop flag.
 OXA_STATUS _TevoReceive(ADAPTER_NODE* node, TxrxParameters* parameters, u16 length, u8* data, u32* stop);
 // Slot 25: the link settings are not used.
-OXA_STATUS _TevoGenericTestReceive(ADAPTER_NODE* node, TxrxParameters* parameters, OXA_LINK_SETTINGS* link,
-                                   u16 length, u8* data, u32* stop);
+OXA_STATUS _TevoGenericTestReceive(ADAPTER_NODE* node, TxrxParameters* parameters, OXA_LINK_SETTINGS* link, u16 length,
+                                   u8* data, u32* stop);
 // Makes the SA of the frame index current for IPsec frames; 1 when the
 // adapter holds none to choose.
 OXA_STATUS _TevoSetIpSec(ADAPTER_NODE* node, const TxrxParameters* parameters, u32 index);
@@ -150,8 +149,7 @@ void _TevoDetermineAndRunTxRxCallback(ADAPTER_NODE* node);
 
 // The 100-byte command frame to the destination on queue 0; 1 when it
 // cannot be allocated.
-OXA_STATUS _TevoSendCommandPacket(ADAPTER_NODE* node, const u8* destination, u32 command, const u8* data,
-                                  u32 length);
+OXA_STATUS _TevoSendCommandPacket(ADAPTER_NODE* node, const u8* destination, u32 command, const u8* data, u32 length);
 // 0 when more than a quarter of the frames sent came back.
 OXA_STATUS _TevoDetermineSenderResults(ADAPTER_NODE* node);
 // Echoes every frame that is not one of its commands until the stop flag
@@ -160,8 +158,8 @@ OXA_STATUS _TevoGenericActAsResponder(ADAPTER_NODE* node, TxrxParameters* parame
 OXA_STATUS _TevoGenericTestResponder(ADAPTER_NODE* node, TxrxParameters* parameters, u32 word, u32* stop);
 // Rounds of one broadcast frame until a diagnostic frame comes back; its
 // source is the responder.
-OXA_STATUS _TevoLocateResponder(ADAPTER_NODE* node, TxrxParameters* parameters, const u8* destination,
-                                u8* responder, u32* stop);
+OXA_STATUS _TevoLocateResponder(ADAPTER_NODE* node, TxrxParameters* parameters, const u8* destination, u8* responder,
+                                u32* stop);
 OXA_STATUS _TevoFindResponder(ADAPTER_NODE* node, u8* responder, OXA_LINK_SETTINGS* link, u32* stop);
 OXA_STATUS _TevoTransmitToResponder(ADAPTER_NODE* node, TxrxParameters* parameters, const u8* responder, u32 word,
                                     u16 length, u8* data, u32* stop);
@@ -173,16 +171,16 @@ OXA_STATUS _TevoGenericTransmitToSenderLockStep(ADAPTER_NODE* node, u32 count, O
                                                 u8* data, u32 format, u8* responder, u32* stop);
 // Finds a responder and runs the lock-step loop to it; without one the
 // search's status, nothing sent.
-OXA_STATUS _TevoGenericTestSenderLockStep(ADAPTER_NODE* node, u32 count, OXA_LINK_SETTINGS* link, u16 length,
-                                          u8* data, u32 format, u32* stop);
+OXA_STATUS _TevoGenericTestSenderLockStep(ADAPTER_NODE* node, u32 count, OXA_LINK_SETTINGS* link, u16 length, u8* data,
+                                          u32 format, u32* stop);
 
 // ---- Both ends on one machine ----
 
 // The sender's frame received and echoed by the responder, checked when it
 // comes back; both adapters stopped at the end.
 OXA_STATUS _TevoGenericTestDualAdapterSenderResponder(ADAPTER_NODE* sender, ADAPTER_NODE* responder,
-                                                      TxrxParameters* parameters, OXA_LINK_SETTINGS* link,
-                                                      u16 length, u8* data, u32* stop);
+                                                      TxrxParameters* parameters, OXA_LINK_SETTINGS* link, u16 length,
+                                                      u8* data, u32* stop);
 // Both reset and linked at the settings, up to three tries; 1 with link.
 u8 _TevoGenericTestPeerSenderResponderReset(ADAPTER_NODE* a, ADAPTER_NODE* b, OXA_LINK_SETTINGS* link, u32* stop);
 // The queues in use read and their frames counted, until the word is 1;
@@ -207,8 +205,8 @@ OXA_STATUS _TevoGenericTestTransmit(ADAPTER_NODE* node, TxrxParameters* paramete
                                     u8* destination, u16 length, u8* data, u32* stop);
 // Slot 2 of the families other than 10/100: one frame loaded into the
 // ring, sent again until PacketsToSend.
-OXA_STATUS _TevoGenericTransmitSamePacket(ADAPTER_NODE* node, TxrxParameters* parameters, u8* destination,
-                                          u16 length, u8* data, u32* stop);
+OXA_STATUS _TevoGenericTransmitSamePacket(ADAPTER_NODE* node, TxrxParameters* parameters, u8* destination, u16 length,
+                                          u8* data, u32* stop);
 // Slot 24: the frames loaded (built, or read from the file for the
 // caller's data pattern; 1 before anything is loaded when the file cannot
 // be read or PacketSize is below the header), then slot 3.
@@ -226,8 +224,8 @@ OXA_STATUS _TevoGenericPerformBerTransmit(ADAPTER_NODE* node, OXA_LINK_SETTINGS*
                                           u32* state);
 OXA_STATUS _TevoGenericPerformBerReceive(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, TxrxParameters* parameters,
                                          u32* state);
-OXA_STATUS _TevoGenericPerformSmartBerTransmit(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link,
-                                               TxrxParameters* parameters, u32* state);
+OXA_STATUS _TevoGenericPerformSmartBerTransmit(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, TxrxParameters* parameters,
+                                               u32* state);
 OXA_STATUS _TevoGenericPerformSmartBerReceive(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, TxrxParameters* parameters,
                                               u32* state, void* record);
 // Slot 69: the speeds since the previous call from slots 70 and 71.
@@ -237,12 +235,12 @@ u64 _TevoCalculateCurrentWireSpeed(ADAPTER_NODE* node);
 // framework's calls forward to. Until those are built each answers "Not
 // Implemented"; a test may point an entry elsewhere and put
 // Global_TevoEngineStandIns back afterwards.
+// clang-format off
 struct _TEVO_ENGINE_CALLS {
     OXA_STATUS (*ParseOpenScriptFile)(ADAPTER_NODE* node, FILE* file, u32* line);
     OXA_STATUS (*TestRegistersFromScriptStructure)(ADAPTER_NODE* node, u32* offset, u32* value, u32* line);
     OXA_STATUS (*GenericMultiQueueReceive)(ADAPTER_NODE* node, u32* result);
-    OXA_STATUS (*SendCommandPacket)(ADAPTER_NODE* node, const u8* destination, u32 command, const u8* data,
-                                    u32 length);
+    OXA_STATUS (*SendCommandPacket)(ADAPTER_NODE* node, const u8* destination, u32 command, const u8* data, u32 length);
     OXA_STATUS (*GenericTestAdapterRegistersWithMatrix)(ADAPTER_NODE* node, void* matrix, i32 entries, u32* stop);
     i32 (*GenericTestTimeToLink)(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, u32* stop);
     OXA_STATUS (*TestForSpanningTree)(ADAPTER_NODE* node, u32 timeout, u8* found, u32* stop);
@@ -250,22 +248,24 @@ struct _TEVO_ENGINE_CALLS {
     OXA_STATUS (*IeeeHssGetLanes)(ADAPTER_NODE* node, u8* lanes);
     OXA_STATUS (*IeeeHssRunTest)(ADAPTER_NODE* node, u32 test, u32 first, u32 second, u32* stop);
     OXA_STATUS (*IeeeRunTest)(ADAPTER_NODE* node, u32 test, u32* stop);
-    OXA_STATUS (*GenericTestTransmitAndReceiveLockStep)(ADAPTER_NODE* node, TxrxParameters* parameters, u8* destination,
-                                                        u16 length, u8* data, u32* stop);
-    OXA_STATUS (*GenericTestDualAdapterSenderResponder)(ADAPTER_NODE* sender, ADAPTER_NODE* responder,
-                                                        TxrxParameters* parameters, OXA_LINK_SETTINGS* link,
-                                                        u16 length, u8* data, u32* stop);
+    OXA_STATUS (*GenericTestTransmitAndReceiveLockStep)
+    (ADAPTER_NODE* node, TxrxParameters* parameters, u8* destination, u16 length, u8* data, u32* stop);
+    OXA_STATUS (*GenericTestDualAdapterSenderResponder)
+    (ADAPTER_NODE* sender, ADAPTER_NODE* responder, TxrxParameters* parameters, OXA_LINK_SETTINGS* link, u16 length,
+     u8* data, u32* stop);
     OXA_STATUS (*LaunchMultipleAdapterExternalLoopback)(TxrxParameters* parameters, u32 word, u32* stop);
-    OXA_STATUS (*GenericTestMultipleAdapterTransmitAndReceive)(TxrxParameters* parameters, OXA_LINK_SETTINGS* link,
-                                                               u16 length, u8* data, u32* stop);
+    OXA_STATUS (*GenericTestMultipleAdapterTransmitAndReceive)
+    (TxrxParameters* parameters, OXA_LINK_SETTINGS* link, u16 length, u8* data, u32* stop);
     OXA_STATUS (*FindResponder)(ADAPTER_NODE* node, u8* responder, OXA_LINK_SETTINGS* link, u32* stop);
-    OXA_STATUS (*GenericTransmitToSenderLockStep)(ADAPTER_NODE* node, u32 count, OXA_LINK_SETTINGS* link, u16 length,
-                                                  u8* data, u32 format, u8* responder, u32* stop);
-    OXA_STATUS (*GenericPerformSmartBerTransmit)(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link,
-                                                 TxrxParameters* parameters, u32* stop);
-    OXA_STATUS (*GenericPerformSmartBerReceive)(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link,
-                                                TxrxParameters* parameters, u32* stop, void* result);
+    OXA_STATUS (*GenericTransmitToSenderLockStep)
+    (ADAPTER_NODE* node, u32 count, OXA_LINK_SETTINGS* link, u16 length, u8* data, u32 format, u8* responder,
+     u32* stop);
+    OXA_STATUS (*GenericPerformSmartBerTransmit)
+    (ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, TxrxParameters* parameters, u32* stop);
+    OXA_STATUS (*GenericPerformSmartBerReceive)
+    (ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, TxrxParameters* parameters, u32* stop, void* result);
 };
+// clang-format on
 extern _TEVO_ENGINE_CALLS Global_TevoEngineCalls;
 extern const _TEVO_ENGINE_CALLS Global_TevoEngineStandIns;
 
@@ -283,24 +283,23 @@ bool _TevoIsUnlimitedCount(u64 count);
 // Advances the VLAN identifier and writes it, with the insert bit, into
 // the transmit flags word.
 OXA_STATUS _TevoSetVlanTxFlag(ADAPTER_NODE* node, const TxrxParameters* parameters, u32* flags, u32* vlanId);
-OXA_STATUS _TevoGetVlanResult(ADAPTER_NODE* node, const TxrxParameters* parameters, u32 flags, u32 rxVlan,
-                              u32 vlanId, OXA_STATUS rxStatus);
+OXA_STATUS _TevoGetVlanResult(ADAPTER_NODE* node, const TxrxParameters* parameters, u32 flags, u32 rxVlan, u32 vlanId,
+                              OXA_STATUS rxStatus);
 
-OXA_STATUS _TevoGenericTestTransmitAndReceiveLockStep(ADAPTER_NODE* node, TxrxParameters* parameters,
-                                                      u8* destination, u16 length, u8* data, u32* stop);
-OXA_STATUS _TevoGenericTestTransmitAndReceiveLockStepEx(ADAPTER_NODE* node, TxrxParameters* parameters,
-                                                        u8* destination, u16 length, u8* data, u32* stop);
+OXA_STATUS _TevoGenericTestTransmitAndReceiveLockStep(ADAPTER_NODE* node, TxrxParameters* parameters, u8* destination,
+                                                      u16 length, u8* data, u32* stop);
+OXA_STATUS _TevoGenericTestTransmitAndReceiveLockStepEx(ADAPTER_NODE* node, TxrxParameters* parameters, u8* destination,
+                                                        u16 length, u8* data, u32* stop);
 OXA_STATUS _TevoGenericTestTransmitAndReceiveLockStepWithTxOffload(ADAPTER_NODE* node, TxrxParameters* parameters,
                                                                    u8* destination, u16 length, u8* data, u32* stop);
 OXA_STATUS _TevoGenericTestTransmitAndReceiveLockStepWithMngTolerance(ADAPTER_NODE* node, TxrxParameters* parameters,
-                                                                      u8* destination, u16 length, u8* data,
-                                                                      u32* stop);
-OXA_STATUS _TevoGenericTestTransmitAndReceiveIncPayload(ADAPTER_NODE* node, TxrxParameters* parameters,
-                                                        u8* destination, u32* stop);
+                                                                      u8* destination, u16 length, u8* data, u32* stop);
+OXA_STATUS _TevoGenericTestTransmitAndReceiveIncPayload(ADAPTER_NODE* node, TxrxParameters* parameters, u8* destination,
+                                                        u32* stop);
 OXA_STATUS TevoDebugPrintTxrxParametersStructure(const TxrxParameters* parameters);
 
-OXA_STATUS _TevoGenericTransmitAndReceive(ADAPTER_NODE* node, TxrxParameters* parameters, u8* destination,
-                                          u16 length, u8* data, u32* stop);
+OXA_STATUS _TevoGenericTransmitAndReceive(ADAPTER_NODE* node, TxrxParameters* parameters, u8* destination, u16 length,
+                                          u8* data, u32* stop);
 OXA_STATUS _TevoGenericTransmitAndReceiveSamePacket(ADAPTER_NODE* node, TxrxParameters* parameters, u8* destination,
                                                     u16 length, u8* data, u32* stop);
 // The two sides of a threaded run; each takes its side's context.
@@ -352,5 +351,5 @@ OXA_STATUS _TevoFifoPatternTest(ADAPTER_NODE* node, u32 dwords, u32* stop);
 OXA_STATUS _TevoGenericTestFifo(ADAPTER_NODE* node, u32* stop);
 OXA_STATUS _TevoGenericTestEeprom(ADAPTER_NODE* node, u16 checksumWord);
 OXA_STATUS _TevoGenericSetMsiTypeInterrupts(ADAPTER_NODE* node, u8 type, u8 action, u32* savedMsi, u32* savedMsix);
-OXA_STATUS _TevoGenericTestMsiInterrupts(ADAPTER_NODE* node, u32 causeRead, u32 causeSet, u32 maskClear,
-                                         u32 maskSet, const u8 flags[32]);
+OXA_STATUS _TevoGenericTestMsiInterrupts(ADAPTER_NODE* node, u32 causeRead, u32 causeSet, u32 maskClear, u32 maskSet,
+                                         const u8 flags[32]);

@@ -349,8 +349,7 @@ void _TevoScanForAdapters(u32 mode, u8 initialize, ADAPTER_NODE** head) {
     if (count == 0) {
         return;
     }
-    OXA_DEVICE_LOCATION* locations =
-        static_cast<OXA_DEVICE_LOCATION*>(Allocate(count * sizeof(OXA_DEVICE_LOCATION)));
+    OXA_DEVICE_LOCATION* locations = static_cast<OXA_DEVICE_LOCATION*>(Allocate(count * sizeof(OXA_DEVICE_LOCATION)));
     if (locations == NULL) {
         return;
     }
@@ -401,8 +400,7 @@ void _TevoScanForVirtualAdapters(OXA_ADAPTER_HANDLE adapter, ADAPTER_NODE** head
     if (count == 0) {
         return;
     }
-    OXA_DEVICE_LOCATION* locations =
-        static_cast<OXA_DEVICE_LOCATION*>(Allocate(count * sizeof(OXA_DEVICE_LOCATION)));
+    OXA_DEVICE_LOCATION* locations = static_cast<OXA_DEVICE_LOCATION*>(Allocate(count * sizeof(OXA_DEVICE_LOCATION)));
     if (locations == NULL) {
         return;
     }

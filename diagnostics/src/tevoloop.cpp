@@ -211,8 +211,8 @@ OXA_STATUS TevoTestTransmitAndReceiveLockStepWithLink(ADAPTER_NODE* node, TxrxPa
         do {
             status = node->FuncPointers.TevoFuncTestTransmitAndReceiveLockStep == NULL
                          ? OXA_STATUS_NOT_IMPLEMENTED()
-                         : node->FuncPointers.TevoFuncTestTransmitAndReceiveLockStep(node, &params, destination,
-                                                                                      length, data, stop);
+                         : node->FuncPointers.TevoFuncTestTransmitAndReceiveLockStep(node, &params, destination, length,
+                                                                                     data, stop);
         } while (status == TEVO_STATUS_EXPECTED_PACKET() && params.ContinueOnMissingPacket == 1 && *stop != 1);
         node->CurrentTestStatus = 0;
     }

@@ -12,7 +12,8 @@
 
 #include <cstring>
 
-#define TEVO_STATUS_TXRX_LIST_EMPTY() OxaMakeCode(3, OXA_FACILITY_DIAGNOSTICS, 0x600E, "Multi adapter tx/rx list is empty")
+#define TEVO_STATUS_TXRX_LIST_EMPTY() \
+    OxaMakeCode(3, OXA_FACILITY_DIAGNOSTICS, 0x600E, "Multi adapter tx/rx list is empty")
 
 // ---- Virtual function, dual and multiple adapters ----
 
@@ -48,8 +49,8 @@ OXA_STATUS TevoTestIovTransmitAndReceive(ADAPTER_NODE* node, u32* stop) {
     OxaSetReceiveUnit(handle, 1);
     OxaSetTxDescriptorType(handle, 1);
     OxaSetRxDescriptorType(handle, 1);
-    OXA_STATUS status =
-        Global_TevoEngineCalls.GenericTestTransmitAndReceiveLockStep(node, set, node->PermanentMacAddress, 0, NULL, stop);
+    OXA_STATUS status = Global_TevoEngineCalls.GenericTestTransmitAndReceiveLockStep(
+        node, set, node->PermanentMacAddress, 0, NULL, stop);
     if (status != OXA_SUCCESS) {
         // One more run after a reset; its result counts.
         OxaResetAdapter(handle);
@@ -61,9 +62,8 @@ OXA_STATUS TevoTestIovTransmitAndReceive(ADAPTER_NODE* node, u32* stop) {
     return status;
 }
 
-OXA_STATUS TevoTestDualAdapterSenderResponder(ADAPTER_NODE* sender, ADAPTER_NODE* responder,
-                                              TxrxParameters* parameters, OXA_LINK_SETTINGS* link, u16 length,
-                                              u8* data, u32* stop) {
+OXA_STATUS TevoTestDualAdapterSenderResponder(ADAPTER_NODE* sender, ADAPTER_NODE* responder, TxrxParameters* parameters,
+                                              OXA_LINK_SETTINGS* link, u16 length, u8* data, u32* stop) {
     return Global_TevoEngineCalls.GenericTestDualAdapterSenderResponder(sender, responder, parameters, link, length,
                                                                         data, stop);
 }
@@ -207,18 +207,24 @@ struct BerRule {
 };
 enum BerCall { kBerTransmit, kBerReceive, kSmartTransmit, kSmartReceive };
 const BerRule kBerRules[4][4] = {
-    {{0x1 | 0x2, 0, kSelector, kSelector, 500}, {0x4 | 0x8, 1, kSelector, kKeep, 300}, {0x20, 1, 32, kKeep, 2},
+    {{0x1 | 0x2, 0, kSelector, kSelector, 500},
+     {0x4 | 0x8, 1, kSelector, kKeep, 300},
+     {0x20, 1, 32, kKeep, 2},
      {0, 1, kKeep, 0, kKeep}},
-    {{0x1 | 0x2, 0, kSelector, kSelector, kKeep}, {0x4 | 0x8, 1, 4, 4, kKeep}, {0x10 | 0x20, 1, 32, 32, kKeep},
+    {{0x1 | 0x2, 0, kSelector, kSelector, kKeep},
+     {0x4 | 0x8, 1, 4, 4, kKeep},
+     {0x10 | 0x20, 1, 32, 32, kKeep},
      {0, 1, kKeep, 0, kKeep}},
     {{0x1 | 0x2, 1, 2, kKeep, 500}, {0x4 | 0x8, 1, 8, kKeep, 300}, {0x20, 1, 32, kKeep, 2}, {0, 1, kKeep, 0, kKeep}},
-    {{0, 1, kSelector, kKeep, kKeep}, {0, 1, kSelector, kKeep, kKeep}, {0, 1, kSelector, kKeep, kKeep},
+    {{0, 1, kSelector, kKeep, kKeep},
+     {0, 1, kSelector, kKeep, kKeep},
+     {0, 1, kSelector, kKeep, kKeep},
      {0, 1, kSelector, kKeep, kKeep}},
 };
 
 const BerRule& RuleFor(BerCall call, u32 selector) {
-    const bool listed = selector == 1 || selector == 2 || selector == 4 || selector == 8 || selector == 16 ||
-                        selector == 32;
+    const bool listed =
+        selector == 1 || selector == 2 || selector == 4 || selector == 8 || selector == 16 || selector == 32;
     for (const BerRule& rule : kBerRules[call]) {
         if (rule.Selectors == 0 || (listed && (rule.Selectors & selector) != 0)) {
             return rule;

@@ -36,25 +36,35 @@ struct VariantSet {
     Variant Variants[4];
 };
 const VariantSet kVariants[] = {
-    {TEVO_OFFLOAD_TevoTestRss, kHeaderBits, 4,
+    {TEVO_OFFLOAD_TevoTestRss,
+     kHeaderBits,
+     4,
      {{0x1000000u, 0, "Testing RSS offload.....\n"},
       {0x11000000u, 0, "Testing CTSL2 RSS offload.....\n"},
       {0x21000000u, 0, "Testing CTSL3 RSS offload.....\n"},
       {0x41000000u, 0, "Testing SIA RSS offload.....\n"}}},
-    {TEVO_OFFLOAD_TevoTestSctpTxCrcOffload, 0x50000000u, 3,
+    {TEVO_OFFLOAD_TevoTestSctpTxCrcOffload,
+     0x50000000u,
+     3,
      {{0x200000u, 0, "Testing SCTP IPV4 Tx checksum offload.....\n"},
       {0x10200000u, 0, "Testing CTSL2 SCTP IPV4 Tx checksum offload.....\n"},
       {0x40200000u, 0, "Testing SIA SCTP IPV4 RX checksum offload.....\n"}}},
-    {TEVO_OFFLOAD_TevoTestSctpRxCrcOffload, 0x50000000u, 3,
+    {TEVO_OFFLOAD_TevoTestSctpRxCrcOffload,
+     0x50000000u,
+     3,
      {{0x400000u, 0, "Testing SCTP IPV4 RX checksum offload.....\n"},
       {0x10400000u, 0, "Testing CTSL2 SCTP IPV4 RX checksum offload.....\n"},
       {0x40400000u, 0, "Testing SIA SCTP IPV4 RX checksum offload.....\n"}}},
-    {TEVO_OFFLOAD_TevoTestRxChecksumOffload, kHeaderBits, 4,
+    {TEVO_OFFLOAD_TevoTestRxChecksumOffload,
+     kHeaderBits,
+     4,
      {{0x10u, 0xFF190001u, "Testing IPV4 RX checksum offload.....\n"},
       {0x10000000u, 0xFF270001u, "Testing CTSL2 IPV4 RX checksum offload.....\n"},
       {0x20000000u, 0xFF280001u, "Testing CTSL3 IPV4 RX checksum offload.....\n"},
       {0x40000000u, 0xFF290001u, "Testing SIA IPV4 RX checksum offload.....\n"}}},
-    {TEVO_OFFLOAD_TevoTestTxChecksumOffload, kHeaderBits, 4,
+    {TEVO_OFFLOAD_TevoTestTxChecksumOffload,
+     kHeaderBits,
+     4,
      {{0x1u, 0, "Testing IPV4/TCP/UDP TX checksum offload.....\n"},
       {0x10000000u, 0, "Testing CTSL2 IPV4/TCP/UDP TX checksum offload.....\n"},
       {0x20000000u, 0, "Testing CTSL3 IPV4/TCP/UDP TX checksum offload.....\n"},
@@ -152,10 +162,10 @@ OXA_STATUS RunOffload(TEVO_OFFLOAD_CALL call, ADAPTER_NODE* node, OXA_LINK_SETTI
         if (node == NULL) {
             return OXA_INVALID_PARAMETER;
         }
-        const bool capable = call == TEVO_OFFLOAD_TevoTestTupleOffload
-                                 ? OxaIsOffloadCapable(node->Handle, row.Capability) ||
-                                       OxaIsOffloadCapable(node->Handle, 0x40000u)
-                                 : row.Capability == 0 || OxaIsOffloadCapable(node->Handle, row.Capability);
+        const bool capable =
+            call == TEVO_OFFLOAD_TevoTestTupleOffload
+                ? OxaIsOffloadCapable(node->Handle, row.Capability) || OxaIsOffloadCapable(node->Handle, 0x40000u)
+                : row.Capability == 0 || OxaIsOffloadCapable(node->Handle, row.Capability);
         if (!capable) {
             return TEVO_STATUS_NOT_SUPPORTED();
         }
@@ -190,7 +200,7 @@ OXA_STATUS RunOffload(TEVO_OFFLOAD_CALL call, ADAPTER_NODE* node, OXA_LINK_SETTI
 }  // namespace
 
 #define TEVO_OFFLOAD_DEFINE(Call, SlotName, mask, format, min, max, mode, options) \
-    OXA_STATUS Call(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, u32* stop) {     \
+    OXA_STATUS Call(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, u32* stop) {      \
         return RunOffload(TEVO_OFFLOAD_##Call, node, link, stop);                  \
     }
 TEVO_OFFLOAD_DEFINE(TevoTestNfsPacketIdentification, , , , , , , )

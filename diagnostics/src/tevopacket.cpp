@@ -541,23 +541,52 @@ u16 TevoGetHeaderSize(ADAPTER_NODE* node, u32 headerType) {
     }
     const u32 first = info != NULL ? info->Slots[0].HeaderLength : 0;
     switch (headerType) {
-    case 1: case 3: case 23: return 14;
-    case 2: return 48;
-    case 4: return 22;
-    case 5: return 74;
-    case 6: case 26: case 30: return 54;
-    case 7: case 12: case 18: case 32: return 62;
-    case 8: case 31: return 42;
-    case 9: return 50;
-    case 10: case 16: return 128;
-    case 11: case 17: return 64;
-    case 19: return 18;
-    case 20: return 26;
-    case 13: case 15: return static_cast<u16>(first + 40);
-    case 14: return static_cast<u16>(first + 54);
-    case 42: case 45: return static_cast<u16>(first + 28);
-    case 44: return static_cast<u16>(first + 42);
-    default: return 0;
+    case 1:
+    case 3:
+    case 23:
+        return 14;
+    case 2:
+        return 48;
+    case 4:
+        return 22;
+    case 5:
+        return 74;
+    case 6:
+    case 26:
+    case 30:
+        return 54;
+    case 7:
+    case 12:
+    case 18:
+    case 32:
+        return 62;
+    case 8:
+    case 31:
+        return 42;
+    case 9:
+        return 50;
+    case 10:
+    case 16:
+        return 128;
+    case 11:
+    case 17:
+        return 64;
+    case 19:
+        return 18;
+    case 20:
+        return 26;
+    case 13:
+    case 15:
+        return static_cast<u16>(first + 40);
+    case 14:
+        return static_cast<u16>(first + 54);
+    case 42:
+    case 45:
+        return static_cast<u16>(first + 28);
+    case 44:
+        return static_cast<u16>(first + 42);
+    default:
+        return 0;
     }
 }
 
@@ -693,8 +722,8 @@ OXA_STATUS _TevoBuildAndValidateEth8023LlcHeader(_TEVO_HEADER_SLOT* slot, u8* fr
     return OXA_SUCCESS;
 }
 
-OXA_STATUS _TevoBuildAndValidateIcmpV4EchoHeader(ADAPTER_NODE* node, _TEVO_HEADER_SLOT* slot, u8* frame,
-                                                 u16 offset, u8 skipCheck) {
+OXA_STATUS _TevoBuildAndValidateIcmpV4EchoHeader(ADAPTER_NODE* node, _TEVO_HEADER_SLOT* slot, u8* frame, u16 offset,
+                                                 u8 skipCheck) {
     _TEVO_PACKET_INFO* info = Info(node);
     if (info == NULL || slot == NULL || frame == NULL) {
         return OXA_INVALID_PARAMETER;
@@ -949,8 +978,8 @@ u16 TevoBuildSimplePacket(ADAPTER_NODE* node, const u8* destinationMac, u32 head
     if (node == NULL || frame == NULL) {
         return 0;
     }
-    return _TevoBuildSimplePacket(node, destinationMac != NULL ? destinationMac : kBroadcast, headerType, pattern,
-                                  size, userData, userDataLength, frame);
+    return _TevoBuildSimplePacket(node, destinationMac != NULL ? destinationMac : kBroadcast, headerType, pattern, size,
+                                  userData, userDataLength, frame);
 }
 
 u32 _TevoIdentifyCommandPacket(const u8* frame) {

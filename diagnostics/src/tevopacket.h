@@ -17,7 +17,7 @@
 // ---- PacketFormat ----
 
 #define TEVO_PACKET_HEADER_TYPE(format) (((format) >> 16) & 0xFFu)
-#define TEVO_PACKET_FORMAT(type, pattern) (0xFF000000u | ((u32)(type) << 16) | ((u32)(pattern) & 0xFFFFu))
+#define TEVO_PACKET_FORMAT(type, pattern) (0xFF000000u | ((u32)(type) << 16) | ((u32)(pattern)&0xFFFFu))
 
 // Data patterns.
 #define TEVO_PATTERN_INCREMENTING 0u
@@ -110,8 +110,8 @@ struct _TEVO_COMMAND_PACKET {
 #define TEVO_AUX_APPEND_FRAME_CRC 2u
 #define TEVO_AUX_FOURTH_FLAG 3u
 // TCP.
-#define TEVO_AUX_TCP_SEGMENT_SIZE 0u  // u32
-#define TEVO_AUX_TCP_CHECKSUM_MODE 4u // u32: 0 complete, 1 pseudo header, 2 pseudo header without length
+#define TEVO_AUX_TCP_SEGMENT_SIZE 0u   // u32
+#define TEVO_AUX_TCP_CHECKSUM_MODE 4u  // u32: 0 complete, 1 pseudo header, 2 pseudo header without length
 #define TEVO_AUX_TCP_UPDATE_SEQUENCE 8u
 // FCoE.
 #define TEVO_AUX_FCOE_LONG_FORM 4u
@@ -123,9 +123,9 @@ struct _TEVO_COMMAND_PACKET {
 // IPv6: the extension headers, then their total length, count and flag.
 #define TEVO_AUX_IPV6_EXTENSIONS 0u
 #define TEVO_AUX_IPV6_EXTENSION_BYTES 65537u
-#define TEVO_AUX_IPV6_EXT_TOTAL 65537u   // u16
-#define TEVO_AUX_IPV6_EXT_COUNT 65539u   // u8
-#define TEVO_AUX_IPV6_EXT_PRESENT 65540u // u8
+#define TEVO_AUX_IPV6_EXT_TOTAL 65537u    // u16
+#define TEVO_AUX_IPV6_EXT_COUNT 65539u    // u8
+#define TEVO_AUX_IPV6_EXT_PRESENT 65540u  // u8
 
 // ---- Header fields (offsets inside a header) ----
 
@@ -227,15 +227,14 @@ u16 _TevoBuildDefaultSctpPayloadChunk(ADAPTER_NODE* node, u8* chunk, u16 payload
 OXA_STATUS _TevoAddSctpPaddingChunk(_TEVO_HEADER_SLOT* slot, u16 headersLength, u8* frame, u16* frameSize);
 u8 _TevoFindIpSecEspHeader(const _TEVO_PACKET_INFO* info, u16 slotCount);
 OXA_STATUS _TevoBuildAndValidateEth8023LlcHeader(_TEVO_HEADER_SLOT* slot, u8* frame, u16 offset, u8 skipCheck);
-OXA_STATUS _TevoBuildAndValidateIcmpV4EchoHeader(ADAPTER_NODE* node, _TEVO_HEADER_SLOT* slot, u8* frame,
-                                                 u16 offset, u8 skipCheck);
+OXA_STATUS _TevoBuildAndValidateIcmpV4EchoHeader(ADAPTER_NODE* node, _TEVO_HEADER_SLOT* slot, u8* frame, u16 offset,
+                                                 u8 skipCheck);
 
 // ---- Frames ----
 
 u16 _TevoBuildPacket(ADAPTER_NODE* node, TxrxParameters* parameters, const u8* destinationMac, u16 userDataLength,
                      const u8* userData, u8* frame);
-u16 _TevoBuildPacketData(ADAPTER_NODE* node, u16 pattern, u8* dest, u16 length, const u8* userData,
-                         u16 userDataLength);
+u16 _TevoBuildPacketData(ADAPTER_NODE* node, u16 pattern, u8* dest, u16 length, const u8* userData, u16 userDataLength);
 u16 _TevoGenerateRandomPacketLength(TxrxParameters* parameters);
 u16 _TevoBuildSimplePacket(ADAPTER_NODE* node, const u8* destinationMac, u32 headerType, u32 pattern, u32 size,
                            const u8* userData, u16 userDataLength, u8* frame);
@@ -267,22 +266,21 @@ u16 _TevoBuildPacketForOffload(ADAPTER_NODE* node, TxrxParameters* parameters, c
                                u16 userDataLength, const u8* userData, u8* frame);
 // Kind 0 PAUSE, 1 class-based PAUSE, 2 BCN, others PAUSE with time 0;
 // always 60 bytes.
-u32 TevoBuildFlowControlFrame(ADAPTER_NODE* node, const u8* destinationMac, u32 kind, const u16* parameters,
-                              u8* frame);
+u32 TevoBuildFlowControlFrame(ADAPTER_NODE* node, const u8* destinationMac, u32 kind, const u16* parameters, u8* frame);
 u32 _TevoBuildEthernetFlowControlPauseFrame(ADAPTER_NODE* node, const u8* destinationMac, u16 pauseTime, u8* frame);
 u32 _TevoBuildClassBasedFlowControlPauseFrame(ADAPTER_NODE* node, const u8* destinationMac, const u16* parameters,
                                               u8* frame);
 u32 _TevoBuildBcnFlowControlFrame(ADAPTER_NODE* node, const u8* destinationMac, u8* frame);
 // The segments the hardware should cut a TCP send packet into; 1 for a
 // stack it cannot segment or segments beyond the caller's room.
-u32 _TevoBuildPacketSegments(ADAPTER_NODE* node, const u8* packet, u32 packetLength, u8* segments,
-                             u32* segmentLengths, u32* segmentCount);
+u32 _TevoBuildPacketSegments(ADAPTER_NODE* node, const u8* packet, u32 packetLength, u8* segments, u32* segmentLengths,
+                             u32* segmentCount);
 OXA_STATUS _TevoBuildAndValidateFcoeFrame(_TEVO_HEADER_SLOT* slot, u8* frame, u16* offset);
 // The FCoE frame of the first slot; *crc the Fibre Channel CRC byte-reversed.
 u16 _TevoBuildFcoeFrame(ADAPTER_NODE* node, TxrxParameters* parameters, u32* crc, u8* frame);
 // An AH or ESP frame of the adapter's current security association.
-u16 _TevoBuildIpSecPacket(ADAPTER_NODE* node, TxrxParameters* parameters, const u8* destinationMac,
-                          u16 userDataLength, const u8* userData, u32 layer4Type, u8* frame);
+u16 _TevoBuildIpSecPacket(ADAPTER_NODE* node, TxrxParameters* parameters, const u8* destinationMac, u16 userDataLength,
+                          const u8* userData, u32 layer4Type, u8* frame);
 
 // The next filter test packet's stack from the adapter's Rivtar or
 // 5-tuple rules; the caller builds it.
@@ -299,7 +297,7 @@ OXA_STATUS _TevoReorderPacketInHostByteOrder(ADAPTER_NODE* node, u16 headerCount
 
 // Each conversion swaps its fields in place, so it is its own inverse; the
 // two names of a pair say which way the caller is going.
-#define TEVO_ARRANGE_TWINS(Stem, ...)                                  \
+#define TEVO_ARRANGE_TWINS(Stem, ...)                                    \
     void _TevoArrange##Stem##InNetworkByteOrder(u8* header __VA_ARGS__); \
     void _TevoArrange##Stem##InHostByteOrder(u8* header __VA_ARGS__);
 TEVO_ARRANGE_TWINS(EthIIHeader)

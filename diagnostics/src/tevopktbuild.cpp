@@ -66,11 +66,18 @@ u32 StandardLength(ADAPTER_NODE* node, const _TEVO_PACKET_INFO* info, u32 i, OXA
     const u32 below = SlotType(info, static_cast<i32>(i) + 1);
     *status = OXA_SUCCESS;
     switch (slot->HeaderType) {
-    case 1: case 3: case 23: return 14;
-    case 4: return 22;
-    case 19: return 18;
-    case 20: return 26;
-    case 21: return 34;
+    case 1:
+    case 3:
+    case 23:
+        return 14;
+    case 4:
+        return 22;
+    case 19:
+        return 18;
+    case 20:
+        return 26;
+    case 21:
+        return 34;
     case TEVO_HEADER_IPV4:
         return 20 + (AdapterAddsOptions(node) ? 0 : OptionBytes(h));
     case TEVO_HEADER_IPV6: {
@@ -80,11 +87,16 @@ u32 StandardLength(ADAPTER_NODE* node, const _TEVO_PACKET_INFO* info, u32 i, OXA
         }
         return 40;
     }
-    case TEVO_HEADER_AH: return below == TEVO_HEADER_IPV4 ? 36 : 40;
-    case TEVO_HEADER_ESP: return 16;
-    case TEVO_HEADER_TCP: return 20 + OptionBytes(h);
-    case TEVO_HEADER_UDP: return 8;
-    case TEVO_HEADER_SCTP: return TEVO_SCTP_HEADER_BYTES + Host16(Aux(slot) + TEVO_AUX_SCTP_CHUNK_TOTAL);
+    case TEVO_HEADER_AH:
+        return below == TEVO_HEADER_IPV4 ? 36 : 40;
+    case TEVO_HEADER_ESP:
+        return 16;
+    case TEVO_HEADER_TCP:
+        return 20 + OptionBytes(h);
+    case TEVO_HEADER_UDP:
+        return 8;
+    case TEVO_HEADER_SCTP:
+        return TEVO_SCTP_HEADER_BYTES + Host16(Aux(slot) + TEVO_AUX_SCTP_CHUNK_TOTAL);
     case TEVO_HEADER_NFS_WRITE:
     case TEVO_HEADER_NFS_READ: {
         if (RpcFieldsTooLong(slot->HeaderType, h)) {
@@ -115,7 +127,18 @@ u32 StandardLength(ADAPTER_NODE* node, const _TEVO_PACKET_INFO* info, u32 i, OXA
 
 bool KnownLength(u32 type) {
     switch (type) {
-    case 1: case 3: case 4: case 10: case 11: case 16: case 17: case 19: case 20: case 21: case 23: case 24:
+    case 1:
+    case 3:
+    case 4:
+    case 10:
+    case 11:
+    case 16:
+    case 17:
+    case 19:
+    case 20:
+    case 21:
+    case 23:
+    case 24:
         return true;
     default:
         return type >= 25 && type <= 37 && type != 29;
@@ -270,8 +293,8 @@ bool VlanIdValid(const u8* h) {
 }
 
 bool IsIpOrIpsec(u32 type, bool ctsL3) {
-    return type == TEVO_HEADER_IPV4 || type == TEVO_HEADER_IPV6 || type == TEVO_HEADER_AH ||
-           type == TEVO_HEADER_ESP || (ctsL3 && type == TEVO_HEADER_CTS_L3);
+    return type == TEVO_HEADER_IPV4 || type == TEVO_HEADER_IPV6 || type == TEVO_HEADER_AH || type == TEVO_HEADER_ESP ||
+           (ctsL3 && type == TEVO_HEADER_CTS_L3);
 }
 
 // The options rule of IPv4 and TCP: the length nibble counts the padded
@@ -367,7 +390,13 @@ OXA_STATUS CheckHeader(_TEVO_PACKET_INFO* info, u32 i, u32 count) {
     case TEVO_HEADER_NFS_WRITE:
     case TEVO_HEADER_NFS_READ:
         return OXA_SUCCESS;
-    case 5: case 6: case 7: case 8: case 9: case 12: case 18:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 12:
+    case 18:
         return TEVO_STATUS_HEADER_TYPE_INVALID();
     default:
         return OXA_STATUS_NOT_IMPLEMENTED();

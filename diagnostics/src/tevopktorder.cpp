@@ -265,9 +265,13 @@ OXA_STATUS _TevoReorderPacketInHostByteOrder(ADAPTER_NODE* node, u16 headerCount
 
 // ---- The per-header conversions ----
 
-#define TEVO_ARRANGE(Stem, Body)                                  \
-    void _TevoArrange##Stem##InNetworkByteOrder(u8* header) { Body } \
-    void _TevoArrange##Stem##InHostByteOrder(u8* header) { Body }
+#define TEVO_ARRANGE(Stem, Body)                              \
+    void _TevoArrange##Stem##InNetworkByteOrder(u8* header) { \
+        Body                                                  \
+    }                                                         \
+    void _TevoArrange##Stem##InHostByteOrder(u8* header) {    \
+        Body                                                  \
+    }
 
 TEVO_ARRANGE(EthIIHeader, Swap16(header + 12);)
 TEVO_ARRANGE(Eth8023Header, Swap16(header + 12);)

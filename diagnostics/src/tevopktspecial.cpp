@@ -47,9 +47,8 @@ struct CtsSiaConfig {
 
 CtsSiaConfig ReadConfig(OXA_ADAPTER_HANDLE handle, u32 kind) {
     CtsSiaConfig config;
-    if (handle != NULL &&
-        OxaGetCtsSiaHeaderInfo(handle, kind, &config.Word1, &config.Word2, &config.Position1, &config.Position2,
-                               &config.Position3) != OXA_SUCCESS) {
+    if (handle != NULL && OxaGetCtsSiaHeaderInfo(handle, kind, &config.Word1, &config.Word2, &config.Position1,
+                                                 &config.Position2, &config.Position3) != OXA_SUCCESS) {
         config = CtsSiaConfig();
     }
     return config;
@@ -65,8 +64,8 @@ u32 SiaSkipLength(OXA_ADAPTER_HANDLE handle, u32* flagA, u32* flagB, bool report
     _TevoGetSiaHeaderInfo(handle, flagA, flagB, &skip);
     if (skip > 29) {
         if (report) {
-            OxaMaskedDebugPrint(0x900000u,
-                                "Error: SIA Skip Length exceed the maximum allowed. Set it to zero to prevent a crash\n");
+            OxaMaskedDebugPrint(
+                0x900000u, "Error: SIA Skip Length exceed the maximum allowed. Set it to zero to prevent a crash\n");
             OxaMaskedDebugPrint(0x900000u, "SiaSkipLength = %d\n", skip);
         }
         skip = 0;
@@ -80,7 +79,8 @@ u32 CtsL2TagLength(OXA_ADAPTER_HANDLE handle, u16* etherType, bool report) {
     if (length > 31) {
         if (report) {
             OxaMaskedDebugPrint(
-                0x900000u, "Error: CTSL2 CMD Tag Length exceed the maximum allowed. Set it to zero to prevent a crash\n");
+                0x900000u,
+                "Error: CTSL2 CMD Tag Length exceed the maximum allowed. Set it to zero to prevent a crash\n");
             OxaMaskedDebugPrint(0x900000u, "CmdTagLength = %d\n", length);
         }
         length = 0;
@@ -94,7 +94,8 @@ u32 CtsL3TagLength(OXA_ADAPTER_HANDLE handle, u32* nextByte, u32* firstWord, boo
     if (length > 15) {
         if (report) {
             OxaMaskedDebugPrint(
-                0x900000u, "Error: CTSL3 CMD Tag Length exceed the maximum allowed. Set it to zero to prevent a crash\n");
+                0x900000u,
+                "Error: CTSL3 CMD Tag Length exceed the maximum allowed. Set it to zero to prevent a crash\n");
             OxaMaskedDebugPrint(0x900000u, "CmdTagLength = %d,\n", length);
         }
         length = 0;
@@ -508,7 +509,8 @@ u16 _TevoBuildPacketForOffload(ADAPTER_NODE* node, TxrxParameters* parameters, c
             PutHost16(h + 2, 23);
             PutHost32(h + TEVO_TCP_OFFSET_SEQUENCE, 1);
             PutHost32(h + 8, 1);
-            PutHost16(h + TEVO_TCP_OFFSET_FLAGS, static_cast<u16>((Host16(h + TEVO_TCP_OFFSET_FLAGS) & 0xF000u) | 0x10u));
+            PutHost16(h + TEVO_TCP_OFFSET_FLAGS,
+                      static_cast<u16>((Host16(h + TEVO_TCP_OFFSET_FLAGS) & 0xF000u) | 0x10u));
             PutHost16(h + 14, 0x8000);
             Aux(tcp)[TEVO_AUX_TCP_UPDATE_SEQUENCE] = 1;
             PutHost32(Aux(tcp) + TEVO_AUX_TCP_CHECKSUM_MODE, pseudoWithoutLength ? 2 : 1);
@@ -617,8 +619,8 @@ u32 TevoBuildFlowControlFrame(ADAPTER_NODE* node, const u8* destinationMac, u32 
 
 // ---- Segments of a large TCP send ----
 
-u32 _TevoBuildPacketSegments(ADAPTER_NODE* node, const u8* packet, u32 packetLength, u8* segments,
-                             u32* segmentLengths, u32* segmentCount) {
+u32 _TevoBuildPacketSegments(ADAPTER_NODE* node, const u8* packet, u32 packetLength, u8* segments, u32* segmentLengths,
+                             u32* segmentCount) {
     _TEVO_PACKET_INFO* info = Info(node);
     if (info == NULL || packet == NULL || segments == NULL || segmentLengths == NULL || segmentCount == NULL) {
         return 1;
@@ -669,7 +671,8 @@ u32 _TevoBuildPacketSegments(ADAPTER_NODE* node, const u8* packet, u32 packetLen
         PutHost32(s + tcp + TEVO_TCP_OFFSET_SEQUENCE, Host32(s + tcp + TEVO_TCP_OFFSET_SEQUENCE) + i * size);
         if (i + 1 != count) {
             // FIN and PSH belong to the last segment.
-            PutHost16(s + tcp + TEVO_TCP_OFFSET_FLAGS, static_cast<u16>(Host16(s + tcp + TEVO_TCP_OFFSET_FLAGS) & ~0x09u));
+            PutHost16(s + tcp + TEVO_TCP_OFFSET_FLAGS,
+                      static_cast<u16>(Host16(s + tcp + TEVO_TCP_OFFSET_FLAGS) & ~0x09u));
         }
         PutHost16(s + ip + TEVO_IPV4_OFFSET_TOTAL, static_cast<u16>(ipLength + ipsecLength + tcpLength + part));
         PutHost16(s + ip + 4, static_cast<u16>(Host16(s + ip + 4) + i));
@@ -777,8 +780,8 @@ u16 _TevoBuildFcoeFrame(ADAPTER_NODE* node, TxrxParameters* parameters, u32* crc
 
 // ---- IPsec frames ----
 
-u16 _TevoBuildIpSecPacket(ADAPTER_NODE* node, TxrxParameters* parameters, const u8* destinationMac,
-                          u16 userDataLength, const u8* userData, u32 layer4Type, u8* frame) {
+u16 _TevoBuildIpSecPacket(ADAPTER_NODE* node, TxrxParameters* parameters, const u8* destinationMac, u16 userDataLength,
+                          const u8* userData, u32 layer4Type, u8* frame) {
     _TEVO_PACKET_INFO* info = Info(node);
     if (info == NULL || Handle(node) == NULL || parameters == NULL || frame == NULL) {
         return 0;
@@ -872,14 +875,16 @@ namespace {
 
 // Where the two kinds of filter rule keep their fields.
 struct FilterKind {
-    u32 Kind;          // of OxaGetFilterCount
+    u32 Kind;  // of OxaGetFilterCount
     u32 OffloadBit;
     u32 RuleBytes;
-    u32 BuiltIn;       // the built-in list's offset in the record
+    u32 BuiltIn;  // the built-in list's offset in the record
     u32 Source, Destination, SourcePort, DestinationPort, Protocol;
 };
-const FilterKind kRivtar = {OXA_FILTER_KIND_RV, 25, OXA_RV_FILTER_BYTES, OXA_RV_PARAMS_BUILTIN_RULES, 16, 32, 36, 38, 43};
-const FilterKind kTuple = {OXA_FILTER_KIND_TUPLE, 26, OXA_TUPLE_FILTER_BYTES, OXA_TUPLE_PARAMS_BUILTIN_RULES, 0, 4, 8, 10, 12};
+const FilterKind kRivtar = {
+    OXA_FILTER_KIND_RV, 25, OXA_RV_FILTER_BYTES, OXA_RV_PARAMS_BUILTIN_RULES, 16, 32, 36, 38, 43};
+const FilterKind kTuple = {
+    OXA_FILTER_KIND_TUPLE, 26, OXA_TUPLE_FILTER_BYTES, OXA_TUPLE_PARAMS_BUILTIN_RULES, 0, 4, 8, 10, 12};
 
 struct FlowRule {
     u32 Source = 0;
@@ -1030,7 +1035,8 @@ u16 _TevoBuildCustomTcpIpPacket(ADAPTER_NODE* node, TxrxParameters* parameters, 
             PutHost16(h + 2, destinationPort);
             PutHost32(h + TEVO_TCP_OFFSET_SEQUENCE, 1);
             PutHost32(h + 8, 1);
-            PutHost16(h + TEVO_TCP_OFFSET_FLAGS, static_cast<u16>((Host16(h + TEVO_TCP_OFFSET_FLAGS) & 0xF000u) | 0x10u));
+            PutHost16(h + TEVO_TCP_OFFSET_FLAGS,
+                      static_cast<u16>((Host16(h + TEVO_TCP_OFFSET_FLAGS) & 0xF000u) | 0x10u));
             PutHost16(h + 14, 0x8000);
             PutHost32(Aux(tcp) + TEVO_AUX_TCP_CHECKSUM_MODE, 0);
             Aux(tcp)[TEVO_AUX_TCP_UPDATE_SEQUENCE] = 1;

@@ -172,7 +172,8 @@ void ArrangeRpcAbove(const _TEVO_PACKET_INFO* info, u32 count, u32 i, u8* frame,
 }  // namespace
 
 const u32 Global_SctpCrc32Table[256] = {
-#define TEVO_ROW(i) kSctpTable.Entries[i], kSctpTable.Entries[i + 1], kSctpTable.Entries[i + 2], kSctpTable.Entries[i + 3]
+#define TEVO_ROW(i) \
+    kSctpTable.Entries[i], kSctpTable.Entries[i + 1], kSctpTable.Entries[i + 2], kSctpTable.Entries[i + 3]
 #define TEVO_ROW16(i) TEVO_ROW(i), TEVO_ROW(i + 4), TEVO_ROW(i + 8), TEVO_ROW(i + 12)
     TEVO_ROW16(0),   TEVO_ROW16(16),  TEVO_ROW16(32),  TEVO_ROW16(48),  TEVO_ROW16(64),  TEVO_ROW16(80),
     TEVO_ROW16(96),  TEVO_ROW16(112), TEVO_ROW16(128), TEVO_ROW16(144), TEVO_ROW16(160), TEVO_ROW16(176),

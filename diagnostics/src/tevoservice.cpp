@@ -50,11 +50,24 @@ OXA_STATUS MultipleTransmitAndReceive(TxrxParameters*, OXA_LINK_SETTINGS*, u16, 
 }  // namespace
 
 _TEVO_ENGINE_CALLS Global_TevoEngineCalls = {
-    _TevoParseOpenScriptFile, _TevoTestRegistersFromScriptStructure, _TevoGenericMultiQueueReceive,
-    _TevoSendCommandPacket, GenericTestAdapterRegistersWithMatrix, _TevoGenericTestTimeToLink, _TevoTestForSpanningTree,
-    HssSetLanes, HssGetLanes, HssRunTest, RunIeeeTest, _TevoGenericTestTransmitAndReceiveLockStep,
-    _TevoGenericTestDualAdapterSenderResponder, _TevoLaunchMultipleAdapterExternalLoopback, MultipleTransmitAndReceive,
-    _TevoFindResponder, _TevoGenericTransmitToSenderLockStep, _TevoGenericPerformSmartBerTransmit,
+    _TevoParseOpenScriptFile,
+    _TevoTestRegistersFromScriptStructure,
+    _TevoGenericMultiQueueReceive,
+    _TevoSendCommandPacket,
+    GenericTestAdapterRegistersWithMatrix,
+    _TevoGenericTestTimeToLink,
+    _TevoTestForSpanningTree,
+    HssSetLanes,
+    HssGetLanes,
+    HssRunTest,
+    RunIeeeTest,
+    _TevoGenericTestTransmitAndReceiveLockStep,
+    _TevoGenericTestDualAdapterSenderResponder,
+    _TevoLaunchMultipleAdapterExternalLoopback,
+    MultipleTransmitAndReceive,
+    _TevoFindResponder,
+    _TevoGenericTransmitToSenderLockStep,
+    _TevoGenericPerformSmartBerTransmit,
     _TevoGenericPerformSmartBerReceive,
 };
 const _TEVO_ENGINE_CALLS Global_TevoEngineStandIns = Global_TevoEngineCalls;
@@ -85,8 +98,7 @@ OXA_STATUS TevoTestRegistersFromScriptStructure(ADAPTER_NODE* node, u32* offset,
     return Global_TevoEngineCalls.TestRegistersFromScriptStructure(node, offset, value, line);
 }
 
-OXA_STATUS TevoTestRegistersFromScriptFile(ADAPTER_NODE* node, const char* path, u32* offset, u32* value,
-                                           u32* line) {
+OXA_STATUS TevoTestRegistersFromScriptFile(ADAPTER_NODE* node, const char* path, u32* offset, u32* value, u32* line) {
     const OXA_STATUS status = TevoParseScriptFile(node, path, line);
     if (status != OXA_SUCCESS) {
         if (line != NULL) {
@@ -236,10 +248,9 @@ void TevoSetExtendedInterruptCapabilities(ADAPTER_NODE* node) {
         for (u32 b = 0; b < 32; b++) {
             count += (mask >> b) & 1u;
         }
-        _TEVO_MSIX_VECTOR* vectors =
-            count != 0 ? static_cast<_TEVO_MSIX_VECTOR*>(
-                             _OxaAllocateMemory(count * sizeof(_TEVO_MSIX_VECTOR), __FILE__, __LINE__))
-                       : NULL;
+        _TEVO_MSIX_VECTOR* vectors = count != 0 ? static_cast<_TEVO_MSIX_VECTOR*>(_OxaAllocateMemory(
+                                                      count * sizeof(_TEVO_MSIX_VECTOR), __FILE__, __LINE__))
+                                                : NULL;
         u64 bus = 0;
         const OXA_UPTR page =
             vectors != NULL ? _OxaAllocateDeviceDmaMemory(handle, 4096, 4096, &bus, __FILE__, __LINE__) : 0;

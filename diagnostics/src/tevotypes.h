@@ -39,17 +39,17 @@ struct TxrxParameters {
     u32 RxQueueNumber;                 // 0xFFFFFFFF round robin
     u32 Unused1;
     u32 Unused2;
-    u8 ExpectedSourceMac[6];           // also ExpectedSourceAddress
-    u32 DestinationMacCount;           // also DestinationAddressCount
-    u32 MaxMissingPackets;             // also MaxMissingPacketResets
+    u8 ExpectedSourceMac[6];  // also ExpectedSourceAddress
+    u32 DestinationMacCount;  // also DestinationAddressCount
+    u32 MaxMissingPackets;    // also MaxMissingPacketResets
     u32 OffloadMode;
-    u32 PacketFormat;                  // 0xFF << 24 | header type << 16 | data pattern
+    u32 PacketFormat;  // 0xFF << 24 | header type << 16 | data pattern
     u32 PacketVerifyPercentage;
-    u32 LockStepExCount;               // also LockStepExBytes
+    u32 LockStepExCount;  // also LockStepExBytes
     u32 ThreadCount;
     u32 Unused3;
     u8 ClearStatsCounts;
-    u8 StopOnRxDescriptorCrcError;     // also CheckRxDescriptorCrcError
+    u8 StopOnRxDescriptorCrcError;  // also CheckRxDescriptorCrcError
     u8 BlindLinkWait;
     u8 UseTevoHardwareStats;
     u8 ContinueAfterVerifyError;
@@ -65,13 +65,13 @@ struct TxrxParameters {
     u8 GenerateRandomPayloadSize;
     u8 SmartEchoDisabled;
     u8 TxPacketPacingDisabled;
-    u8 ResetOnMissingPacket;           // also CheckHwStatFailures
+    u8 ResetOnMissingPacket;  // also CheckHwStatFailures
     u8 VlanStrippingEnabled;
     u8 VlanFilterintEnabled;
     u8 VerifyHwGeneratedCrc;
     u8 VerifyPacketDataCrc;
     u8 VerifyReceiveData;
-    u8 CheckSourceMac;                 // also CheckSourceAddress
+    u8 CheckSourceMac;  // also CheckSourceAddress
     u8 UseMultipleThreads;
     u8 DisableStoreBadPackets;
 };
@@ -81,7 +81,7 @@ static_assert(offsetof(TxrxParameters, ExpectedSourceMac) == 96, "source address
 static_assert(offsetof(TxrxParameters, ClearStatsCounts) == 136, "flags after the thread count");
 
 // Data patterns (bits 0-15 of PacketFormat).
-#define TEVO_DATA_PATTERN(format) ((format) & 0xFFFFu)
+#define TEVO_DATA_PATTERN(format) ((format)&0xFFFFu)
 #define TEVO_DATA_PATTERN_CALLER 2u  // frames from the caller's bytes or the blast file
 
 // The timesync loop test's record: the parameters, the mode (0 this
@@ -120,11 +120,11 @@ struct _TEVO_DIAGS_STATS {
     u64 PacketsSent;              // 18
     u64 TransmitFailures;         // 19, of the responder
     u64 Reserved20;
-    u64 ReceiveFailures;          // 21, receive time-outs of the responder
-    u64 VerificationErrors;       // 22
-    u64 VerificationSuccesses;    // 23
-    u64 DataCrcErrors;            // 24
-    u64 DataCrcMatches;           // 25
+    u64 ReceiveFailures;        // 21, receive time-outs of the responder
+    u64 VerificationErrors;     // 22
+    u64 VerificationSuccesses;  // 23
+    u64 DataCrcErrors;          // 24
+    u64 DataCrcMatches;         // 25
     u64 Reserved26;
     u64 Reserved27;
 };
@@ -161,9 +161,9 @@ struct _TEVO_REGISTER_MATRIX_ENTRY {
     u32 LastRead;  // the raw value of the last read
     u32 WriteMask;
     u32 WriteValue;
-    u16 Delay;     // microseconds after the write
+    u16 Delay;  // microseconds after the write
     u8 WriteFlag;
-    u8 Passed;     // an entry that passed is not read again
+    u8 Passed;  // an entry that passed is not read again
 };
 static_assert(sizeof(_TEVO_REGISTER_MATRIX_ENTRY) == 28, "a matrix entry is 28 bytes");
 
@@ -219,94 +219,94 @@ typedef void (*TEVO_TXRX_CALLBACK)(void* context);
 #define TEVO_N ADAPTER_NODE*
 #define TEVO_OFFLOAD_ARGS (TEVO_N, TEVO_P, TEVO_L, u32*)
 // S(slot, Name, Ret, Params)
-#define TEVO_SLOT_TABLE(S) \
-S(0, Loopback, OXA_STATUS, (TEVO_N, TEVO_P, u8*, u16, u8*, u32*)) \
-S(1, TransmitAndReceive, OXA_STATUS, (TEVO_N, TEVO_P, u8*, u16, u8*, u32*)) \
-S(2, Transmit, OXA_STATUS, (TEVO_N, TEVO_P, u8*, u16, u8*, u32*)) \
-S(3, BlastTransmit, OXA_STATUS, (TEVO_N, TEVO_P, u8*, u32*)) \
-S(4, SetupExternalLoopback, OXA_STATUS, (TEVO_N, u32, TEVO_P)) \
-S(5, UpdateTxStats, OXA_STATUS, (TEVO_N, TEVO_P)) \
-S(6, AllocateHwStats, OXA_STATUS, (TEVO_N)) \
-S(7, GetDefaultLinkSettings, OXA_STATUS, (TEVO_N, TEVO_L)) \
-S(8, GetIeeeStats, OXA_STATUS, (TEVO_N, void*)) \
-S(9, SetMacAddressPacketClassification, OXA_STATUS, (TEVO_N, u32, u8)) \
-S(10, ReceiveAndCheckIpv4Checksum, OXA_STATUS, (TEVO_N, TEVO_P, u32, u8*)) \
-S(11, AdapterSpecificInit, OXA_STATUS, (TEVO_N, u32)) \
-S(12, TestIovMailbox, OXA_STATUS, (TEVO_N, u8*, u8*)) \
-S(13, ValidateSctpTxRxOffload, OXA_STATUS, (TEVO_N, void*, void*, void*, void*, void*, void*, void*)) \
-S(14, ConfigureTupleFiltersForTest, OXA_STATUS, (TEVO_N, void*)) \
-S(15, TestLoopback, OXA_STATUS, (TEVO_N, TEVO_P, TEVO_L, u16, u8*, u32*, u32)) \
-S(16, TestPhyLoopback, OXA_STATUS, (TEVO_N, TEVO_P, u8*, u16, u8*, u32*)) \
-S(17, TestMacLoopback, OXA_STATUS, (TEVO_N, TEVO_P, u8*, u16, u8*, u32*)) \
-S(18, TestTcvrLoopback, OXA_STATUS, (TEVO_N, TEVO_P, u8*, u16, u8*, u32*)) \
-S(19, TestAdapterRegisters, OXA_STATUS, (TEVO_N, u32*, u32*)) \
-S(20, TestAdapterInterrupt, OXA_STATUS, (TEVO_N)) \
-S(21, TestFifo, OXA_STATUS, (TEVO_N, u32*)) \
-S(22, TestForLink, OXA_STATUS, (TEVO_N, u32*)) \
-S(23, TestTransmit, OXA_STATUS, (TEVO_N, TEVO_P, TEVO_L, u8*, u16, u8*, u32*)) \
-S(24, TestBlastTransmit, OXA_STATUS, (TEVO_N, TEVO_P, TEVO_L, u8*, const char*, u32*)) \
-S(25, TestReceive, OXA_STATUS, (TEVO_N, TEVO_P, TEVO_L, u16, u8*, u32*)) \
-S(26, TestPerformBerTransmit, OXA_STATUS, (TEVO_N, TEVO_L, TEVO_P, u32*)) \
-S(27, TestPerformBerReceive, OXA_STATUS, (TEVO_N, TEVO_L, TEVO_P, u32*)) \
-S(28, TestTransmitAndReceive, OXA_STATUS, (TEVO_N, TEVO_P, TEVO_L, u8*, u16, u8*, u32*)) \
-S(29, TestSender, OXA_STATUS, (TEVO_N, u32, TEVO_L, u16, u8*, u32*)) \
-S(30, TestResponder, OXA_STATUS, (TEVO_N, TEVO_P, u32, u32*)) \
-S(31, TestEeprom, OXA_STATUS, (TEVO_N)) \
-S(32, TestTimesyncMasterMode, OXA_STATUS, (TEVO_N, _TEVO_TIMESYNC_TEST_PARAMETERS*, u32*)) \
-S(33, TestTimesyncSlaveMode, OXA_STATUS, (TEVO_N, _TEVO_TIMESYNC_TEST_PARAMETERS*, u32*)) \
-S(34, TestTransmitAndReceiveLockStep, OXA_STATUS, (TEVO_N, TEVO_P, u8*, u16, u8*, u32*)) \
-S(35, TestTransmitAndReceiveIncPayload, OXA_STATUS, (TEVO_N, TEVO_P, u8*, u32*)) \
-S(36, TestIPSecurity, OXA_STATUS, (TEVO_N, void*, u32*)) \
-S(37, TestForModem, OXA_STATUS, (TEVO_N)) \
-S(38, IsDesSupported, BOOLEAN, (TEVO_N, u32)) \
-S(39, GetCableQuality, OXA_STATUS, (TEVO_N, u8*, _TEVO_CABLE_QUALITY*)) \
-S(40, TestFirmwareInterface, OXA_STATUS, (TEVO_N)) \
-S(41, TestHmx, OXA_STATUS, (TEVO_N)) \
-S(42, GetHmxStatus, OXA_STATUS, (TEVO_N, u32*, u32*, u32*)) \
-S(43, PreconfiguredLoopbackTest, OXA_STATUS, (TEVO_N, u32, u32*)) \
-S(44, PreconfiguredExtendedLoopbackTest, OXA_STATUS, (TEVO_N, u32, u32*)) \
-S(45, TestCircuitBreakerFilter, OXA_STATUS, (TEVO_N)) \
-S(46, TestTxChecksumOffload, OXA_STATUS, TEVO_OFFLOAD_ARGS) \
-S(47, TestVlan, OXA_STATUS, TEVO_OFFLOAD_ARGS) \
-S(48, TestPoolqSupportInHw, OXA_STATUS, TEVO_OFFLOAD_ARGS) \
-S(49, TestDceArbiters, OXA_STATUS, TEVO_OFFLOAD_ARGS) \
-S(50, TestMultipleRxQueues, OXA_STATUS, TEVO_OFFLOAD_ARGS) \
-S(51, TestRxChecksumOffload, OXA_STATUS, TEVO_OFFLOAD_ARGS) \
-S(52, TestNfsPacketIdentification, OXA_STATUS, TEVO_OFFLOAD_ARGS) \
-S(53, TestPhyPowerDown, OXA_STATUS, (TEVO_N)) \
-S(54, TestLinkDisconnect, OXA_STATUS, (TEVO_N, u8)) \
-S(55, TestMacSecOffload, OXA_STATUS, TEVO_OFFLOAD_ARGS) \
-S(56, TestIpSecOffload, OXA_STATUS, TEVO_OFFLOAD_ARGS) \
-S(57, TestIpSecTsoOffload, OXA_STATUS, TEVO_OFFLOAD_ARGS) \
-S(58, Reserved58, OXA_STATUS, (TEVO_N)) \
-S(59, TestBcnRx, OXA_STATUS, (TEVO_N, TEVO_P, u32, u32*)) \
-S(60, TestBcnTx, OXA_STATUS, TEVO_OFFLOAD_ARGS) \
-S(61, TestIov, OXA_STATUS, (TEVO_N, u32*)) \
-S(62, TestTimeSyncOffload, OXA_STATUS, TEVO_OFFLOAD_ARGS) \
-S(63, TestWakeUpFilters, OXA_STATUS, TEVO_OFFLOAD_ARGS) \
-S(64, TestSctpTxCrcOffload, OXA_STATUS, TEVO_OFFLOAD_ARGS) \
-S(65, TestSctpRxCrcOffload, OXA_STATUS, TEVO_OFFLOAD_ARGS) \
-S(66, PreconfiguredRxFilterTest, OXA_STATUS, (TEVO_N, u32*)) \
-S(67, TestRscOffload, OXA_STATUS, TEVO_OFFLOAD_ARGS) \
-S(68, TestFcoeTxCrcOffload, OXA_STATUS, (TEVO_N)) \
-S(69, CalculateCurrentWireSpeed, u64, (TEVO_N)) \
-S(70, GetTotalBytesTransmitted, u64, (TEVO_N, u64*)) \
-S(71, GetTotalBytesReceived, u64, (TEVO_N, u64*)) \
-S(72, GetSupportedTests, OXA_STATUS, (TEVO_N, u32*, u32*)) \
-S(73, TestExternalLoopback, OXA_STATUS, (TEVO_N, u32*, u8*, u32*)) \
-S(74, TestTdr, OXA_STATUS, (TEVO_N, char*, u32*)) \
-S(75, PollForValidLinkState, u8, (TEVO_N, u32*, u32, u8)) \
-S(76, TestFanFailure, OXA_STATUS, (TEVO_N)) \
-S(77, TestTupleOffload, OXA_STATUS, TEVO_OFFLOAD_ARGS) \
-S(78, TestRss, OXA_STATUS, TEVO_OFFLOAD_ARGS) \
-S(79, TestFcoeTxRxFeatures, OXA_STATUS, TEVO_OFFLOAD_ARGS) \
-S(80, TestAdapterMsiXInterrupt, OXA_STATUS, (TEVO_N)) \
-S(81, TestRivtarOffload, OXA_STATUS, TEVO_OFFLOAD_ARGS) \
-S(82, TestMemoryShorts, OXA_STATUS, (TEVO_N, u32*)) \
-S(83, TestEcc, OXA_STATUS, (TEVO_N, u32*)) \
-S(84, CheckHwAlarm, OXA_STATUS, (TEVO_N)) \
-S(85, TestHwAlarm, OXA_STATUS, (TEVO_N)) \
-S(86, TestEee, OXA_STATUS, (TEVO_N, u32, u32))
+#define TEVO_SLOT_TABLE(S)                                                                                \
+    S(0, Loopback, OXA_STATUS, (TEVO_N, TEVO_P, u8*, u16, u8*, u32*))                                     \
+    S(1, TransmitAndReceive, OXA_STATUS, (TEVO_N, TEVO_P, u8*, u16, u8*, u32*))                           \
+    S(2, Transmit, OXA_STATUS, (TEVO_N, TEVO_P, u8*, u16, u8*, u32*))                                     \
+    S(3, BlastTransmit, OXA_STATUS, (TEVO_N, TEVO_P, u8*, u32*))                                          \
+    S(4, SetupExternalLoopback, OXA_STATUS, (TEVO_N, u32, TEVO_P))                                        \
+    S(5, UpdateTxStats, OXA_STATUS, (TEVO_N, TEVO_P))                                                     \
+    S(6, AllocateHwStats, OXA_STATUS, (TEVO_N))                                                           \
+    S(7, GetDefaultLinkSettings, OXA_STATUS, (TEVO_N, TEVO_L))                                            \
+    S(8, GetIeeeStats, OXA_STATUS, (TEVO_N, void*))                                                       \
+    S(9, SetMacAddressPacketClassification, OXA_STATUS, (TEVO_N, u32, u8))                                \
+    S(10, ReceiveAndCheckIpv4Checksum, OXA_STATUS, (TEVO_N, TEVO_P, u32, u8*))                            \
+    S(11, AdapterSpecificInit, OXA_STATUS, (TEVO_N, u32))                                                 \
+    S(12, TestIovMailbox, OXA_STATUS, (TEVO_N, u8*, u8*))                                                 \
+    S(13, ValidateSctpTxRxOffload, OXA_STATUS, (TEVO_N, void*, void*, void*, void*, void*, void*, void*)) \
+    S(14, ConfigureTupleFiltersForTest, OXA_STATUS, (TEVO_N, void*))                                      \
+    S(15, TestLoopback, OXA_STATUS, (TEVO_N, TEVO_P, TEVO_L, u16, u8*, u32*, u32))                        \
+    S(16, TestPhyLoopback, OXA_STATUS, (TEVO_N, TEVO_P, u8*, u16, u8*, u32*))                             \
+    S(17, TestMacLoopback, OXA_STATUS, (TEVO_N, TEVO_P, u8*, u16, u8*, u32*))                             \
+    S(18, TestTcvrLoopback, OXA_STATUS, (TEVO_N, TEVO_P, u8*, u16, u8*, u32*))                            \
+    S(19, TestAdapterRegisters, OXA_STATUS, (TEVO_N, u32*, u32*))                                         \
+    S(20, TestAdapterInterrupt, OXA_STATUS, (TEVO_N))                                                     \
+    S(21, TestFifo, OXA_STATUS, (TEVO_N, u32*))                                                           \
+    S(22, TestForLink, OXA_STATUS, (TEVO_N, u32*))                                                        \
+    S(23, TestTransmit, OXA_STATUS, (TEVO_N, TEVO_P, TEVO_L, u8*, u16, u8*, u32*))                        \
+    S(24, TestBlastTransmit, OXA_STATUS, (TEVO_N, TEVO_P, TEVO_L, u8*, const char*, u32*))                \
+    S(25, TestReceive, OXA_STATUS, (TEVO_N, TEVO_P, TEVO_L, u16, u8*, u32*))                              \
+    S(26, TestPerformBerTransmit, OXA_STATUS, (TEVO_N, TEVO_L, TEVO_P, u32*))                             \
+    S(27, TestPerformBerReceive, OXA_STATUS, (TEVO_N, TEVO_L, TEVO_P, u32*))                              \
+    S(28, TestTransmitAndReceive, OXA_STATUS, (TEVO_N, TEVO_P, TEVO_L, u8*, u16, u8*, u32*))              \
+    S(29, TestSender, OXA_STATUS, (TEVO_N, u32, TEVO_L, u16, u8*, u32*))                                  \
+    S(30, TestResponder, OXA_STATUS, (TEVO_N, TEVO_P, u32, u32*))                                         \
+    S(31, TestEeprom, OXA_STATUS, (TEVO_N))                                                               \
+    S(32, TestTimesyncMasterMode, OXA_STATUS, (TEVO_N, _TEVO_TIMESYNC_TEST_PARAMETERS*, u32*))            \
+    S(33, TestTimesyncSlaveMode, OXA_STATUS, (TEVO_N, _TEVO_TIMESYNC_TEST_PARAMETERS*, u32*))             \
+    S(34, TestTransmitAndReceiveLockStep, OXA_STATUS, (TEVO_N, TEVO_P, u8*, u16, u8*, u32*))              \
+    S(35, TestTransmitAndReceiveIncPayload, OXA_STATUS, (TEVO_N, TEVO_P, u8*, u32*))                      \
+    S(36, TestIPSecurity, OXA_STATUS, (TEVO_N, void*, u32*))                                              \
+    S(37, TestForModem, OXA_STATUS, (TEVO_N))                                                             \
+    S(38, IsDesSupported, BOOLEAN, (TEVO_N, u32))                                                         \
+    S(39, GetCableQuality, OXA_STATUS, (TEVO_N, u8*, _TEVO_CABLE_QUALITY*))                               \
+    S(40, TestFirmwareInterface, OXA_STATUS, (TEVO_N))                                                    \
+    S(41, TestHmx, OXA_STATUS, (TEVO_N))                                                                  \
+    S(42, GetHmxStatus, OXA_STATUS, (TEVO_N, u32*, u32*, u32*))                                           \
+    S(43, PreconfiguredLoopbackTest, OXA_STATUS, (TEVO_N, u32, u32*))                                     \
+    S(44, PreconfiguredExtendedLoopbackTest, OXA_STATUS, (TEVO_N, u32, u32*))                             \
+    S(45, TestCircuitBreakerFilter, OXA_STATUS, (TEVO_N))                                                 \
+    S(46, TestTxChecksumOffload, OXA_STATUS, TEVO_OFFLOAD_ARGS)                                           \
+    S(47, TestVlan, OXA_STATUS, TEVO_OFFLOAD_ARGS)                                                        \
+    S(48, TestPoolqSupportInHw, OXA_STATUS, TEVO_OFFLOAD_ARGS)                                            \
+    S(49, TestDceArbiters, OXA_STATUS, TEVO_OFFLOAD_ARGS)                                                 \
+    S(50, TestMultipleRxQueues, OXA_STATUS, TEVO_OFFLOAD_ARGS)                                            \
+    S(51, TestRxChecksumOffload, OXA_STATUS, TEVO_OFFLOAD_ARGS)                                           \
+    S(52, TestNfsPacketIdentification, OXA_STATUS, TEVO_OFFLOAD_ARGS)                                     \
+    S(53, TestPhyPowerDown, OXA_STATUS, (TEVO_N))                                                         \
+    S(54, TestLinkDisconnect, OXA_STATUS, (TEVO_N, u8))                                                   \
+    S(55, TestMacSecOffload, OXA_STATUS, TEVO_OFFLOAD_ARGS)                                               \
+    S(56, TestIpSecOffload, OXA_STATUS, TEVO_OFFLOAD_ARGS)                                                \
+    S(57, TestIpSecTsoOffload, OXA_STATUS, TEVO_OFFLOAD_ARGS)                                             \
+    S(58, Reserved58, OXA_STATUS, (TEVO_N))                                                               \
+    S(59, TestBcnRx, OXA_STATUS, (TEVO_N, TEVO_P, u32, u32*))                                             \
+    S(60, TestBcnTx, OXA_STATUS, TEVO_OFFLOAD_ARGS)                                                       \
+    S(61, TestIov, OXA_STATUS, (TEVO_N, u32*))                                                            \
+    S(62, TestTimeSyncOffload, OXA_STATUS, TEVO_OFFLOAD_ARGS)                                             \
+    S(63, TestWakeUpFilters, OXA_STATUS, TEVO_OFFLOAD_ARGS)                                               \
+    S(64, TestSctpTxCrcOffload, OXA_STATUS, TEVO_OFFLOAD_ARGS)                                            \
+    S(65, TestSctpRxCrcOffload, OXA_STATUS, TEVO_OFFLOAD_ARGS)                                            \
+    S(66, PreconfiguredRxFilterTest, OXA_STATUS, (TEVO_N, u32*))                                          \
+    S(67, TestRscOffload, OXA_STATUS, TEVO_OFFLOAD_ARGS)                                                  \
+    S(68, TestFcoeTxCrcOffload, OXA_STATUS, (TEVO_N))                                                     \
+    S(69, CalculateCurrentWireSpeed, u64, (TEVO_N))                                                       \
+    S(70, GetTotalBytesTransmitted, u64, (TEVO_N, u64*))                                                  \
+    S(71, GetTotalBytesReceived, u64, (TEVO_N, u64*))                                                     \
+    S(72, GetSupportedTests, OXA_STATUS, (TEVO_N, u32*, u32*))                                            \
+    S(73, TestExternalLoopback, OXA_STATUS, (TEVO_N, u32*, u8*, u32*))                                    \
+    S(74, TestTdr, OXA_STATUS, (TEVO_N, char*, u32*))                                                     \
+    S(75, PollForValidLinkState, u8, (TEVO_N, u32*, u32, u8))                                             \
+    S(76, TestFanFailure, OXA_STATUS, (TEVO_N))                                                           \
+    S(77, TestTupleOffload, OXA_STATUS, TEVO_OFFLOAD_ARGS)                                                \
+    S(78, TestRss, OXA_STATUS, TEVO_OFFLOAD_ARGS)                                                         \
+    S(79, TestFcoeTxRxFeatures, OXA_STATUS, TEVO_OFFLOAD_ARGS)                                            \
+    S(80, TestAdapterMsiXInterrupt, OXA_STATUS, (TEVO_N))                                                 \
+    S(81, TestRivtarOffload, OXA_STATUS, TEVO_OFFLOAD_ARGS)                                               \
+    S(82, TestMemoryShorts, OXA_STATUS, (TEVO_N, u32*))                                                   \
+    S(83, TestEcc, OXA_STATUS, (TEVO_N, u32*))                                                            \
+    S(84, CheckHwAlarm, OXA_STATUS, (TEVO_N))                                                             \
+    S(85, TestHwAlarm, OXA_STATUS, (TEVO_N))                                                              \
+    S(86, TestEee, OXA_STATUS, (TEVO_N, u32, u32))
 
 #define TEVO_SLOT_COUNT 87
 
@@ -346,37 +346,37 @@ struct _TEVO_MSIX_VECTOR {
 };
 
 struct _ADAPTER_NODE {
-    OXA_ADAPTER_HANDLE Handle;                  // 1: NULL while not open
-    u8 PermanentMacAddress[6];                  // 2
-    _TEVO_FUNC_POINTERS FuncPointers;           // 3
-    _TEVO_DIAGS_STATS Stats;                    // 4
-    OXA_DEVICE_LOCATION Location;               // 5
-    PCI_DEVICE PciDevice;                       // 6
-    OXA_DEVICE OxaDevice;                       // 7: directly behind the PCI record
-    void* HwStats;                              // 8: slot 6's block
-    _TEVO_REGISTER_SCRIPT_NODE* RegisterScript; // 9
-    OXA_INIT_FLAGS InitFlags;                   // 10
-    u32 CallbackInterval;                       // 11: milliseconds, 0 none registered
-    TEVO_TXRX_CALLBACK CallbackFunction;        // 12
-    u64 LastCallbackTime;                       // 13
-    void* CallbackContext;                      // 14
-    u32 CurrentTestStatus;                      // 15
-    _TEVO_CORRUPTED_PACKET CorruptedPacket;     // 16-20
-    u32 MsixVectorCount;                        // 21
-    _TEVO_MSIX_VECTOR* MsixVectors;             // 22
-    void* MsixMessagePage;                      // 23
-    u64 MsixTableLocation;                      // 24
-    u32 MsixTableOffset;                        // 25
-    u32 MsixCapabilityOffset;                   // 26
-    void* MsiMessagePage;                       // 27
-    u64 MsiMessagePageBusAddress;               // 28
-    u32 MsiCapabilityOffset;                    // 29
-    OXA_LINK_STATE CachedLinkState;             // 30
-    u8 RandomTable[256];                        // 31
-    _TEVO_PACKET_INFO* PacketInfo;              // 32
-    void* ThreadContexts;                       // 33: the engine's
-    _TEVO_QUEUE_STATS* RxQueueStats;            // 34: one per receive queue
-    u32 PreferredLoopbackMode;                  // 35
+    OXA_ADAPTER_HANDLE Handle;                   // 1: NULL while not open
+    u8 PermanentMacAddress[6];                   // 2
+    _TEVO_FUNC_POINTERS FuncPointers;            // 3
+    _TEVO_DIAGS_STATS Stats;                     // 4
+    OXA_DEVICE_LOCATION Location;                // 5
+    PCI_DEVICE PciDevice;                        // 6
+    OXA_DEVICE OxaDevice;                        // 7: directly behind the PCI record
+    void* HwStats;                               // 8: slot 6's block
+    _TEVO_REGISTER_SCRIPT_NODE* RegisterScript;  // 9
+    OXA_INIT_FLAGS InitFlags;                    // 10
+    u32 CallbackInterval;                        // 11: milliseconds, 0 none registered
+    TEVO_TXRX_CALLBACK CallbackFunction;         // 12
+    u64 LastCallbackTime;                        // 13
+    void* CallbackContext;                       // 14
+    u32 CurrentTestStatus;                       // 15
+    _TEVO_CORRUPTED_PACKET CorruptedPacket;      // 16-20
+    u32 MsixVectorCount;                         // 21
+    _TEVO_MSIX_VECTOR* MsixVectors;              // 22
+    void* MsixMessagePage;                       // 23
+    u64 MsixTableLocation;                       // 24
+    u32 MsixTableOffset;                         // 25
+    u32 MsixCapabilityOffset;                    // 26
+    void* MsiMessagePage;                        // 27
+    u64 MsiMessagePageBusAddress;                // 28
+    u32 MsiCapabilityOffset;                     // 29
+    OXA_LINK_STATE CachedLinkState;              // 30
+    u8 RandomTable[256];                         // 31
+    _TEVO_PACKET_INFO* PacketInfo;               // 32
+    void* ThreadContexts;                        // 33: the engine's
+    _TEVO_QUEUE_STATS* RxQueueStats;             // 34: one per receive queue
+    u32 PreferredLoopbackMode;                   // 35
 };
 static_assert(offsetof(_ADAPTER_NODE, OxaDevice) == offsetof(_ADAPTER_NODE, PciDevice) + sizeof(PCI_DEVICE),
               "the Oxa device record follows the PCI record");

@@ -22,10 +22,10 @@
 #define FIM_EEPROM_PORT_MODE_FUNCTION3 0x3Bu
 
 // Setup word fields.
-#define FIM_SETUP_WAIT_TIME_MASK 0x00C0u     // 11 = 0 s, 00 = 2 s, 01 = 3 s, 10 = 5 s
+#define FIM_SETUP_WAIT_TIME_MASK 0x00C0u  // 11 = 0 s, 00 = 2 s, 01 = 3 s, 10 = 5 s
 #define FIM_SETUP_WAIT_TIME_SHIFT 6u
-#define FIM_SETUP_CTRL_S_MESSAGE 0x0100u     // 1 = show the Ctrl-S setup message
-#define FIM_SETUP_FORCED_LINK_MASK 0x1C00u   // bit 12 full duplex, bits 11:10 speed
+#define FIM_SETUP_CTRL_S_MESSAGE 0x0100u    // 1 = show the Ctrl-S setup message
+#define FIM_SETUP_FORCED_LINK_MASK 0x1C00u  // bit 12 full duplex, bits 11:10 speed
 #define FIM_SETUP_FORCED_10_HALF 0x0400u
 #define FIM_SETUP_FORCED_100_HALF 0x0800u
 #define FIM_SETUP_FORCED_10_FULL 0x1400u
@@ -103,11 +103,11 @@ BOOLEAN FimEepromImageHolds(OXA_ADAPTER_HANDLE adapter);
 
 #pragma pack(push, 1)
 struct _FIM_FCOE_TARGET {
-    u8 Wwpn[8];     // byte 0 first, as written on the command line
-    u16 Lun;        // 0 to 255
-    u16 Vlan;       // 0 to 4094
-    u8 BootOrder;   // 0 to 4; 0 keeps the target out of the boot order
-    u8 Reserved[3]; // cleared whenever the boot order is written
+    u8 Wwpn[8];      // byte 0 first, as written on the command line
+    u16 Lun;         // 0 to 255
+    u16 Vlan;        // 0 to 4094
+    u8 BootOrder;    // 0 to 4; 0 keeps the target out of the boot order
+    u8 Reserved[3];  // cleared whenever the boot order is written
 };
 #pragma pack(pop)
 static_assert(sizeof(_FIM_FCOE_TARGET) == 16, "an FCoE boot target is 8 words");

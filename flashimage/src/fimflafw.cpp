@@ -163,9 +163,8 @@ OXA_STATUS FimGetAdapterFlashFirmwareVersions(OXA_ADAPTER_HANDLE adapter, u16 ve
                 if (part == 0) {
                     continue;
                 }
-                if (part >= remaining ||
-                    _FimFillImageVersion(adapter, static_cast<u32>(offset + part), versions, types, nullptr) !=
-                        OXA_SUCCESS) {
+                if (part >= remaining || _FimFillImageVersion(adapter, static_cast<u32>(offset + part), versions, types,
+                                                              nullptr) != OXA_SUCCESS) {
                     return FIM_STATUS_FLASH_OPERATION();
                 }
             }
@@ -237,8 +236,8 @@ OXA_STATUS FimGetFlashFirmwareVersions(const u8* chain, u32 size, u16 versions[]
         const u8* image = chain + offset;
         const u32 available = size - offset;
         const u8* pcir = _FimPciData(chain, size, offset);
-        if (available < 2 || FimGet16(image) != FIM_ROM_SIGNATURE || pcir == nullptr ||
-            memcmp(pcir, "PCIR", 4) != 0 || FimGet16(pcir + FIM_PCIR_VENDOR) != OXA_MAKER_VENDOR_ID) {
+        if (available < 2 || FimGet16(image) != FIM_ROM_SIGNATURE || pcir == nullptr || memcmp(pcir, "PCIR", 4) != 0 ||
+            FimGet16(pcir + FIM_PCIR_VENDOR) != OXA_MAKER_VENDOR_ID) {
             break;
         }
         if (offset == 0) {
@@ -259,8 +258,7 @@ OXA_STATUS FimGetFlashFirmwareVersions(const u8* chain, u32 size, u16 versions[]
             // Unlike the flash reader, every EFI kind is kept in one entry.
             u16 bit = 0;
             u32 entry = 0;
-            _FimEfiKind(available >= FIM_ROM_EFI_MACHINE + 2 ? FimGet16(image + FIM_ROM_EFI_MACHINE) : 0, &bit,
-                        &entry);
+            _FimEfiKind(available >= FIM_ROM_EFI_MACHINE + 2 ? FimGet16(image + FIM_ROM_EFI_MACHINE) : 0, &bit, &entry);
             *types |= bit;
             versions[FIM_VERSION_EFI_X64] = _FimDecimalBuild(revision);
         }
@@ -360,8 +358,8 @@ OXA_STATUS FimGetFlashFirmwareVersionsEx(OXA_ADAPTER_HANDLE adapter, const u8* d
         u8* payload = static_cast<u8*>(_OxaAllocateMemory(size, __FILE__, __LINE__));
         u32 length = size;
         // A failed allocation makes the header strip refuse the call.
-        OXA_STATUS status = payload == nullptr ? FIM_STATUS_BAD_PARAMETER()
-                                               : FimStripFlbHeader(data, size, payload, &length, deviceId);
+        OXA_STATUS status =
+            payload == nullptr ? FIM_STATUS_BAD_PARAMETER() : FimStripFlbHeader(data, size, payload, &length, deviceId);
         if (status == OXA_SUCCESS) {
             status = FimGetFlashFirmwareVersions(payload, length, versions, types, &chainDevice);
         }
@@ -374,7 +372,7 @@ OXA_STATUS FimGetFlashFirmwareVersionsEx(OXA_ADAPTER_HANDLE adapter, const u8* d
 
 // ---- The preboot capability word ----
 
-#define FIM_PREBOOT_SETUP_MASK 0x0027u      // legacy boot field: bits 5 and 2:0
+#define FIM_PREBOOT_SETUP_MASK 0x0027u  // legacy boot field: bits 5 and 2:0
 #define FIM_PREBOOT_DISCRETE_MASK 0x0037u
 #define FIM_SETUP_LEGACY_PXE 0x0020u
 #define FIM_SETUP_LEGACY_ISCSI 0x0001u
@@ -404,8 +402,7 @@ static OXA_STATUS _FimWriteDefaultIscsiBlock(OXA_ADAPTER_HANDLE adapter) {
         FimPut16(port + FIM_ISCSI_TARGET_PORT, FIM_ISCSI_DEFAULT_TARGET_PORT);
     }
     for (u32 word = 0; word < length / 2; word++) {
-        if (OxaWriteEeprom16(adapter, FIM_ISCSI_DEFAULT_BLOCK_WORD + word, FimGet16(block + 2 * word)) !=
-            OXA_SUCCESS) {
+        if (OxaWriteEeprom16(adapter, FIM_ISCSI_DEFAULT_BLOCK_WORD + word, FimGet16(block + 2 * word)) != OXA_SUCCESS) {
             return FIM_STATUS_EEPROM_WRITE();
         }
     }

@@ -225,7 +225,7 @@ OXA_STATUS FimEnableFlash(OXA_ADAPTER_HANDLE adapter, BOOLEAN enable) {
     }
     if (type == FIM_FAMILY_SIGNATURE_ONLY) {
         return _FimFlashCompensationWorkaround(adapter, enable) == OXA_SUCCESS ? OXA_SUCCESS
-                                                                              : FIM_STATUS_FLASH_OPERATION();
+                                                                               : FIM_STATUS_FLASH_OPERATION();
     }
     if (type >= 6 && type <= 8 && OXA_LOCATION_DEVICE(location) == FIM_UNBOOTABLE_DEVICE_NUMBER &&
         (info.DeviceId == 0x10B5 || info.DeviceId == 0x101D)) {

@@ -62,15 +62,40 @@ BOOLEAN _FimRecordListsDevice(const FIM_FLB_RECORD* record, u16 deviceId) {
 
 // ---- The built-in combo rules ----
 
-#define LE16(v) static_cast<u8>((v) & 0xFF), static_cast<u8>(((v) >> 8) & 0xFF)
-#define LE32(v) LE16((v) & 0xFFFF), LE16(((v) >> 16) & 0xFFFF)
-#define RULE(device, subsystem, types, flags) \
-    LE16(OXA_MAKER_VENDOR_ID), LE16(device), LE16(OXA_MAKER_VENDOR_ID), LE16(subsystem), LE16(types), LE16(flags), 0, 0, 0, 0
+#define LE16(v) static_cast<u8>((v)&0xFF), static_cast<u8>(((v) >> 8) & 0xFF)
+#define LE32(v) LE16((v)&0xFFFF), LE16(((v) >> 16) & 0xFFFF)
+#define RULE(device, subsystem, types, flags)                                                                         \
+    LE16(OXA_MAKER_VENDOR_ID), LE16(device), LE16(OXA_MAKER_VENDOR_ID), LE16(subsystem), LE16(types), LE16(flags), 0, \
+        0, 0, 0
 
 const u8 comborules[FIM_COMBO_RULES_LENGTH] = {
-    'F', 'L', 'B', '+', FIM_FLB_PLUS_RULES_HEADER_LENGTH, 0xA2, LE32(128u), LE16(OXA_MAKER_VENDOR_ID),
-    'c', 'o', 'm', 'b', 'o', '_', 'r', 'u', 'l', 'e', 's', '.', 't', 'x',
-    1, 1, 1, LE16(FIM_IMAGE_COMBO_RULES), LE16(0),
+    'F',
+    'L',
+    'B',
+    '+',
+    FIM_FLB_PLUS_RULES_HEADER_LENGTH,
+    0xA2,
+    LE32(128u),
+    LE16(OXA_MAKER_VENDOR_ID),
+    'c',
+    'o',
+    'm',
+    'b',
+    'o',
+    '_',
+    'r',
+    'u',
+    'l',
+    'e',
+    's',
+    '.',
+    't',
+    'x',
+    1,
+    1,
+    1,
+    LE16(FIM_IMAGE_COMBO_RULES),
+    LE16(0),
     // 0x7B: combo head, FCoE, iSCSI, EFI x64 and PXE; 0x5B the same
     // without FCoE. Bit 1 of the flags is set in every row and not read.
     RULE(0x1514, 0x000B, 0x7B, 3),
@@ -80,7 +105,22 @@ const u8 comborules[FIM_COMBO_RULES_LENGTH] = {
     RULE(0x10C9, 0xA04C, 0x5B, 2),
     RULE(0x10E8, 0xA02C, 0x5B, 2),
     RULE(0x151C, 0xA03C, 0x5B, 2),
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
+    0,
 };
 
 #undef RULE

@@ -74,18 +74,18 @@ inline void FimPut32(u8* p, u32 value) {
 // One record as the readers see it. Header and Payload point into the
 // caller's data and lie wholly inside it.
 struct FIM_FLB_RECORD {
-    BOOLEAN Flb;           // magic "FLB!"
-    BOOLEAN FlbPlus;       // magic "FLB+"
+    BOOLEAN Flb;      // magic "FLB!"
+    BOOLEAN FlbPlus;  // magic "FLB+"
     u32 HeaderLength;
     u32 PayloadLength;
     u16 VendorId;
-    u16 Type;              // FLB+ layout only
-    u16 Version;           // FLB+ layout: major << 12 | minor << 8 | build
+    u16 Type;     // FLB+ layout only
+    u16 Version;  // FLB+ layout: major << 12 | minor << 8 | build
     u32 DeviceIdCount;
     const u8* DeviceIds;
     const u8* Header;
     const u8* Payload;
-    u32 Next;              // offset of the record after this one
+    u32 Next;  // offset of the record after this one
 };
 
 // Reads the record at offset in the layout its magic names (data that is

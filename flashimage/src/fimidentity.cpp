@@ -22,8 +22,16 @@ struct FimMacTypeFamily {
 // Gigabit MAC types whose family does not depend on the device id, tried
 // after the module numbers and the rows that look at the device.
 static const FimMacTypeFamily kMacTypeFamilies[] = {
-    {6, 6, 5},   {7, 8, 6},   {11, 13, 7}, {20, 20, 8},           {30, 31, 9},           {40, 40, 10},
-    {60, 60, 14}, {62, 62, 14}, {0x30001, 0x30002, FIM_FAMILY_MIKA}, {64, 64, FIM_FAMILY_FOUR_PORT},
+    {6, 6, 5},
+    {7, 8, 6},
+    {11, 13, 7},
+    {20, 20, 8},
+    {30, 31, 9},
+    {40, 40, 10},
+    {60, 60, 14},
+    {62, 62, 14},
+    {0x30001, 0x30002, FIM_FAMILY_MIKA},
+    {64, 64, FIM_FAMILY_FOUR_PORT},
 };
 
 FIM_FAMILY_TYPE FimGetFamilyType(OXA_ADAPTER_HANDLE adapter) {
@@ -60,8 +68,8 @@ FIM_FAMILY_TYPE FimGetFamilyType(OXA_ADAPTER_HANDLE adapter) {
         return 4;
     }
     if (macType >= 50 && macType <= 52) {
-        const BOOLEAN early = (info.DeviceId >= 0x1049 && info.DeviceId <= 0x104D) || info.DeviceId == 0x10C4 ||
-                              info.DeviceId == 0x10C5;
+        const BOOLEAN early =
+            (info.DeviceId >= 0x1049 && info.DeviceId <= 0x104D) || info.DeviceId == 0x10C4 || info.DeviceId == 0x10C5;
         return early ? 12 : 13;
     }
     if (macType == 53 || macType == 54) {
@@ -748,7 +756,10 @@ OXA_STATUS FimWriteManageabilityMacAddressesBuffer(OXA_ADAPTER_HANDLE adapter, c
 
 // Devices whose version is the three-part form of word 8.
 static const FimDeviceRange kThreePartVersionDevices[] = {
-    {0x1064, 0x106B}, {0x266C, 0x266C}, {0x1091, 0x1095}, {0x27DC, 0x27DC},
+    {0x1064, 0x106B},
+    {0x266C, 0x266C},
+    {0x1091, 0x1095},
+    {0x27DC, 0x27DC},
 };
 
 static void FimThreePartVersion(char* text, u16 a) {
@@ -832,8 +843,7 @@ OXA_STATUS _FimMikaReadEepromVersion(OXA_ADAPTER_HANDLE adapter, char* text, con
     return status;
 }
 
-static OXA_STATUS FimReadEepromVersionFrom(OXA_ADAPTER_HANDLE adapter, char* text, const u16* image,
-                                           u32 imageWords) {
+static OXA_STATUS FimReadEepromVersionFrom(OXA_ADAPTER_HANDLE adapter, char* text, const u16* image, u32 imageWords) {
     if (adapter == nullptr || text == nullptr) {
         return FIM_STATUS_BAD_PARAMETER();
     }

@@ -21,23 +21,23 @@
 #define FIM_ISCSI_LENGTH_TWO_PORTS 1504u   // functions 0 and 1
 #define FIM_ISCSI_LENGTH_FOUR_PORTS 2712u  // functions 0 to 3
 #define FIM_ISCSI_MAX_LENGTH FIM_ISCSI_LENGTH_FOUR_PORTS
-#define FIM_ISCSI_INITIATOR_NAME 6u        // 256 bytes, NUL-padded, shared by the ports
+#define FIM_ISCSI_INITIATOR_NAME 6u  // 256 bytes, NUL-padded, shared by the ports
 #define FIM_ISCSI_NAME_SIZE 256u
-#define FIM_ISCSI_PORT_PARTS 296u          // the part of function f at 296 + 604 f
+#define FIM_ISCSI_PORT_PARTS 296u  // the part of function f at 296 + 604 f
 #define FIM_ISCSI_PORT_PART_SIZE 604u
-#define FIM_ISCSI_INITIATOR_NAME_WORD 3u   // the name as words 3 to 130 of the block
+#define FIM_ISCSI_INITIATOR_NAME_WORD 3u  // the name as words 3 to 130 of the block
 #define FIM_ISCSI_NAME_WORDS 128u
-#define FIM_ISCSI_PORT_PART_WORD 148u      // the part of function f at word 148 + 302 f
+#define FIM_ISCSI_PORT_PART_WORD 148u  // the part of function f at word 148 + 302 f
 #define FIM_ISCSI_PORT_PART_WORDS 302u
 
 // ---- A port part (byte offsets) ----
 #define FIM_ISCSI_FLAGS 0u
 #define FIM_ISCSI_FLAG_INITIATOR_DHCP 0x01u
 #define FIM_ISCSI_FLAG_TARGET_DHCP 0x02u
-#define FIM_ISCSI_FLAG_AUTH_MASK 0x0Cu     // 00 none, 01 CHAP, 10 mutual CHAP
+#define FIM_ISCSI_FLAG_AUTH_MASK 0x0Cu  // 00 none, 01 CHAP, 10 mutual CHAP
 #define FIM_ISCSI_FLAG_AUTH_SHIFT 2u
-#define FIM_ISCSI_FLAG_MENU_MASK 0x30u     // expansion ROM menu prompt: 00 enabled, 11 disabled
-#define FIM_ISCSI_CONNECTION_WAIT 1u       // bits 7:2 seconds, bits 1:0 01 once set
+#define FIM_ISCSI_FLAG_MENU_MASK 0x30u  // expansion ROM menu prompt: 00 enabled, 11 disabled
+#define FIM_ISCSI_CONNECTION_WAIT 1u    // bits 7:2 seconds, bits 1:0 01 once set
 #define FIM_ISCSI_WAIT_SET 0x01u
 #define FIM_ISCSI_INITIATOR_IP 2u
 #define FIM_ISCSI_SUBNET_MASK 6u
@@ -46,10 +46,10 @@
 #define FIM_ISCSI_TARGET_IP 16u
 #define FIM_ISCSI_TARGET_PORT 20u
 #define FIM_ISCSI_DEFAULT_TARGET_PORT 3260u
-#define FIM_ISCSI_TARGET_NAME 22u          // 256 bytes
-#define FIM_ISCSI_CHAP_SECRET 278u         // 17 bytes
+#define FIM_ISCSI_TARGET_NAME 22u   // 256 bytes
+#define FIM_ISCSI_CHAP_SECRET 278u  // 17 bytes
 #define FIM_ISCSI_SECRET_SIZE 17u
-#define FIM_ISCSI_CHAP_NAME 296u           // 128 bytes
+#define FIM_ISCSI_CHAP_NAME 296u  // 128 bytes
 #define FIM_ISCSI_CHAP_NAME_SIZE 128u
 #define FIM_ISCSI_MUTUAL_CHAP_SECRET 426u  // 17 bytes
 

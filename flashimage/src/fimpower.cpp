@@ -142,8 +142,7 @@ enum FimWakeBit { FIM_WAKE_ON_LAN, FIM_WAKE_APM };
 // The word and bit of the family's Wake-on-LAN state or APM enable.
 // Families without one: "Invalid adapter selected" for the state,
 // "Unsupported feature" for APM.
-static OXA_STATUS FimWakeWord(OXA_ADAPTER_HANDLE adapter, FIM_FAMILY_TYPE type, FimWakeBit which, u32* word,
-                              u16* bit) {
+static OXA_STATUS FimWakeWord(OXA_ADAPTER_HANDLE adapter, FIM_FAMILY_TYPE type, FimWakeBit which, u32* word, u16* bit) {
     static const u16 kFourPortWord[] = {0x24, 0xA4, 0xE4, 0x124};
     const OXA_STATUS none = which == FIM_WAKE_ON_LAN ? FIM_STATUS_INVALID_ADAPTER() : FIM_STATUS_UNSUPPORTED_FEATURE();
     u8 port = 0;

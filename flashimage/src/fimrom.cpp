@@ -133,8 +133,8 @@ OXA_STATUS _FimPatchImage(u8* image, u32 length, u16 deviceId, u16 types) {
 
 // ---- FLB! images ----
 
-OXA_STATUS FimCreateFlashImageEx(OXA_ADAPTER_HANDLE adapter, const u8* data, u32 dataSize, u8* output,
-                                 u32* length, u16* types) {
+OXA_STATUS FimCreateFlashImageEx(OXA_ADAPTER_HANDLE adapter, const u8* data, u32 dataSize, u8* output, u32* length,
+                                 u16* types) {
     if (data == nullptr || output == nullptr || length == nullptr || types == nullptr) {
         return FIM_STATUS_BAD_PARAMETER();
     }
@@ -280,10 +280,10 @@ namespace {
 enum FimComboPart { PART_HEAD, PART_PXE, PART_ISCSI, PART_FCOE, PART_EFI_X64, PART_EFI_64, PART_EFI_OTHER, PART_COUNT };
 
 struct FimComboPartRow {
-    u16 Type;      // the record type that provides the part
-    u16 Requested; // the bits that request it
-    u32 Entry;     // combo head: offset of its directory entry, 0 = none
-    u32 SizeEntry; // ... and of the part's size byte
+    u16 Type;       // the record type that provides the part
+    u16 Requested;  // the bits that request it
+    u32 Entry;      // combo head: offset of its directory entry, 0 = none
+    u32 SizeEntry;  // ... and of the part's size byte
 };
 
 const FimComboPartRow kComboParts[PART_COUNT] = {
@@ -495,7 +495,8 @@ OXA_STATUS FimCreateFlashImageToBuffer(const u8* source, u32 sourceSize, u8* out
             kind = KIND_FCOE;
             bits = FIM_IMAGE_FCOE;
             taken = (requested & FIM_IMAGE_FCOE) != 0;
-        } else if (available >= FIM_ROM_EFI_SIGNATURE + 4 && FimGet32(image + FIM_ROM_EFI_SIGNATURE) == FIM_EFI_SIGNATURE) {
+        } else if (available >= FIM_ROM_EFI_SIGNATURE + 4 &&
+                   FimGet32(image + FIM_ROM_EFI_SIGNATURE) == FIM_EFI_SIGNATURE) {
             kind = KIND_EFI;
             bits = available >= FIM_ROM_EFI_MACHINE + 2 && FimGet16(image + FIM_ROM_EFI_MACHINE) == FIM_EFI_MACHINE_64
                        ? static_cast<u16>(FIM_IMAGE_EFI_64 | FIM_IMAGE_EFI_X64)
@@ -607,7 +608,8 @@ OXA_STATUS FimCreateFlashImageToBuffer(const u8* source, u32 sourceSize, u8* out
                     head[FIM_ROM_CLP_PXE_SIZE] = shrink ? parts512 : size;
                 }
                 u8* headData = head + headPcir;
-                FimPut16(headData + FIM_PCIR_IMAGE_LENGTH, static_cast<u16>(FimGet16(headData + FIM_PCIR_IMAGE_LENGTH) + parts512));
+                FimPut16(headData + FIM_PCIR_IMAGE_LENGTH,
+                         static_cast<u16>(FimGet16(headData + FIM_PCIR_IMAGE_LENGTH) + parts512));
                 headData[FIM_PCIR_INDICATOR] = 0;
                 if (FimGet16(headData + FIM_PCIR_RUNTIME_LENGTH) < size) {
                     FimPut16(headData + FIM_PCIR_RUNTIME_LENGTH, raised);

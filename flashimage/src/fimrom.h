@@ -12,20 +12,20 @@
 #define FIM_ROM_INIT_SIZE 0x02u      // initialization size, 512-byte units
 #define FIM_ROM_EFI_SIGNATURE 0x04u  // EFI images: 0x0EF1
 #define FIM_ROM_CHECKSUM 0x07u
-#define FIM_ROM_KIND 0x08u           // "$CLP", "$iSCSI", "$iFCoE", NUL-terminated
+#define FIM_ROM_KIND 0x08u  // "$CLP", "$iSCSI", "$iFCoE", NUL-terminated
 #define FIM_ROM_EFI_MACHINE 0x0Au
 #define FIM_ROM_CLP_FLAG 0x0Cu
-#define FIM_ROM_CLP_PXE 0x0Eu        // combo head: u32 offset and size byte of each part
+#define FIM_ROM_CLP_PXE 0x0Eu  // combo head: u32 offset and size byte of each part
 #define FIM_ROM_CLP_PXE_SIZE 0x12u
 #define FIM_ROM_CLP_ISCSI 0x13u
 #define FIM_ROM_CLP_ISCSI_SIZE 0x17u
-#define FIM_ROM_UNDI 0x16u           // PXE images: offset of "UNDI"
+#define FIM_ROM_UNDI 0x16u  // PXE images: offset of "UNDI"
 #define FIM_ROM_PCI_DATA 0x18u
 #define FIM_ROM_PNP 0x1Au
-#define FIM_ROM_PXE_VERSION 0x1Eu    // PXE images: offset of major, minor, build
+#define FIM_ROM_PXE_VERSION 0x1Eu  // PXE images: offset of major, minor, build
 #define FIM_ROM_CLP_FCOE 0x24u
 #define FIM_ROM_CLP_FCOE_SIZE 0x28u
-#define FIM_ROM_CLP_HEADER_END 0x29u // a combo head is at least this long
+#define FIM_ROM_CLP_HEADER_END 0x29u  // a combo head is at least this long
 #define FIM_EFI_SIGNATURE 0x0EF1u
 #define FIM_EFI_MACHINE_X64 0x8664u
 #define FIM_EFI_MACHINE_64 0x0200u
@@ -35,9 +35,9 @@
 #define FIM_PCIR_DEVICE_LIST 0x08u
 #define FIM_PCIR_IMAGE_LENGTH 0x10u  // 512-byte units
 #define FIM_PCIR_REVISION 0x12u
-#define FIM_PCIR_INDICATOR 0x15u     // bit 7: last image
+#define FIM_PCIR_INDICATOR 0x15u  // bit 7: last image
 #define FIM_PCIR_RUNTIME_LENGTH 0x16u
-#define FIM_PCIR_LENGTH 0x18u        // the bytes of it this program reads
+#define FIM_PCIR_LENGTH 0x18u  // the bytes of it this program reads
 // The PnP expansion header: length in 16-byte units at 5, checksum at 9.
 #define FIM_PNP_LENGTH 0x05u
 #define FIM_PNP_CHECKSUM 0x09u
@@ -68,8 +68,8 @@ OXA_STATUS FimCheckImageChain(const u8* chain, u32 size);
 
 // The adapter's image from an FLB! file, and its types. *length: capacity
 // in, image length out.
-OXA_STATUS FimCreateFlashImageEx(OXA_ADAPTER_HANDLE adapter, const u8* data, u32 dataSize, u8* output,
-                                 u32* length, u16* types);
+OXA_STATUS FimCreateFlashImageEx(OXA_ADAPTER_HANDLE adapter, const u8* data, u32 dataSize, u8* output, u32* length,
+                                 u16* types);
 // The image of the requested types for the adapter from an FLB+ file (or
 // from an FLB! file).
 OXA_STATUS FimStripFlbHeaderEx(OXA_ADAPTER_HANDLE adapter, const u8* data, u32 dataSize, u8* output, u32* length,

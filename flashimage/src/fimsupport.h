@@ -69,11 +69,11 @@ inline BOOLEAN FimIsOneOf(u16 value, std::initializer_list<u16> list) {
 // ---- Image types (FIM_IMAGE_TYPE bits) ----
 
 typedef u16 FIM_IMAGE_TYPE;
-#define FIM_IMAGE_PXE 0x0003u        // two bits, either set in the preboot capability
-#define FIM_IMAGE_EFI_X64 0x0008u    // EFI driver for machine 0x8664
+#define FIM_IMAGE_PXE 0x0003u      // two bits, either set in the preboot capability
+#define FIM_IMAGE_EFI_X64 0x0008u  // EFI driver for machine 0x8664
 #define FIM_IMAGE_ISCSI 0x0010u
 #define FIM_IMAGE_FCOE 0x0020u
-#define FIM_IMAGE_COMBO 0x0040u      // combo head ("Setup")
+#define FIM_IMAGE_COMBO 0x0040u  // combo head ("Setup")
 #define FIM_IMAGE_UNKNOWN 0x0080u
 #define FIM_IMAGE_COMBO_RULES 0x0100u
 #define FIM_IMAGE_EFI_OTHER 0x0200u  // "UEFI32"
@@ -98,7 +98,7 @@ typedef u16 _FIM_FLASH_FIRMWARE_VERSIONS[FIM_FIRMWARE_VERSION_COUNT];
 
 #define FIM_VERSION_MAJOR(word) (((word) >> 12) & 0xFu)
 #define FIM_VERSION_MINOR(word) (((word) >> 8) & 0xFu)
-#define FIM_VERSION_BUILD(word) ((word) & 0xFFu)
+#define FIM_VERSION_BUILD(word) ((word)&0xFFu)
 
 // ---- EEPROM words ----
 

@@ -133,8 +133,7 @@ void DiscoverFamilyVersion(OXA_ADAPTER_HANDLE adapter, inventory_item* item) {
     }
     msg(QEL_MSG_LOG, "Trying to deduce family version from config file... ");
     for (const config_item& config : config_list) {
-        if (device_ids_match(config_ids(config), item->info) &&
-            fw_versions_match(*item, config)) {
+        if (device_ids_match(config_ids(config), item->info) && fw_versions_match(*item, config)) {
             item->family = config.family;
             msg(QEL_MSG_LOG, "Found!\n");
             msg(QEL_MSG_LOG, "Family version deduced from config file: %s\n", item->family.ToString().c_str());
@@ -250,8 +249,8 @@ void WriteReportDevice(FILE* file, const inventory_item& item) {
             "   <Device vendorID=\"%04X\" deviceID=\"%04X\" subVendorID=\"%04X\" subDeviceID=\"%04X\" bus=\"%d\" "
             "device=\"%d\" function=\"%d\" display=\"%s\">\n",
             item.info.VendorId, item.info.DeviceId, item.info.SubsystemVendorId, item.info.SubsystemId,
-            static_cast<int>(item.Bus()),
-            static_cast<int>(item.Device()), static_cast<int>(item.Function()), XmlEscape(item.branding).c_str());
+            static_cast<int>(item.Bus()), static_cast<int>(item.Device()), static_cast<int>(item.Function()),
+            XmlEscape(item.branding).c_str());
 }
 
 bool WriteInventoryReport(FILE* file, const std::vector<inventory_item>& items) {

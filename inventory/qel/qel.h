@@ -5,8 +5,8 @@
 // error message, not library status codes.
 #pragma once
 
-#include "access/src/oxatypes.h"
 #include "access/src/oxaadapter.h"
+#include "access/src/oxatypes.h"
 
 #include <cstdio>
 #include <string>

@@ -185,8 +185,8 @@ void PutBack(OXA_ADAPTER_HANDLE adapter, const std::vector<u16>& before) {
 // A section's start: for a pointer word the live EEPROM's value and the
 // image's, for a direct entry 0 and 0. False with *nothing set when the
 // live EEPROM has no such section; false with the error text otherwise.
-bool Sections(OXA_ADAPTER_HANDLE adapter, const std::vector<u16>& image, u32 pointer, const char* who,
-              u32* live, u32* mine, bool* nothing, std::string* error) {
+bool Sections(OXA_ADAPTER_HANDLE adapter, const std::vector<u16>& image, u32 pointer, const char* who, u32* live,
+              u32* mine, bool* nothing, std::string* error) {
     *nothing = false;
     *live = *mine = 0;
     if (pointer == QEL_DIRECT) {
@@ -400,9 +400,9 @@ bool PreserveEEPROMValues(OXA_ADAPTER_HANDLE adapter, std::vector<u16>* image, s
         bool indirect;
     };
     static const Entry Global_PreserveList[] = {
-        {true, 0x07, 1, 8, false},         {true, 0x08, 1, 8, false},        {false, QEL_DIRECT, 0x30, 6, false},
-        {false, QEL_DIRECT, 0x38, 4, false}, {false, 0x17, 0, 1, true},       {false, 0x09, 1, 3, false},
-        {false, 0x0A, 1, 3, false},        {false, 0x37, 0, 6, false},       {false, 0x28, 0, 6, false},
+        {true, 0x07, 1, 8, false},           {true, 0x08, 1, 8, false},  {false, QEL_DIRECT, 0x30, 6, false},
+        {false, QEL_DIRECT, 0x38, 4, false}, {false, 0x17, 0, 1, true},  {false, 0x09, 1, 3, false},
+        {false, 0x0A, 1, 3, false},          {false, 0x37, 0, 6, false}, {false, 0x28, 0, 6, false},
         {false, 0x27, 0, 9, false},
     };
     for (const Entry& e : Global_PreserveList) {
@@ -612,8 +612,8 @@ u32 FlashKey(const inventory_item& item) {
 // tarvolin32 said the erase or write failed, or it was killed while it
 // may have been writing.
 bool ReachedFlash(int waitStatus) {
-    return waitStatus != -1 && (WIFSIGNALED(waitStatus) ||
-                                (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == QEL_TARVOLIN_FLASH_FAILED));
+    return waitStatus != -1 &&
+           (WIFSIGNALED(waitStatus) || (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == QEL_TARVOLIN_FLASH_FAILED));
 }
 
 // The outcome of a function that shares the flash of one whose update
@@ -753,7 +753,8 @@ int UpdateDevice(const inventory_item& item, const config_item& config, FILE* re
     }
     if (restore) {
         std::string restoreError;
-        const int restored = spawn_tool(szTarvolin, {"-quiet", nic, "-restoreimage", "-file=" + saveFile}, &restoreError);
+        const int restored =
+            spawn_tool(szTarvolin, {"-quiet", nic, "-restoreimage", "-file=" + saveFile}, &restoreError);
         msg(QEL_MSG_LOG, "Tarvolin -restoreimage %s.\n", restored == 0 ? "succeeded" : "failed");
     }
     return result;

@@ -13,8 +13,8 @@
 // OxaUpdateEepromChecksum; debug lines go to qel's log through vpddbg.
 #pragma once
 
-#include "access/src/oxatypes.h"
 #include "access/src/oxaadapter.h"
+#include "access/src/oxatypes.h"
 
 // The pointer word and the size of the region the library reads.
 constexpr u16 VPD_POINTER_WORD = 0x2F;
@@ -48,8 +48,8 @@ enum : VPD_FIELD_TYPE {
     VPD_FIELD_READ_WRITE_AREA = 3,  // tag 0x91
     VPD_FIELD_READ_ONLY_KEY = 4,
     VPD_FIELD_READ_WRITE_KEY = 5,
-    VPD_FIELD_CHECKSUM = 6,         // RV
-    VPD_FIELD_END = 7,              // tag 0x78
+    VPD_FIELD_CHECKSUM = 6,  // RV
+    VPD_FIELD_END = 7,       // tag 0x78
 };
 
 // A field as callers exchange it: the keyword is not used for an
@@ -66,8 +66,8 @@ struct VPD_FIELD_ROW {
     VPD_FIELD_TYPE type;
     char keyword[2];
     u16 length;
-    u16 offset;    // byte offset of the field's data in the region
-    u8 checksum;   // RV only
+    u16 offset;   // byte offset of the field's data in the region
+    u8 checksum;  // RV only
 };
 
 struct VPD_IMAGE {
@@ -83,7 +83,7 @@ struct VPD_IMAGE {
     u16 usedLength;  // bytes up to and including the end tag
     u16 capacity;    // bytes available
     u16 enumCursor;
-    u8 checksum;     // the RV checksum byte last read or written
+    u8 checksum;  // the RV checksum byte last read or written
 };
 
 u16 LoadVPD(OXA_ADAPTER_HANDLE adapter, VPD_IMAGE* image);

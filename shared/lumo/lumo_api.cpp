@@ -11,58 +11,51 @@
 #include "shared/lumo/lumo_osdep.h"
 #include "shared/lumo/lumo_phy.h"
 #include "shared/lumo/lumo_vf.h"
+#include "shared/lumo/lumo_vrblan.h"
 #include "shared/lumo/lumo_zqa.h"
 #include "shared/lumo/lumo_zqb.h"
 #include "shared/lumo/lumo_zqc.h"
 #include "shared/lumo/lumo_zqd.h"
-#include "shared/lumo/lumo_vrblan.h"
 #include "shared/lumo/lumo_zqj.h"
-#include "shared/lumo/lumo_zqwlan.h"
 #include "shared/lumo/lumo_zqn.h"
+#include "shared/lumo/lumo_zqwlan.h"
 
 // ---- Device identifiers ----
 
 const lumo_device_row Global_LumoDeviceTable[] = {
-    {0x1000, lumo_zqc},
-    {0x1001, lumo_zqd}, {0x1004, lumo_zqd},
-    {0x1008, lumo_zqe}, {0x1009, lumo_zqe}, {0x100C, lumo_zqe}, {0x100D, lumo_zqe},
-    {0x100E, lumo_zqa}, {0x1015, lumo_zqa}, {0x1016, lumo_zqa}, {0x1017, lumo_zqa}, {0x101E, lumo_zqa},
-    {0x100F, lumo_zqf_5}, {0x1011, lumo_zqf_5},
-    {0x1026, lumo_zqf_6}, {0x1027, lumo_zqf_6}, {0x1028, lumo_zqf_6},
-    {0x1010, lumo_zqg_7}, {0x1012, lumo_zqg_7}, {0x101D, lumo_zqg_7},
-    {0x1079, lumo_zqg_8}, {0x107A, lumo_zqg_8}, {0x107B, lumo_zqg_8}, {0x108A, lumo_zqg_8},
-    {0x1099, lumo_zqg_8}, {0x109B, lumo_zqg_8}, {0x10B5, lumo_zqg_8},
-    {0x1013, lumo_zqb_9}, {0x1014, lumo_zqb_9}, {0x1018, lumo_zqb_9},
-    {0x1076, lumo_zqb_10}, {0x1077, lumo_zqb_10}, {0x1078, lumo_zqb_10}, {0x107C, lumo_zqb_10},
-    {0x1019, lumo_zqh_11}, {0x101A, lumo_zqh_11},
-    {0x1075, lumo_zqh_12},
-    {0x105E, lumo_zqj}, {0x105F, lumo_zqj}, {0x1060, lumo_zqj}, {0x10A0, lumo_zqj},
-    {0x10A1, lumo_zqj}, {0x10A4, lumo_zqj}, {0x10A5, lumo_zqj}, {0x10BC, lumo_zqj},
-    {0x10C1, lumo_zqj}, {0x10D5, lumo_zqj}, {0x10D9, lumo_zqj}, {0x10DA, lumo_zqj},
-    {0x107D, lumo_zqk}, {0x107E, lumo_zqk}, {0x107F, lumo_zqk}, {0x10B9, lumo_zqk},
-    {0x108B, lumo_zql}, {0x108C, lumo_zql}, {0x109A, lumo_zql},
-    {0x10D3, lumo_zqm}, {0x10F6, lumo_zqm}, {0xF0F3, lumo_zqm},
-    {0x150C, lumo_zqv},
-    {0x1096, lumo_zqwlan}, {0x1098, lumo_zqwlan}, {0x10BA, lumo_zqwlan}, {0x10BB, lumo_zqwlan},
+    {0x1000, lumo_zqc},     {0x1001, lumo_zqd},     {0x1004, lumo_zqd},     {0x1008, lumo_zqe},
+    {0x1009, lumo_zqe},     {0x100C, lumo_zqe},     {0x100D, lumo_zqe},     {0x100E, lumo_zqa},
+    {0x1015, lumo_zqa},     {0x1016, lumo_zqa},     {0x1017, lumo_zqa},     {0x101E, lumo_zqa},
+    {0x100F, lumo_zqf_5},   {0x1011, lumo_zqf_5},   {0x1026, lumo_zqf_6},   {0x1027, lumo_zqf_6},
+    {0x1028, lumo_zqf_6},   {0x1010, lumo_zqg_7},   {0x1012, lumo_zqg_7},   {0x101D, lumo_zqg_7},
+    {0x1079, lumo_zqg_8},   {0x107A, lumo_zqg_8},   {0x107B, lumo_zqg_8},   {0x108A, lumo_zqg_8},
+    {0x1099, lumo_zqg_8},   {0x109B, lumo_zqg_8},   {0x10B5, lumo_zqg_8},   {0x1013, lumo_zqb_9},
+    {0x1014, lumo_zqb_9},   {0x1018, lumo_zqb_9},   {0x1076, lumo_zqb_10},  {0x1077, lumo_zqb_10},
+    {0x1078, lumo_zqb_10},  {0x107C, lumo_zqb_10},  {0x1019, lumo_zqh_11},  {0x101A, lumo_zqh_11},
+    {0x1075, lumo_zqh_12},  {0x105E, lumo_zqj},     {0x105F, lumo_zqj},     {0x1060, lumo_zqj},
+    {0x10A0, lumo_zqj},     {0x10A1, lumo_zqj},     {0x10A4, lumo_zqj},     {0x10A5, lumo_zqj},
+    {0x10BC, lumo_zqj},     {0x10C1, lumo_zqj},     {0x10D5, lumo_zqj},     {0x10D9, lumo_zqj},
+    {0x10DA, lumo_zqj},     {0x107D, lumo_zqk},     {0x107E, lumo_zqk},     {0x107F, lumo_zqk},
+    {0x10B9, lumo_zqk},     {0x108B, lumo_zql},     {0x108C, lumo_zql},     {0x109A, lumo_zql},
+    {0x10D3, lumo_zqm},     {0x10F6, lumo_zqm},     {0xF0F3, lumo_zqm},     {0x150C, lumo_zqv},
+    {0x1096, lumo_zqwlan},  {0x1098, lumo_zqwlan},  {0x10BA, lumo_zqwlan},  {0x10BB, lumo_zqwlan},
     {0x1049, lumo_vrb1lan}, {0x104A, lumo_vrb1lan}, {0x104B, lumo_vrb1lan}, {0x104C, lumo_vrb1lan},
     {0x104D, lumo_vrb1lan}, {0x10C4, lumo_vrb1lan}, {0x10C5, lumo_vrb1lan}, {0x1501, lumo_vrb1lan},
     {0x10BD, lumo_vrb2lan}, {0x10BF, lumo_vrb2lan}, {0x10C0, lumo_vrb2lan}, {0x10C2, lumo_vrb2lan},
     {0x10C3, lumo_vrb2lan}, {0x10CB, lumo_vrb2lan}, {0x10CC, lumo_vrb2lan}, {0x10CD, lumo_vrb2lan},
     {0x10CE, lumo_vrb2lan}, {0x10E5, lumo_vrb2lan}, {0x10F5, lumo_vrb2lan}, {0x294C, lumo_vrb2lan},
-    {0x10DE, lumo_vrb3lan}, {0x10DF, lumo_vrb3lan}, {0x1525, lumo_vrb3lan},
-    {0xF0FC, lumo_vrb3lan}, {0xF0FD, lumo_vrb3lan}, {0xF0FE, lumo_vrb3lan},
-    {0x10EA, lumo_qshlan}, {0x10EB, lumo_qshlan}, {0x10EF, lumo_qshlan}, {0x10F0, lumo_qshlan},
-    {0x1506, lumo_qshlan}, {0x1519, lumo_qshlan},
-    {0x1502, lumo_qshblan}, {0x1503, lumo_qshblan},
-    {0x10A7, lumo_zqn}, {0x10A9, lumo_zqn}, {0x10AA, lumo_zqn}, {0x10AC, lumo_zqn},
-    {0x10D6, lumo_zqn}, {0x10E2, lumo_zqn}, {0xF0E0, lumo_zqn},
-    {0x10C9, lumo_zqp}, {0x10E6, lumo_zqp}, {0x10E7, lumo_zqp}, {0x10E8, lumo_zqp}, {0x150A, lumo_zqp},
-    {0x150D, lumo_zqp}, {0x1518, lumo_zqp}, {0x1526, lumo_zqp}, {0xF0E1, lumo_zqp},
-    {0x0436, lumo_zqu}, {0x0438, lumo_zqu}, {0x1509, lumo_zqu}, {0x150E, lumo_zqu}, {0x150F, lumo_zqu},
-    {0x1510, lumo_zqu}, {0x1511, lumo_zqu}, {0x1516, lumo_zqu}, {0x1527, lumo_zqu}, {0xF0E2, lumo_zqu},
-    {0x151F, lumo_zqx}, {0x1521, lumo_zqx}, {0x1522, lumo_zqx}, {0x1523, lumo_zqx}, {0x1524, lumo_zqx},
-    {0xF0F8, lumo_zqx}, {0xF0F9, lumo_zqx},
-    {0x10CA, lumo_zqp_vf},
+    {0x10DE, lumo_vrb3lan}, {0x10DF, lumo_vrb3lan}, {0x1525, lumo_vrb3lan}, {0xF0FC, lumo_vrb3lan},
+    {0xF0FD, lumo_vrb3lan}, {0xF0FE, lumo_vrb3lan}, {0x10EA, lumo_qshlan},  {0x10EB, lumo_qshlan},
+    {0x10EF, lumo_qshlan},  {0x10F0, lumo_qshlan},  {0x1506, lumo_qshlan},  {0x1519, lumo_qshlan},
+    {0x1502, lumo_qshblan}, {0x1503, lumo_qshblan}, {0x10A7, lumo_zqn},     {0x10A9, lumo_zqn},
+    {0x10AA, lumo_zqn},     {0x10AC, lumo_zqn},     {0x10D6, lumo_zqn},     {0x10E2, lumo_zqn},
+    {0xF0E0, lumo_zqn},     {0x10C9, lumo_zqp},     {0x10E6, lumo_zqp},     {0x10E7, lumo_zqp},
+    {0x10E8, lumo_zqp},     {0x150A, lumo_zqp},     {0x150D, lumo_zqp},     {0x1518, lumo_zqp},
+    {0x1526, lumo_zqp},     {0xF0E1, lumo_zqp},     {0x0436, lumo_zqu},     {0x0438, lumo_zqu},
+    {0x1509, lumo_zqu},     {0x150E, lumo_zqu},     {0x150F, lumo_zqu},     {0x1510, lumo_zqu},
+    {0x1511, lumo_zqu},     {0x1516, lumo_zqu},     {0x1527, lumo_zqu},     {0xF0E2, lumo_zqu},
+    {0x151F, lumo_zqx},     {0x1521, lumo_zqx},     {0x1522, lumo_zqx},     {0x1523, lumo_zqx},
+    {0x1524, lumo_zqx},     {0xF0F8, lumo_zqx},     {0xF0F9, lumo_zqx},     {0x10CA, lumo_zqp_vf},
     {0x1520, lumo_zqx_vf},
 };
 const u32 Global_LumoDeviceTableRows = sizeof(Global_LumoDeviceTable) / sizeof(Global_LumoDeviceTable[0]);
@@ -88,15 +81,15 @@ static const struct {
     u32 last;
     void (*init_function_pointers)(lumo_hw*);
 } Global_LumoFamilies[] = {
-    {lumo_zqc, lumo_zqc, lumo_init_function_pointers_zqc},  // zqc
-    {lumo_zqd, lumo_zqe, lumo_init_function_pointers_zqd},  // zqd, zqe
-    {lumo_zqa, lumo_zqg_8, lumo_init_function_pointers_zqa},  // zqa, zqf, zqg
-    {lumo_zqb_9, lumo_zqh_12, lumo_init_function_pointers_zqb},  // zqb, zqh
-    {lumo_zqj, lumo_zqv, lumo_init_function_pointers_zqj},  // zqj, zqk, zql, zqm, zqv
-    {lumo_zqwlan, lumo_zqwlan, lumo_init_function_pointers_zqwlan},  // zqwlan
+    {lumo_zqc, lumo_zqc, lumo_init_function_pointers_zqc},             // zqc
+    {lumo_zqd, lumo_zqe, lumo_init_function_pointers_zqd},             // zqd, zqe
+    {lumo_zqa, lumo_zqg_8, lumo_init_function_pointers_zqa},           // zqa, zqf, zqg
+    {lumo_zqb_9, lumo_zqh_12, lumo_init_function_pointers_zqb},        // zqb, zqh
+    {lumo_zqj, lumo_zqv, lumo_init_function_pointers_zqj},             // zqj, zqk, zql, zqm, zqv
+    {lumo_zqwlan, lumo_zqwlan, lumo_init_function_pointers_zqwlan},    // zqwlan
     {lumo_vrb1lan, lumo_qshblan, lumo_init_function_pointers_vrblan},  // integrated LAN
-    {lumo_zqn, lumo_zqx, lumo_init_function_pointers_zqn},  // zqn, zqp, zqu, zqx
-    {lumo_zqp_vf, lumo_zqp_vf, lumo_init_function_pointers_vf},  // virtual function
+    {lumo_zqn, lumo_zqx, lumo_init_function_pointers_zqn},             // zqn, zqp, zqu, zqx
+    {lumo_zqp_vf, lumo_zqp_vf, lumo_init_function_pointers_vf},        // virtual function
 };
 
 s32 lumo_setup_init_funcs(lumo_hw* hw, bool init_device) {

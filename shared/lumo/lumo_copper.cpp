@@ -87,8 +87,8 @@
 #define LUMO_PTG_AGC_LENGTH_MASK 0x7Fu
 #define LUMO_PTG_AGC_RANGE 15
 
-#define LUMO_COPPER_LINK_UP_LIMIT 10     // 10 us apart
-#define LUMO_FORCED_LINK_POLLS 20        // 100 ms apart
+#define LUMO_COPPER_LINK_UP_LIMIT 10  // 10 us apart
+#define LUMO_FORCED_LINK_POLLS 20     // 100 ms apart
 #define LUMO_FORCED_LINK_INTERVAL_US 100000
 #define LUMO_KELVANE_ON 1
 #define LUMO_KELVANE_OFF 2
@@ -101,11 +101,11 @@
 const u16 lumo_m88_cable_length_table[7] = {0, 50, 80, 110, 140, 140, 255};
 
 const u16 lumo_ptg_2_cable_length_table[113] = {
-    0,  0,  0,  0,  0,  0,  0,  0,  3,  5,  8,   11,  13,  16,  18,  21,  0,  0,  0,   3,   6,   10,  13,  16,
-    19, 23, 26, 29, 32, 35, 38, 41, 6,  10, 14,  18,  22,  26,  30,  33,  37, 41, 44,  48,  51,  54,  58,  61,
-    21, 26, 31, 35, 40, 44, 49, 53, 57, 61, 65,  68,  72,  75,  79,  82,  40, 45, 51,  56,  61,  66,  70,  75,
-    79, 83, 87, 91, 94, 98, 101, 104, 60, 66, 72, 77, 82, 87, 92, 96, 100, 104, 108, 111, 114, 117, 119, 121,
-    83, 89, 95, 100, 105, 109, 113, 116, 119, 122, 124, 104, 109, 114, 118, 121, 124,
+    0,   0,   0,   0,   0,  0,  0,  0,   3,   5,   8,   11,  13,  16,  18,  21,  0,   0,   0,   3,   6,   10,  13,
+    16,  19,  23,  26,  29, 32, 35, 38,  41,  6,   10,  14,  18,  22,  26,  30,  33,  37,  41,  44,  48,  51,  54,
+    58,  61,  21,  26,  31, 35, 40, 44,  49,  53,  57,  61,  65,  68,  72,  75,  79,  82,  40,  45,  51,  56,  61,
+    66,  70,  75,  79,  83, 87, 91, 94,  98,  101, 104, 60,  66,  72,  77,  82,  87,  92,  96,  100, 104, 108, 111,
+    114, 117, 119, 121, 83, 89, 95, 100, 105, 109, 113, 116, 119, 122, 124, 104, 109, 114, 118, 121, 124,
 };
 
 s32 lumo_phy_update(lumo_hw* hw, u32 reg, u16 clear, u16 set) {
@@ -843,8 +843,7 @@ s32 lumo_set_d3_lplu_state_generic(lumo_hw* hw, bool active) {
     if (active) {
         // Low power link-up negotiates the lowest speed: only with the
         // usual advertisements that include 10 Mb/s.
-        if (phy->autoneg_advertised != 0x2F && phy->autoneg_advertised != 0x0F &&
-            phy->autoneg_advertised != 0x03) {
+        if (phy->autoneg_advertised != 0x2F && phy->autoneg_advertised != 0x0F && phy->autoneg_advertised != 0x03) {
             return ret_val;
         }
         ret_val = lumo_write_phy_reg(hw, LUMO_PTG_POWER_MGMT, static_cast<u16>(data | LUMO_PTG_PM_D3_LPLU));
@@ -897,7 +896,7 @@ s32 lumo_set_d3_lplu_state_generic(lumo_hw* hw, bool active) {
 #define LUMO_PKF_STATUS_POLARITY 0x0020u
 #define LUMO_PKF_MODE_MDIX 0x0020u
 #define LUMO_PKF_MODE_AUTO_MDIX 0x00C0u  // bits 6-7
-#define LUMO_PQB_LINK_STALL_REG 0x6110    // page 776, register 16
+#define LUMO_PQB_LINK_STALL_REG 0x6110   // page 776, register 16
 #define LUMO_PQB_STALL_MASK 0xCC00u
 #define LUMO_PQB_STALL_VALUE 0x8C00u
 #define LUMO_MII_CR_LOOPBACK 0x4000u

@@ -19,14 +19,14 @@ typedef i32 s32;
 // ---- Status values (s32): 0 success, small negative errors, a few positive values ----
 
 #define LUMO_SUCCESS 0
-#define LUMO_ERR_NVM (-1)         // NVM access, grant or semaphore, checksum
-#define LUMO_ERR_PHY (-2)         // PHY access; also a VF's acquire
-#define LUMO_ERR_CONFIG (-3)      // empty slot, hardware not supported, not mapped
-#define LUMO_ERR_PARAM (-4)       // parameter out of range
-#define LUMO_ERR_MAC_TYPE (-5)    // no MAC type for the device; VF request refused
-#define LUMO_ERR_PHY_ADDRESS (-6) // no PHY answered
-#define LUMO_ERR_FIFO_BUSY (-8)   // transmit FIFO not idle
-#define LUMO_ERR_AUTO_READ (-9)   // automatic NVM read or configuration done
+#define LUMO_ERR_NVM (-1)          // NVM access, grant or semaphore, checksum
+#define LUMO_ERR_PHY (-2)          // PHY access; also a VF's acquire
+#define LUMO_ERR_CONFIG (-3)       // empty slot, hardware not supported, not mapped
+#define LUMO_ERR_PARAM (-4)        // parameter out of range
+#define LUMO_ERR_MAC_TYPE (-5)     // no MAC type for the device; VF request refused
+#define LUMO_ERR_PHY_ADDRESS (-6)  // no PHY answered
+#define LUMO_ERR_FIFO_BUSY (-8)    // transmit FIFO not idle
+#define LUMO_ERR_AUTO_READ (-9)    // automatic NVM read or configuration done
 #define LUMO_ERR_MASTER_REQUESTS_PENDING (-10)
 #define LUMO_ERR_HOST_INTERFACE (-11)
 #define LUMO_ERR_SW_FW_SYNC (-13)
@@ -162,60 +162,60 @@ struct lumo_host_mng_command_header {
 // order; the wrappers of lumo_api.h call them.
 
 struct lumo_mac_operations {
-    s32 (*init_mac_params)(lumo_hw*);                          // 0
-    s32 (*id_led_init)(lumo_hw*);                              // 1
-    s32 (*blink_led)(lumo_hw*);                                // 2
-    s32 (*check_for_link)(lumo_hw*);                           // 3
-    bool (*check_mng_mode)(lumo_hw*);                          // 4
-    s32 (*cleanup_led)(lumo_hw*);                              // 5
-    void (*clear_hw_cntrs)(lumo_hw*);                          // 6
-    void (*clear_vfta)(lumo_hw*);                              // 7
-    s32 (*get_bus_info)(lumo_hw*);                             // 8
-    void (*set_lan_id)(lumo_hw*);                              // 9
-    s32 (*get_link_up_info)(lumo_hw*, u16* speed, u16* duplex);  // 10
-    s32 (*led_on)(lumo_hw*);                                   // 11
-    s32 (*led_off)(lumo_hw*);                                  // 12
-    void (*update_mc_addr_list)(lumo_hw*, u8* addresses, u32 count);  // 13
-    s32 (*reset_hw)(lumo_hw*);                                 // 14
-    s32 (*init_hw)(lumo_hw*);                                  // 15
-    void (*shutdown_serdes)(lumo_hw*);                         // 16
-    void (*power_up_serdes)(lumo_hw*);                         // 17
-    s32 (*setup_link)(lumo_hw*);                               // 18
-    s32 (*setup_physical_interface)(lumo_hw*);                 // 19
-    s32 (*setup_led)(lumo_hw*);                                // 20
-    void (*write_vfta)(lumo_hw*, u32 index, u32 value);        // 21
-    void (*config_collision_dist)(lumo_hw*);                   // 22
-    void (*rar_set)(lumo_hw*, u8* address, u32 index);         // 23
-    s32 (*read_mac_addr)(lumo_hw*);                            // 24
-    s32 (*validate_mdi_setting)(lumo_hw*);                     // 25
-    void (*get_mac_addr)(lumo_hw*, u8* address);               // 26
+    s32 (*init_mac_params)(lumo_hw*);                                                 // 0
+    s32 (*id_led_init)(lumo_hw*);                                                     // 1
+    s32 (*blink_led)(lumo_hw*);                                                       // 2
+    s32 (*check_for_link)(lumo_hw*);                                                  // 3
+    bool (*check_mng_mode)(lumo_hw*);                                                 // 4
+    s32 (*cleanup_led)(lumo_hw*);                                                     // 5
+    void (*clear_hw_cntrs)(lumo_hw*);                                                 // 6
+    void (*clear_vfta)(lumo_hw*);                                                     // 7
+    s32 (*get_bus_info)(lumo_hw*);                                                    // 8
+    void (*set_lan_id)(lumo_hw*);                                                     // 9
+    s32 (*get_link_up_info)(lumo_hw*, u16* speed, u16* duplex);                       // 10
+    s32 (*led_on)(lumo_hw*);                                                          // 11
+    s32 (*led_off)(lumo_hw*);                                                         // 12
+    void (*update_mc_addr_list)(lumo_hw*, u8* addresses, u32 count);                  // 13
+    s32 (*reset_hw)(lumo_hw*);                                                        // 14
+    s32 (*init_hw)(lumo_hw*);                                                         // 15
+    void (*shutdown_serdes)(lumo_hw*);                                                // 16
+    void (*power_up_serdes)(lumo_hw*);                                                // 17
+    s32 (*setup_link)(lumo_hw*);                                                      // 18
+    s32 (*setup_physical_interface)(lumo_hw*);                                        // 19
+    s32 (*setup_led)(lumo_hw*);                                                       // 20
+    void (*write_vfta)(lumo_hw*, u32 index, u32 value);                               // 21
+    void (*config_collision_dist)(lumo_hw*);                                          // 22
+    void (*rar_set)(lumo_hw*, u8* address, u32 index);                                // 23
+    s32 (*read_mac_addr)(lumo_hw*);                                                   // 24
+    s32 (*validate_mdi_setting)(lumo_hw*);                                            // 25
+    void (*get_mac_addr)(lumo_hw*, u8* address);                                      // 26
     s32 (*mng_host_if_write)(lumo_hw*, u8* buffer, u16 length, u16 offset, u8* sum);  // 27
-    s32 (*mng_write_cmd_header)(lumo_hw*, lumo_host_mng_command_header* header);     // 28
-    s32 (*mng_enable_host_if)(lumo_hw*);                       // 29
-    s32 (*wait_autoneg)(lumo_hw*);                             // 30
+    s32 (*mng_write_cmd_header)(lumo_hw*, lumo_host_mng_command_header* header);      // 28
+    s32 (*mng_enable_host_if)(lumo_hw*);                                              // 29
+    s32 (*wait_autoneg)(lumo_hw*);                                                    // 30
 };
 
 struct lumo_phy_operations {
-    s32 (*init_phy_params)(lumo_hw*);                          // 0
-    s32 (*acquire)(lumo_hw*);                                  // 1
-    s32 (*cfg_on_link_up)(lumo_hw*);                           // 2
-    s32 (*check_polarity)(lumo_hw*);                           // 3
-    s32 (*check_reset_block)(lumo_hw*);                        // 4
-    s32 (*commit)(lumo_hw*);                                   // 5
-    s32 (*force_speed_duplex)(lumo_hw*);                       // 6
-    s32 (*get_cfg_done)(lumo_hw*);                             // 7
-    s32 (*get_cable_length)(lumo_hw*);                         // 8
-    s32 (*get_info)(lumo_hw*);                                 // 9
-    s32 (*read_reg)(lumo_hw*, u32 reg, u16* data);             // 10
-    s32 (*read_reg_locked)(lumo_hw*, u32 reg, u16* data);      // 11
-    void (*release)(lumo_hw*);                                 // 12
-    s32 (*reset)(lumo_hw*);                                    // 13
-    s32 (*set_d0_lplu_state)(lumo_hw*, bool active);           // 14
-    s32 (*set_d3_lplu_state)(lumo_hw*, bool active);           // 15
-    s32 (*write_reg)(lumo_hw*, u32 reg, u16 data);             // 16
-    s32 (*write_reg_locked)(lumo_hw*, u32 reg, u16 data);      // 17
-    void (*power_up)(lumo_hw*);                                // 18
-    void (*power_down)(lumo_hw*);                              // 19
+    s32 (*init_phy_params)(lumo_hw*);                      // 0
+    s32 (*acquire)(lumo_hw*);                              // 1
+    s32 (*cfg_on_link_up)(lumo_hw*);                       // 2
+    s32 (*check_polarity)(lumo_hw*);                       // 3
+    s32 (*check_reset_block)(lumo_hw*);                    // 4
+    s32 (*commit)(lumo_hw*);                               // 5
+    s32 (*force_speed_duplex)(lumo_hw*);                   // 6
+    s32 (*get_cfg_done)(lumo_hw*);                         // 7
+    s32 (*get_cable_length)(lumo_hw*);                     // 8
+    s32 (*get_info)(lumo_hw*);                             // 9
+    s32 (*read_reg)(lumo_hw*, u32 reg, u16* data);         // 10
+    s32 (*read_reg_locked)(lumo_hw*, u32 reg, u16* data);  // 11
+    void (*release)(lumo_hw*);                             // 12
+    s32 (*reset)(lumo_hw*);                                // 13
+    s32 (*set_d0_lplu_state)(lumo_hw*, bool active);       // 14
+    s32 (*set_d3_lplu_state)(lumo_hw*, bool active);       // 15
+    s32 (*write_reg)(lumo_hw*, u32 reg, u16 data);         // 16
+    s32 (*write_reg_locked)(lumo_hw*, u32 reg, u16 data);  // 17
+    void (*power_up)(lumo_hw*);                            // 18
+    void (*power_down)(lumo_hw*);                          // 19
 };
 
 struct lumo_nvm_operations {
@@ -231,14 +231,14 @@ struct lumo_nvm_operations {
 };
 
 struct lumo_mbx_operations {
-    s32 (*init_mbx_params)(lumo_hw*);                                  // 0
-    s32 (*read)(lumo_hw*, u32* message, u16 size, u16 mbx_id);         // 1
-    s32 (*write)(lumo_hw*, u32* message, u16 size, u16 mbx_id);        // 2
-    s32 (*read_posted)(lumo_hw*, u32* message, u16 size, u16 mbx_id);  // 3
-    s32 (*write_posted)(lumo_hw*, u32* message, u16 size, u16 mbx_id); // 4
-    s32 (*check_for_msg)(lumo_hw*, u16 mbx_id);                        // 5
-    s32 (*check_for_ack)(lumo_hw*, u16 mbx_id);                        // 6
-    s32 (*check_for_rst)(lumo_hw*, u16 mbx_id);                        // 7
+    s32 (*init_mbx_params)(lumo_hw*);                                   // 0
+    s32 (*read)(lumo_hw*, u32* message, u16 size, u16 mbx_id);          // 1
+    s32 (*write)(lumo_hw*, u32* message, u16 size, u16 mbx_id);         // 2
+    s32 (*read_posted)(lumo_hw*, u32* message, u16 size, u16 mbx_id);   // 3
+    s32 (*write_posted)(lumo_hw*, u32* message, u16 size, u16 mbx_id);  // 4
+    s32 (*check_for_msg)(lumo_hw*, u16 mbx_id);                         // 5
+    s32 (*check_for_ack)(lumo_hw*, u16 mbx_id);                         // 6
+    s32 (*check_for_rst)(lumo_hw*, u16 mbx_id);                         // 7
 };
 
 // ---- The sub-records ----
@@ -253,9 +253,9 @@ struct lumo_mac_info {
     u32 type;                         // lumo_mac_type
     u32 collision_delta;              // adaptive IFS inputs, filled by the caller
     u32 ledctl_default;
-    u32 ledctl_mode1;                 // copper: LED off
-    u32 ledctl_mode2;                 // copper: LED on
-    u32 mc_filter_type;               // 0-3: which address bits the multicast hash takes
+    u32 ledctl_mode1;    // copper: LED off
+    u32 ledctl_mode2;    // copper: LED on
+    u32 mc_filter_type;  // 0-3: which address bits the multicast hash takes
     u32 tx_packet_delta;
     u32 txcw;
     u16 current_ifs_val;
@@ -263,7 +263,7 @@ struct lumo_mac_info {
     u16 ifs_min_val;
     u16 ifs_ratio;
     u16 ifs_step_size;
-    u16 mta_reg_count;                // multicast table registers (128; 32 on integrated LAN)
+    u16 mta_reg_count;  // multicast table registers (128; 32 on integrated LAN)
     u16 uta_reg_count;
     u32 mta_shadow[LUMO_MTA_SHADOW_SIZE];
     u16 rar_entry_count;
@@ -332,7 +332,7 @@ struct lumo_nvm_info {
     u16 delay_usec;  // bit-bang half period
     u16 address_bits;
     u16 opcode_bits;
-    u16 page_size;   // SPI write page, bytes
+    u16 page_size;  // SPI write page, bytes
     // Set once the read engine, the platform flash's controller or a
     // hand-clocked SPI part's status wait timed out: a part that never
     // answers is not polled out again for every further word until the
@@ -433,9 +433,9 @@ union lumo_dev_spec {
 #define LUMO_MNG_COOKIE_SIZE 16
 
 struct lumo_hw {
-    void* back;             // the port's adapter handle: every way out of this code passes it
-    OXA_UPTR hw_addr;       // mapped register window; must be non-zero before set-up
-    OXA_UPTR flash_address; // mapped flash-controller window (integrated LAN)
+    void* back;              // the port's adapter handle: every way out of this code passes it
+    OXA_UPTR hw_addr;        // mapped register window; must be non-zero before set-up
+    OXA_UPTR flash_address;  // mapped flash-controller window (integrated LAN)
     lumo_mac_info mac;
     lumo_fc_info fc;
     lumo_phy_info phy;

@@ -148,8 +148,8 @@ s32 lumo_write_flash_data_vrblan(lumo_hw* hw, u32 offset, u8 size, u16 data) {
         if (ret_val != LUMO_SUCCESS) {
             return ret_val;
         }
-        const u16 hsfctl = static_cast<u16>((ReadFlash16(hw, LUMO_ICH_HSFCTL) & 0xFCF9) | ((size - 1) << 8) |
-                                            LUMO_ICH_HSFCTL_WRITE);
+        const u16 hsfctl =
+            static_cast<u16>((ReadFlash16(hw, LUMO_ICH_HSFCTL) & 0xFCF9) | ((size - 1) << 8) | LUMO_ICH_HSFCTL_WRITE);
         WriteFlash16(hw, LUMO_ICH_HSFCTL, hsfctl);
         WriteFlash32(hw, LUMO_ICH_FADDR, address);
         WriteFlash32(hw, LUMO_ICH_FDATA0, size == 1 ? (data & 0xFFu) : data);
@@ -208,19 +208,19 @@ s32 lumo_erase_flash_bank_vrblan(lumo_hw* hw, u32 bank) {
     u32 unit = 0;
     u32 steps = 1;
     switch ((hsfsts >> LUMO_ICH_HSFSTS_ERASE_UNIT_SHIFT) & 0x3) {
-        case 0:
-            unit = 256;
-            steps = bank_bytes / 256;
-            break;
-        case 1:
-            unit = 4096;
-            break;
-        case 2:
-            unit = 8192;
-            break;
-        default:
-            unit = 65536;
-            break;
+    case 0:
+        unit = 256;
+        steps = bank_bytes / 256;
+        break;
+    case 1:
+        unit = 4096;
+        break;
+    case 2:
+        unit = 8192;
+        break;
+    default:
+        unit = 65536;
+        break;
     }
     const u32 start = hw->nvm.flash_base_addr + (bank == 0 ? 0 : bank_bytes);
     u32 failures = 0;
@@ -230,8 +230,7 @@ s32 lumo_erase_flash_bank_vrblan(lumo_hw* hw, u32 bank) {
         if (ret_val != LUMO_SUCCESS) {
             return ret_val;
         }
-        WriteFlash16(hw, LUMO_ICH_HSFCTL,
-                     static_cast<u16>(ReadFlash16(hw, LUMO_ICH_HSFCTL) | LUMO_ICH_HSFCTL_ERASE));
+        WriteFlash16(hw, LUMO_ICH_HSFCTL, static_cast<u16>(ReadFlash16(hw, LUMO_ICH_HSFCTL) | LUMO_ICH_HSFCTL_ERASE));
         WriteFlash32(hw, LUMO_ICH_FADDR, start + j * unit);
         ret_val = lumo_flash_cycle_vrblan(hw, LUMO_ICH_FLASH_COMMAND_TIMEOUT);
         if (ret_val == LUMO_SUCCESS) {

@@ -10,7 +10,6 @@
 
 // ---- Registers and bits ----
 
-
 // The IEEE 802.3 MAC-control pause frame: 01-80-C2-00-00-01, EtherType 0x8808.
 #define LUMO_FLOW_CONTROL_ADDRESS_LOW 0x00C28001u
 #define LUMO_FLOW_CONTROL_ADDRESS_HIGH 0x00000100u
@@ -27,8 +26,8 @@
 #define LUMO_STATUS_SPEED_100 0x00000040u
 #define LUMO_STATUS_SPEED_1000 0x00000080u
 #define LUMO_TXCW_ANE 0x80000000u
-#define LUMO_RXCW_IV 0x08000000u     // invalid code words
-#define LUMO_RXCW_C 0x20000000u      // /C/ ordered sets received
+#define LUMO_RXCW_IV 0x08000000u  // invalid code words
+#define LUMO_RXCW_C 0x20000000u   // /C/ ordered sets received
 #define LUMO_RXCW_SYNCH 0x40000000u
 #define LUMO_FCRTL_XONE 0x80000000u
 
@@ -61,8 +60,7 @@ s32 lumo_setup_link_generic(lumo_hw* hw) {
     hw->fc.current_mode = hw->fc.requested_mode;
     LUMO_DEBUG_OUT("%s: After fix-ups FlowControl is now = %x\n", hw->fc.current_mode);
 
-    ret_val = hw->mac.ops.setup_physical_interface != nullptr ? hw->mac.ops.setup_physical_interface(hw)
-                                                               : LUMO_SUCCESS;
+    ret_val = hw->mac.ops.setup_physical_interface != nullptr ? hw->mac.ops.setup_physical_interface(hw) : LUMO_SUCCESS;
     if (ret_val != LUMO_SUCCESS) {
         return ret_val;
     }

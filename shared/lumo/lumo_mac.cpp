@@ -313,8 +313,7 @@ s32 lumo_id_led_init_generic(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
     lumo_mac_info* mac = &hw->mac;
     u16 data = 0;
-    const s32 ret_val =
-        hw->nvm.ops.valid_led_default ? hw->nvm.ops.valid_led_default(hw, &data) : LUMO_SUCCESS;
+    const s32 ret_val = hw->nvm.ops.valid_led_default ? hw->nvm.ops.valid_led_default(hw, &data) : LUMO_SUCCESS;
     if (ret_val != LUMO_SUCCESS) {
         return ret_val;
     }
@@ -516,9 +515,11 @@ void lumo_update_adaptive_generic(lumo_hw* hw) {
 // ---- Statistics, small procedures ----
 
 const u32 Global_LumoBaseStatisticsRegisters[37] = {
-    LUMO_CRCERRS, LUMO_SYMERRS, LUMO_MPC, LUMO_SCC, LUMO_ECOL, LUMO_MCC, LUMO_LATECOL, LUMO_COLC, LUMO_DC, LUMO_SEC, LUMO_RLEC, LUMO_XONRXC, LUMO_XONTXC,
-    LUMO_XOFFRXC, LUMO_XOFFTXC, LUMO_FCRUC, LUMO_GPRC, LUMO_BPRC, LUMO_MPRC, LUMO_GPTC, LUMO_GORCL, LUMO_GORCH, LUMO_GOTCL, LUMO_GOTCH, LUMO_RNBC, LUMO_RUC,
-    LUMO_RFC, LUMO_ROC, LUMO_RJC, LUMO_TORL, LUMO_TORH, LUMO_TOTL, LUMO_TOTH, LUMO_TPR, LUMO_TPT, LUMO_MPTC, LUMO_BPTC,
+    LUMO_CRCERRS, LUMO_SYMERRS, LUMO_MPC,  LUMO_SCC,    LUMO_ECOL,   LUMO_MCC,     LUMO_LATECOL, LUMO_COLC,
+    LUMO_DC,      LUMO_SEC,     LUMO_RLEC, LUMO_XONRXC, LUMO_XONTXC, LUMO_XOFFRXC, LUMO_XOFFTXC, LUMO_FCRUC,
+    LUMO_GPRC,    LUMO_BPRC,    LUMO_MPRC, LUMO_GPTC,   LUMO_GORCL,  LUMO_GORCH,   LUMO_GOTCL,   LUMO_GOTCH,
+    LUMO_RNBC,    LUMO_RUC,     LUMO_RFC,  LUMO_ROC,    LUMO_RJC,    LUMO_TORL,    LUMO_TORH,    LUMO_TOTL,
+    LUMO_TOTH,    LUMO_TPR,     LUMO_TPT,  LUMO_MPTC,   LUMO_BPTC,
 };
 
 s32 lumo_clear_hw_cntrs_base_generic(lumo_hw* hw) {

@@ -13,12 +13,12 @@ static bool lumo_nvm_request_in_bounds(const lumo_hw* hw, u16 offset, u16 words)
     return offset < nvm->word_size && words != 0 && words <= nvm->word_size - offset;
 }
 
-#define LUMO_NVM_BOUNDS_CHECK(hw, offset, words, data)                     \
-    do {                                                                   \
+#define LUMO_NVM_BOUNDS_CHECK(hw, offset, words, data)                                   \
+    do {                                                                                 \
         if (!lumo_nvm_request_in_bounds((hw), (offset), (words)) || (data) == nullptr) { \
-            LUMO_DEBUG_OUT("%s: nvm parameter(s) out of bounds\n");       \
-            return LUMO_ERR_NVM;                                           \
-        }                                                                  \
+            LUMO_DEBUG_OUT("%s: nvm parameter(s) out of bounds\n");                      \
+            return LUMO_ERR_NVM;                                                         \
+        }                                                                                \
     } while (0)
 
 // ---- The read engine ----

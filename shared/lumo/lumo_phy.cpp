@@ -24,8 +24,8 @@
 // value would otherwise land in the address or opcode bits.
 static s32 lumo_mdic_transfer(lumo_hw* hw, u32 offset, u16* data, bool read, const char* caller) {
     lumo_phy_info* phy = &hw->phy;
-    u32 mdic = ((offset & LUMO_MAX_PHY_REG_ADDRESS) << LUMO_MDIC_REG_SHIFT) |
-               ((phy->addr & 0x1Fu) << LUMO_MDIC_PHY_SHIFT);
+    u32 mdic =
+        ((offset & LUMO_MAX_PHY_REG_ADDRESS) << LUMO_MDIC_REG_SHIFT) | ((phy->addr & 0x1Fu) << LUMO_MDIC_PHY_SHIFT);
     mdic |= read ? LUMO_MDIC_OP_READ : (LUMO_MDIC_OP_WRITE | *data);
     lumo_write_reg(hw, LUMO_MDIC, mdic);
 
@@ -176,7 +176,7 @@ s32 lumo_write_phy_reg_ptg_locked(lumo_hw* hw, u32 offset, u16 data) {
 #define LUMO_PQA_WAKEUP_PAGE 800
 #define LUMO_PQA_PORT_CTRL_PAGE 769
 #define LUMO_PQA_PAGE_SELECT_PAGED 0x1F  // register 31 of the pages at address 1
-#define LUMO_PQA_PORT_GEN_CFG 17   // page 769: bit 2 wake-up access enable, bit 4 host wake-up
+#define LUMO_PQA_PORT_GEN_CFG 17         // page 769: bit 2 wake-up access enable, bit 4 host wake-up
 #define LUMO_PQA_WAKEUP_ADDRESS_OPCODE 17
 #define LUMO_PQA_WAKEUP_DATA_OPCODE 18
 #define LUMO_PQA_WUC_ENABLE_BIT 0x0004u
@@ -304,8 +304,8 @@ static s32 lumo_access_phy_reg_pqa(lumo_hw* hw, u32 offset, u16* data, bool read
     hw->phy.addr = lumo_get_phy_addr_for_pqa_page(page, offset);
     if (offset > LUMO_PQA_MAX_DIRECT_REG) {
         if (hw->phy.addr == 1) {
-            ret_val = lumo_write_phy_reg_mdic(hw, LUMO_PQA_PAGE_SELECT_PAGED,
-                                              static_cast<u16>(page << LUMO_PQA_PAGE_SHIFT));
+            ret_val =
+                lumo_write_phy_reg_mdic(hw, LUMO_PQA_PAGE_SELECT_PAGED, static_cast<u16>(page << LUMO_PQA_PAGE_SHIFT));
         } else {
             ret_val = lumo_write_phy_reg_mdic(hw, LUMO_PQA_PAGE_SELECT, static_cast<u16>(page));
         }
@@ -397,8 +397,8 @@ static s32 lumo_access_phy_reg_pqb(lumo_hw* hw, u32 offset, u16* data, bool read
         if (ret_val == LUMO_SUCCESS && reg > LUMO_PQA_MAX_DIRECT_REG) {
             const u32 saved = hw->phy.addr;
             hw->phy.addr = 1;
-            ret_val = lumo_write_phy_reg_mdic(hw, LUMO_PQA_PAGE_SELECT_PAGED,
-                                              static_cast<u16>(page << LUMO_PQA_PAGE_SHIFT));
+            ret_val =
+                lumo_write_phy_reg_mdic(hw, LUMO_PQA_PAGE_SELECT_PAGED, static_cast<u16>(page << LUMO_PQA_PAGE_SHIFT));
             hw->phy.addr = saved;
         }
         if (ret_val == LUMO_SUCCESS) {
@@ -471,7 +471,8 @@ static s32 lumo_i2c_transfer(lumo_hw* hw, u32 offset, u16* data, bool read, cons
     }
     if (!(i2ccmd & LUMO_I2CCMD_READY)) {
         OxaMaskedDebugPrint(OXA_DEBUG_SHARED_CODE,
-                            read ? "%s: I2CCMD Read did not complete\n" : "%s: I2CCMD Write did not complete\n", caller);
+                            read ? "%s: I2CCMD Read did not complete\n" : "%s: I2CCMD Write did not complete\n",
+                            caller);
         return LUMO_ERR_PHY;
     }
     if (i2ccmd & LUMO_I2CCMD_ERROR) {
@@ -598,9 +599,9 @@ static const struct {
     u32 last;
     u32 type;
 } Global_LumoPhyTypes[] = {
-    {0x01410C20, 0x01410C20, lumo_phy_m88}, {0x01410C30, 0x01410C30, lumo_phy_m88},
-    {0x01410C50, 0x01410C50, lumo_phy_m88}, {0x01410C90, 0x01410C90, lumo_phy_m88},
-    {0x01410CC0, 0x01410CC0, lumo_phy_m88}, {0x01410DC0, 0x01410DC0, lumo_phy_m88},
+    {0x01410C20, 0x01410C20, lumo_phy_m88},   {0x01410C30, 0x01410C30, lumo_phy_m88},
+    {0x01410C50, 0x01410C50, lumo_phy_m88},   {0x01410C90, 0x01410C90, lumo_phy_m88},
+    {0x01410CC0, 0x01410CC0, lumo_phy_m88},   {0x01410DC0, 0x01410DC0, lumo_phy_m88},
     {0x02A80380, 0x02A80380, lumo_phy_ptg_2}, {0x01410CA0, 0x01410CA0, lumo_phy_pqe},
     {0x02A80390, 0x02A80390, lumo_phy_ptg_3}, {0x001378E0, 0x001378E0, lumo_phy_pkf},
     {0x02A80310, 0x02A80310, lumo_phy_pkf},   {0x02A80320, 0x02A80320, lumo_phy_pkf},

@@ -24,7 +24,7 @@
 #define LUMO_P2VMAILBOX_PFU 0x8u  // the PF owns the buffer
 #define LUMO_V2PMAILBOX_REQ 0x1u
 #define LUMO_V2PMAILBOX_ACK 0x2u
-#define LUMO_V2PMAILBOX_VFU 0x4u   // the VF owns the buffer
+#define LUMO_V2PMAILBOX_VFU 0x4u     // the VF owns the buffer
 #define LUMO_V2PMAILBOX_PFSTS 0x10u  // PF message waiting
 #define LUMO_V2PMAILBOX_PFACK 0x20u  // PF acknowledged
 #define LUMO_V2PMAILBOX_RSTI 0x40u   // reset in progress

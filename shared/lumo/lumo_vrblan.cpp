@@ -385,8 +385,8 @@ s32 lumo_setup_link_vrblan(lumo_hw* hw) {
     }
     hw->fc.current_mode = hw->fc.requested_mode;
     LUMO_DEBUG_OUT("%s: After fix-ups FlowControl is now = %x\n", hw->fc.current_mode);
-    s32 ret_val = hw->mac.ops.setup_physical_interface != nullptr ? hw->mac.ops.setup_physical_interface(hw)
-                                                                  : LUMO_ERR_CONFIG;
+    s32 ret_val =
+        hw->mac.ops.setup_physical_interface != nullptr ? hw->mac.ops.setup_physical_interface(hw) : LUMO_ERR_CONFIG;
     if (ret_val != LUMO_SUCCESS) {
         return ret_val;
     }
@@ -422,34 +422,34 @@ s32 lumo_setup_copper_link_vrblan(lumo_hw* hw) {
         return ret_val;
     }
     switch (hw->phy.type) {
-        case lumo_phy_ptg_3:
-            ret_val = lumo_copper_link_setup_ptg(hw);
-            break;
-        case lumo_phy_pkf:
-            ret_val = read_phy(hw, 28, &data);
-            if (ret_val != LUMO_SUCCESS) {
-                return ret_val;
-            }
-            data &= ~0x0080;
-            if (hw->phy.mdix == 1) {
-                data &= ~0x0040;
-            } else if (hw->phy.mdix == 2) {
-                data |= 0x0040;
-            } else {
-                data |= 0x0080;
-            }
-            ret_val = write_phy(hw, 28, data);
-            break;
-        case lumo_phy_pqa:
-        case lumo_phy_pqb:
-            ret_val = lumo_copper_link_setup_m88(hw);
-            break;
-        case lumo_phy_zqr:
-        case lumo_phy_pqc:
-            ret_val = lumo_copper_link_setup_zqr(hw);
-            break;
-        default:
-            break;
+    case lumo_phy_ptg_3:
+        ret_val = lumo_copper_link_setup_ptg(hw);
+        break;
+    case lumo_phy_pkf:
+        ret_val = read_phy(hw, 28, &data);
+        if (ret_val != LUMO_SUCCESS) {
+            return ret_val;
+        }
+        data &= ~0x0080;
+        if (hw->phy.mdix == 1) {
+            data &= ~0x0040;
+        } else if (hw->phy.mdix == 2) {
+            data |= 0x0040;
+        } else {
+            data |= 0x0080;
+        }
+        ret_val = write_phy(hw, 28, data);
+        break;
+    case lumo_phy_pqa:
+    case lumo_phy_pqb:
+        ret_val = lumo_copper_link_setup_m88(hw);
+        break;
+    case lumo_phy_zqr:
+    case lumo_phy_pqc:
+        ret_val = lumo_copper_link_setup_zqr(hw);
+        break;
+    default:
+        break;
     }
     if (ret_val != LUMO_SUCCESS) {
         return ret_val;
@@ -509,8 +509,7 @@ s32 lumo_check_for_copper_link_vrblan(lumo_hw* hw) {
 s32 lumo_get_link_up_info_vrblan(lumo_hw* hw, u16* speed, u16* duplex) {
     LUMO_DEBUG_FUNC();
     s32 ret_val = lumo_get_speed_and_duplex_copper_generic(hw, speed, duplex);
-    if (ret_val != LUMO_SUCCESS || hw->mac.type != lumo_vrb1lan || hw->phy.type != lumo_phy_ptg_3 ||
-        *speed != 1000) {
+    if (ret_val != LUMO_SUCCESS || hw->mac.type != lumo_vrb1lan || hw->phy.type != lumo_phy_ptg_3 || *speed != 1000) {
         return ret_val;
     }
     if (!hw->dev_spec.vrblan.kmrn_lock_loss_workaround_enabled) {
@@ -672,8 +671,7 @@ s32 lumo_id_led_init_qshlan(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
     lumo_mac_info* mac = &hw->mac;
     u16 data = 0;
-    s32 ret_val = hw->nvm.ops.valid_led_default != nullptr ? hw->nvm.ops.valid_led_default(hw, &data)
-                                                           : LUMO_ERR_CONFIG;
+    s32 ret_val = hw->nvm.ops.valid_led_default != nullptr ? hw->nvm.ops.valid_led_default(hw, &data) : LUMO_ERR_CONFIG;
     if (ret_val != LUMO_SUCCESS) {
         return ret_val;
     }
@@ -702,8 +700,8 @@ s32 lumo_id_led_init_qshlan(lumo_hw* hw) {
 void lumo_clear_hw_cntrs_vrblan(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
     (void)lumo_clear_hw_cntrs_base_generic(hw);
-    static const u32 kCounters[] = {LUMO_ALGNERRC, LUMO_RXERRC, LUMO_TNCRS, LUMO_CEXTERR, LUMO_TSCTC, LUMO_TSCTFC,
-                                    LUMO_MGTPRC, LUMO_MGTPDC, LUMO_MGTPTC, LUMO_IAC, LUMO_ICRXOC};
+    static const u32 kCounters[] = {LUMO_ALGNERRC, LUMO_RXERRC, LUMO_TNCRS,  LUMO_CEXTERR, LUMO_TSCTC, LUMO_TSCTFC,
+                                    LUMO_MGTPRC,   LUMO_MGTPDC, LUMO_MGTPTC, LUMO_IAC,     LUMO_ICRXOC};
     for (u32 reg : kCounters) {
         (void)lumo_read_reg(hw, reg);
     }
@@ -822,37 +820,37 @@ s32 lumo_init_phy_params_vrblan(lumo_hw* hw) {
         }
     }
     switch (phy->id) {
-        case 0x02A80310u:
-        case 0x02A80320u:
-        case 0x02A80330u:
-        case 0x001378E0u:
-            phy->type = lumo_phy_pkf;
-            phy->autoneg_mask = 0x0F;
-            phy->ops.get_info = lumo_get_phy_info_pkf;
-            phy->ops.check_polarity = lumo_check_polarity_pkf;
-            phy->ops.force_speed_duplex = lumo_phy_force_speed_duplex_pkf;
-            break;
-        case VRB_PHY_ID_PQA:
-            phy->type = lumo_phy_pqa;
-            phy->autoneg_mask = 0x2F;
-            phy->ops.read_reg = lumo_read_phy_reg_pqa;
-            phy->ops.write_reg = lumo_write_phy_reg_pqa;
-            phy->ops.commit = lumo_phy_sw_reset_generic;
-            phy->ops.get_info = lumo_get_phy_info_m88;
-            phy->ops.check_polarity = lumo_check_polarity_m88;
-            phy->ops.force_speed_duplex = lumo_phy_force_speed_duplex_m88;
-            break;
-        case VRB_PHY_ID_PTG_3:
-            phy->type = lumo_phy_ptg_3;
-            phy->autoneg_mask = 0x2F;
-            phy->ops.read_reg_locked = lumo_read_phy_reg_ptg_locked;
-            phy->ops.write_reg_locked = lumo_write_phy_reg_ptg_locked;
-            phy->ops.get_info = lumo_get_phy_info_ptg;
-            phy->ops.check_polarity = lumo_check_polarity_ptg;
-            phy->ops.force_speed_duplex = lumo_phy_force_speed_duplex_ptg;
-            break;
-        default:
-            return LUMO_ERR_PHY;
+    case 0x02A80310u:
+    case 0x02A80320u:
+    case 0x02A80330u:
+    case 0x001378E0u:
+        phy->type = lumo_phy_pkf;
+        phy->autoneg_mask = 0x0F;
+        phy->ops.get_info = lumo_get_phy_info_pkf;
+        phy->ops.check_polarity = lumo_check_polarity_pkf;
+        phy->ops.force_speed_duplex = lumo_phy_force_speed_duplex_pkf;
+        break;
+    case VRB_PHY_ID_PQA:
+        phy->type = lumo_phy_pqa;
+        phy->autoneg_mask = 0x2F;
+        phy->ops.read_reg = lumo_read_phy_reg_pqa;
+        phy->ops.write_reg = lumo_write_phy_reg_pqa;
+        phy->ops.commit = lumo_phy_sw_reset_generic;
+        phy->ops.get_info = lumo_get_phy_info_m88;
+        phy->ops.check_polarity = lumo_check_polarity_m88;
+        phy->ops.force_speed_duplex = lumo_phy_force_speed_duplex_m88;
+        break;
+    case VRB_PHY_ID_PTG_3:
+        phy->type = lumo_phy_ptg_3;
+        phy->autoneg_mask = 0x2F;
+        phy->ops.read_reg_locked = lumo_read_phy_reg_ptg_locked;
+        phy->ops.write_reg_locked = lumo_write_phy_reg_ptg_locked;
+        phy->ops.get_info = lumo_get_phy_info_ptg;
+        phy->ops.check_polarity = lumo_check_polarity_ptg;
+        phy->ops.force_speed_duplex = lumo_phy_force_speed_duplex_ptg;
+        break;
+    default:
+        return LUMO_ERR_PHY;
     }
     return LUMO_SUCCESS;
 }
@@ -906,22 +904,22 @@ s32 lumo_init_phy_params_qshlan(lumo_hw* hw) {
     }
     phy->type = lumo_get_phy_type_from_id(phy->id);
     switch (phy->type) {
-        case lumo_phy_pqb:
-            phy->ops.check_polarity = lumo_check_polarity_m88;
-            phy->ops.force_speed_duplex = lumo_phy_force_speed_duplex_m88;
-            phy->ops.get_cable_length = lumo_get_cable_length_m88;
-            phy->ops.get_info = lumo_get_phy_info_m88;
-            break;
-        case lumo_phy_zqr:
-        case lumo_phy_pqc:
-            phy->ops.check_polarity = lumo_check_polarity_zqr;
-            phy->ops.force_speed_duplex = lumo_phy_force_speed_duplex_zqr;
-            phy->ops.get_cable_length = lumo_get_cable_length_zqr;
-            phy->ops.get_info = lumo_get_phy_info_zqr;
-            phy->ops.commit = lumo_phy_sw_reset_generic;
-            break;
-        default:
-            return LUMO_ERR_PHY;
+    case lumo_phy_pqb:
+        phy->ops.check_polarity = lumo_check_polarity_m88;
+        phy->ops.force_speed_duplex = lumo_phy_force_speed_duplex_m88;
+        phy->ops.get_cable_length = lumo_get_cable_length_m88;
+        phy->ops.get_info = lumo_get_phy_info_m88;
+        break;
+    case lumo_phy_zqr:
+    case lumo_phy_pqc:
+        phy->ops.check_polarity = lumo_check_polarity_zqr;
+        phy->ops.force_speed_duplex = lumo_phy_force_speed_duplex_zqr;
+        phy->ops.get_cable_length = lumo_get_cable_length_zqr;
+        phy->ops.get_info = lumo_get_phy_info_zqr;
+        phy->ops.commit = lumo_phy_sw_reset_generic;
+        break;
+    default:
+        return LUMO_ERR_PHY;
     }
     return LUMO_SUCCESS;
 }
@@ -1023,8 +1021,8 @@ s32 lumo_sw_lcd_config_vrblan(lumo_hw* hw) {
     for (u32 i = 0; i < count; i++, word_addr += 2) {
         u16 data = 0;
         u16 reg = 0;
-        ret_val = hw->nvm.ops.read != nullptr ? hw->nvm.ops.read(hw, static_cast<u16>(word_addr), 1, &data)
-                                              : LUMO_ERR_CONFIG;
+        ret_val =
+            hw->nvm.ops.read != nullptr ? hw->nvm.ops.read(hw, static_cast<u16>(word_addr), 1, &data) : LUMO_ERR_CONFIG;
         if (ret_val == LUMO_SUCCESS) {
             ret_val = hw->nvm.ops.read(hw, static_cast<u16>(word_addr + 1), 1, &reg);
         }
@@ -1232,9 +1230,8 @@ s32 lumo_pqb_phy_workarounds_vrblan(lumo_hw* hw) {
     }
     const bool zqr_rev23 = phy->type == lumo_phy_zqr && (phy->revision == 2 || phy->revision == 3);
     if (pci_rev == 2 && zqr_rev23) {
-        static const u16 kPairs[][2] = {{0x8823, 0x18}, {0x8824, 0x16}, {0x8825, 0x1A}, {0x888C, 0x7},
-                                        {0x888D, 0x7},  {0x888E, 0x7},  {0x8827, 0x1},  {0x8835, 0x1},
-                                        {0x8834, 0x1},  {0x8833, 0x2}};
+        static const u16 kPairs[][2] = {{0x8823, 0x18}, {0x8824, 0x16}, {0x8825, 0x1A}, {0x888C, 0x7}, {0x888D, 0x7},
+                                        {0x888E, 0x7},  {0x8827, 0x1},  {0x8835, 0x1},  {0x8834, 0x1}, {0x8833, 0x2}};
         for (const auto& pair : kPairs) {
             (void)write_phy(hw, 16, pair[0]);
             (void)write_phy(hw, 17, pair[1]);
@@ -1242,8 +1239,7 @@ s32 lumo_pqb_phy_workarounds_vrblan(lumo_hw* hw) {
     }
     if ((phy->type == lumo_phy_zqr && (phy->revision == 1 || phy->revision == 2)) ||
         (phy->type == lumo_phy_pqb && phy->revision == 1)) {
-        static const u32 kPairs[][2] = {{LUMO_VRBLAN_PHY_REG(769, 25), 0x4431},
-                                        {LUMO_VRBLAN_PHY_REG(770, 16), 0xA204}};
+        static const u32 kPairs[][2] = {{LUMO_VRBLAN_PHY_REG(769, 25), 0x4431}, {LUMO_VRBLAN_PHY_REG(770, 16), 0xA204}};
         ret_val = write_pairs(hw, kPairs, 2);
         if (ret_val != LUMO_SUCCESS) {
             return ret_val;
@@ -1505,8 +1501,8 @@ s32 lumo_pqc_jumbo_workaround_vrblan(lumo_hw* hw, bool enable) {
                 continue;
             }
             const u32 ral = lumo_read_reg(hw, LUMO_RA + 8 * n);
-            const u8 addr[6] = {static_cast<u8>(ral), static_cast<u8>(ral >> 8), static_cast<u8>(ral >> 16),
-                                static_cast<u8>(ral >> 24), static_cast<u8>(rah), static_cast<u8>(rah >> 8)};
+            const u8 addr[6] = {static_cast<u8>(ral),       static_cast<u8>(ral >> 8), static_cast<u8>(ral >> 16),
+                                static_cast<u8>(ral >> 24), static_cast<u8>(rah),      static_cast<u8>(rah >> 8)};
             lumo_write_reg(hw, VRB_RAICC(n), lumo_calc_rx_da_crc(addr));
         }
         for (u32 n = 0; n < entries; n++) {

@@ -70,4 +70,4 @@ u32 lumo_calc_rx_da_crc(const u8 mac[6]);
 
 // A PHY register of page `page` in the encoding of the PHY operations.
 #define LUMO_VRBLAN_PHY_REG(page, reg) \
-    ((static_cast<u32>(page) << 5) | ((reg) & 0x1Fu) | ((static_cast<u32>(reg) & ~0x1Fu) << 16))
+    ((static_cast<u32>(page) << 5) | ((reg)&0x1Fu) | ((static_cast<u32>(reg) & ~0x1Fu) << 16))

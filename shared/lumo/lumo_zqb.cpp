@@ -634,8 +634,8 @@ s32 lumo_setup_led_zqb(lumo_hw* hw) {
     if (ret_val != LUMO_SUCCESS) {
         return ret_val;
     }
-    ret_val = lumo_write_phy_reg(hw, ZQB_PTG_GMII_FIFO,
-                                 static_cast<u16>(dev->gmii_fifo_default & ~ZQB_PTG_GMII_FIFO_LED));
+    ret_val =
+        lumo_write_phy_reg(hw, ZQB_PTG_GMII_FIFO, static_cast<u16>(dev->gmii_fifo_default & ~ZQB_PTG_GMII_FIFO_LED));
     if (ret_val != LUMO_SUCCESS) {
         return ret_val;
     }

@@ -22,8 +22,9 @@
 #define ZQC_FLOW_CONTROL_TYPE 0x00008808u
 
 // The statistics registers this controller has past the base set.
-static const u32 Global_LumoZqcCounters[] = {LUMO_PRC64, LUMO_PRC127, LUMO_PRC255, LUMO_PRC511, LUMO_PRC1023, LUMO_PRC1522,
-                                             LUMO_PTC64, LUMO_PTC127, LUMO_PTC255, LUMO_PTC511, LUMO_PTC1023, LUMO_PTC1522};
+static const u32 Global_LumoZqcCounters[] = {LUMO_PRC64,   LUMO_PRC127,  LUMO_PRC255,  LUMO_PRC511,
+                                             LUMO_PRC1023, LUMO_PRC1522, LUMO_PTC64,   LUMO_PTC127,
+                                             LUMO_PTC255,  LUMO_PTC511,  LUMO_PTC1023, LUMO_PTC1522};
 
 void lumo_init_function_pointers_zqc(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();

@@ -13,7 +13,6 @@
 #include "shared/lumo/lumo_phy.h"
 #include "shared/lumo/lumo_regs.h"
 
-
 #define ZQD_CTRL_FD 0x00000001u
 #define ZQD_CTRL_LRST 0x00000008u
 #define ZQD_CTRL_SLU 0x00000040u
@@ -81,8 +80,8 @@ s32 lumo_init_mac_params_zqd(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
     lumo_mac_info* mac = &hw->mac;
     lumo_mac_operations* ops = &mac->ops;
-    hw->phy.media_type = (hw->device_id == 0x1001 || hw->device_id == 0x1009) ? lumo_media_type_fiber
-                                                                              : lumo_media_type_copper;
+    hw->phy.media_type =
+        (hw->device_id == 0x1001 || hw->device_id == 0x1009) ? lumo_media_type_fiber : lumo_media_type_copper;
     mac->mta_reg_count = 128;
     mac->rar_entry_count = 15;
 
@@ -435,7 +434,7 @@ s32 lumo_polarity_reversal_workaround_zqd(lumo_hw* hw) {
         u16 value;
         u32 wait_ms;
     } steps[] = {
-        {ZQD_M88_TEST_ADDRESS, 0x0019, 50}, {ZQD_M88_TEST_DATA, 0xFFF0, 50}, {ZQD_M88_TEST_DATA, 0xFF00, 50},
+        {ZQD_M88_TEST_ADDRESS, 0x0019, 50}, {ZQD_M88_TEST_DATA, 0xFFF0, 50},   {ZQD_M88_TEST_DATA, 0xFF00, 50},
         {ZQD_M88_TEST_DATA, 0x0000, 0},     {ZQD_M88_TEST_ADDRESS, 0x0000, 0},
     };
     for (const auto& step : steps) {
@@ -591,8 +590,8 @@ s32 lumo_check_for_copper_link_zqd(lumo_hw* hw) {
     if (lumo_tbi_compatibility_enabled_zqd(hw)) {
         u16 speed = 0;
         u16 duplex = 0;
-        ret_val = mac->ops.get_link_up_info != nullptr ? mac->ops.get_link_up_info(hw, &speed, &duplex)
-                                                       : LUMO_ERR_CONFIG;
+        ret_val =
+            mac->ops.get_link_up_info != nullptr ? mac->ops.get_link_up_info(hw, &speed, &duplex) : LUMO_ERR_CONFIG;
         if (ret_val != LUMO_SUCCESS) {
             LUMO_DEBUG_OUT("%s: Error getting link speed and duplex\n");
             return ret_val;
@@ -619,8 +618,8 @@ s32 lumo_setup_link_zqd(lumo_hw* hw) {
             return LUMO_ERR_NVM;
         }
         // The four software-pin directions, and nothing else.
-        lumo_write_reg(hw, LUMO_CTRL_EXT, (static_cast<u32>(word) & ZQD_CTRL_EXT_SDP_DIR_MASK)
-                                              << ZQD_CTRL_EXT_SDP_DIR_SHIFT);
+        lumo_write_reg(hw, LUMO_CTRL_EXT,
+                       (static_cast<u32>(word) & ZQD_CTRL_EXT_SDP_DIR_MASK) << ZQD_CTRL_EXT_SDP_DIR_SHIFT);
     }
     return lumo_setup_link_generic(hw);
 }
@@ -707,8 +706,9 @@ s32 lumo_led_off_zqd(lumo_hw* hw) {
 
 void lumo_clear_hw_cntrs_zqd(lumo_hw* hw) {
     LUMO_DEBUG_FUNC();
-    static const u32 counters[] = {LUMO_PRC64, LUMO_PRC127, LUMO_PRC255, LUMO_PRC511, LUMO_PRC1023, LUMO_PRC1522, LUMO_PTC64, LUMO_PTC127, LUMO_PTC255,
-                                   LUMO_PTC511, LUMO_PTC1023, LUMO_PTC1522, LUMO_ALGNERRC, LUMO_RXERRC, LUMO_TNCRS, LUMO_CEXTERR, LUMO_TSCTC, LUMO_TSCTFC};
+    static const u32 counters[] = {LUMO_PRC64,    LUMO_PRC127, LUMO_PRC255, LUMO_PRC511,  LUMO_PRC1023, LUMO_PRC1522,
+                                   LUMO_PTC64,    LUMO_PTC127, LUMO_PTC255, LUMO_PTC511,  LUMO_PTC1023, LUMO_PTC1522,
+                                   LUMO_ALGNERRC, LUMO_RXERRC, LUMO_TNCRS,  LUMO_CEXTERR, LUMO_TSCTC,   LUMO_TSCTFC};
     lumo_clear_hw_cntrs_base_generic(hw);
     for (u32 offset : counters) {
         (void)lumo_read_reg(hw, offset);

@@ -16,9 +16,8 @@
 
 // ---- Registers and bits of this family ----
 
-
 #define ZQJ_CTRL_FD 0x00000001u
-#define ZQJ_CTRL_SLU 0x00000040u   // set link up
+#define ZQJ_CTRL_SLU 0x00000040u  // set link up
 #define ZQJ_CTRL_FRCSPD 0x00000800u
 #define ZQJ_CTRL_FRCDPX 0x00001000u
 #define ZQJ_CTRL_BIT29 0x20000000u
@@ -33,9 +32,9 @@
 #define ZQJ_CTRL_EXT_BIT22 0x00400000u
 #define ZQJ_CTRL_EXT_BIT23 0x00800000u
 #define ZQJ_TXCW_ANE 0x80000000u
-#define ZQJ_RXCW_CW 0x0000FFFFu   // the partner's configuration word
-#define ZQJ_RXCW_IV 0x08000000u   // invalid symbols
-#define ZQJ_RXCW_C 0x20000000u    // configuration words arrive
+#define ZQJ_RXCW_CW 0x0000FFFFu  // the partner's configuration word
+#define ZQJ_RXCW_IV 0x08000000u  // invalid symbols
+#define ZQJ_RXCW_C 0x20000000u   // configuration words arrive
 #define ZQJ_RXCW_SYNCH 0x40000000u
 #define ZQJ_EEMNGCTL_CFG_DONE 0x00040000u
 #define ZQJ_SWSM2_LOCK 0x00000002u
@@ -49,9 +48,9 @@
 #define ZQJ_PHY_ID_PQA_2 0x01410CD0u
 
 #define ZQJ_FLASH_WORDS 2048
-#define ZQJ_FLASH_UPDATE_POLLS 2000   // 1 ms apart
-#define ZQJ_MDIO_OWNERSHIP_TRIES 10   // 2 ms apart
-#define ZQJ_CFG_DONE_POLLS 100        // 1 ms apart
+#define ZQJ_FLASH_UPDATE_POLLS 2000  // 1 ms apart
+#define ZQJ_MDIO_OWNERSHIP_TRIES 10  // 2 ms apart
+#define ZQJ_CFG_DONE_POLLS 100       // 1 ms apart
 
 static bool zqj_is_zqj_or_zqk(const lumo_hw* hw) {
     return hw->mac.type == lumo_zqj || hw->mac.type == lumo_zqk;
@@ -77,10 +76,11 @@ static const struct {
     u16 device_id;
     u32 media_type;
 } Global_LumoZqjMedia[] = {
-    {0x105F, lumo_media_type_fiber}, {0x107E, lumo_media_type_fiber}, {0x10A1, lumo_media_type_fiber},
-    {0x10A5, lumo_media_type_fiber}, {0x10C1, lumo_media_type_fiber},
-    {0x1060, lumo_media_type_internal_serdes}, {0x107F, lumo_media_type_internal_serdes},
-    {0x10D9, lumo_media_type_internal_serdes}, {0x10DA, lumo_media_type_internal_serdes},
+    {0x105F, lumo_media_type_fiber},           {0x107E, lumo_media_type_fiber},
+    {0x10A1, lumo_media_type_fiber},           {0x10A5, lumo_media_type_fiber},
+    {0x10C1, lumo_media_type_fiber},           {0x1060, lumo_media_type_internal_serdes},
+    {0x107F, lumo_media_type_internal_serdes}, {0x10D9, lumo_media_type_internal_serdes},
+    {0x10DA, lumo_media_type_internal_serdes},
 };
 
 s32 lumo_init_mac_params_zqj(lumo_hw* hw) {
@@ -949,10 +949,10 @@ s32 lumo_read_mac_addr_zqj(lumo_hw* hw) {
 }
 
 static const u32 Global_LumoZqjStatisticsRegisters[] = {
-    LUMO_PRC64, LUMO_PRC127, LUMO_PRC255, LUMO_PRC511, LUMO_PRC1023, LUMO_PRC1522,
-    LUMO_PTC64, LUMO_PTC127, LUMO_PTC255, LUMO_PTC511, LUMO_PTC1023, LUMO_PTC1522,
-    LUMO_ALGNERRC, LUMO_RXERRC, LUMO_TNCRS, LUMO_CEXTERR, LUMO_TSCTC, LUMO_TSCTFC, LUMO_MGTPRC, LUMO_MGTPDC, LUMO_MGTPTC,
-    LUMO_IAC, LUMO_ICRXOC, LUMO_ICRXPTC, LUMO_ICRXATC, LUMO_ICTXPTC, LUMO_ICTXATC, LUMO_ICTXQEC, LUMO_ICTXQMTC, LUMO_ICRXDMTC,
+    LUMO_PRC64,   LUMO_PRC127,  LUMO_PRC255,  LUMO_PRC511,  LUMO_PRC1023,  LUMO_PRC1522,  LUMO_PTC64,  LUMO_PTC127,
+    LUMO_PTC255,  LUMO_PTC511,  LUMO_PTC1023, LUMO_PTC1522, LUMO_ALGNERRC, LUMO_RXERRC,   LUMO_TNCRS,  LUMO_CEXTERR,
+    LUMO_TSCTC,   LUMO_TSCTFC,  LUMO_MGTPRC,  LUMO_MGTPDC,  LUMO_MGTPTC,   LUMO_IAC,      LUMO_ICRXOC, LUMO_ICRXPTC,
+    LUMO_ICRXATC, LUMO_ICTXPTC, LUMO_ICTXATC, LUMO_ICTXQEC, LUMO_ICTXQMTC, LUMO_ICRXDMTC,
 };
 
 void lumo_clear_hw_cntrs_zqj(lumo_hw* hw) {

@@ -69,15 +69,15 @@ s32 lumo_init_mac_params_zqn(lumo_hw* hw) {
     hw->phy.media_type = lumo_media_type_copper;
     hw->dev_spec.zqn.sgmii_active = false;
     switch (link_mode(hw)) {
-        case ZQN_CTRL_EXT_LINK_MODE_SGMII:
-            hw->dev_spec.zqn.sgmii_active = true;
-            break;
-        case ZQN_CTRL_EXT_LINK_MODE_KX:
-        case ZQN_CTRL_EXT_LINK_MODE_MASK:
-            hw->phy.media_type = lumo_media_type_internal_serdes;
-            break;
-        default:
-            break;
+    case ZQN_CTRL_EXT_LINK_MODE_SGMII:
+        hw->dev_spec.zqn.sgmii_active = true;
+        break;
+    case ZQN_CTRL_EXT_LINK_MODE_KX:
+    case ZQN_CTRL_EXT_LINK_MODE_MASK:
+        hw->phy.media_type = lumo_media_type_internal_serdes;
+        break;
+    default:
+        break;
     }
     mac->mta_reg_count = 128;
     mac->uta_reg_count = mac->type == lumo_zqn ? 0 : 128;
@@ -94,8 +94,8 @@ s32 lumo_init_mac_params_zqn(lumo_hw* hw) {
     ops->reset_hw = mac->type <= lumo_zqp ? lumo_reset_hw_zqn : lumo_reset_hw_zqu;
     ops->init_hw = lumo_init_hw_zqn;
     ops->setup_link = lumo_setup_link_generic;
-    ops->setup_physical_interface = hw->phy.media_type == lumo_media_type_copper ? lumo_setup_copper_link_zqn
-                                                                                 : lumo_setup_serdes_link_zqn;
+    ops->setup_physical_interface =
+        hw->phy.media_type == lumo_media_type_copper ? lumo_setup_copper_link_zqn : lumo_setup_serdes_link_zqn;
     ops->shutdown_serdes = lumo_shutdown_serdes_link_zqn;
     ops->power_up_serdes = lumo_power_up_serdes_link_zqn;
     ops->check_for_link = lumo_check_for_link_zqn;
@@ -345,20 +345,20 @@ s32 lumo_setup_serdes_link_zqn(lumo_hw* hw) {
     u32 pcs = lumo_read_reg(hw, LUMO_PCS_LCTL);
     bool autoneg = hw->mac.autoneg != 0;
     switch (link_mode(hw)) {
-        case ZQN_CTRL_EXT_LINK_MODE_KX:
-            autoneg = false;
-            lumo_write_reg(hw, LUMO_CTRL, ctrl | 0x1A01u);
-            pcs |= 0xC;
-            break;
-        case ZQN_CTRL_EXT_LINK_MODE_SGMII:
-            autoneg = true;
-            lumo_write_reg(hw, LUMO_CTRL, ctrl);
-            pcs &= ~0x40000u;
-            break;
-        default:
-            lumo_write_reg(hw, LUMO_CTRL, ctrl | 0x1A01u);
-            pcs |= 0xC;
-            break;
+    case ZQN_CTRL_EXT_LINK_MODE_KX:
+        autoneg = false;
+        lumo_write_reg(hw, LUMO_CTRL, ctrl | 0x1A01u);
+        pcs |= 0xC;
+        break;
+    case ZQN_CTRL_EXT_LINK_MODE_SGMII:
+        autoneg = true;
+        lumo_write_reg(hw, LUMO_CTRL, ctrl);
+        pcs &= ~0x40000u;
+        break;
+    default:
+        lumo_write_reg(hw, LUMO_CTRL, ctrl | 0x1A01u);
+        pcs |= 0xC;
+        break;
     }
     if (autoneg) {
         pcs = (pcs & ~0x10031u) | 0x30080u;
@@ -393,20 +393,20 @@ s32 lumo_setup_copper_link_zqn(lumo_hw* hw) {
         }
     }
     switch (hw->phy.type) {
-        case lumo_phy_ptg_3:
-            ret_val = lumo_copper_link_setup_ptg(hw);
-            break;
-        case lumo_phy_zqu:
-            ret_val = lumo_copper_link_setup_zqr(hw);
-            break;
-        case lumo_phy_m88:
-            ret_val = (hw->phy.id == LUMO_M88_PHY_ID_GEN2_A || hw->phy.id == LUMO_M88_PHY_ID_GEN2_B)
-                          ? lumo_copper_link_setup_m88_gen2(hw)
-                          : lumo_copper_link_setup_m88(hw);
-            break;
-        default:
-            ret_val = LUMO_ERR_PHY;
-            break;
+    case lumo_phy_ptg_3:
+        ret_val = lumo_copper_link_setup_ptg(hw);
+        break;
+    case lumo_phy_zqu:
+        ret_val = lumo_copper_link_setup_zqr(hw);
+        break;
+    case lumo_phy_m88:
+        ret_val = (hw->phy.id == LUMO_M88_PHY_ID_GEN2_A || hw->phy.id == LUMO_M88_PHY_ID_GEN2_B)
+                      ? lumo_copper_link_setup_m88_gen2(hw)
+                      : lumo_copper_link_setup_m88(hw);
+        break;
+    default:
+        ret_val = LUMO_ERR_PHY;
+        break;
     }
     if (ret_val != LUMO_SUCCESS) {
         return ret_val;
@@ -480,8 +480,8 @@ void lumo_config_collision_dist_zqn(lumo_hw* hw) {
 
 s32 lumo_valid_led_default_zqn(lumo_hw* hw, u16* data) {
     LUMO_DEBUG_FUNC();
-    const s32 ret_val = hw->nvm.ops.read != nullptr ? hw->nvm.ops.read(hw, LUMO_NVM_ID_LED_SETTINGS, 1, data)
-                                                    : LUMO_ERR_CONFIG;
+    const s32 ret_val =
+        hw->nvm.ops.read != nullptr ? hw->nvm.ops.read(hw, LUMO_NVM_ID_LED_SETTINGS, 1, data) : LUMO_ERR_CONFIG;
     if (ret_val != LUMO_SUCCESS) {
         *data = 0xFFFF;
     }
@@ -713,38 +713,37 @@ s32 lumo_init_phy_params_zqn(lumo_hw* hw) {
         }
     }
     switch (phy->id) {
-        case 0x01410CC0u:
-        case 0x01410CD0u:
-        case 0x01410DC0u:
-        case 0x01410C90u:
-            phy->type = lumo_phy_m88;
-            phy->ops.get_info = lumo_get_phy_info_m88;
-            phy->ops.check_polarity = lumo_check_polarity_m88;
-            phy->ops.force_speed_duplex = lumo_phy_force_speed_duplex_m88;
-            phy->ops.get_cable_length = (phy->id == 0x01410DC0u || phy->id == 0x01410C90u)
-                                            ? lumo_get_cable_length_m88_gen2
-                                            : lumo_get_cable_length_m88;
-            break;
-        case 0x02A80390u:
-        case 0x02A80391u:
-            phy->type = lumo_phy_ptg_3;
-            phy->ops.get_info = lumo_get_phy_info_ptg;
-            phy->ops.check_polarity = lumo_check_polarity_ptg;
-            phy->ops.force_speed_duplex = lumo_phy_force_speed_duplex_ptg;
-            phy->ops.get_cable_length = lumo_get_cable_length_ptg_2;
-            phy->ops.set_d0_lplu_state = lumo_set_d0_lplu_state_zqn;
-            phy->ops.set_d3_lplu_state = lumo_set_d3_lplu_state_generic;
-            break;
-        case 0x015403A0u:
-        case 0x015403B0u:
-            phy->type = lumo_phy_zqu;
-            phy->ops.get_info = lumo_get_phy_info_zqr;
-            phy->ops.check_polarity = lumo_check_polarity_zqr;
-            phy->ops.force_speed_duplex = lumo_phy_force_speed_duplex_zqr;
-            phy->ops.get_cable_length = lumo_get_cable_length_zqr;
-            break;
-        default:
-            return LUMO_ERR_PHY;
+    case 0x01410CC0u:
+    case 0x01410CD0u:
+    case 0x01410DC0u:
+    case 0x01410C90u:
+        phy->type = lumo_phy_m88;
+        phy->ops.get_info = lumo_get_phy_info_m88;
+        phy->ops.check_polarity = lumo_check_polarity_m88;
+        phy->ops.force_speed_duplex = lumo_phy_force_speed_duplex_m88;
+        phy->ops.get_cable_length = (phy->id == 0x01410DC0u || phy->id == 0x01410C90u) ? lumo_get_cable_length_m88_gen2
+                                                                                       : lumo_get_cable_length_m88;
+        break;
+    case 0x02A80390u:
+    case 0x02A80391u:
+        phy->type = lumo_phy_ptg_3;
+        phy->ops.get_info = lumo_get_phy_info_ptg;
+        phy->ops.check_polarity = lumo_check_polarity_ptg;
+        phy->ops.force_speed_duplex = lumo_phy_force_speed_duplex_ptg;
+        phy->ops.get_cable_length = lumo_get_cable_length_ptg_2;
+        phy->ops.set_d0_lplu_state = lumo_set_d0_lplu_state_zqn;
+        phy->ops.set_d3_lplu_state = lumo_set_d3_lplu_state_generic;
+        break;
+    case 0x015403A0u:
+    case 0x015403B0u:
+        phy->type = lumo_phy_zqu;
+        phy->ops.get_info = lumo_get_phy_info_zqr;
+        phy->ops.check_polarity = lumo_check_polarity_zqr;
+        phy->ops.force_speed_duplex = lumo_phy_force_speed_duplex_zqr;
+        phy->ops.get_cable_length = lumo_get_cable_length_zqr;
+        break;
+    default:
+        return LUMO_ERR_PHY;
     }
     return ret_val;
 }

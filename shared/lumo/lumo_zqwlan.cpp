@@ -42,8 +42,8 @@
 #define ZQWLAN_PQE_PSCR_MDIX_AUTO 0x0060u
 #define ZQWLAN_PQE_REG26 26
 #define ZQWLAN_PQE_REG26_BIT13 0x2000u
-#define ZQWLAN_PQE_MAC_CTRL 85   // page 2, register 21
-#define ZQWLAN_PQE_CABLE 186     // page 5, register 26
+#define ZQWLAN_PQE_MAC_CTRL 85  // page 2, register 21
+#define ZQWLAN_PQE_CABLE 186    // page 5, register 26
 #define ZQWLAN_PQE_CABLE_MASK 0x0007u
 #define ZQWLAN_PQE_KMRN_1830 0x1830
 #define ZQWLAN_PQE_1830_BIT11 0x0800u
@@ -62,7 +62,8 @@
 
 const u16 lumo_pqe_cable_length_table[11] = {0, 60, 115, 150, 150, 60, 115, 150, 180, 180, 255};
 
-static const u32 Global_LumoZqwlanCounters[] = {LUMO_IAC, LUMO_ICRXOC, LUMO_ICRXPTC, LUMO_ICRXATC, LUMO_ICTXPTC, LUMO_ICTXATC, LUMO_ICTXQEC, LUMO_ICTXQMTC, LUMO_ICRXDMTC};
+static const u32 Global_LumoZqwlanCounters[] = {LUMO_IAC,     LUMO_ICRXOC,  LUMO_ICRXPTC,  LUMO_ICRXATC, LUMO_ICTXPTC,
+                                                LUMO_ICTXATC, LUMO_ICTXQEC, LUMO_ICTXQMTC, LUMO_ICRXDMTC};
 
 static bool zqwlan_copper(const lumo_hw* hw) {
     return hw->phy.media_type == lumo_media_type_copper;

@@ -605,11 +605,16 @@ s32 mika_read_pba_string_generic(mika_hw* hw, u8* buffer, u32 size) {
             return MIKA_ERR_NO_SPACE;
         }
         // Word 0x15's four digits, word 0x16's first two, "-0", its last two.
-        const u32 digits[10] = {static_cast<u32>(data0) >> 12, static_cast<u32>(data0) >> 8,
-                                static_cast<u32>(data0) >> 4, data0,
-                                static_cast<u32>(data1) >> 12, static_cast<u32>(data1) >> 8,
-                                0, 0,
-                                static_cast<u32>(data1) >> 4, data1};
+        const u32 digits[10] = {static_cast<u32>(data0) >> 12,
+                                static_cast<u32>(data0) >> 8,
+                                static_cast<u32>(data0) >> 4,
+                                data0,
+                                static_cast<u32>(data1) >> 12,
+                                static_cast<u32>(data1) >> 8,
+                                0,
+                                0,
+                                static_cast<u32>(data1) >> 4,
+                                data1};
         for (u32 i = 0; i < 10; i++) {
             buffer[i] = static_cast<u8>(mika_hex_digit(digits[i]));
         }
@@ -1413,7 +1418,8 @@ s32 mika_blink_led_stop_generic(mika_hw* hw, u32 index) {
 s32 mika_setup_fc(mika_hw* hw, s32 packet_buffer) {
     MIKA_DEBUG_FUNC();
     if (packet_buffer < 0 || packet_buffer > 7) {
-        MIKA_DEBUG_OUT("%s: Invalid packet buffer number [%d], expected range is 0-7\n", static_cast<int>(packet_buffer));
+        MIKA_DEBUG_OUT("%s: Invalid packet buffer number [%d], expected range is 0-7\n",
+                       static_cast<int>(packet_buffer));
         return MIKA_ERR_INVALID_LINK_SETTINGS;
     }
     if (hw->fc.low_water == 0 || hw->fc.high_water == 0 || hw->fc.pause_time == 0) {

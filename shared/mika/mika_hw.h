@@ -176,91 +176,91 @@ typedef u8* (*mika_mc_addr_itr)(mika_hw* hw, u8** cursor, u32* pool);
 // position.
 
 struct mika_mac_operations {
-    s32 (*init_hw)(mika_hw*);                                                  // 0
-    s32 (*reset_hw)(mika_hw*);                                                 // 1
-    s32 (*start_hw)(mika_hw*);                                                 // 2
-    s32 (*clear_hw_cntrs)(mika_hw*);                                           // 3
-    void (*enable_relaxed_ordering)(mika_hw*);                                 // 4
-    u32 (*get_media_type)(mika_hw*);                                           // 5
-    u32 (*get_supported_physical_layer)(mika_hw*);                             // 6
-    s32 (*get_mac_addr)(mika_hw*, u8* addr);                                   // 7
-    s32 (*get_san_mac_addr)(mika_hw*, u8* addr);                               // 8
-    s32 (*set_san_mac_addr)(mika_hw*, const u8* addr);                         // 9
-    s32 (*get_device_caps)(mika_hw*, u16* caps);                               // 10
-    s32 (*get_wwn_prefix)(mika_hw*, u16* wwnn, u16* wwpn);                     // 11
-    s32 (*get_fcoe_boot_status)(mika_hw*, u16* status);                        // 12
-    s32 (*stop_adapter)(mika_hw*);                                             // 13
-    s32 (*get_bus_info)(mika_hw*);                                             // 14
-    void (*set_lan_id)(mika_hw*);                                              // 15
-    s32 (*read_analog_reg8)(mika_hw*, u32 reg, u8* value);                     // 16
-    s32 (*write_analog_reg8)(mika_hw*, u32 reg, u8 value);                     // 17
-    s32 (*setup_sfp)(mika_hw*);                                                // 18
-    s32 (*enable_rx_dma)(mika_hw*, u32 rxctrl);                                // 19
-    s32 (*acquire_swfw_sync)(mika_hw*, u16 mask);                              // 20
-    void (*release_swfw_sync)(mika_hw*, u16 mask);                             // 21
-    void (*disable_tx_laser)(mika_hw*);                                        // 22
-    void (*enable_tx_laser)(mika_hw*);                                         // 23
-    void (*flap_tx_laser)(mika_hw*);                                           // 24
-    s32 (*setup_link)(mika_hw*, u32 speed, bool autoneg, bool wait);           // 25
-    s32 (*check_link)(mika_hw*, u32* speed, bool* up, bool wait);              // 26
-    s32 (*get_link_capabilities)(mika_hw*, u32* speed, bool* autoneg);         // 27
-    s32 (*led_on)(mika_hw*, u32 index);                                        // 28
-    s32 (*led_off)(mika_hw*, u32 index);                                       // 29
-    s32 (*blink_led_start)(mika_hw*, u32 index);                               // 30
-    s32 (*blink_led_stop)(mika_hw*, u32 index);                                // 31
-    s32 (*set_rar)(mika_hw*, u32 index, const u8* addr, u32 pool, u32 enable); // 32
-    s32 (*clear_rar)(mika_hw*, u32 index);                                     // 33
-    s32 (*insert_mac_addr)(mika_hw*, const u8* addr, u32 pool);                // 34
-    s32 (*set_poolq)(mika_hw*, u32 index, u32 pool);                           // 35
-    s32 (*clear_poolq)(mika_hw*, u32 index, u32 pool);                         // 36
-    s32 (*init_rx_addrs)(mika_hw*);                                            // 37
+    s32 (*init_hw)(mika_hw*);                                                          // 0
+    s32 (*reset_hw)(mika_hw*);                                                         // 1
+    s32 (*start_hw)(mika_hw*);                                                         // 2
+    s32 (*clear_hw_cntrs)(mika_hw*);                                                   // 3
+    void (*enable_relaxed_ordering)(mika_hw*);                                         // 4
+    u32 (*get_media_type)(mika_hw*);                                                   // 5
+    u32 (*get_supported_physical_layer)(mika_hw*);                                     // 6
+    s32 (*get_mac_addr)(mika_hw*, u8* addr);                                           // 7
+    s32 (*get_san_mac_addr)(mika_hw*, u8* addr);                                       // 8
+    s32 (*set_san_mac_addr)(mika_hw*, const u8* addr);                                 // 9
+    s32 (*get_device_caps)(mika_hw*, u16* caps);                                       // 10
+    s32 (*get_wwn_prefix)(mika_hw*, u16* wwnn, u16* wwpn);                             // 11
+    s32 (*get_fcoe_boot_status)(mika_hw*, u16* status);                                // 12
+    s32 (*stop_adapter)(mika_hw*);                                                     // 13
+    s32 (*get_bus_info)(mika_hw*);                                                     // 14
+    void (*set_lan_id)(mika_hw*);                                                      // 15
+    s32 (*read_analog_reg8)(mika_hw*, u32 reg, u8* value);                             // 16
+    s32 (*write_analog_reg8)(mika_hw*, u32 reg, u8 value);                             // 17
+    s32 (*setup_sfp)(mika_hw*);                                                        // 18
+    s32 (*enable_rx_dma)(mika_hw*, u32 rxctrl);                                        // 19
+    s32 (*acquire_swfw_sync)(mika_hw*, u16 mask);                                      // 20
+    void (*release_swfw_sync)(mika_hw*, u16 mask);                                     // 21
+    void (*disable_tx_laser)(mika_hw*);                                                // 22
+    void (*enable_tx_laser)(mika_hw*);                                                 // 23
+    void (*flap_tx_laser)(mika_hw*);                                                   // 24
+    s32 (*setup_link)(mika_hw*, u32 speed, bool autoneg, bool wait);                   // 25
+    s32 (*check_link)(mika_hw*, u32* speed, bool* up, bool wait);                      // 26
+    s32 (*get_link_capabilities)(mika_hw*, u32* speed, bool* autoneg);                 // 27
+    s32 (*led_on)(mika_hw*, u32 index);                                                // 28
+    s32 (*led_off)(mika_hw*, u32 index);                                               // 29
+    s32 (*blink_led_start)(mika_hw*, u32 index);                                       // 30
+    s32 (*blink_led_stop)(mika_hw*, u32 index);                                        // 31
+    s32 (*set_rar)(mika_hw*, u32 index, const u8* addr, u32 pool, u32 enable);         // 32
+    s32 (*clear_rar)(mika_hw*, u32 index);                                             // 33
+    s32 (*insert_mac_addr)(mika_hw*, const u8* addr, u32 pool);                        // 34
+    s32 (*set_poolq)(mika_hw*, u32 index, u32 pool);                                   // 35
+    s32 (*clear_poolq)(mika_hw*, u32 index, u32 pool);                                 // 36
+    s32 (*init_rx_addrs)(mika_hw*);                                                    // 37
     s32 (*update_uc_addr_list)(mika_hw*, u8* list, u32 count, mika_mc_addr_itr next);  // 38
     s32 (*update_mc_addr_list)(mika_hw*, u8* list, u32 count, mika_mc_addr_itr next);  // 39
-    s32 (*enable_mc)(mika_hw*);                                                // 40
-    s32 (*disable_mc)(mika_hw*);                                               // 41
-    s32 (*clear_vfta)(mika_hw*);                                               // 42
-    s32 (*set_vfta)(mika_hw*, u32 vlan, u32 pool, bool on);                    // 43
-    s32 (*init_uta_tables)(mika_hw*);                                          // 44
-    s32 (*fc_enable)(mika_hw*, s32 packet_buffer);                             // 45
+    s32 (*enable_mc)(mika_hw*);                                                        // 40
+    s32 (*disable_mc)(mika_hw*);                                                       // 41
+    s32 (*clear_vfta)(mika_hw*);                                                       // 42
+    s32 (*set_vfta)(mika_hw*, u32 vlan, u32 pool, bool on);                            // 43
+    s32 (*init_uta_tables)(mika_hw*);                                                  // 44
+    s32 (*fc_enable)(mika_hw*, s32 packet_buffer);                                     // 45
 };
 
 struct mika_phy_operations {
-    s32 (*identify)(mika_hw*);                                                 // 0
-    s32 (*identify_sfp)(mika_hw*);                                             // 1
-    s32 (*init)(mika_hw*);                                                     // 2
-    s32 (*reset)(mika_hw*);                                                    // 3
-    s32 (*read_reg)(mika_hw*, u32 reg, u32 mmd, u16* value);                   // 4
-    s32 (*write_reg)(mika_hw*, u32 reg, u32 mmd, u16 value);                   // 5
-    s32 (*setup_link)(mika_hw*);                                               // 6
-    s32 (*setup_link_speed)(mika_hw*, u32 speed, bool autoneg, bool wait);     // 7
-    s32 (*check_link)(mika_hw*, u32* speed, bool* up);                         // 8
-    s32 (*get_firmware_version)(mika_hw*, u16* version);                       // 9
-    s32 (*read_i2c_byte)(mika_hw*, u8 offset, u8 device, u8* value);           // 10
-    s32 (*write_i2c_byte)(mika_hw*, u8 offset, u8 device, u8 value);           // 11
-    s32 (*read_i2c_eeprom)(mika_hw*, u8 offset, u8* value);                    // 12
-    s32 (*write_i2c_eeprom)(mika_hw*, u8 offset, u8 value);                    // 13
-    void (*i2c_bus_clear)(mika_hw*);                                           // 14
-    s32 (*check_overtemp)(mika_hw*);                                           // 15
+    s32 (*identify)(mika_hw*);                                              // 0
+    s32 (*identify_sfp)(mika_hw*);                                          // 1
+    s32 (*init)(mika_hw*);                                                  // 2
+    s32 (*reset)(mika_hw*);                                                 // 3
+    s32 (*read_reg)(mika_hw*, u32 reg, u32 mmd, u16* value);                // 4
+    s32 (*write_reg)(mika_hw*, u32 reg, u32 mmd, u16 value);                // 5
+    s32 (*setup_link)(mika_hw*);                                            // 6
+    s32 (*setup_link_speed)(mika_hw*, u32 speed, bool autoneg, bool wait);  // 7
+    s32 (*check_link)(mika_hw*, u32* speed, bool* up);                      // 8
+    s32 (*get_firmware_version)(mika_hw*, u16* version);                    // 9
+    s32 (*read_i2c_byte)(mika_hw*, u8 offset, u8 device, u8* value);        // 10
+    s32 (*write_i2c_byte)(mika_hw*, u8 offset, u8 device, u8 value);        // 11
+    s32 (*read_i2c_eeprom)(mika_hw*, u8 offset, u8* value);                 // 12
+    s32 (*write_i2c_eeprom)(mika_hw*, u8 offset, u8 value);                 // 13
+    void (*i2c_bus_clear)(mika_hw*);                                        // 14
+    s32 (*check_overtemp)(mika_hw*);                                        // 15
 };
 
 struct mika_eeprom_operations {
-    s32 (*init_params)(mika_hw*);                                              // 0
-    s32 (*read)(mika_hw*, u16 offset, u16* data);                              // 1
-    s32 (*write)(mika_hw*, u16 offset, u16 data);                              // 2
-    s32 (*validate_checksum)(mika_hw*, u16* checksum);                         // 3
-    s32 (*update_checksum)(mika_hw*);                                          // 4
-    u16 (*calc_checksum)(mika_hw*);                                            // 5
+    s32 (*init_params)(mika_hw*);                       // 0
+    s32 (*read)(mika_hw*, u16 offset, u16* data);       // 1
+    s32 (*write)(mika_hw*, u16 offset, u16 data);       // 2
+    s32 (*validate_checksum)(mika_hw*, u16* checksum);  // 3
+    s32 (*update_checksum)(mika_hw*);                   // 4
+    u16 (*calc_checksum)(mika_hw*);                     // 5
 };
 
 struct mika_mbx_operations {
-    s32 (*init_params)(mika_hw*);                                              // 0
-    s32 (*read)(mika_hw*, u32* msg, u16 size, u16 mailbox);                    // 1
-    s32 (*write)(mika_hw*, u32* msg, u16 size, u16 mailbox);                   // 2
-    s32 (*read_posted)(mika_hw*, u32* msg, u16 size, u16 mailbox);             // 3
-    s32 (*write_posted)(mika_hw*, u32* msg, u16 size, u16 mailbox);            // 4
-    s32 (*check_for_msg)(mika_hw*, u16 mailbox);                               // 5
-    s32 (*check_for_ack)(mika_hw*, u16 mailbox);                               // 6
-    s32 (*check_for_rst)(mika_hw*, u16 mailbox);                               // 7
+    s32 (*init_params)(mika_hw*);                                    // 0
+    s32 (*read)(mika_hw*, u32* msg, u16 size, u16 mailbox);          // 1
+    s32 (*write)(mika_hw*, u32* msg, u16 size, u16 mailbox);         // 2
+    s32 (*read_posted)(mika_hw*, u32* msg, u16 size, u16 mailbox);   // 3
+    s32 (*write_posted)(mika_hw*, u32* msg, u16 size, u16 mailbox);  // 4
+    s32 (*check_for_msg)(mika_hw*, u16 mailbox);                     // 5
+    s32 (*check_for_ack)(mika_hw*, u16 mailbox);                     // 6
+    s32 (*check_for_rst)(mika_hw*, u16 mailbox);                     // 7
 };
 
 // ---- The sub-records ----
@@ -270,19 +270,19 @@ struct mika_mbx_operations {
 
 struct mika_mac_info {
     mika_mac_operations ops;
-    u32 type;  // mika_mac_type
+    u32 type;                         // mika_mac_type
     u8 addr[MIKA_ETH_ADDR_LEN];       // station address in use
     u8 perm_addr[MIKA_ETH_ADDR_LEN];  // permanent address read at reset
     u8 san_addr[MIKA_ETH_ADDR_LEN];   // storage (SAN) address
     u16 wwnn_prefix;                  // world-wide names, 0xFFFF when absent
     u16 wwpn_prefix;
     u32 mta_shadow[MIKA_MTA_SHADOW_SIZE];
-    s32 mc_filter_type;     // multicast hash selector 0-3
-    u32 mcft_size;          // multicast table registers in use
-    u32 vft_size;           // VLAN filter table registers
-    u32 num_rar_entries;    // receive address registers of the driver code
-    u32 rar_highwater;      // first never-used receive address register
-    u32 rx_pb_size;         // receive packet buffer, KB
+    s32 mc_filter_type;   // multicast hash selector 0-3
+    u32 mcft_size;        // multicast table registers in use
+    u32 vft_size;         // VLAN filter table registers
+    u32 num_rar_entries;  // receive address registers of the driver code
+    u32 rar_highwater;    // first never-used receive address register
+    u32 rx_pb_size;       // receive packet buffer, KB
     u32 max_tx_queues;
     u32 max_rx_queues;
     u32 max_msix_vectors;
@@ -292,7 +292,7 @@ struct mika_mac_info {
     u32 orig_autoc2;  // 0x042A8 as found at the first reset
     bool orig_link_settings_stored;
     bool autotry_restart;
-    u8 flags;  // MIKA_FLAGS_*
+    u8 flags;                // MIKA_FLAGS_*
     bool swsm_bypass;        // 0x10140 is not used
     bool restricted_device;  // fixed 1 Gb/s, slow reset
     u8 Pad1[3];
@@ -322,8 +322,8 @@ struct mika_fc_info {
 
 struct mika_phy_info {
     mika_phy_operations ops;
-    u32 type;      // mika_phy_type
-    u32 addr;      // MDIO address
+    u32 type;  // mika_phy_type
+    u32 addr;  // MDIO address
     u32 id;
     u32 sfp_type;  // mika_sfp_type
     bool sfp_setup_needed;
@@ -345,7 +345,7 @@ struct mika_eeprom_info {
     u32 type;             // mika_eeprom_type
     u32 semaphore_delay;  // ms waited after releasing the EEPROM
     u16 word_size;
-    u16 address_bits;     // 8 or 16
+    u16 address_bits;  // 8 or 16
 };
 
 struct mika_bus_info {

@@ -10,24 +10,24 @@
 // Physical-function side, for virtual function v.
 #define MIKA_PFMBMEM(v) (0x13000u + 64u * (v))
 #define MIKA_PFMAILBOX(v) (0x04B00u + 4u * (v))
-#define MIKA_PFMAILBOX_STS 0x1u   // message sent to the VF
-#define MIKA_PFMAILBOX_ACK 0x2u   // acknowledge of the VF's message
-#define MIKA_PFMAILBOX_PFU 0x8u   // PF owns the buffer
+#define MIKA_PFMAILBOX_STS 0x1u                        // message sent to the VF
+#define MIKA_PFMAILBOX_ACK 0x2u                        // acknowledge of the VF's message
+#define MIKA_PFMAILBOX_PFU 0x8u                        // PF owns the buffer
 #define MIKA_MBVFICR(v) (0x00710u + 4u * ((v) / 16u))  // request bit v%16, acknowledge bit 16 + v%16
-#define MIKA_VFLRE_ZRN_LOW 0x00600u   // reset events of VFs 0-31 on zrn
-#define MIKA_VFLRE_ZRN_HIGH 0x001C0u  // reset events of VFs 32-63 on zrn
-#define MIKA_VFLREC(v) (0x00700u + 4u * ((v) / 32u))  // zrp events; write 1 to clear on both
+#define MIKA_VFLRE_ZRN_LOW 0x00600u                    // reset events of VFs 0-31 on zrn
+#define MIKA_VFLRE_ZRN_HIGH 0x001C0u                   // reset events of VFs 32-63 on zrn
+#define MIKA_VFLREC(v) (0x00700u + 4u * ((v) / 32u))   // zrp events; write 1 to clear on both
 
 // Virtual-function side (VF register offsets).
 #define MIKA_VFMBMEM 0x00200u
 #define MIKA_VFMAILBOX 0x002FCu
-#define MIKA_VFMAILBOX_REQ 0x01u      // message sent to the PF
-#define MIKA_VFMAILBOX_ACK 0x02u      // acknowledge of the PF's message
-#define MIKA_VFMAILBOX_VFU 0x04u      // VF owns the buffer
-#define MIKA_VFMAILBOX_PFSTS 0x10u    // PF message waiting (clears when read)
-#define MIKA_VFMAILBOX_PFACK 0x20u    // PF acknowledged (clears when read)
-#define MIKA_VFMAILBOX_RSTI 0x40u     // reset in progress
-#define MIKA_VFMAILBOX_RSTD 0x80u     // reset done (clears when read)
+#define MIKA_VFMAILBOX_REQ 0x01u    // message sent to the PF
+#define MIKA_VFMAILBOX_ACK 0x02u    // acknowledge of the PF's message
+#define MIKA_VFMAILBOX_VFU 0x04u    // VF owns the buffer
+#define MIKA_VFMAILBOX_PFSTS 0x10u  // PF message waiting (clears when read)
+#define MIKA_VFMAILBOX_PFACK 0x20u  // PF acknowledged (clears when read)
+#define MIKA_VFMAILBOX_RSTI 0x40u   // reset in progress
+#define MIKA_VFMAILBOX_RSTD 0x80u   // reset done (clears when read)
 #define MIKA_VFMAILBOX_R2C_BITS 0xB0u
 
 // Message words.

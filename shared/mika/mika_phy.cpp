@@ -536,8 +536,8 @@ s32 mika_identify_sfp_module_generic(mika_hw* hw) {
         if (type != stored_sfp_type) {
             hw->phy.sfp_setup_needed = true;
         }
-        hw->phy.multispeed_fiber = ((comp_codes_1g & MIKA_SFF_1GBASESX_CAPABLE) && sr) ||
-                                   ((comp_codes_1g & MIKA_SFF_1GBASELX_CAPABLE) && lr);
+        hw->phy.multispeed_fiber =
+            ((comp_codes_1g & MIKA_SFF_1GBASESX_CAPABLE) && sr) || ((comp_codes_1g & MIKA_SFF_1GBASELX_CAPABLE) && lr);
         if (hw->phy.type != phy_nl) {
             hw->phy.id = identifier;
             for (u32 i = 0; i < 3 && !lost; i++) {
@@ -562,8 +562,8 @@ s32 mika_identify_sfp_module_generic(mika_hw* hw) {
                     hw->phy.type = phy_sfp_maker;
                     break;
                 default:
-                    hw->phy.type = passive ? phy_sfp_passive_unknown
-                                           : (active ? phy_sfp_active_unknown : phy_sfp_unknown);
+                    hw->phy.type =
+                        passive ? phy_sfp_passive_unknown : (active ? phy_sfp_active_unknown : phy_sfp_unknown);
                     break;
                 }
             }

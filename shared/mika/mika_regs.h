@@ -47,7 +47,7 @@
 #define MIKA_RXCTRL 0x03000u
 #define MIKA_RXCTRL_RXEN 0x00000001u
 #define MIKA_TXDCTL(q) (0x06028u + 0x40u * (q))
-#define MIKA_RXDCTL(q) ((q) < 64 ? 0x01028u + 0x40u * (q) : 0x0D028u + 0x40u * ((q) - 64))
+#define MIKA_RXDCTL(q) ((q) < 64 ? 0x01028u + 0x40u * (q) : 0x0D028u + 0x40u * ((q)-64))
 #define MIKA_QUEUE_ENABLE 0x02000000u
 // The rings: a transmit queue's block at 0x6000 + 0x40 x queue, a receive
 // queue's at 0x1000 + 0x40 x queue below 64 and 0xC000 + 0x40 x queue from 64.

@@ -244,7 +244,14 @@ u32 mika_virt_get_mac_register_offset(u32 offset, u32 vf_index) {
         const u32 q = (offset - 0x1000u) / 0x40u;
         const u32 low = (offset - 0x1000u) % 0x40u;
         switch (low) {
-        case 0x00: case 0x04: case 0x08: case 0x0C: case 0x10: case 0x14: case 0x18: case 0x28: {
+        case 0x00:
+        case 0x04:
+        case 0x08:
+        case 0x0C:
+        case 0x10:
+        case 0x14:
+        case 0x18:
+        case 0x28: {
             const u32 queue = 4u * i + q;
             const u32 base = queue < 64 ? 0x1000u : 0x1000u + 0xB000u;
             return base + low + 0x100u * i + 0x40u * q;
@@ -256,7 +263,15 @@ u32 mika_virt_get_mac_register_offset(u32 offset, u32 vf_index) {
     if (offset >= 0x2000u && offset < 0x2100u) {
         const u32 low = (offset - 0x2000u) % 0x40u;
         switch (low) {
-        case 0x00: case 0x04: case 0x08: case 0x0C: case 0x10: case 0x18: case 0x28: case 0x38: case 0x3C:
+        case 0x00:
+        case 0x04:
+        case 0x08:
+        case 0x0C:
+        case 0x10:
+        case 0x18:
+        case 0x28:
+        case 0x38:
+        case 0x3C:
             return offset + 0x4000u + 0x100u * i;
         default:
             break;

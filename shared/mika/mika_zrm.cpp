@@ -82,7 +82,7 @@ s32 mika_read_i2c_eeprom_zrm(mika_hw* hw, u8 offset, u8* value) {
 #define MIKA_AUTOC_KX4_SUPP 0x80000000u
 #define MIKA_LINKS_10G_ZRM 0x20000000u
 #define MIKA_ANALOG_CTL 0x04800u
-#define MIKA_VFTAVIND(bank, word) (0x0A200u + 4u * ((bank) * 128u + (word)))
+#define MIKA_VFTAVIND(bank, word) (0x0A200u + 4u * ((bank)*128u + (word)))
 #define MIKA_RAH_VIND_MASK 0x003C0000u
 #define MIKA_RAH_VIND_SHIFT 18
 #define MIKA_GCR 0x11000u

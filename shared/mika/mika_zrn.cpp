@@ -80,7 +80,7 @@ s32 mika_get_device_caps_zrn(mika_hw* hw, u16* caps) {
 #define MIKA_RTTDQSEL 0x04904u
 #define MIKA_DCA_TXCTRL_ZRN(q) (0x0600Cu + 0x40u * (q))
 #define MIKA_DCA_RXCTRL_ZRN(q) \
-    ((q) < 16 ? 0x02200u + 4u * (q) : (q) < 64 ? 0x0100Cu + 0x40u * (q) : 0x0D00Cu + 0x40u * ((q) - 64))
+    ((q) < 16 ? 0x02200u + 4u * (q) : (q) < 64 ? 0x0100Cu + 0x40u * (q) : 0x0D00Cu + 0x40u * ((q)-64))
 
 #define MIKA_AUTOC_LMS_SHIFT_ZRN 13
 #define MIKA_AUTOC_1G_PMA_KX 0x00000200u

@@ -34,14 +34,14 @@ void mika_flap_tx_laser_multispeed_fiber(mika_hw* hw);
 
 // The flow input: 42 bytes whose offsets the hash depends on.
 #define MIKA_QSK_INPUT_BYTES 42
-#define MIKA_QSK_VLAN 0       // u16, low byte first
-#define MIKA_QSK_SRC_IP 2     // IPv6 words 4, 3, 2, 1; IPv4 at 14-17
-#define MIKA_QSK_DST_IP 18    // likewise; IPv4 at 30-33
+#define MIKA_QSK_VLAN 0     // u16, low byte first
+#define MIKA_QSK_SRC_IP 2   // IPv6 words 4, 3, 2, 1; IPv4 at 14-17
+#define MIKA_QSK_DST_IP 18  // likewise; IPv4 at 30-33
 #define MIKA_QSK_SRC_PORT 34
 #define MIKA_QSK_DST_PORT 36
 #define MIKA_QSK_FLEX 38
 #define MIKA_QSK_POOL 40
-#define MIKA_QSK_L4TYPE 41    // bits 1:0 1 UDP, 2 TCP, 3 SCTP; bit 2 IPv6
+#define MIKA_QSK_L4TYPE 41  // bits 1:0 1 UDP, 2 TCP, 3 SCTP; bit 2 IPv6
 struct mika_qsk_input {
     u8 formatted[MIKA_QSK_INPUT_BYTES];
 };

@@ -6,8 +6,8 @@
 
 #define TOVA_EE_DELAY_US 50u
 #define TOVA_EE_WRITE_POLLS 200u
-#define TOVA_EE_READ_OPCODE 6u    // 110
-#define TOVA_EE_WRITE_OPCODE 5u   // 101
+#define TOVA_EE_READ_OPCODE 6u     // 110
+#define TOVA_EE_WRITE_OPCODE 5u    // 101
 #define TOVA_EE_EWEN_OPCODE 0x13u  // 10011, then 0000
 #define TOVA_EE_EWDS_OPCODE 0x10u  // 10000, then 0000
 #define TOVA_EE_ADDRESS_BITS 6u

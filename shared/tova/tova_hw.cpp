@@ -265,8 +265,8 @@ void tova_init_rx_addrs(tova_hw* hw) {
         tova_rar_set(hw, hw->curr_mac_addr, 0);
     } else {
         tova_get_ee_mac_addr(hw, hw->curr_mac_addr);
-        TOVA_DEBUG_OUT("%s:  Keeping Permanent MAC Addr =%.2X %.2X %.2X ", hw->curr_mac_addr[0],
-                       hw->curr_mac_addr[1], hw->curr_mac_addr[2]);
+        TOVA_DEBUG_OUT("%s:  Keeping Permanent MAC Addr =%.2X %.2X %.2X ", hw->curr_mac_addr[0], hw->curr_mac_addr[1],
+                       hw->curr_mac_addr[2]);
     }
     for (u32 i = 1; i <= 2; i++) {
         tova_write_reg(hw, TOVA_RAL(i), 0);

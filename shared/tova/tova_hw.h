@@ -101,12 +101,12 @@ struct tova_hw {
     u16 fc_pause_time;
     u8 fc_send_xon;
     u8 Pad0;
-    u32 fc;            // flow-control type 0-3
+    u32 fc;  // flow-control type 0-3
     u32 bus_speed;
     u32 bus_width;
     u32 bus_type;
     u32 phy_id;
-    u32 mdio_type;     // MDIO device type of the PHY access
+    u32 mdio_type;  // MDIO device type of the PHY access
     u32 mac_type;
     u32 optics_type;
     u32 mc_filter_type;

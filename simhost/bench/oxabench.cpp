@@ -260,17 +260,19 @@ int main(int argc, char** argv) {
         cpuPerFrameUs.push_back(static_cast<double>(cpuNs) * 1e-3 / static_cast<double>(frames));
     }
     printf("bare system call (getppid): %.3f us of CPU; %d runs each, medians\n", bareUs, runs);
-    printf("CPU per request over the requests in the trace, and over every request the host's driver counted\n"
-           "(the trace leaves out configuration requests on empty locations); (c): the loop alone\n");
+    printf(
+        "CPU per request over the requests in the trace, and over every request the host's driver counted\n"
+        "(the trace leaves out configuration requests on empty locations); (c): the loop alone\n");
     printf("%-34s %9s %9s %9s %6s %10s %9s %6s\n", "", "traced", "wall ms", "us/req", "x call", "all", "us/req",
            "x call");
     Print(listing, bareUs);
     Print(save, bareUs);
     Print(restore, bareUs);
     Print(loop, bareUs);
-    printf("(d) lock-step loop, %lu frames of 1,518 bytes in MAC loopback: %.0f frames/s (81,274 is one gigabit "
-           "per second), %.2f us of CPU per frame\n",
-           wireFrames, Median(framesPerSecond), Median(cpuPerFrameUs));
+    printf(
+        "(d) lock-step loop, %lu frames of 1,518 bytes in MAC loopback: %.0f frames/s (81,274 is one gigabit "
+        "per second), %.2f us of CPU per frame\n",
+        wireFrames, Median(framesPerSecond), Median(cpuPerFrameUs));
     std::error_code ignored;
     std::filesystem::remove_all(base, ignored);
     return 0;

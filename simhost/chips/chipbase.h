@@ -22,10 +22,10 @@ using TimeSource = std::function<uint64_t()>;
 
 // Knobs that make a chip misbehave the way worn or locked parts do.
 struct ChipFaults {
-    bool stuckBusy = false;      // once an operation starts, the chip never reports ready again
-    bool failProgram = false;    // programming is accepted and timed, but no bit changes
-    bool failErase = false;      // erasing is accepted and timed, but no byte changes
-    bool writeProtected = false; // every program, erase and status write is ignored
+    bool stuckBusy = false;       // once an operation starts, the chip never reports ready again
+    bool failProgram = false;     // programming is accepted and timed, but no bit changes
+    bool failErase = false;       // erasing is accepted and timed, but no byte changes
+    bool writeProtected = false;  // every program, erase and status write is ignored
     // Cells from this word index on keep their contents when written, as on
     // a worn or partly protected part: the writes are taken and timed.
     uint32_t unwritableFrom = 0xFFFFFFFFu;

@@ -6,12 +6,12 @@ namespace chips {
 namespace {
 
 enum I2cPhase : uint32_t {
-    kIdle = 0,     // waiting for a start
-    kDevice = 1,   // the device byte comes in
-    kOffset = 2,   // the byte address comes in
-    kWrite = 3,    // data bytes come in
-    kRead = 4,     // data bytes go out
-    kIgnore = 5,   // not addressed, or the read ended: waiting for a start or stop
+    kIdle = 0,    // waiting for a start
+    kDevice = 1,  // the device byte comes in
+    kOffset = 2,  // the byte address comes in
+    kWrite = 3,   // data bytes come in
+    kRead = 4,    // data bytes go out
+    kIgnore = 5,  // not addressed, or the read ended: waiting for a start or stop
 };
 
 void Release(I2cEepromState* chip) {

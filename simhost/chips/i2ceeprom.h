@@ -25,16 +25,16 @@ constexpr uint8_t kI2cEepromDevice = 0xA0;
 // memory, read by 32- and 64-bit processes alike.
 struct I2cEepromState {
     uint8_t bytes[kI2cEepromBytes];
-    uint32_t present;   // the module is fitted
-    uint32_t phase;     // I2cPhase
-    uint32_t edges;     // rising clock edges in the current byte (0-9)
-    uint32_t shift;     // the byte coming in, or going out
-    uint32_t pointer;   // the byte address
-    uint32_t clock;     // the pins as last seen
-    uint32_t data;      // the master's data line as last seen
-    uint32_t drive;     // the chip's data line: 1 released, 0 pulled low
-    uint32_t holdNack;  // fault: hold the line low through the next read's no-acknowledge bit
-    uint32_t masterAck; // the master acknowledged the byte read
+    uint32_t present;    // the module is fitted
+    uint32_t phase;      // I2cPhase
+    uint32_t edges;      // rising clock edges in the current byte (0-9)
+    uint32_t shift;      // the byte coming in, or going out
+    uint32_t pointer;    // the byte address
+    uint32_t clock;      // the pins as last seen
+    uint32_t data;       // the master's data line as last seen
+    uint32_t drive;      // the chip's data line: 1 released, 0 pulled low
+    uint32_t holdNack;   // fault: hold the line low through the next read's no-acknowledge bit
+    uint32_t masterAck;  // the master acknowledged the byte read
 };
 
 // Power-on: contents kept, the bus idle, the line released.

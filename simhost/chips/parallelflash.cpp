@@ -19,30 +19,30 @@ struct ParallelRow {
 
 // The parallel parts the adapters carry.
 const ParallelRow Global_ParallelFlashRows[] = {
-    {0x1FDC, 32768, ParallelCommandSet::Jedec, 64},      // ATMEL 29C257
-    {0x31B9, 32768, ParallelCommandSet::TwoByte, 0},     // Catalyst 28F256
-    {0x1F03, 65536, ParallelCommandSet::Jedec, 0},       // Atmel AT49BV512
-    {0x1F3D, 65536, ParallelCommandSet::Jedec, 0},       // Atmel AT29LV512, programmed byte by byte
-    {0x2002, 65536, ParallelCommandSet::TwoByte, 0},     // ST Micro 28F512
-    {0x2027, 65536, ParallelCommandSet::Jedec, 0},       // ST Micro 29W512B
-    {0x31B8, 65536, ParallelCommandSet::TwoByte, 0},     // Catalyst 28F512
-    {0xBF3D, 65536, ParallelCommandSet::Jedec, 128},     // SST 29LE512
-    {0xBFB4, 65536, ParallelCommandSet::Jedec, 0},       // SST 39SF512
-    {0xBFD4, 65536, ParallelCommandSet::Jedec, 0},       // SST 39VF512
-    {0x1F05, 131072, ParallelCommandSet::Jedec, 0},      // Atmel AT49LV001
-    {0x1F17, 131072, ParallelCommandSet::Jedec, 0},      // Atmel AT49LV010
-    {0x1F35, 131072, ParallelCommandSet::Jedec, 128},    // Atmel AT29LV010
-    {0x31B4, 131072, ParallelCommandSet::TwoByte, 0},    // Catalyst zsa
-    {0x89B4, 131072, ParallelCommandSet::TwoByte, 0},    // Kavex zsa
-    {0xBFD5, 131072, ParallelCommandSet::Jedec, 0},      // SST 39VF010
-    {0x012A, 262144, ParallelCommandSet::TwoByte, 0},    // AMD zsb
-    {0x1F07, 262144, ParallelCommandSet::Jedec, 0},      // ATMEL 49LV002
-    {0x1FBA, 262144, ParallelCommandSet::Jedec, 256},    // ATMEL 29LV020
-    {0x31BD, 262144, ParallelCommandSet::TwoByte, 0},    // Catalyst zsb
-    {0x89BD, 262144, ParallelCommandSet::TwoByte, 0},    // Kavex zsb
-    {0xBFD6, 262144, ParallelCommandSet::Jedec, 0},      // SST 39VF020
-    {0x1F13, 524288, ParallelCommandSet::Jedec, 0},      // ATMEL 49LV040
-    {0xBFD7, 524288, ParallelCommandSet::Jedec, 0},      // SST 39VF040
+    {0x1FDC, 32768, ParallelCommandSet::Jedec, 64},    // ATMEL 29C257
+    {0x31B9, 32768, ParallelCommandSet::TwoByte, 0},   // Catalyst 28F256
+    {0x1F03, 65536, ParallelCommandSet::Jedec, 0},     // Atmel AT49BV512
+    {0x1F3D, 65536, ParallelCommandSet::Jedec, 0},     // Atmel AT29LV512, programmed byte by byte
+    {0x2002, 65536, ParallelCommandSet::TwoByte, 0},   // ST Micro 28F512
+    {0x2027, 65536, ParallelCommandSet::Jedec, 0},     // ST Micro 29W512B
+    {0x31B8, 65536, ParallelCommandSet::TwoByte, 0},   // Catalyst 28F512
+    {0xBF3D, 65536, ParallelCommandSet::Jedec, 128},   // SST 29LE512
+    {0xBFB4, 65536, ParallelCommandSet::Jedec, 0},     // SST 39SF512
+    {0xBFD4, 65536, ParallelCommandSet::Jedec, 0},     // SST 39VF512
+    {0x1F05, 131072, ParallelCommandSet::Jedec, 0},    // Atmel AT49LV001
+    {0x1F17, 131072, ParallelCommandSet::Jedec, 0},    // Atmel AT49LV010
+    {0x1F35, 131072, ParallelCommandSet::Jedec, 128},  // Atmel AT29LV010
+    {0x31B4, 131072, ParallelCommandSet::TwoByte, 0},  // Catalyst zsa
+    {0x89B4, 131072, ParallelCommandSet::TwoByte, 0},  // Kavex zsa
+    {0xBFD5, 131072, ParallelCommandSet::Jedec, 0},    // SST 39VF010
+    {0x012A, 262144, ParallelCommandSet::TwoByte, 0},  // AMD zsb
+    {0x1F07, 262144, ParallelCommandSet::Jedec, 0},    // ATMEL 49LV002
+    {0x1FBA, 262144, ParallelCommandSet::Jedec, 256},  // ATMEL 29LV020
+    {0x31BD, 262144, ParallelCommandSet::TwoByte, 0},  // Catalyst zsb
+    {0x89BD, 262144, ParallelCommandSet::TwoByte, 0},  // Kavex zsb
+    {0xBFD6, 262144, ParallelCommandSet::Jedec, 0},    // SST 39VF020
+    {0x1F13, 524288, ParallelCommandSet::Jedec, 0},    // ATMEL 49LV040
+    {0xBFD7, 524288, ParallelCommandSet::Jedec, 0},    // SST 39VF040
 };
 
 }  // namespace

@@ -38,7 +38,7 @@ struct ParallelFlashConfig {
     uint16_t id = 0;  // manufacturer << 8 | device
     uint32_t size = 0;
     ParallelCommandSet commands = ParallelCommandSet::Jedec;
-    uint32_t pageSize = 0;    // JEDEC page-mode parts: bytes of a page; 0 = byte programming
+    uint32_t pageSize = 0;  // JEDEC page-mode parts: bytes of a page; 0 = byte programming
     uint32_t sectorSize = 4096;
     uint32_t byteProgramUs = 20;
     uint32_t pageProgramUs = 10000;

@@ -52,11 +52,11 @@ enum class Family {
     M45PE,      // page and sector erase only
     M25PE,      // page, subsector, sector and bulk erase
     M25PX,
-    W25P,       // Winbond W25P: JEDEC type 0x20, found by 0x90
+    W25P,  // Winbond W25P: JEDEC type 0x20, found by 0x90
     W25XQ,
-    SstOld,     // SST 25VF010 to 25VF080: no JEDEC, 0x90 and 0xAB, byte auto-increment
-    SstB,       // SST 25VF...B: JEDEC type 0x25, word auto-increment
-    SstJedec,   // the controller's protected SST parts
+    SstOld,    // SST 25VF010 to 25VF080: no JEDEC, 0x90 and 0xAB, byte auto-increment
+    SstB,      // SST 25VF...B: JEDEC type 0x25, word auto-increment
+    SstJedec,  // the controller's protected SST parts
 };
 
 struct ChipRow {
@@ -67,21 +67,21 @@ struct ChipRow {
 
 // Every identifier the flash-chip tables of the adapters name.
 const ChipRow Global_SpiFlashRows[] = {
-    {0x1F65, Family::AtmelF32, 0}, {0x1F60, Family::AtmelF32, 0}, {0x1F63, Family::AtmelF64, 0},
-    {0x1F64, Family::AtmelF64, 0}, {0x1F66, Family::AtmelFS, 0},  {0x1F43, Family::AtmelDF, 0x00},
-    {0x1F44, Family::AtmelDF, 0x01}, {0x1F45, Family::AtmelDF, 0x01}, {0x1F46, Family::AtmelDF, 0x00},
-    {0x1F47, Family::AtmelDF, 0x00}, {0x9D7B, Family::Pmc32, 0},   {0x9D7C, Family::Pmc32, 0},
-    {0x9D7D, Family::Pmc64, 0},    {0x9D7E, Family::Pmc64, 0},    {0x9D13, Family::Pmc64, 0},
-    {0x9D14, Family::Pmc64, 0},    {0xC220, Family::Mx, 0},       {0x2020, Family::M25P, 0},
+    {0x1F65, Family::AtmelF32, 0},     {0x1F60, Family::AtmelF32, 0},     {0x1F63, Family::AtmelF64, 0},
+    {0x1F64, Family::AtmelF64, 0},     {0x1F66, Family::AtmelFS, 0},      {0x1F43, Family::AtmelDF, 0x00},
+    {0x1F44, Family::AtmelDF, 0x01},   {0x1F45, Family::AtmelDF, 0x01},   {0x1F46, Family::AtmelDF, 0x00},
+    {0x1F47, Family::AtmelDF, 0x00},   {0x9D7B, Family::Pmc32, 0},        {0x9D7C, Family::Pmc32, 0},
+    {0x9D7D, Family::Pmc64, 0},        {0x9D7E, Family::Pmc64, 0},        {0x9D13, Family::Pmc64, 0},
+    {0x9D14, Family::Pmc64, 0},        {0xC220, Family::Mx, 0},           {0x2020, Family::M25P, 0},
     {0x20FC, Family::M25PSmall, 0x10}, {0x20FD, Family::M25PSmall, 0x11}, {0x20FE, Family::M25P, 0},
-    {0x2040, Family::M45PE, 0},    {0x2080, Family::M25PE, 0},    {0x20FB, Family::M25PE, 0x15},
-    {0x2071, Family::M25PX, 0},    {0xEF10, Family::W25P, 0},     {0xEF11, Family::W25P, 0},
-    {0xEF12, Family::W25P, 0},     {0xEF40, Family::W25XQ, 0},    {0xEF30, Family::W25XQ, 0},
-    {0xBF41, Family::SstB, 0},     {0xBF8D, Family::SstB, 0},     {0xBF8E, Family::SstB, 0},
-    {0xBF80, Family::SstOld, 0},   {0xBF44, Family::SstOld, 0},   {0xBF43, Family::SstOld, 0},
-    {0xBF49, Family::SstOld, 0},   {0x1F86, Family::AtmelF64, 0}, {0xBF86, Family::SstJedec, 0},
-    {0xC286, Family::Mx, 0},       {0x9D86, Family::PmcJedec, 0}, {0x2086, Family::M45PE, 0},
-    {0xBF00, Family::SstJedec, 0}, {0x9D00, Family::PmcJedec, 0}, {0x2000, Family::M45PE, 0},
+    {0x2040, Family::M45PE, 0},        {0x2080, Family::M25PE, 0},        {0x20FB, Family::M25PE, 0x15},
+    {0x2071, Family::M25PX, 0},        {0xEF10, Family::W25P, 0},         {0xEF11, Family::W25P, 0},
+    {0xEF12, Family::W25P, 0},         {0xEF40, Family::W25XQ, 0},        {0xEF30, Family::W25XQ, 0},
+    {0xBF41, Family::SstB, 0},         {0xBF8D, Family::SstB, 0},         {0xBF8E, Family::SstB, 0},
+    {0xBF80, Family::SstOld, 0},       {0xBF44, Family::SstOld, 0},       {0xBF43, Family::SstOld, 0},
+    {0xBF49, Family::SstOld, 0},       {0x1F86, Family::AtmelF64, 0},     {0xBF86, Family::SstJedec, 0},
+    {0xC286, Family::Mx, 0},           {0x9D86, Family::PmcJedec, 0},     {0x2086, Family::M45PE, 0},
+    {0xBF00, Family::SstJedec, 0},     {0x9D00, Family::PmcJedec, 0},     {0x2000, Family::M45PE, 0},
 };
 
 }  // namespace
@@ -402,8 +402,8 @@ void SpiFlash::Record(uint8_t opcode, uint32_t address, uint32_t length, bool do
     if (ops_.size() < 1000000) {
         ops_.push_back(SpiFlashOp{opcode, address, length, done});
     }
-    const bool erase = EraseOpFor(opcode) != nullptr && opcode != kPageProgram && opcode != kByteIncrement &&
-                       opcode != kWordIncrement;
+    const bool erase =
+        EraseOpFor(opcode) != nullptr && opcode != kPageProgram && opcode != kByteIncrement && opcode != kWordIncrement;
     Report(erase, !erase, done, address, length);
 }
 
@@ -518,12 +518,11 @@ void SpiFlash::Carry(uint32_t bits) {
             }
             // A page takes its full time, a few bytes little more than one.
             const uint32_t programmed = count - skip;
-            const uint64_t us = config_.byteProgramUs +
-                                static_cast<uint64_t>(programmed) *
-                                    (config_.pageProgramUs > config_.byteProgramUs
-                                         ? config_.pageProgramUs - config_.byteProgramUs
-                                         : 0) /
-                                    page;
+            const uint64_t us = config_.byteProgramUs + static_cast<uint64_t>(programmed) *
+                                                            (config_.pageProgramUs > config_.byteProgramUs
+                                                                 ? config_.pageProgramUs - config_.byteProgramUs
+                                                                 : 0) /
+                                                            page;
             busy_.Start(us * kNsPerUs, faults_.stuckBusy);
         }
         if (haveAddress) {
@@ -535,8 +534,7 @@ void SpiFlash::Carry(uint32_t bits) {
     case kWordIncrement: {
         const uint32_t step = opcode_ == kWordIncrement ? 2 : 1;
         const uint32_t at = autoIncrementMode_ ? autoIncrementAddress_ : (step == 2 ? address & ~1u : address);
-        const bool done = (autoIncrementMode_ || writeEnabled_) && haveAddress && data_.size() >= step &&
-                          !Protected();
+        const bool done = (autoIncrementMode_ || writeEnabled_) && haveAddress && data_.size() >= step && !Protected();
         Record(opcode_, at, dataTotal_, done);
         if (done) {
             Program(at, data_.data(), step);

@@ -48,9 +48,9 @@ struct SpiFlashConfig {
     std::vector<uint8_t> idAB;   // 0xAB at address 0, the same way
     std::vector<uint8_t> id15;   // 0x15
     std::vector<SpiEraseOp> erase;
-    bool autoIncrement = false;      // knows 0xAF and 0xAD
-    bool statusWriteEnable = false;  // knows 0x50
-    bool protectedAtPowerUp = false; // block protect bits set when the part powers up
+    bool autoIncrement = false;       // knows 0xAF and 0xAD
+    bool statusWriteEnable = false;   // knows 0x50
+    bool protectedAtPowerUp = false;  // block protect bits set when the part powers up
     uint32_t pageSize = 256;
     uint32_t pageProgramUs = 1000;  // a whole page; fewer bytes take proportionally less
     uint32_t byteProgramUs = 10;    // one byte, and one auto-increment step

@@ -103,22 +103,22 @@ chips::ParallelFlash* FlashOf(ModelContext& m, bool bySize) {
     if (m.setup.flash.empty()) {
         return nullptr;
     }
-    chips::ParallelFlash* flash = FlashParts().Get(
-        m, m.HostDir() + "/" + m.setup.flash, PartKey(m.setup.flashBytes, m.setup.flashChip),
-        [&m, bySize](const std::string& path) {
-            std::unique_ptr<chips::ParallelFlash> part;
-            chips::ParallelFlashConfig config;
-            const u16 id = bySize && m.setup.flashChip.empty()
-                               ? JedecPartOfSize(m.setup.flashBytes)
-                               : static_cast<u16>(strtoul(m.setup.flashChip.c_str(), nullptr, 16));
-            if (chips::ParallelFlashConfigForChip(id, &config)) {
-                part.reset(new chips::ParallelFlash(config, CallClockNs));
-                if (!part->OpenImage(path)) {
-                    part.reset();
-                }
-            }
-            return part;
-        });
+    chips::ParallelFlash* flash =
+        FlashParts().Get(m, m.HostDir() + "/" + m.setup.flash, PartKey(m.setup.flashBytes, m.setup.flashChip),
+                         [&m, bySize](const std::string& path) {
+                             std::unique_ptr<chips::ParallelFlash> part;
+                             chips::ParallelFlashConfig config;
+                             const u16 id = bySize && m.setup.flashChip.empty()
+                                                ? JedecPartOfSize(m.setup.flashBytes)
+                                                : static_cast<u16>(strtoul(m.setup.flashChip.c_str(), nullptr, 16));
+                             if (chips::ParallelFlashConfigForChip(id, &config)) {
+                                 part.reset(new chips::ParallelFlash(config, CallClockNs));
+                                 if (!part->OpenImage(path)) {
+                                     part.reset();
+                                 }
+                             }
+                             return part;
+                         });
     if (flash != nullptr) {
         flash->Faults() = ChipFaultsOf(m.setup.flashFaults);
     }

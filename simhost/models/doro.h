@@ -79,9 +79,9 @@ struct DoroState {
     u64 mdioDoneNs;
     u32 linkPending;
     u32 linkUp;
-    u32 mdioAddress;       // the register the last address cycle named
+    u32 mdioAddress;  // the register the last address cycle named
     u32 mdioBusy;
-    u32 ioAddress;         // the indirect window's address register
+    u32 ioAddress;  // the indirect window's address register
     u32 framesSent;
     u32 framesLooped;
     u32 framesDropped;

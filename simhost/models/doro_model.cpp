@@ -526,8 +526,7 @@ void DoroWrite(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
 }  // namespace
 
 const DeviceModel Global_DoroModel = {
-    "doro", DoroStateSize, DoroReset, DoroRead, DoroWrite, DoroPeek, (1u << 1) | (1u << 2) | (1u << 4), true,
-    nullptr,
+    "doro", DoroStateSize, DoroReset, DoroRead, DoroWrite, DoroPeek, (1u << 1) | (1u << 2) | (1u << 4), true, nullptr,
 };
 
 std::array<BarSpec, 6> DoroDefaultBars(const DeviceSpec&) {

@@ -56,7 +56,6 @@ u32 PacketBufferValue(const GigabitConfig& config, u32 rxKb) {
     return ((total - rxKb) << 16) | rxKb;
 }
 
-
 }  // namespace
 
 EepromGeometry DefaultGeometry(EepromKind kind, u32 words) {
@@ -749,8 +748,7 @@ u32 GigabitController::ReadRegister(u32 offset) {
         return config_.phyI2cAddress != kGbNoI2cPhy || config_.zqnType != 0 ? ReadI2c() : Reg(kGbI2ccmd);
     case kGbFla:
         return ReadFla();
-    case kGbEerd:
-    {
+    case kGbEerd: {
         GigabitEerdRequest& r = EerdRequest(false);
         if (r.agent != agent_) {
             return Reg(kGbEerd);
@@ -900,8 +898,8 @@ void GigabitController::WriteRegister(u32 offset, u32 value) {
     case kGbStatus:
         if (config_.integratedLan != 0) {
             // Bits 9 and 10 are cleared by writing them 0; bit 31 is stored.
-            Reg(kGbStatus) = (Reg(kGbStatus) & value & (kGbStatusPhyResetAsserted | kGbStatusLanInitDone)) |
-                             (value & 0x80000000u);
+            Reg(kGbStatus) =
+                (Reg(kGbStatus) & value & (kGbStatusPhyResetAsserted | kGbStatusLanInitDone)) | (value & 0x80000000u);
         }
         if (config_.zqnType != 0 && (value & kGbStatusZqnResetDone)) {
             Reg(kGbStatus) &= ~kGbStatusZqnResetDone;
@@ -948,8 +946,7 @@ void GigabitController::WriteRegister(u32 offset, u32 value) {
     case kGbFla:
         WriteFla(value);
         return;
-    case kGbEerd:
-    {
+    case kGbEerd: {
         Reg(kGbEerd) = value & 0xFFFFu & ~kGbNvmDone;
         GigabitEerdRequest& r = EerdRequest(true);
         r.value = Reg(kGbEerd);
@@ -1036,7 +1033,6 @@ void GigabitController::WriteRegister(u32 offset, u32 value) {
         Reg(kGbTxcw) = value;
         return;
     case kGbHicr: {
-
         if (value == kGbHicrRunPatch) {
             StartPatch();
         }
@@ -1248,17 +1244,16 @@ struct OldFamily {
     bool grant;
 };
 const OldFamily kOldFamilies[] = {
-    {0x1000, true, false},
-    {0x1001, false, false}, {0x1004, false, false}, {0x1008, false, false}, {0x1009, false, false},
-    {0x100C, false, false}, {0x100D, false, false},
-    {0x100E, false, true}, {0x1015, false, true}, {0x1016, false, true}, {0x1017, false, true},
-    {0x101E, false, true}, {0x100F, false, true}, {0x1011, false, true}, {0x1026, false, true},
-    {0x1027, false, true}, {0x1028, false, true}, {0x1010, false, true}, {0x1012, false, true},
-    {0x101D, false, true}, {0x1079, false, true}, {0x107A, false, true}, {0x107B, false, true},
-    {0x108A, false, true}, {0x1099, false, true}, {0x109B, false, true}, {0x10B5, false, true},
-    {0x1013, false, true}, {0x1014, false, true}, {0x1018, false, true}, {0x1076, false, true},
-    {0x1077, false, true}, {0x1078, false, true}, {0x107C, false, true}, {0x1019, false, true},
-    {0x101A, false, true}, {0x1075, false, true},
+    {0x1000, true, false},  {0x1001, false, false}, {0x1004, false, false}, {0x1008, false, false},
+    {0x1009, false, false}, {0x100C, false, false}, {0x100D, false, false}, {0x100E, false, true},
+    {0x1015, false, true},  {0x1016, false, true},  {0x1017, false, true},  {0x101E, false, true},
+    {0x100F, false, true},  {0x1011, false, true},  {0x1026, false, true},  {0x1027, false, true},
+    {0x1028, false, true},  {0x1010, false, true},  {0x1012, false, true},  {0x101D, false, true},
+    {0x1079, false, true},  {0x107A, false, true},  {0x107B, false, true},  {0x108A, false, true},
+    {0x1099, false, true},  {0x109B, false, true},  {0x10B5, false, true},  {0x1013, false, true},
+    {0x1014, false, true},  {0x1018, false, true},  {0x1076, false, true},  {0x1077, false, true},
+    {0x1078, false, true},  {0x107C, false, true},  {0x1019, false, true},  {0x101A, false, true},
+    {0x1075, false, true},
 };
 
 // The families whose ports share one register block take a
@@ -1273,23 +1268,58 @@ struct PortFamily {
 };
 const PortFamily kPortFamilies[] = {
     // zqj
-    {0x105E, 1, true, false}, {0x105F, 1, true, false}, {0x1060, 1, true, false}, {0x10A0, 1, true, false},
-    {0x10A1, 1, true, false}, {0x10A4, 1, true, false}, {0x10A5, 1, true, false}, {0x10BC, 1, true, false},
-    {0x10C1, 1, true, false}, {0x10D5, 1, true, false}, {0x10D9, 1, true, false}, {0x10DA, 1, true, false},
+    {0x105E, 1, true, false},
+    {0x105F, 1, true, false},
+    {0x1060, 1, true, false},
+    {0x10A0, 1, true, false},
+    {0x10A1, 1, true, false},
+    {0x10A4, 1, true, false},
+    {0x10A5, 1, true, false},
+    {0x10BC, 1, true, false},
+    {0x10C1, 1, true, false},
+    {0x10D5, 1, true, false},
+    {0x10D9, 1, true, false},
+    {0x10DA, 1, true, false},
     // zqwlan
-    {0x1096, 2, false, false}, {0x1098, 2, false, false}, {0x10BA, 2, false, false}, {0x10BB, 2, false, false},
+    {0x1096, 2, false, false},
+    {0x1098, 2, false, false},
+    {0x10BA, 2, false, false},
+    {0x10BB, 2, false, false},
     // zqn, zqp
-    {0x10A7, 4, true, false}, {0x10A9, 4, true, false}, {0x10AA, 4, true, false}, {0x10AC, 4, true, false},
-    {0x10D6, 4, true, false}, {0x10E2, 4, true, false}, {0xF0E0, 4, true, false},
-    {0x10C9, 4, true, false}, {0x10E6, 4, true, false}, {0x10E7, 4, true, false}, {0x10E8, 4, true, false},
-    {0x150A, 4, true, false}, {0x150D, 4, true, false}, {0x1518, 4, true, false}, {0x1526, 4, true, false},
+    {0x10A7, 4, true, false},
+    {0x10A9, 4, true, false},
+    {0x10AA, 4, true, false},
+    {0x10AC, 4, true, false},
+    {0x10D6, 4, true, false},
+    {0x10E2, 4, true, false},
+    {0xF0E0, 4, true, false},
+    {0x10C9, 4, true, false},
+    {0x10E6, 4, true, false},
+    {0x10E7, 4, true, false},
+    {0x10E8, 4, true, false},
+    {0x150A, 4, true, false},
+    {0x150D, 4, true, false},
+    {0x1518, 4, true, false},
+    {0x1526, 4, true, false},
     {0xF0E1, 4, true, false},
     // zqu, zqx
-    {0x0436, 4, false, true}, {0x0438, 4, false, true}, {0x1509, 4, false, true}, {0x150E, 4, false, true},
-    {0x150F, 4, false, true}, {0x1510, 4, false, true}, {0x1511, 4, false, true}, {0x1516, 4, false, true},
-    {0x1527, 4, false, true}, {0xF0E2, 4, false, true},
-    {0x151F, 4, false, true}, {0x1521, 4, false, true}, {0x1522, 4, false, true}, {0x1523, 4, false, true},
-    {0x1524, 4, false, true}, {0xF0F8, 4, false, true}, {0xF0F9, 4, false, true},
+    {0x0436, 4, false, true},
+    {0x0438, 4, false, true},
+    {0x1509, 4, false, true},
+    {0x150E, 4, false, true},
+    {0x150F, 4, false, true},
+    {0x1510, 4, false, true},
+    {0x1511, 4, false, true},
+    {0x1516, 4, false, true},
+    {0x1527, 4, false, true},
+    {0xF0E2, 4, false, true},
+    {0x151F, 4, false, true},
+    {0x1521, 4, false, true},
+    {0x1522, 4, false, true},
+    {0x1523, 4, false, true},
+    {0x1524, 4, false, true},
+    {0xF0F8, 4, false, true},
+    {0xF0F9, 4, false, true},
 };
 
 // The integrated-LAN functions by shared-code MAC type. The FPGA boards
@@ -1300,12 +1330,11 @@ struct IntegratedLan {
     u32 type;
 };
 const IntegratedLan kIntegratedLan[] = {
-    {0x1049, 19}, {0x104A, 19}, {0x104B, 19}, {0x104C, 19}, {0x104D, 19}, {0x10C4, 19}, {0x10C5, 19}, {0x1501, 19},
-    {0x10BD, 20}, {0x10BF, 20}, {0x10C0, 20}, {0x10C2, 20}, {0x10C3, 20}, {0x10CB, 20}, {0x10CC, 20}, {0x10CD, 20},
-    {0x10CE, 20}, {0x10E5, 20}, {0x10F5, 20}, {0x294C, 20},
-    {0x10DE, 21}, {0x10DF, 21}, {0x1525, 21}, {0xF0FC, 21}, {0xF0FD, 21}, {0xF0FE, 21},
-    {0x10EA, 22}, {0x10EB, 22}, {0x10EF, 22}, {0x10F0, 22}, {0x1506, 22}, {0x1519, 22},
-    {0x1502, 23}, {0x1503, 23},
+    {0x1049, 19}, {0x104A, 19}, {0x104B, 19}, {0x104C, 19}, {0x104D, 19}, {0x10C4, 19}, {0x10C5, 19},
+    {0x1501, 19}, {0x10BD, 20}, {0x10BF, 20}, {0x10C0, 20}, {0x10C2, 20}, {0x10C3, 20}, {0x10CB, 20},
+    {0x10CC, 20}, {0x10CD, 20}, {0x10CE, 20}, {0x10E5, 20}, {0x10F5, 20}, {0x294C, 20}, {0x10DE, 21},
+    {0x10DF, 21}, {0x1525, 21}, {0xF0FC, 21}, {0xF0FD, 21}, {0xF0FE, 21}, {0x10EA, 22}, {0x10EB, 22},
+    {0x10EF, 22}, {0x10F0, 22}, {0x1506, 22}, {0x1519, 22}, {0x1502, 23}, {0x1503, 23},
 };
 
 // The newer controllers whose EEPROM needs no grant.
@@ -1332,13 +1361,16 @@ void SetOldFamilyPorts(GigabitConfig* c) {
         bool partner;
     };
     static const Port kPorts[] = {
-        {0x1011, 0, true}, {0x1012, 0, true},
-        {0x1027, kGbPhyIdSerdesBlock, true}, {0x1028, kGbPhyIdSerdesBlock, true},
-        {0x107A, kGbPhyIdSerdesBlock, true}, {0x107B, kGbPhyIdSerdesBlock, true},
+        {0x1011, 0, true},
+        {0x1012, 0, true},
+        {0x1027, kGbPhyIdSerdesBlock, true},
+        {0x1028, kGbPhyIdSerdesBlock, true},
+        {0x107A, kGbPhyIdSerdesBlock, true},
+        {0x107B, kGbPhyIdSerdesBlock, true},
         {0x109B, kGbPhyIdSerdesBlock, true},
     };
-    static const u16 kZqaIds[] = {0x100E, 0x1015, 0x1016, 0x1017, 0x101E, 0x100F, 0x1026, 0x1010,
-                                  0x101D, 0x1079, 0x108A, 0x1099, 0x10B5};
+    static const u16 kZqaIds[] = {0x100E, 0x1015, 0x1016, 0x1017, 0x101E, 0x100F, 0x1026,
+                                  0x1010, 0x101D, 0x1079, 0x108A, 0x1099, 0x10B5};
     if (IsZqbFamily(c->deviceId)) {
         c->phyId = kGbPhyIdPtg2;
         return;
@@ -1358,8 +1390,8 @@ void SetOldFamilyPorts(GigabitConfig* c) {
 }
 
 bool IsMailboxPf(u16 deviceId) {
-    static const u16 kIds[] = {0x10C9, 0x10E6, 0x10E7, 0x10E8, 0x150A, 0x150D, 0x1518, 0x1526, 0xF0E1,
-                               0x151F, 0x1521, 0x1522, 0x1523, 0x1524, 0xF0F8, 0xF0F9};
+    static const u16 kIds[] = {0x10C9, 0x10E6, 0x10E7, 0x10E8, 0x150A, 0x150D, 0x1518, 0x1526,
+                               0xF0E1, 0x151F, 0x1521, 0x1522, 0x1523, 0x1524, 0xF0F8, 0xF0F9};
     for (u16 id : kIds) {
         if (id == deviceId) {
             return true;

@@ -95,8 +95,8 @@ constexpr u32 kGbSwsm2 = 0x5B58;
 constexpr u32 kGbManc = 0x5820;
 constexpr u32 kGbMancBlockPhyReset = 0x00040000;  // bit 18: the firmware blocks PHY resets
 constexpr u32 kGbMancSmbus = 0x00000001;          // bit 0: the firmware uses the SMBus
-constexpr u32 kGbFwsm = 0x5B54;        // firmware-owned: bit 0 busy while it works on a request
-constexpr u32 kGbHostIf = 0x8800;     // host-interface RAM, up to 0x8EFF
+constexpr u32 kGbFwsm = 0x5B54;                   // firmware-owned: bit 0 busy while it works on a request
+constexpr u32 kGbHostIf = 0x8800;                 // host-interface RAM, up to 0x8EFF
 constexpr u32 kGbHostIfCookie = 0x8EF0;
 constexpr u32 kGbHicr = 0x8F00;
 // The receive SA control of the IPsec engine: on most controllers plain
@@ -109,12 +109,12 @@ constexpr u32 kGbIpsecRxSaSpi = 0xB40C;
 constexpr u32 kGbIpsecRxSaKey = 0xB410;      // 4 words
 constexpr u32 kGbIpsecRxSaAddress = 0xB420;  // 4 words
 constexpr u32 kGbIpsecBusy = 0x80000000;
-constexpr u32 kGbIpsecRxSaValid = 0x40000000;      // bit 30
-constexpr u32 kGbIpsecRxSaReadRequest = 0x80000000; // bit 31 of the index
+constexpr u32 kGbIpsecRxSaValid = 0x40000000;        // bit 30
+constexpr u32 kGbIpsecRxSaReadRequest = 0x80000000;  // bit 31 of the index
 constexpr u32 kGbIpsecRxSaCountShift = 8;
 constexpr u32 kGbIpsecRxSaCountMask = 0x0001FF00;  // bits 8-16: entries in use
 constexpr u32 kGbIpsecRxSaEntries = 256;
-constexpr u64 kGbIpsecBusyNs = 20000;  // busy after each add, load or free
+constexpr u64 kGbIpsecBusyNs = 20000;       // busy after each add, load or free
 constexpr u32 kGbRegisterWindow = 0x20000;  // 128 KB
 // The packet buffer (gigabit_buffer.cpp): the zqn's page register and
 // window, the zqp's indirect window and size registers.
@@ -127,7 +127,7 @@ constexpr u32 kGbTxBufferSize = 0x3404;
 constexpr u32 kGbThirdBufferSize = 0x3004;
 constexpr u32 kGbPacketRegionBytes = 0x10000;  // the zqp: 64 KB per region (16 address bits)
 constexpr u32 kGbPacketBufferBytes = 0x40000;
-constexpr u32 kGbZquRxRegionBytes = 0x28000;   // the zqu: the adapter's receive region, 160 KB
+constexpr u32 kGbZquRxRegionBytes = 0x28000;  // the zqu: the adapter's receive region, 160 KB
 constexpr u32 kGbZquTxRegionBytes = kGbPacketBufferBytes - kGbZquRxRegionBytes;  // transmit, 96 KB
 constexpr u32 kGbPortEnables = 0x5B30;
 // The descriptor caches (types 60 and up): four pages of 1024 dwords per
@@ -145,7 +145,7 @@ constexpr u32 kGbLegacyVfta = 0x0600;
 
 // ---- Bits ----
 constexpr u32 kGbCtrlMasterDisable = 0x00000004;
-constexpr u32 kGbCtrlReset = 0x04000000;       // self-clearing
+constexpr u32 kGbCtrlReset = 0x04000000;  // self-clearing
 constexpr u32 kGbStatusFunctionShift = 2;
 constexpr u32 kGbStatusMasterEnable = 0x00080000;  // master requests may be pending
 constexpr u32 kGbEecdSk = 0x01;
@@ -166,10 +166,10 @@ constexpr u32 kGbLedctlReset = 0x07060302;
 constexpr u32 kGbPortSwapWord = 0x21;
 constexpr u16 kGbPortSwap = 0x1000;  // word 0x21 bit 12
 constexpr u32 kGbStatusLinkUp = 0x2;
-constexpr u32 kGbEecdFlashKind = 0x00018000;   // bits 15-16: a flash behind the MAC
-constexpr u32 kGbEecdFlashUpdate = 0x00080000; // commit: start, in progress
+constexpr u32 kGbEecdFlashKind = 0x00018000;    // bits 15-16: a flash behind the MAC
+constexpr u32 kGbEecdFlashUpdate = 0x00080000;  // commit: start, in progress
 constexpr u32 kGbExtcnfSwFlag = 0x20;
-constexpr u32 kGbHicrEnable = 0x1;             // firmware-owned
+constexpr u32 kGbHicrEnable = 0x1;  // firmware-owned
 constexpr u32 kGbHicrCommand = 0x2;
 constexpr u32 kGbHicrStatusValid = 0x4;
 constexpr u32 kGbFlashShadowWords = 2048;
@@ -207,10 +207,10 @@ enum class EepromKind : u32 { None = 0, Microwire = 1, Spi = 2 };
 
 struct EepromGeometry {
     EepromKind kind = EepromKind::Microwire;
-    u32 words = 64;         // a power of two
-    u32 addressBits = 6;    // Microwire: word address bits; SPI: 8 or 16 byte address bits
-    u32 pageBytes = 8;      // SPI write page
-    u32 writeUs = 2000;     // programming time of a write (or an SPI page)
+    u32 words = 64;       // a power of two
+    u32 addressBits = 6;  // Microwire: word address bits; SPI: 8 or 16 byte address bits
+    u32 pageBytes = 8;    // SPI write page
+    u32 writeUs = 2000;   // programming time of a write (or an SPI page)
 };
 
 // The usual part for a size: Microwire 64 words on 6 address bits, 256 on
@@ -321,8 +321,8 @@ private:
 constexpr u32 kGbFla = 0x001C;
 constexpr u32 kGbFlaClock = 0x1;
 constexpr u32 kGbFlaChipSelect = 0x2;
-constexpr u32 kGbFlaDataOut = 0x4;   // host to part
-constexpr u32 kGbFlaDataIn = 0x8;    // part to host
+constexpr u32 kGbFlaDataOut = 0x4;  // host to part
+constexpr u32 kGbFlaDataIn = 0x8;   // part to host
 constexpr u32 kGbFlaRequest = 0x10;
 constexpr u32 kGbFlaGrant = 0x20;
 constexpr u32 kGbFlaBusy = 0x40000000;
@@ -405,10 +405,10 @@ bool FlashLinesOnCtrlExt(u16 deviceId);
 // The flash's part of a function's record (its knobs are the record's
 // faults).
 struct GigabitFlashState {
-    u32 ioFlash;       // the I/O window's address register names a flash byte
+    u32 ioFlash;  // the I/O window's address register names a flash byte
     u32 erasing;
-    u64 eraseDoneNs;   // a running erase ends at this virtual time
-    u32 ioFlashOffset; // ... this one (the data register holds its dword)
+    u64 eraseDoneNs;    // a running erase ends at this virtual time
+    u32 ioFlashOffset;  // ... this one (the data register holds its dword)
     u32 Pad0;
 };
 static_assert(sizeof(GigabitFlashState) == 24, "gigabit flash state: one layout in both builds");
@@ -579,12 +579,12 @@ constexpr u32 kGbVfStatistics[] = {0x0F10, 0x0F14, 0x0F18, 0x0F34, 0x0F3C};
 struct GigabitVfState {
     u32 regs[kGbVfWindow / 4];  // by offset / 4
     u8 msix[kGbVfWindow];
-    u32 mbxOwn;          // the VF holds its buffer
-    u32 mbxPending;      // bits 0x10, 0x20, 0x80 of 0x0C40 not read yet
-    u32 resetting;       // 0x40 until resetDoneNs
-    u32 clearToSend;     // the PF stand-in's replies carry clear-to-send
+    u32 mbxOwn;       // the VF holds its buffer
+    u32 mbxPending;   // bits 0x10, 0x20, 0x80 of 0x0C40 not read yet
+    u32 resetting;    // 0x40 until resetDoneNs
+    u32 clearToSend;  // the PF stand-in's replies carry clear-to-send
     u64 resetDoneNs;
-    u64 standInDueNs;    // the PF stand-in takes the VF's message then
+    u64 standInDueNs;  // the PF stand-in takes the VF's message then
     u32 standInPending;
     u32 Pad0;
 };
@@ -786,7 +786,7 @@ struct GigabitEerdRequest {
     u32 busy;    // the word is being read
     u64 doneNs;  // ... until this virtual time
     u32 word;
-    u32 value;   // EERD as this agent reads it
+    u32 value;  // EERD as this agent reads it
 };
 static_assert(sizeof(GigabitEerdRequest) == 24, "gigabit read engine request: one layout in both builds");
 
@@ -805,30 +805,30 @@ static_assert(sizeof(GigabitRxSa) == 48, "gigabit receive SA: one layout in both
 // sit in memory every process of a host shares.
 struct GigabitState {
     u32 regs[kGbRegisterWindow / 4];  // the register file, by offset / 4
-    u32 eecd;         // what the host last wrote to EECD
+    u32 eecd;                         // what the host last wrote to EECD
     u32 Pad1;
     u64 fiberAnStartNs;  // the fiber partner's negotiation (re)started at this virtual time
     u32 Pad3;
-    u32 resets;       // counts for tests: global resets since power-on
-    u32 reloads;      // NVM reloads
+    u32 resets;                    // counts for tests: global resets since power-on
+    u32 reloads;                   // NVM reloads
     u32 eecdReadsWhileRequesting;  // EECD reads with REQ set
-    u32 ioAddress;    // the I/O window's address register
+    u32 ioAddress;                 // the I/O window's address register
     u32 Pad0;
     GigabitFaults faults;
     // The flash behind the MAC: the shadow, a running commit.
     u16 shadow[kGbFlashShadowWords];
     u32 commitBusy;
-    u32 commits;        // completed commits
+    u32 commits;  // completed commits
     u64 commitDoneNs;
     // The firmware: a command it is working on.
     u32 hostIfBusy;
-    u32 hostIfCommands; // commands answered
+    u32 hostIfCommands;  // commands answered
     u64 hostIfDoneNs;
-    u32 flashHandshake; // HICR writes of 0x40 then 0x80 before a commit: 1 after 0x40, 2 after 0x80
+    u32 flashHandshake;  // HICR writes of 0x40 then 0x80 before a commit: 1 after 0x40, 2 after 0x80
     // The serdes partner: RXCW as received, link up in STATUS.
     u32 rxcw;
     u32 linkUp;
-    u32 shownLink;     // the link STATUS bit 1 showed when last looked at (ICR bit 2 on a change)
+    u32 shownLink;  // the link STATUS bit 1 showed when last looked at (ICR bit 2 on a change)
     u32 Pad7;
     u32 patchRequest;  // the host raised SWSM bit 2 since the firmware's last patch (see kGbFwsm)
     // The serial flash: FLA's erase and the flash knobs.
@@ -848,18 +848,18 @@ struct GigabitState {
     u32 i2cCommands;  // counts for tests: I2C commands completed
     u16 dastrel[32];
     // ---- MDIO on the CTRL pins (see phyOnPins) ----
-    u32 mdioPhase;   // 0 preamble, 1 header, 2 write data, 3 read data
-    u32 mdioOnes;    // preamble ones seen
-    u32 mdioBits;    // bits of the phase so far
+    u32 mdioPhase;  // 0 preamble, 1 header, 2 write data, 3 read data
+    u32 mdioOnes;   // preamble ones seen
+    u32 mdioBits;   // bits of the phase so far
     u32 mdioCount;
     u32 mdioOut;     // the PHY's level on the data pin
     u32 mdioHeader;  // start, opcode, address, register
     u32 mdioValue;   // a read's register value
     u32 nvmBank;     // integrated LAN: the valid NVM bank as last latched (2: none)
     // ---- The PF/VF mailbox (see GigabitMailbox) ----
-    u32 mbxOwn;       // PF: bit n, the PF holds buffer n; VF: bit 0, the VF holds its buffer
-    u32 mbxPeerOwns;  // ... the stand-in at the other end holds it
-    u32 mbxPending;   // VF: bits 0x10, 0x20, 0x80 of 0x0C40 not read yet
+    u32 mbxOwn;          // PF: bit n, the PF holds buffer n; VF: bit 0, the VF holds its buffer
+    u32 mbxPeerOwns;     // ... the stand-in at the other end holds it
+    u32 mbxPending;      // VF: bits 0x10, 0x20, 0x80 of 0x0C40 not read yet
     u32 mbxClearToSend;  // VF: the PF stand-in's replies carry clear-to-send
     u64 vfResetDoneNs;   // VF: the function reset is in progress until then
     u32 vfResetting;

@@ -53,21 +53,33 @@ const char* CommandName(const chips::SpiFlashCommand& c) {
         return "ERASE";
     }
     switch (c.opcode) {
-    case 0x05: return "RDSR";
-    case 0x01: return "WRSR";
-    case 0x50: return "EWSR";
-    case 0x06: return "WREN";
-    case 0x04: return "WRDI";
-    case 0x03: return "READ";
-    case 0x0B: return "FAST-READ";
-    case 0x02: return "PROGRAM";
+    case 0x05:
+        return "RDSR";
+    case 0x01:
+        return "WRSR";
+    case 0x50:
+        return "EWSR";
+    case 0x06:
+        return "WREN";
+    case 0x04:
+        return "WRDI";
+    case 0x03:
+        return "READ";
+    case 0x0B:
+        return "FAST-READ";
+    case 0x02:
+        return "PROGRAM";
     case 0xAF:
-    case 0xAD: return "AAI-PROGRAM";
-    case 0x9F: return "JEDEC-ID";
+    case 0xAD:
+        return "AAI-PROGRAM";
+    case 0x9F:
+        return "JEDEC-ID";
     case 0x90:
     case 0xAB:
-    case 0x15: return "READ-ID";
-    default: return "COMMAND";
+    case 0x15:
+        return "READ-ID";
+    default:
+        return "COMMAND";
     }
 }
 
@@ -228,11 +240,11 @@ void GigabitController::WriteFla(u32 value) {
 
 namespace {
 
-constexpr u32 kZqaInterfaceOn = 0x10;   // CTRL_EXT
+constexpr u32 kZqaInterfaceOn = 0x10;  // CTRL_EXT
 constexpr u32 kZqaClock = 0x40;
 constexpr u32 kZqaChipSelect = 0x80;
-constexpr u32 kZqaDataOut = 0x80000;    // CTRL: host to part
-constexpr u32 kZqaDataIn = 0x40000;     // CTRL: part to host
+constexpr u32 kZqaDataOut = 0x80000;  // CTRL: host to part
+constexpr u32 kZqaDataIn = 0x40000;   // CTRL: part to host
 
 const u16 kZqaDevices[] = {0x100E, 0x1015, 0x1016, 0x1017, 0x101E};
 

@@ -86,8 +86,8 @@ void GigabitController::PfStandInAnswers() {
         words = 3;
         state_->mbxClearToSend = 1;
     } else if (type == kVfSetMacAddr || type == kVfSetPromisc) {
-        reply[0] = type | (state_->faults.mailboxRefuse ? kMsgNack : kMsgAck) |
-                   (state_->mbxClearToSend ? kMsgClearToSend : 0);
+        reply[0] =
+            type | (state_->faults.mailboxRefuse ? kMsgNack : kMsgAck) | (state_->mbxClearToSend ? kMsgClearToSend : 0);
         words = 1;
     }
     if (words != 0) {

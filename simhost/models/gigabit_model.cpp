@@ -24,9 +24,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
-#include <unistd.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace simhost {
 
@@ -54,7 +54,7 @@ EepromGeometry GeometryOf(const DeviceSpec& setup) {
     EepromKind kind = setup.eepromKind == "spi"         ? EepromKind::Spi
                       : setup.eepromKind == "microwire" ? EepromKind::Microwire
                       : MicrowireFamily(setup.device)   ? EepromKind::Microwire
-                                                       : EepromKind::Spi;
+                                                        : EepromKind::Spi;
     EepromGeometry geometry = models::DefaultGeometry(kind, setup.eepromWords);
     if (kind == EepromKind::Spi && (setup.eepromAddressBits == 8 || setup.eepromAddressBits == 16)) {
         geometry.addressBits = setup.eepromAddressBits;
@@ -62,7 +62,6 @@ EepromGeometry GeometryOf(const DeviceSpec& setup) {
     }
     return geometry;
 }
-
 
 // The process's parts, one per image file (see boardparts::ChipCache).
 GigabitEeprom* EepromOf(ModelContext& m) {
@@ -167,8 +166,7 @@ public:
         if (models::IntegratedLanType(m.setup.device) != 0) {
             chips::ChipImage* image = HubFlashImage(m);
             controller.AttachPlatformFlash(image != nullptr ? image->Data() : nullptr,
-                                           image != nullptr ? image->Size() : 0,
-                                           m.setup.gigabitFaults.hubNvmRegion);
+                                           image != nullptr ? image->Size() : 0, m.setup.gigabitFaults.hubNvmRegion);
         } else if (controller.Config().zqnType != 0) {
             controller.SetTraceSink(TraceFromCall);  // the 8-bit control registers
         }
@@ -889,8 +887,15 @@ std::array<BarSpec, 6> GigabitDefaultBars(const DeviceSpec& setup) {
 }
 
 const DeviceModel Global_GigabitModel = {
-    "gigabit", GigabitStateSize, GigabitReset, GigabitRead, GigabitWrite, GigabitPeek,
-    (1u << 1) | (1u << 2) | (1u << 4), true, GigabitVfPowerOn,
+    "gigabit",
+    GigabitStateSize,
+    GigabitReset,
+    GigabitRead,
+    GigabitWrite,
+    GigabitPeek,
+    (1u << 1) | (1u << 2) | (1u << 4),
+    true,
+    GigabitVfPowerOn,
 };
 
 }  // namespace simhost

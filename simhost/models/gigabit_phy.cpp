@@ -32,9 +32,9 @@ constexpr u32 kPqbPortControlPage = 769;
 constexpr u32 kPqbWakeUpPage = 800;
 constexpr u32 kWakeUpData = 18;
 // Where the paged store keeps what is not a page of address 1.
-constexpr u32 kSecondPage = 1024;   // + page: the second address
-constexpr u32 kDebugPage = 1900;    // + number / 32: pqb debug registers
-constexpr u32 kWakeUpStore = 2000;  // + number / 32: pqb wake-up registers
+constexpr u32 kSecondPage = 1024;        // + page: the second address
+constexpr u32 kDebugPage = 1900;         // + number / 32: pqb debug registers
+constexpr u32 kWakeUpStore = 2000;       // + number / 32: pqb wake-up registers
 constexpr u32 kSerdesBlockPages = 1950;  // + register 29: the serdes block's register 30
 constexpr u32 kPqeHighPageSelect = 29;
 
@@ -80,13 +80,29 @@ struct DevicePhy {
 };
 const DevicePhy kDevicePhys[] = {
     // Fiber and internal serdes ports: no copper PHY.
-    {0x105F, 0}, {0x107E, 0}, {0x10A1, 0}, {0x10A5, 0}, {0x10C1, 0},
-    {0x1060, 0}, {0x107F, 0}, {0x10D9, 0}, {0x10DA, 0},
-    {0x108B, kGbPhyIdM88}, {0x108C, kGbPhyIdM88}, {0x109A, kGbPhyIdM88},
-    {0x10D3, kGbPhyIdPqa}, {0x10F6, kGbPhyIdPqa}, {0xF0F3, kGbPhyIdPqa}, {0x150C, kGbPhyIdPqa},
-    {0x1096, kGbPhyIdPqe}, {0x10BA, kGbPhyIdPqe}, {0x10BB, kGbPhyIdPqe}, {0x1098, 0},
+    {0x105F, 0},
+    {0x107E, 0},
+    {0x10A1, 0},
+    {0x10A5, 0},
+    {0x10C1, 0},
+    {0x1060, 0},
+    {0x107F, 0},
+    {0x10D9, 0},
+    {0x10DA, 0},
+    {0x108B, kGbPhyIdM88},
+    {0x108C, kGbPhyIdM88},
+    {0x109A, kGbPhyIdM88},
+    {0x10D3, kGbPhyIdPqa},
+    {0x10F6, kGbPhyIdPqa},
+    {0xF0F3, kGbPhyIdPqa},
+    {0x150C, kGbPhyIdPqa},
+    {0x1096, kGbPhyIdPqe},
+    {0x10BA, kGbPhyIdPqe},
+    {0x10BB, kGbPhyIdPqe},
+    {0x1098, 0},
     // Virtual functions: the PHY is the PF's.
-    {0x10CA, 0}, {0x1520, 0},
+    {0x10CA, 0},
+    {0x1520, 0},
 };
 
 }  // namespace
@@ -268,8 +284,8 @@ namespace {
 
 u32 ForcedSpeed(u16 control) {
     return (control & kControlSpeedMsb) && !(control & kControlSpeedLsb) ? 1000
-           : (control & kControlSpeedLsb)                               ? 100
-                                                                        : 10;
+           : (control & kControlSpeedLsb)                                ? 100
+                                                                         : 10;
 }
 
 }  // namespace
@@ -523,8 +539,8 @@ void GigabitPhy::Write(u32 reg, u16 value) {
                 RestartPartner();
             }
         } else if ((value & (kControlReset | kControlRestart)) || (before & kControlPowerDown) ||
-                   ((before ^ value) & (kControlAutoneg | kControlSpeedMsb | kControlSpeedLsb | kControlFullDuplex |
-                                        kControlLoopback))) {
+                   ((before ^ value) &
+                    (kControlAutoneg | kControlSpeedMsb | kControlSpeedLsb | kControlFullDuplex | kControlLoopback))) {
             StartLink();
         }
         if (value & kControlReset) {
@@ -697,7 +713,9 @@ u32 GigabitController::PhyLinkStatus() {
     }
     const u32 speed = device.Speed();
     return kGbStatusLinkUp | (device.FullDuplex() ? kGbStatusFullDuplex : 0) |
-           (speed == 1000 ? kGbStatusSpeed1000 : speed == 100 ? kGbStatusSpeed100 : 0);
+           (speed == 1000  ? kGbStatusSpeed1000
+            : speed == 100 ? kGbStatusSpeed100
+                           : 0);
 }
 
 }  // namespace models

@@ -47,7 +47,7 @@ constexpr u32 kGbMdicOpWrite = 0x04000000;
 constexpr u32 kGbMdicOpRead = 0x08000000;
 constexpr u32 kGbMdicReady = 0x10000000;
 constexpr u32 kGbMdicError = 0x40000000;
-constexpr u32 kGbMdicUs = 20;          // time a command takes
+constexpr u32 kGbMdicUs = 20;  // time a command takes
 constexpr u32 kGbCtrlSetLinkUp = 0x00000040;
 constexpr u32 kGbCtrlPhyReset = 0x80000000;
 constexpr u32 kGbStatusFullDuplex = 0x00000001;
@@ -79,37 +79,37 @@ constexpr u32 kGbCtrlExtPhyResetDir = 0x00000100;
 
 // The test's knobs: faults and the partner at the other end of the cable.
 struct GigabitPhyKnobs {
-    u8 mdicNeverReady;  // MDIC bit 28 never sets
-    u8 mdicError;       // every command ends with the error bit
-    u8 noPartner;       // no cable: negotiation never completes, no link
-    u8 customPartner;   // use the two words below instead of a partner offering everything
-    u16 partnerAbility; // register 5 as the partner sends it (without the acknowledge bit)
-    u16 partner1000t;   // the partner's gigabit abilities: 0x0800 full duplex, 0x0400 half
-    u8 agc[4];          // cable gain of the four pairs (Ptg family; 0 takes the default)
-    u8 cableIndex;      // cable-length class of the m88 family (register 17 bits 7-9)
-    u8 loopbackPlug;    // a plug in the port: the PHY is its own partner
+    u8 mdicNeverReady;       // MDIC bit 28 never sets
+    u8 mdicError;            // every command ends with the error bit
+    u8 noPartner;            // no cable: negotiation never completes, no link
+    u8 customPartner;        // use the two words below instead of a partner offering everything
+    u16 partnerAbility;      // register 5 as the partner sends it (without the acknowledge bit)
+    u16 partner1000t;        // the partner's gigabit abilities: 0x0800 full duplex, 0x0400 half
+    u8 agc[4];               // cable gain of the four pairs (Ptg family; 0 takes the default)
+    u8 cableIndex;           // cable-length class of the m88 family (register 17 bits 7-9)
+    u8 loopbackPlug;         // a plug in the port: the PHY is its own partner
     u8 parallelDetectFault;  // register 6 bit 4: the partner was found by parallel detection, wrongly
-    u8 idleErrors;      // Ptg family: idle errors counted between two reads of register 10 (its low byte)
+    u8 idleErrors;           // Ptg family: idle errors counted between two reads of register 10 (its low byte)
 };
 
 // The PHY's live state: fixed-width fields, for the host's shared memory.
 struct GigabitPhyState {
-    u16 regs[32];                      // page 0
-    u16 pagedKey[kGbPhyPagedSlots];    // (page << 5 | register) + 1; 0 = free
+    u16 regs[32];                    // page 0
+    u16 pagedKey[kGbPhyPagedSlots];  // (page << 5 | register) + 1; 0 = free
     u16 pagedValue[kGbPhyPagedSlots];
-    u32 mdicBusy;                      // a command is running ...
-    u32 mdicCommands;                  // counts for tests: commands completed
-    u64 mdicDoneNs;                    // ... and completes at this virtual time
-    u64 autonegDoneNs;                 // negotiation (or the forced link) settles
+    u32 mdicBusy;       // a command is running ...
+    u32 mdicCommands;   // counts for tests: commands completed
+    u64 mdicDoneNs;     // ... and completes at this virtual time
+    u64 autonegDoneNs;  // negotiation (or the forced link) settles
     u32 autonegRunning;
     u32 autonegComplete;
     u32 link;
-    u32 speed;                         // 10, 100, 1000
+    u32 speed;  // 10, 100, 1000
     u32 fullDuplex;
-    u32 resets;                        // counts for tests: resets by bit 15 or the reset pin
+    u32 resets;  // counts for tests: resets by bit 15 or the reset pin
     GigabitPhyKnobs knobs;
-    u32 autonegMs;                     // the time negotiation takes (0: kGbPhyAutonegMs)
-    u32 faultReads;                    // reads the PHY-register fault knob has spoilt (kept by resets)
+    u32 autonegMs;   // the time negotiation takes (0: kGbPhyAutonegMs)
+    u32 faultReads;  // reads the PHY-register fault knob has spoilt (kept by resets)
 };
 static_assert(sizeof(GigabitPhyKnobs) == 16, "gigabit PHY knobs: one layout in both builds");
 static_assert(sizeof(GigabitPhyState) == 328, "gigabit PHY state: one layout in both builds");

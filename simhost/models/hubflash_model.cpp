@@ -36,8 +36,8 @@
 #include "simhost/chips/chipbase.h"
 #include "simhost/chips/spiflash.h"
 #include "simhost/devmodel.h"
-#include "simhost/models/gigabit.h"
 #include "simhost/models/boardparts.h"
+#include "simhost/models/gigabit.h"
 
 #include <cstring>
 #include <map>
@@ -317,69 +317,69 @@ void WriteSs(ModelContext& m, HubFlashState& s, u32 width, u32 value) {
 u32 HubFlashRead(ModelContext& m, HubFlashState& s, u64 offset, u32 width) {
     boardparts::CallScope scope(m);
     switch (offset) {
-        case kGfpreg:
-            return m.setup.gigabitFaults.hubNvmRegion;
-        case kHsfsts:
-            return width == 2 ? Hsfsts(m, s) : (Hsfsts(m, s) | (s.hsfctl << 16));
-        case kHsfctl:
-            return s.hsfctl & 0xFFFF;
-        case kFaddr:
-            return s.faddr & 0xFFFFFF;
-        case kFdata0:
-            return s.fdata0;
-        case kSsfsts:
-            return width == 1 ? Ssfsts(m, s) : (Ssfsts(m, s) | s.ssfctl << 8);
-        case kPreop:
-            return width == 2 ? s.preop : (s.preop | static_cast<u32>(s.optype) << 16);
-        case kOptype:
-            return s.optype;
-        case kOpmenu:
-            return s.opmenu[0];
-        case kOpmenu + 4:
-            return s.opmenu[1];
-        default:
-            return 0;
+    case kGfpreg:
+        return m.setup.gigabitFaults.hubNvmRegion;
+    case kHsfsts:
+        return width == 2 ? Hsfsts(m, s) : (Hsfsts(m, s) | (s.hsfctl << 16));
+    case kHsfctl:
+        return s.hsfctl & 0xFFFF;
+    case kFaddr:
+        return s.faddr & 0xFFFFFF;
+    case kFdata0:
+        return s.fdata0;
+    case kSsfsts:
+        return width == 1 ? Ssfsts(m, s) : (Ssfsts(m, s) | s.ssfctl << 8);
+    case kPreop:
+        return width == 2 ? s.preop : (s.preop | static_cast<u32>(s.optype) << 16);
+    case kOptype:
+        return s.optype;
+    case kOpmenu:
+        return s.opmenu[0];
+    case kOpmenu + 4:
+        return s.opmenu[1];
+    default:
+        return 0;
     }
 }
 
 void HubFlashWrite(ModelContext& m, HubFlashState& s, u64 offset, u32 width, u32 value) {
     boardparts::CallScope scope(m);
     switch (offset) {
-        case kHsfsts:
-            s.hsfsts &= ~(value & (kDone | kError | kAccessError));
-            if (width == 4) {
-                WriteHsfctl(m, s, value >> 16);
-            }
-            break;
-        case kHsfctl:
-            WriteHsfctl(m, s, value);
-            break;
-        case kFaddr:
-            s.faddr = value & 0xFFFFFF;
-            break;
-        case kFdata0:
-            s.fdata0 = value;
-            break;
-        case kSsfsts:
-            WriteSs(m, s, width, value);
-            break;
-        case kPreop:
-            s.preop = static_cast<u16>(value);
-            if (width == 4) {
-                s.optype = static_cast<u16>(value >> 16);
-            }
-            break;
-        case kOptype:
-            s.optype = static_cast<u16>(value);
-            break;
-        case kOpmenu:
-            s.opmenu[0] = value;
-            break;
-        case kOpmenu + 4:
-            s.opmenu[1] = value;
-            break;
-        default:
-            break;
+    case kHsfsts:
+        s.hsfsts &= ~(value & (kDone | kError | kAccessError));
+        if (width == 4) {
+            WriteHsfctl(m, s, value >> 16);
+        }
+        break;
+    case kHsfctl:
+        WriteHsfctl(m, s, value);
+        break;
+    case kFaddr:
+        s.faddr = value & 0xFFFFFF;
+        break;
+    case kFdata0:
+        s.fdata0 = value;
+        break;
+    case kSsfsts:
+        WriteSs(m, s, width, value);
+        break;
+    case kPreop:
+        s.preop = static_cast<u16>(value);
+        if (width == 4) {
+            s.optype = static_cast<u16>(value >> 16);
+        }
+        break;
+    case kOptype:
+        s.optype = static_cast<u16>(value);
+        break;
+    case kOpmenu:
+        s.opmenu[0] = value;
+        break;
+    case kOpmenu + 4:
+        s.opmenu[1] = value;
+        break;
+    default:
+        break;
     }
 }
 
@@ -402,8 +402,7 @@ u32 Peek(ModelContext& m, u32 bar, u64 offset, u32 width) {
 }  // namespace
 
 const DeviceModel Global_HubFlashModel = {
-    "hubflash", StateSize, Reset, Read, Write, Peek, (1u << 2) | (1u << 4), true,
-    nullptr,
+    "hubflash", StateSize, Reset, Read, Write, Peek, (1u << 2) | (1u << 4), true, nullptr,
 };
 
 }  // namespace simhost

@@ -253,12 +253,18 @@ const char* SpiName(const chips::SpiFlashCommand& c) {
         return "ERASE";
     }
     switch (c.opcode) {
-    case 0x05: return "RDSR";
-    case 0x01: return "WRSR";
-    case 0x06: return "WREN";
-    case 0x0B: return "FAST-READ";
-    case 0x02: return "PROGRAM";
-    default: return "COMMAND";
+    case 0x05:
+        return "RDSR";
+    case 0x01:
+        return "WRSR";
+    case 0x06:
+        return "WREN";
+    case 0x0B:
+        return "FAST-READ";
+    case 0x02:
+        return "PROGRAM";
+    default:
+        return "COMMAND";
     }
 }
 
@@ -267,8 +273,8 @@ void TraceCommand(const chips::SpiFlashCommand& c) {
     if (call == nullptr || c.opcode == 0x05 || c.opcode == 0x0B) {
         return;  // the polls and reads would drown the trace
     }
-    call->Trace("flash spi %s opcode=0x%02X address=0x%06X length=%u%s", SpiName(c), c.opcode, c.address,
-                c.length, c.done ? "" : " refused");
+    call->Trace("flash spi %s opcode=0x%02X address=0x%06X length=%u%s", SpiName(c), c.opcode, c.address, c.length,
+                c.done ? "" : " refused");
 }
 
 chips::SpiFlash* FlashOf(ModelContext& m) {
@@ -349,7 +355,9 @@ void RunFlashCommand(ModelContext& m, PeskControllerState& c, u32 command) {
         SpiPins pins(*part);
         switch (opcode) {
         case 0x06:
-        case 0xC7: pins.Exchange(opcode); break;
+        case 0xC7:
+            pins.Exchange(opcode);
+            break;
         case 0x05:
             pins.Exchange(opcode);
             c.direct[kFlashData / 4] = pins.Exchange(0);
@@ -382,7 +390,9 @@ void RunFlashCommand(ModelContext& m, PeskControllerState& c, u32 command) {
             pins.Exchange(opcode);
             SpiAddress(pins, address);
             break;
-        default: m.Trace("flash command 0x%08X: opcode 0x%02X not known, ignored", command, opcode); break;
+        default:
+            m.Trace("flash command 0x%08X: opcode 0x%02X not known, ignored", command, opcode);
+            break;
         }
     }
     part->SaveState(&c.flashPart);
@@ -429,7 +439,8 @@ PhyKind KindOf(const DeviceSpec* portSetup) {
 }
 
 u32 PhyAddressOf(const DeviceSpec* portSetup, u32 port) {
-    return portSetup != nullptr && portSetup->peskPhyAddress >= 0 ? static_cast<u32>(portSetup->peskPhyAddress) & 0x1F : port;
+    return portSetup != nullptr && portSetup->peskPhyAddress >= 0 ? static_cast<u32>(portSetup->peskPhyAddress) & 0x1F
+                                                                  : port;
 }
 
 // The port whose PHY of this kind answers at address; -1 for none.
@@ -543,13 +554,22 @@ void RunFrame(ModelContext& m, PeskControllerState& c, u32 frame) {
         if (port >= 0) {
             PeskPhyState& phy = c.phy[port];
             switch (operation) {
-            case 0: phy.addressLatch[field] = data; break;
-            case 1: Phy10gWrite(m, static_cast<u32>(port), field, phy.addressLatch[field], data); break;
-            default: answer = Phy10gRead(m, static_cast<u32>(port), field, phy.addressLatch[field]); break;
+            case 0:
+                phy.addressLatch[field] = data;
+                break;
+            case 1:
+                Phy10gWrite(m, static_cast<u32>(port), field, phy.addressLatch[field], data);
+                break;
+            default:
+                answer = Phy10gRead(m, static_cast<u32>(port), field, phy.addressLatch[field]);
+                break;
             }
         }
         stored = operation >= 2 ? (frame & 0xFFFF0000u) | answer : frame;
-        m.Trace("mdio c45 %s phy=%u dev=%u data=0x%04X%s", operation == 0 ? "address" : operation == 1 ? "write" : "read",
+        m.Trace("mdio c45 %s phy=%u dev=%u data=0x%04X%s",
+                operation == 0   ? "address"
+                : operation == 1 ? "write"
+                                 : "read",
                 address, field, operation >= 2 ? answer : data, port < 0 ? " no phy" : "");
         if (!ControllerFaults(m).mdioNoCompletion) {
             c.indexed[kMdioDone / 4] |= 1u;
@@ -597,12 +617,12 @@ constexpr u32 kStatusEventQueue = 0x800;
 constexpr u32 kMaxFrame = 0xFFFF;
 
 // Counters (indexed, P + offset), each counting since it was last read.
-constexpr u32 kBytesSent = 0x2100;      // and 0x2104 the high half
-constexpr u32 kFramesSent = 0x2108;     // and 0x210C
-constexpr u32 kFramesLost = 0x2118;     // sent with nothing on the wire to take them
-constexpr u32 kBytesReceived = 0x213C;  // and 0x2140
-constexpr u32 kFramesReceived = 0x2144; // and 0x2148
-constexpr u32 kFramesDropped = 0x2154;  // reached the port with no receive or completion entry free
+constexpr u32 kBytesSent = 0x2100;       // and 0x2104 the high half
+constexpr u32 kFramesSent = 0x2108;      // and 0x210C
+constexpr u32 kFramesLost = 0x2118;      // sent with nothing on the wire to take them
+constexpr u32 kBytesReceived = 0x213C;   // and 0x2140
+constexpr u32 kFramesReceived = 0x2144;  // and 0x2148
+constexpr u32 kFramesDropped = 0x2154;   // reached the port with no receive or completion entry free
 constexpr u32 kCountersFirst = 0x2100;
 constexpr u32 kCountersLast = 0x2188;
 
@@ -1072,7 +1092,8 @@ u32 DirectRead(ModelContext& m, PeskControllerState& c, u32 offset, bool peek) {
         value |= faults.fifoNeverReady ? kFifoNotReady : kFifoReady;
         return value;
     }
-    default: break;
+    default:
+        break;
     }
     if (offset >= kIndexFirst && offset < kIndexFirst + 8 * kPairs) {
         const u32 pair = (offset - kIndexFirst) / 8;
@@ -1185,8 +1206,7 @@ void PeskWrite(ModelContext& m, u32 bar, u64 offset, u32, u32 value) {
 }  // namespace
 
 const DeviceModel Global_PeskModel = {
-    "pesk", PeskStateSize, PeskReset, PeskRead, PeskWrite, PeskPeek, 1u << 4, true,
-    nullptr,
+    "pesk", PeskStateSize, PeskReset, PeskRead, PeskWrite, PeskPeek, 1u << 4, true, nullptr,
 };
 
 }  // namespace simhost

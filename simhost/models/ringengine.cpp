@@ -406,9 +406,9 @@ bool RingFrameFaultsOf(const std::vector<FrameFaultSpec>& rows, RingFrameFaults*
 void RingEngine::Send(const std::vector<u8>& frame, const RingSent& sent) {
     const RingCounters& c = layout_.counters;
     const u32 length = static_cast<u32>(frame.size());
-    CountTraffic({c.txTotal, c.txGood, c.txOctets, c.txBroadcast, c.txMulticast, c.txBuckets, c.txQueuePackets,
-                  c.txQueueOctets},
-                 frame, sent.queue);
+    CountTraffic(
+        {c.txTotal, c.txGood, c.txOctets, c.txBroadcast, c.txMulticast, c.txBuckets, c.txQueuePackets, c.txQueueOctets},
+        frame, sent.queue);
     port_.Sent(frame, sent);
     if (bus_->elapse) {
         const u32 mbps = port_.WireMbps();
@@ -423,9 +423,11 @@ void RingEngine::Send(const std::vector<u8>& frame, const RingSent& sent) {
         route = RingRoute::Cable;
     }
     const bool vlan = (sent.firstD2 & kTxdVlan) != 0 && (layout_.advancedVlan || (sent.firstD2 & kTxdExtended) == 0);
-    Trace(Line("tx queue=%u descriptors=%u length=%u d2=0x%08X d3=0x%08X vlan=%s to=%s%s", sent.queue,
-               sent.descriptors, length, sent.firstD2, sent.firstD3, vlan ? "insert" : "no",
-               route == RingRoute::Loopback ? "loopback" : route == RingRoute::Cable ? "cable" : "wire",
+    Trace(Line("tx queue=%u descriptors=%u length=%u d2=0x%08X d3=0x%08X vlan=%s to=%s%s", sent.queue, sent.descriptors,
+               length, sent.firstD2, sent.firstD3, vlan ? "insert" : "no",
+               route == RingRoute::Loopback ? "loopback"
+               : route == RingRoute::Cable  ? "cable"
+                                            : "wire",
                fate.trace.c_str()));
     if (route == RingRoute::Wire) {
         return;
@@ -475,7 +477,8 @@ bool RingPeerHears(const PeerSpec& setup, RingPeerState& state, const std::vecto
         ++state.commands;
         return false;
     }
-    if (setup.mode != "responder" || (unicast && setup.unicastEchoLimit != 0 && state.unicast > setup.unicastEchoLimit)) {
+    if (setup.mode != "responder" ||
+        (unicast && setup.unicastEchoLimit != 0 && state.unicast > setup.unicastEchoLimit)) {
         return false;
     }
     *echo = frame;
@@ -512,8 +515,8 @@ bool RingEngine::Accepts(const std::vector<u8>& frame) {
             if ((high & layout_.addressValid) == 0) {
                 continue;
             }
-            const u8 address[6] = {static_cast<u8>(low), static_cast<u8>(low >> 8), static_cast<u8>(low >> 16),
-                                   static_cast<u8>(low >> 24), static_cast<u8>(high), static_cast<u8>(high >> 8)};
+            const u8 address[6] = {static_cast<u8>(low),       static_cast<u8>(low >> 8), static_cast<u8>(low >> 16),
+                                   static_cast<u8>(low >> 24), static_cast<u8>(high),     static_cast<u8>(high >> 8)};
             if (memcmp(address, frame.data(), 6) == 0) {
                 return true;
             }
@@ -533,8 +536,8 @@ bool RingEngine::Deliver(const std::vector<u8>& frame, bool crcError) {
     u32 packetInfo = 0;
     const u32 queue = port_.ReceiveQueue(frame, &packetInfo);
     const u32 block = ReceiveBlock(queue);
-    const bool queueOff =
-        block != kRingNoBlock && layout_.queueEnable != 0 && (port_.Reg(block + layout_.control) & layout_.queueEnable) == 0;
+    const bool queueOff = block != kRingNoBlock && layout_.queueEnable != 0 &&
+                          (port_.Reg(block + layout_.control) & layout_.queueEnable) == 0;
     if (block == kRingNoBlock || queueOff || !port_.ReceiveRuns(queue)) {
         Trace("rx dropped: receive unit off");
         return false;
@@ -601,9 +604,9 @@ bool RingEngine::Deliver(const std::vector<u8>& frame, bool crcError) {
         WriteDescriptor(base + 16ull * head, d, 4);
         head = (head + 1) % count;
     }
-    CountTraffic({c.rxTotal, c.rxGood, c.rxOctets, c.rxBroadcast, c.rxMulticast, c.rxBuckets, c.rxQueuePackets,
-                  c.rxQueueOctets},
-                 frame, queue);
+    CountTraffic(
+        {c.rxTotal, c.rxGood, c.rxOctets, c.rxBroadcast, c.rxMulticast, c.rxBuckets, c.rxQueuePackets, c.rxQueueOctets},
+        frame, queue);
     port_.Received(frame, queue);
     Trace(Line("rx queue=%u descriptor=%u descriptors=%u length=%u%s", queue, first, needed, length,
                bad ? " crc-error" : ""));

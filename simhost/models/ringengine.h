@@ -166,7 +166,8 @@ struct RingLayout {
     u32 head;
     u32 tail;
     u32 control;
-    u32 queueEnable;   // the control register's enable bit, both directions; 0: the port decides (RingPort::TransmitRuns, ReceiveRuns)
+    u32 queueEnable;   // the control register's enable bit, both directions; 0: the port decides
+                       // (RingPort::TransmitRuns, ReceiveRuns)
     u32 writeBackLow;  // transmit: head write-back address, bit 0 the enable; 0: none
     u32 writeBackHigh;
     // The receive filter: the register holding the promiscuous and

@@ -123,20 +123,20 @@ constexpr u32 kSenaMaxBlocksPerCommand = 4096;  // a ring that never ends stops 
 
 constexpr u32 kSenaFiberSubsystem = 0xB0E10E11u;
 constexpr u32 kSenaDiscretePhyId = 0x02A80350u;
-constexpr u32 kSenaAutonegMs = 1000;  // time negotiation takes against the partner
+constexpr u32 kSenaAutonegMs = 1000;   // time negotiation takes against the partner
 constexpr u32 kSenaForcedLinkMs = 50;  // a forced link comes up this long after it is set
 
 // The PHY's live state.
 struct SenaPhyState {
     u16 regs[32];
-    u64 linkDoneNs;   // negotiation (or the forced link) settles at this virtual time
+    u64 linkDoneNs;  // negotiation (or the forced link) settles at this virtual time
     u32 linkPending;
     u32 autonegComplete;
     u32 link;
-    u32 latchedLow;   // the link dropped since register 1 was last read
+    u32 latchedLow;  // the link dropped since register 1 was last read
     u32 speed100;
     u32 fullDuplex;
-    u32 resets;       // counts for tests: resets by bit 15 or the reset line
+    u32 resets;  // counts for tests: resets by bit 15 or the reset line
     u32 Pad0;
 };
 static_assert(sizeof(SenaPhyState) == 104, "10/100 PHY state: one layout in both builds");
@@ -158,20 +158,20 @@ struct SenaState {
     u32 ruState;
     u32 cuBase;
     u32 ruBase;
-    u32 cuBlock;      // the block the command unit works on or suspended on
-    u32 ruNext;       // the descriptor the next frame fills
+    u32 cuBlock;  // the block the command unit works on or suspended on
+    u32 ruNext;   // the descriptor the next frame fills
     u32 dumpAddress;
-    u32 mdi;          // the MDI register as read
+    u32 mdi;  // the MDI register as read
     u32 mdiBusy;
-    u32 linkWasUp;    // the link as last seen, for dword 24 bit 31
+    u32 linkWasUp;  // the link as last seen, for dword 24 bit 31
     u64 mdiDoneNs;
-    u8 config[32];    // the last configure block's bytes
-    u8 address[8];    // the last individual address
+    u8 config[32];  // the last configure block's bytes
+    u8 address[8];  // the last individual address
     u32 counters[16];
     u32 framesSent;
     u32 framesLooped;
     u32 framesDropped;
-    u32 blocks;       // counts for tests: command blocks executed
+    u32 blocks;  // counts for tests: command blocks executed
     SenaPhyState phy;
     SenaFaults faults;
     u32 eepromValid;  // eeprom below was set up from the part at power-up

@@ -1,8 +1,8 @@
 // The 10/100 controller as a device model of the host (see sena.h): its
 // record is the function's shared state, its EEPROM the image file behind a
 // Microwire part, its flash the image file behind a parallel part.
-#include "simhost/devmodel.h"
 #include "simhost/chips/parallelflash.h"
+#include "simhost/devmodel.h"
 #include "simhost/models/boardparts.h"
 #include "simhost/models/sena.h"
 
@@ -276,8 +276,8 @@ void Transmit(ModelContext& m, const u8* frame, u32 length) {
     s.framesSent++;
     s.counters[0]++;
     SenaPhy phy(m);
-    const bool loopback = ((s.config[10] >> 6) & 3) != 0 || (phy.Read(0) & kPhyLoopback) != 0 ||
-                          (m.setup.loopbackPlug && phy.Link());
+    const bool loopback =
+        ((s.config[10] >> 6) & 3) != 0 || (phy.Read(0) & kPhyLoopback) != 0 || (m.setup.loopbackPlug && phy.Link());
     if (loopback) {
         s.framesLooped++;
         Receive(m, frame, length);
@@ -597,7 +597,8 @@ u32 FlashRead(ModelContext& m, u64 offset, u32 width) {
 
 void FlashWrite(ModelContext& m, u64 offset, u32 width, u32 value) {
     const u8 control = m.State<SenaState>().csr[models::kSenaFlashControl];
-    const bool enabled = (control & models::kSenaFlashWriteEnable) != 0 && (control & models::kSenaFlashWriteDisable) == 0;
+    const bool enabled =
+        (control & models::kSenaFlashWriteEnable) != 0 && (control & models::kSenaFlashWriteDisable) == 0;
     chips::ParallelFlash* flash = FlashOf(m);
     if (!enabled || flash == nullptr) {
         m.Trace("flash write offset=0x%05llX value=0x%02X dropped: %s", static_cast<unsigned long long>(offset),
@@ -668,8 +669,7 @@ void SenaWrite(ModelContext& m, u32 bar, u64 offset, u32 width, u32 value) {
 }  // namespace
 
 const DeviceModel Global_SenaModel = {
-    "sena", SenaStateSize, SenaReset, SenaRead, SenaWrite, SenaPeek, (1u << 1) | (1u << 2) | (1u << 4), true,
-    nullptr,
+    "sena", SenaStateSize, SenaReset, SenaRead, SenaWrite, SenaPeek, (1u << 1) | (1u << 2) | (1u << 4), true, nullptr,
 };
 
 std::array<BarSpec, 6> SenaDefaultBars(const DeviceSpec& setup) {

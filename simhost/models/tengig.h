@@ -4,8 +4,8 @@
 #pragma once
 
 #include "simhost/chips/i2ceeprom.h"
-#include "simhost/knobs.h"
 #include "simhost/devmodel.h"
+#include "simhost/knobs.h"
 #include "simhost/models/gigabit.h"
 
 namespace simhost {
@@ -16,7 +16,7 @@ constexpr u32 kTgMsixBytes = 0x4000;  // the BAR the MSI-X capability names
 
 constexpr u32 kTgCtrl = 0x00000;
 constexpr u32 kTgCtrlMasterDisable = 1u << 2;
-constexpr u32 kTgCtrlLinkReset = 1u << 3;   // self-clearing
+constexpr u32 kTgCtrlLinkReset = 1u << 3;     // self-clearing
 constexpr u32 kTgCtrlDeviceReset = 1u << 26;  // self-clearing
 constexpr u32 kTgStatus = 0x00008;
 constexpr u32 kTgStatusMasterActive = 1u << 19;
@@ -53,7 +53,7 @@ constexpr u32 kTgEecAddress16 = 1u << 10;
 constexpr u32 kTgEecSizeShift = 11;  // bits 14:11: words = 1 << (code + 6)
 constexpr u32 kTgEerd = 0x10014;
 constexpr u32 kTgSwsm = 0x10140;
-constexpr u32 kTgSwsmSmbi = 1u << 0;     // read-to-set
+constexpr u32 kTgSwsmSmbi = 1u << 0;  // read-to-set
 constexpr u32 kTgSwsmSwesmbi = 1u << 1;
 constexpr u32 kTgFactps = 0x10150;
 constexpr u32 kTgFactpsSwap = 1u << 30;
@@ -77,7 +77,7 @@ constexpr u32 kTgSecRxStat = 0x08D04;
 constexpr u32 kTgMdioCommand = 0x0425C;  // 15:0 register, 20:16 MMD, 25:21 address, 27:26 operation
 constexpr u32 kTgMdioData = 0x04260;     // 15:0 data to write, 31:16 data read
 constexpr u32 kTgMdioBusy = 1u << 30;
-constexpr u32 kTgMdioCycleNs = 2000;     // a cycle's virtual time
+constexpr u32 kTgMdioCycleNs = 2000;  // a cycle's virtual time
 // The I2C pins of the SFP+ module.
 constexpr u32 kTgI2cCtl = 0x00028;
 constexpr u32 kTgI2cClkIn = 1u << 0;
@@ -92,7 +92,7 @@ constexpr u32 kTgPhyIdSfp = 0x03429050;
 constexpr u32 kTgLinks = 0x042A4;
 constexpr u32 kTgLinksUp = 1u << 30;
 constexpr u32 kTgLinksAnComplete = 1u << 31;
-constexpr u32 kTgEsdp = 0x00020;  // bit 3 laser off, bit 5 module rate (10 Gb/s), bit 13 rate driven
+constexpr u32 kTgEsdp = 0x00020;    // bit 3 laser off, bit 5 module rate (10 Gb/s), bit 13 rate driven
 constexpr u32 kTgHlreg0 = 0x04240;  // bit 15 MAC loopback
 constexpr u32 kTgPcs1gLsta = 0x0420C;
 constexpr u32 kTgPcs1gAnlp = 0x0421C;
@@ -109,10 +109,10 @@ constexpr u32 kTgGssrRegisterSemaphore = 1u << 31;
 
 // The rings (tengig_rings.cpp).
 constexpr u32 kTgTxQueuesMax = 128;
-constexpr u32 kTgRxctrl = 0x03000;      // bit 0 the receive unit
-constexpr u32 kTgFctrl = 0x05080;       // bit 1 store bad frames, 8 multicast and 9 unicast promiscuous, 10 broadcast
-constexpr u32 kTgDmatxctl = 0x04A80;    // zrn, zrp: bit 0 the transmit DMA
-constexpr u32 kTgSrrctl0 = 0x02100;     // queues 0-15, also at 0x01014 + 0x40q
+constexpr u32 kTgRxctrl = 0x03000;    // bit 0 the receive unit
+constexpr u32 kTgFctrl = 0x05080;     // bit 1 store bad frames, 8 multicast and 9 unicast promiscuous, 10 broadcast
+constexpr u32 kTgDmatxctl = 0x04A80;  // zrn, zrp: bit 0 the transmit DMA
+constexpr u32 kTgSrrctl0 = 0x02100;   // queues 0-15, also at 0x01014 + 0x40q
 constexpr u32 kTgRxQueueEnable = 1u << 25;
 constexpr u32 kTgHlreg0MacLoopback = 1u << 15;
 // Time synchronisation (zrn, zrp): the transmit stamp's control (bit 4
@@ -167,11 +167,11 @@ constexpr u32 kTgStatTxBuckets = 0x040D8;
 constexpr u32 kTgStatTxMulticast = 0x040F0;
 constexpr u32 kTgStatTxBroadcast = 0x040F4;
 constexpr u32 kTgStatRxBuckets = 0x0405C;
-constexpr u32 kTgStatTxQueuePackets = 0x06030;  // + 0x40q, q < 16
+constexpr u32 kTgStatTxQueuePackets = 0x06030;      // + 0x40q, q < 16
 constexpr u32 kTgStatTxQueueOctetsFirst = 0x06034;  // + 0x40q, the first generation
-constexpr u32 kTgStatTxQueueOctets = 0x08700;   // + 8q, the later ones
-constexpr u32 kTgStatRxQueuePackets = 0x01030;  // + 0x40q
-constexpr u32 kTgStatRxQueueOctets = 0x01034;   // + 0x40q
+constexpr u32 kTgStatTxQueueOctets = 0x08700;       // + 8q, the later ones
+constexpr u32 kTgStatRxQueuePackets = 0x01030;      // + 0x40q
+constexpr u32 kTgStatRxQueueOctets = 0x01034;       // + 0x40q
 
 // The port's PHY and module as host.json fits them (one word each).
 struct TengigPort {
@@ -193,12 +193,12 @@ constexpr u32 kTgPhyCells = 256;
 // the layout is one in 32- and 64-bit processes.
 struct TengigPhyState {
     TengigPhyCell cells[kTgPhyCells];
-    u16 mmdAddress[32];   // the address register of each MMD
-    u32 mdioDoneLo, mdioDoneHi;    // a started MDIO cycle ends
-    u32 resetDoneLo, resetDoneHi;  // the soft reset clears
-    u32 anDoneLo, anDoneHi;        // autonegotiation completes
-    u32 anStarted;                 // a restart was asked since power-on
-    u32 serdesLatched;             // MMD 1 0xC79F as the next read returns it
+    u16 mmdAddress[32];              // the address register of each MMD
+    u32 mdioDoneLo, mdioDoneHi;      // a started MDIO cycle ends
+    u32 resetDoneLo, resetDoneHi;    // the soft reset clears
+    u32 anDoneLo, anDoneHi;          // autonegotiation completes
+    u32 anStarted;                   // a restart was asked since power-on
+    u32 serdesLatched;               // MMD 1 0xC79F as the next read returns it
     u32 eepromDoneLo, eepromDoneHi;  // the module read through the PHY ends
     u32 eepromOffset;
     u32 eepromBusy;
@@ -240,14 +240,14 @@ struct TengigState {
     TengigPort port;
     TengigPhyState phy;
     chips::I2cEepromState sfp;
-    u8 analog[256];  // analog registers behind 0x04800
+    u8 analog[256];           // analog registers behind 0x04800
     u8 analogBanks[16][256];  // behind 0x14F00, one set per bank (analog register 1)
     u32 analogBank;
     u32 anRestartLo, anRestartHi;  // the last link restart (0x042A0 bit 12)
     u32 anRestarted;
-    u32 ioAddress;  // the I/O window's address register (port offset 0)
+    u32 ioAddress;               // the I/O window's address register (port offset 0)
     u32 msix[kTgMsixBytes / 4];  // the MSI-X table's BAR, plain storage
-    u32 trainLo, trainHi;  // link training started (power-on, restart, rate or laser change)
+    u32 trainLo, trainHi;        // link training started (power-on, restart, rate or laser change)
     u32 Pad1;
     // The rings: transmit tail writes waiting for tx_done_delay_us (bit
     // per queue) and the virtual time each is served.
@@ -270,7 +270,7 @@ struct TengigState {
     u32 rvtrInitLo, rvtrInitHi;
     u32 rvtrCommandLo, rvtrCommandHi;
     u32 rvtrFilters;
-    u32 rvtrPending;  // bit 0 an initialisation, bit 1 a command running
+    u32 rvtrPending;       // bit 0 an initialisation, bit 1 a command running
     u32 cacheLo, cacheHi;  // the descriptor-cache line asked for is ready
     u32 Pad4;
     // The scripted peer at the far end of the port's cable.
@@ -293,9 +293,9 @@ struct TengigNvmShared {
 // EEPROM is in the middle of. It sits behind the record of the adapter's
 // lead function (the first 10-gigabit function naming the image file).
 struct TengigAdapterState {
-    u32 eepromValid;  // eeprom below was set up from a part
-    u32 swsm;         // 0x10140 bits 0-1
-    u32 swFwSync;     // 0x10160 software bits
+    u32 eepromValid;        // eeprom below was set up from a part
+    u32 swsm;               // 0x10140 bits 0-1
+    u32 swFwSync;           // 0x10160 software bits
     u32 registerSemaphore;  // zrp: 0x10160 bit 31
     GigabitEepromShared eeprom;
     // The flash the functions share: its part, and a whole-device erase.

@@ -68,7 +68,8 @@ TengigState& State(ModelContext& m) {
 }
 
 void EndErase(ModelContext& m, TengigAdapterState& adapter) {
-    if (adapter.erasing && State(m).faults.flashBusyStuck == 0 && m.NowNs() >= Join(adapter.eraseDoneLo, adapter.eraseDoneHi)) {
+    if (adapter.erasing && State(m).faults.flashBusyStuck == 0 &&
+        m.NowNs() >= Join(adapter.eraseDoneLo, adapter.eraseDoneHi)) {
         adapter.erasing = 0;
     }
 }

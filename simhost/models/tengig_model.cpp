@@ -14,8 +14,8 @@
 // 0 from the MAC section of the function's LAN port (word 0x09 for port 0,
 // 0x0A for port 1; words +1 to +3, low byte first) with the valid bit. The
 // swap decides the port: function f serves LAN port f ^ swap.
-#include "simhost/devmodel.h"
 #include "simhost/chips/chipbase.h"
+#include "simhost/devmodel.h"
 #include "simhost/models/boardparts.h"
 #include "simhost/models/tengig.h"
 
@@ -160,8 +160,7 @@ public:
         chips::ChipFaults& faults = part_->Array().Faults();
         faults = EepromFaultsOf(m);
         const models::TengigFaults& knobs = m.State<TengigState>().faults;
-        const bool worn =
-            knobs.spiBusyAfterWrites != 0 && part_->Array().WriteCount() >= knobs.spiBusyAfterWrites;
+        const bool worn = knobs.spiBusyAfterWrites != 0 && part_->Array().WriteCount() >= knobs.spiBusyAfterWrites;
         if (knobs.spiBusy || worn) {
             faults.stuckBusy = true;
             if (!part_->Array().Busy()) {
@@ -464,8 +463,18 @@ u32 SizeCode(u32 words);
 
 bool IsFirstGeneration(const ModelContext& m) {
     switch (m.setup.device) {
-    case 0x10B6: case 0x1508: case 0x10C6: case 0x10C7: case 0x10C8: case 0x10DB:
-    case 0x10DD: case 0x10E1: case 0x10EC: case 0x10F1: case 0x10F4: case 0x150B:
+    case 0x10B6:
+    case 0x1508:
+    case 0x10C6:
+    case 0x10C7:
+    case 0x10C8:
+    case 0x10DB:
+    case 0x10DD:
+    case 0x10E1:
+    case 0x10EC:
+    case 0x10F1:
+    case 0x10F4:
+    case 0x150B:
         return true;
     default:
         return false;
@@ -538,7 +547,8 @@ int LinkSpeed(ModelContext& m, bool* negotiated) {
         speed = (speeds & 0x2u) ? kTgSpeed1G : kTgNoLink;
     }
     // Dual-speed optics: the module runs at the rate its line selects.
-    if (state.sfp.present && (esdp & 0x2000u) && speed != kTgNoLink && (speed == kTgSpeed10G) != ((esdp & 0x20u) != 0)) {
+    if (state.sfp.present && (esdp & 0x2000u) && speed != kTgNoLink &&
+        (speed == kTgSpeed10G) != ((esdp & 0x20u) != 0)) {
         speed = kTgNoLink;
     }
     return speed;
@@ -815,8 +825,8 @@ u32 SizeCode(u32 words) {
 
 u32 EecValue(ModelContext& m, GigabitEeprom* part) {
     const TengigState& state = m.State<TengigState>();
-    u32 eec = state.regs[models::kTgEec / 4] &
-              (models::kTgEecSk | models::kTgEecCs | models::kTgEecDi | models::kTgEecFlashField | models::kTgEecRequest);
+    u32 eec = state.regs[models::kTgEec / 4] & (models::kTgEecSk | models::kTgEecCs | models::kTgEecDi |
+                                                models::kTgEecFlashField | models::kTgEecRequest);
     if (part == nullptr) {
         return eec;
     }
@@ -839,8 +849,8 @@ u32 EecValue(ModelContext& m, GigabitEeprom* part) {
 
 void EecWrite(ModelContext& m, GigabitEeprom* part, u32 value) {
     TengigState& state = m.State<TengigState>();
-    state.regs[models::kTgEec / 4] =
-        value & (models::kTgEecSk | models::kTgEecCs | models::kTgEecDi | models::kTgEecFlashField | models::kTgEecRequest);
+    state.regs[models::kTgEec / 4] = value & (models::kTgEecSk | models::kTgEecCs | models::kTgEecDi |
+                                              models::kTgEecFlashField | models::kTgEecRequest);
     if (part == nullptr) {
         return;
     }
@@ -1297,8 +1307,8 @@ bool TengigPortEvent(Machine& machine, u32 device, u32 kind, u32 a, u32 b) {
 }
 
 const DeviceModel Global_TengigModel = {
-    "tengig", TengigStateSize, TengigPowerOn, TengigRead, TengigWrite, TengigPeek, (1u << 1) | (1u << 2) | (1u << 4), true,
-    nullptr,
+    "tengig", TengigStateSize, TengigPowerOn, TengigRead, TengigWrite, TengigPeek, (1u << 1) | (1u << 2) | (1u << 4),
+    true,     nullptr,
 };
 
 }  // namespace simhost

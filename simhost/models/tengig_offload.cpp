@@ -93,8 +93,8 @@ bool AddressEntry(ModelContext& m, const std::vector<u8>& frame, u32* entry) {
         if ((high & kTgRahValid) == 0) {
             continue;
         }
-        const u8 address[6] = {static_cast<u8>(low), static_cast<u8>(low >> 8), static_cast<u8>(low >> 16),
-                               static_cast<u8>(low >> 24), static_cast<u8>(high), static_cast<u8>(high >> 8)};
+        const u8 address[6] = {static_cast<u8>(low),       static_cast<u8>(low >> 8), static_cast<u8>(low >> 16),
+                               static_cast<u8>(low >> 24), static_cast<u8>(high),     static_cast<u8>(high >> 8)};
         if (memcmp(address, frame.data(), 6) == 0) {
             *entry = n;
             return true;

@@ -68,7 +68,8 @@ RingLayout LayoutFor(bool first) {
     c.missed = kTgStatMissed;
     c.crcErrors = kTgStatCrcErrors;
     c.txQueuePackets = {kTgStatTxQueuePackets, 0x40, 16};
-    c.txQueueOctets = first ? RingQueueCounter{kTgStatTxQueueOctetsFirst, 0x40, 16} : RingQueueCounter{kTgStatTxQueueOctets, 8, 16};
+    c.txQueueOctets =
+        first ? RingQueueCounter{kTgStatTxQueueOctetsFirst, 0x40, 16} : RingQueueCounter{kTgStatTxQueueOctets, 8, 16};
     c.rxQueuePackets = {kTgStatRxQueuePackets, 0x40, 16};
     c.rxQueueOctets = {kTgStatRxQueueOctets, 0x40, 16};
     return l;

@@ -26,10 +26,9 @@ u32 OxaMain(int argc, char** argv) {
         const PCI_DEVICE* device = TevoGetDeviceInfoStruct(node);
         const char* text = OxaGetStatusCodeDescription(open);
         printf("open %u: 0x%08x %s\n", i, open, text != NULL ? text : "");
-        printf("at %04x:%02x:%02x.%x mac=%02X-%02X-%02X-%02X-%02X-%02X device=%04x handle=%s\n",
-               location->Segment, location->Bus, OXA_LOCATION_DEVICE(*location),
-               OXA_LOCATION_FUNCTION(*location), mac[0], mac[1], mac[2], mac[3], mac[4], mac[5],
-               device->DeviceId, TevoGetAdapterHandle(node) != NULL ? "open" : "closed");
+        printf("at %04x:%02x:%02x.%x mac=%02X-%02X-%02X-%02X-%02X-%02X device=%04x handle=%s\n", location->Segment,
+               location->Bus, OXA_LOCATION_DEVICE(*location), OXA_LOCATION_FUNCTION(*location), mac[0], mac[1], mac[2],
+               mac[3], mac[4], mac[5], device->DeviceId, TevoGetAdapterHandle(node) != NULL ? "open" : "closed");
         fflush(stdout);
         if (open == OXA_SUCCESS) {
             if (static_cast<long>(i) == hold) {

@@ -25,9 +25,9 @@
 #include "access/src/devicegen_i.h"
 #include "access/src/oxaadapter.h"
 #include "access/src/oxacodes.h"
-#include "access/src/pci_i.h"
 #include "access/src/oxadebug.h"
 #include "access/src/oxamain.h"
+#include "access/src/pci_i.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -100,9 +100,9 @@ int KeyByName(const char* name) {
         const char* name;
         u8 code;
     } names[] = {
-        {"F1", 0x3B}, {"F2", 0x3C}, {"F3", 0x3D}, {"F4", 0x3E}, {"F5", 0x3F}, {"F6", 0x40},
-        {"F7", 0x41}, {"F8", 0x42}, {"F9", 0x43}, {"F10", 0x44}, {"F11", 0x85}, {"F12", 0x86},
-        {"Up", 0x48}, {"Down", 0x50}, {"Left", 0x4B}, {"Right", 0x4D}, {"Home", 0x47}, {"End", 0x4F},
+        {"F1", 0x3B},   {"F2", 0x3C},   {"F3", 0x3D},     {"F4", 0x3E},    {"F5", 0x3F},   {"F6", 0x40},
+        {"F7", 0x41},   {"F8", 0x42},   {"F9", 0x43},     {"F10", 0x44},   {"F11", 0x85},  {"F12", 0x86},
+        {"Up", 0x48},   {"Down", 0x50}, {"Left", 0x4B},   {"Right", 0x4D}, {"Home", 0x47}, {"End", 0x4F},
         {"PgUp", 0x49}, {"PgDn", 0x51}, {"Insert", 0x52},
     };
     for (const auto& n : names) {
@@ -213,10 +213,18 @@ OXA_STATUS Edit(int argc, char** argv) {
     }
     if (type < 0) {
         switch (mode) {
-        case 0: type = inlineCursor ? RUX_CONTROL_DECIMAL_INLINE : RUX_CONTROL_DECIMAL; break;
-        case 2: type = inlineCursor ? RUX_CONTROL_HEX_INLINE : RUX_CONTROL_HEX; break;
-        case 3: type = inlineCursor ? RUX_CONTROL_STRING_INLINE : RUX_CONTROL_STRING; break;
-        default: type = inlineCursor ? RUX_CONTROL_TEXT_INLINE : RUX_CONTROL_TEXT; break;
+        case 0:
+            type = inlineCursor ? RUX_CONTROL_DECIMAL_INLINE : RUX_CONTROL_DECIMAL;
+            break;
+        case 2:
+            type = inlineCursor ? RUX_CONTROL_HEX_INLINE : RUX_CONTROL_HEX;
+            break;
+        case 3:
+            type = inlineCursor ? RUX_CONTROL_STRING_INLINE : RUX_CONTROL_STRING;
+            break;
+        default:
+            type = inlineCursor ? RUX_CONTROL_TEXT_INLINE : RUX_CONTROL_TEXT;
+            break;
         }
     }
     if (type == RUX_CONTROL_SELECTABLE || type == RUX_CONTROL_PROGRESS_BAR || type == RUX_CONTROL_SPINNER ||
@@ -779,9 +787,9 @@ OXA_STATUS Buf(int argc, char** argv) {
         memcpy(&buffer[static_cast<size_t>(e) * size], &value, size);
     }
     u8 changed = 0;
-    const OXA_STATUS status = _RuxShowMemoryBufferXXScreen(buffer.data(), static_cast<u32>(count), first,
-                                                           withAction ? &action : nullptr, rows, readOnly, nullptr,
-                                                           bits, format, &changed);
+    const OXA_STATUS status =
+        _RuxShowMemoryBufferXXScreen(buffer.data(), static_cast<u32>(count), first, withAction ? &action : nullptr,
+                                     rows, readOnly, nullptr, bits, format, &changed);
     Value = std::to_string(changed);
     // The elements that no longer hold their index, as "index=value".
     for (long e = 0; e < count; e++) {

@@ -48,8 +48,8 @@ struct StandIn<R (*)(P...)> {
     }
 };
 
-#define TEST_FILL_SLOT(n, Name, Kind, Ret, Pub, Params, Args, Bad, Empty, Check) \
-    case n:                                                                       \
+#define TEST_FILL_SLOT(n, Name, Kind, Ret, Pub, Params, Args, Bad, Empty, Check)       \
+    case n:                                                                            \
         adapter->Functions.Name = &StandIn<decltype(adapter->Functions.Name)>::Answer; \
         break;
 
@@ -121,12 +121,11 @@ struct Row {
 
 #define TEST_ROW_NONE(n, Name, Kind, Ret, Pub, Bad, Empty)
 #define TEST_ROW_RSVD(n, Name, Kind, Ret, Pub, Bad, Empty)
-#define TEST_ROW_PUBLIC(n, Name, Kind, Ret, Pub, Bad, Empty)                                                    \
-    rows.push_back(Row{n, #Pub, [](OXA_ADAPTER_HANDLE adapter) { return CallWithDefaults(&Pub, adapter); },     \
-                       static_cast<u64>(static_cast<Ret>(OXA_RESULT_##Bad)),                                    \
-                       static_cast<u64>(static_cast<Ret>(OXA_RESULT_##Empty)),                                  \
-                       static_cast<u64>(static_cast<Ret>(kSlotAnswer)), TEST_IS_FALLBACK_##Empty,               \
-                       TEST_IS_PLAIN_##Kind});
+#define TEST_ROW_PUBLIC(n, Name, Kind, Ret, Pub, Bad, Empty)                                                          \
+    rows.push_back(Row{                                                                                               \
+        n, #Pub, [](OXA_ADAPTER_HANDLE adapter) { return CallWithDefaults(&Pub, adapter); },                          \
+        static_cast<u64>(static_cast<Ret>(OXA_RESULT_##Bad)), static_cast<u64>(static_cast<Ret>(OXA_RESULT_##Empty)), \
+        static_cast<u64>(static_cast<Ret>(kSlotAnswer)), TEST_IS_FALLBACK_##Empty, TEST_IS_PLAIN_##Kind});
 #define TEST_ROW_GEN TEST_ROW_PUBLIC
 #define TEST_ROW_TXQ TEST_ROW_PUBLIC
 #define TEST_ROW_RXQ TEST_ROW_PUBLIC
@@ -316,9 +315,7 @@ TEST_F(DispatchTest, ConfirmingTransmitsDefaultTheirTimeOut) {
     adapter_->Functions.TransmitDataAndDescOnQueueAndConfirm = SeeConfirmWithDescriptor;
     u8 frame[64] = {};
     u8 descriptor[16] = {};
-    const struct {
-        u32 given, passed;
-    } cases[] = {{0, 500}, {1, 1}, {250, 250}, {1000, 1000}};
+    const struct { u32 given, passed; } cases[] = {{0, 500}, {1, 1}, {250, 250}, {1000, 1000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given);
         EXPECT_EQ(OxaTransmitDataAndConfirm(adapter_, frame, 64, c.given, NULL), 0u);
@@ -534,8 +531,8 @@ protected:
         _OxaClearAdapterTable();
         adapter_ = static_cast<OXA_ADAPTER_HANDLE>(calloc(1, sizeof(OXA_ADAPTER_STRUCTURE)));
         Global_OxaAdapters[0] = adapter_;
-        OxaEnableDebugPrint(OXA_DEBUG_MAC_READS | OXA_DEBUG_MAC_WRITES | OXA_DEBUG_PHY_READS |
-                            OXA_DEBUG_PHY_WRITES | OXA_DEBUG_EEPROM);
+        OxaEnableDebugPrint(OXA_DEBUG_MAC_READS | OXA_DEBUG_MAC_WRITES | OXA_DEBUG_PHY_READS | OXA_DEBUG_PHY_WRITES |
+                            OXA_DEBUG_EEPROM);
     }
     void TearDown() override {
         OxaEnableDebugPrint(0);

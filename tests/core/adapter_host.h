@@ -67,8 +67,8 @@ inline Words VirtualFunction(u32 index) {
 // "SIOCGIFFLAGS eth9 failed", "iface eth0 down", "run ifconfig eth9 up". Interface scans (the ethtool
 // requests) are left out; ScanCount counts them.
 inline bool IsOsRequest(const std::string& name) {
-    static const char* const kRequests[] = {"0x804/1", "0x804/2", "0x804/3", "0x804/4", "0x801/38",
-                                           "0x801/39", "0x801/49", "0x801/51", "0x803/1", "0x803/3"};
+    static const char* const kRequests[] = {"0x804/1",  "0x804/2",  "0x804/3",  "0x804/4", "0x801/38",
+                                            "0x801/39", "0x801/49", "0x801/51", "0x803/1", "0x803/3"};
     for (const char* request : kRequests) {
         if (name == request) {
             return true;
@@ -129,9 +129,7 @@ protected:
     OXA_STATUS Open(const Words& words, u32 flags, OXA_ADAPTER_HANDLE* handle, const void* info = NULL) {
         return OxaInitializeAdapter(words.w[0], words.w[1], words.w[2], words.w[3], info, handle, flags);
     }
-    BOOLEAN InUse(const Words& words) {
-        return _OxaIsAdapterInUse(words.w[0], words.w[1], words.w[2], words.w[3]);
-    }
+    BOOLEAN InUse(const Words& words) { return _OxaIsAdapterInUse(words.w[0], words.w[1], words.w[2], words.w[3]); }
     u32 InterfaceFlags(const std::string& name) {
         for (const auto& iface : State().interfaces) {
             if (iface.name == name) {
@@ -175,12 +173,12 @@ private:
     std::unique_ptr<testmodule::Installed> module_;
 };
 
-#define ADAPTER_REQUIRE_DRIVER_MODELS()                                                         \
-    do {                                                                                        \
-        const std::string missing = MissingDriverModels();                                      \
-        if (!missing.empty()) {                                                                 \
+#define ADAPTER_REQUIRE_DRIVER_MODELS()                                                            \
+    do {                                                                                           \
+        const std::string missing = MissingDriverModels();                                         \
+        if (!missing.empty()) {                                                                    \
             GTEST_SKIP() << "the simulated driver does not answer these requests yet:" << missing; \
-        }                                                                                       \
+        }                                                                                          \
     } while (0)
 
 }  // namespace adaptertest

@@ -27,12 +27,11 @@ TEST_F(FailedInterfaceOpen, AnInterfaceThatCannotBeTakenDownClearsTheMarkAgain) 
     OXA_ADAPTER_HANDLE handle = NULL;
     EXPECT_EQ(Open(port, OXA_INIT_DIAGNOSTICS, &handle), kIoctlFailed);
     EXPECT_EQ(handle, nullptr);
-    EXPECT_EQ(Join(OsEvents(host_)),
-              Join({"0x804/1", "0x801/38", "0x804/2",
-                    // taking it down fails ...
-                    "SIOCGIFFLAGS eth0", "SIOCGIFFLAGS eth0", "SIOCSIFFLAGS eth0 failed",
-                    // ... so it is brought back up, and the mark is cleared
-                    "SIOCGIFFLAGS eth0", "SIOCSIFFLAGS eth0 failed", "0x804/2", "0x801/39"}));
+    EXPECT_EQ(Join(OsEvents(host_)), Join({"0x804/1", "0x801/38", "0x804/2",
+                                           // taking it down fails ...
+                                           "SIOCGIFFLAGS eth0", "SIOCGIFFLAGS eth0", "SIOCSIFFLAGS eth0 failed",
+                                           // ... so it is brought back up, and the mark is cleared
+                                           "SIOCGIFFLAGS eth0", "SIOCSIFFLAGS eth0 failed", "0x804/2", "0x801/39"}));
     EXPECT_FALSE(InUse(port));
     EXPECT_EQ(InterfaceFlags("eth0"), 0x1043u);
 

@@ -160,40 +160,62 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
 const std::vector<std::string> kDown0 = {"SIOCGIFFLAGS eth0", "SIOCGIFFLAGS eth0", "SIOCSIFFLAGS eth0 flags=0x1042",
                                          "iface eth0 down"};
 const std::vector<std::string> kUp0 = {"SIOCGIFFLAGS eth0", "SIOCSIFFLAGS eth0 flags=0x1043", "iface eth0 up"};
-const std::vector<std::string> kDownAgain0 = {"SIOCGIFFLAGS eth0", "SIOCSIFFLAGS eth0 flags=0x1042",
-                                              "iface eth0 down"};
+const std::vector<std::string> kDownAgain0 = {"SIOCGIFFLAGS eth0", "SIOCSIFFLAGS eth0 flags=0x1042", "iface eth0 down"};
 
 std::vector<SequenceCase> SequenceCases() {
     const std::vector<std::string> upDownUp = Concat(Concat(kUp0, kDownAgain0), kUp0);
     return {
-        {"boot utility, port with its interface", Slot(5, 0, 0), OXA_INIT_BOOT_UTILITY,
+        {"boot utility, port with its interface",
+         Slot(5, 0, 0),
+         OXA_INIT_BOOT_UTILITY,
          {"0x801/38", "0x801/51"},
          {"0x801/39"},
-         false, "eth0", 0x1043, 0x1043},
-        {"boot utility, port without interface: the driver claims the regions", Slot(5, 0, 1), OXA_INIT_BOOT_UTILITY,
+         false,
+         "eth0",
+         0x1043,
+         0x1043},
+        {"boot utility, port without interface: the driver claims the regions",
+         Slot(5, 0, 1),
+         OXA_INIT_BOOT_UTILITY,
          {"0x801/38", "0x804/3", "0x801/51"},
          {"0x804/4", "0x801/39"},
-         false, "", 0, 0},
-        {"inventory tool, interface up: down while open, up, down and up at release", Slot(5, 0, 0), OXA_INIT_DIAGNOSTICS,
-         Concat(Concat({"0x804/1", "0x801/38", "0x804/2"}, kDown0), {"0x801/51"}),
-         Concat(Concat({"0x804/2"}, upDownUp), {"0x801/39"}),
-         true, "eth0", 0x1002, 0x1043},
-        {"inventory tool, interface already down: left down", Slot(5, 1, 0), OXA_INIT_DIAGNOSTICS,
+         false,
+         "",
+         0,
+         0},
+        {"inventory tool, interface up: down while open, up, down and up at release", Slot(5, 0, 0),
+         OXA_INIT_DIAGNOSTICS, Concat(Concat({"0x804/1", "0x801/38", "0x804/2"}, kDown0), {"0x801/51"}),
+         Concat(Concat({"0x804/2"}, upDownUp), {"0x801/39"}), true, "eth0", 0x1002, 0x1043},
+        {"inventory tool, interface already down: left down",
+         Slot(5, 1, 0),
+         OXA_INIT_DIAGNOSTICS,
          {"0x804/1", "0x801/38", "0x804/2", "SIOCGIFFLAGS eth2", "0x801/51"},
          {"0x804/2", "0x801/39"},
-         true, "eth2", 0x1002, 0x1002},
-        {"inventory tool, port without interface", Slot(5, 0, 1), OXA_INIT_DIAGNOSTICS,
+         true,
+         "eth2",
+         0x1002,
+         0x1002},
+        {"inventory tool, port without interface",
+         Slot(5, 0, 1),
+         OXA_INIT_DIAGNOSTICS,
          {"0x804/1", "0x801/38", "0x804/2", "0x804/3", "0x801/51"},
          {"0x804/4", "0x804/2", "0x801/39"},
-         true, "", 0, 0},
+         true,
+         "",
+         0,
+         0},
         {"interface-down flag alone also marks", Slot(5, 0, 0), 0x10000000,
          Concat(Concat({"0x804/1", "0x801/38", "0x804/2"}, kDown0), {"0x801/51"}),
-         Concat(Concat({"0x804/2"}, upDownUp), {"0x801/39"}),
-         true, "eth0", 0x1002, 0x1043},
-        {"full-initialisation flag alone marks but leaves the interface", Slot(5, 0, 0), 0x80000000,
+         Concat(Concat({"0x804/2"}, upDownUp), {"0x801/39"}), true, "eth0", 0x1002, 0x1043},
+        {"full-initialisation flag alone marks but leaves the interface",
+         Slot(5, 0, 0),
+         0x80000000,
          {"0x804/1", "0x801/38", "0x804/2", "0x801/51"},
          {"0x804/2", "0x801/39"},
-         true, "eth0", 0x1043, 0x1043},
+         true,
+         "eth0",
+         0x1043,
+         0x1043},
     };
 }
 
@@ -349,7 +371,8 @@ TEST_F(AdapterOpen, AnAdapterIsHeldByOneProcessAtATime) {
     EXPECT_EQ(handle, nullptr);
     EXPECT_EQ(testmodule::record.initCalls, 0u);
     EXPECT_EQ(Join(OsEvents(host_)), "") << "nothing asked of the driver";
-    EXPECT_EQ(Join(oxatest::TraceLines(host_, "lock ")), "lock /run/lock/oxa-0000:05:00.lock after a wait errno=EAGAIN\n");
+    EXPECT_EQ(Join(oxatest::TraceLines(host_, "lock ")),
+              "lock /run/lock/oxa-0000:05:00.lock after a wait errno=EAGAIN\n");
 
     simhost::ClearTrace(host_);
     OXA_ADAPTER_HANDLE another = NULL, vf = NULL;

@@ -29,8 +29,15 @@ TEST(AsciiToHex, DigitsOfEitherCaseUpToEight) {
         const char* text;
         u64 value;
     } cases[] = {
-        {NULL, 0},       {"", 0},       {"0", 0},        {"1f", 0x1F}, {"1F", 0x1F}, {"0000", 0},
-        {"a5", 0xA5},    {"12345678", 0x12345678},       {"123456789", 0x12345678},
+        {NULL, 0},
+        {"", 0},
+        {"0", 0},
+        {"1f", 0x1F},
+        {"1F", 0x1F},
+        {"0000", 0},
+        {"a5", 0xA5},
+        {"12345678", 0x12345678},
+        {"123456789", 0x12345678},
         {"x1", 1},  // a character that is no digit counts as 0
         {"N/A", 0xA},
     };
@@ -52,12 +59,12 @@ class InterfaceMatch : public AdapterHostTest {};
 
 TEST_F(InterfaceMatch, OnlyPciAddressesNameAPort) {
     const BusInfoCase cases[] = {
-        {"", "0000:03:00.1", Slot(3, 0, 1), true},               // the slot itself, with segment
-        {"03:00.1", "0000:03:00.1", Slot(3, 0, 1), true},        // without segment
+        {"", "0000:03:00.1", Slot(3, 0, 1), true},         // the slot itself, with segment
+        {"03:00.1", "0000:03:00.1", Slot(3, 0, 1), true},  // without segment
         {"0000:0A:1F.7", "0000:0a:1f.7", Slot(0xA, 0x1F, 7), true},
         {"0001:09:00.0", "0000:09:00.0", Slot(9, 0, 0), false},  // another segment
         {"0001:09:00.0", "0000:09:00.0", Slot(9, 0, 0, 1), true},
-        {"03:00.1", "0000:03:00.1", Slot(3, 0, 0), false},       // another function
+        {"03:00.1", "0000:03:00.1", Slot(3, 0, 0), false},  // another function
         // Not PCI addresses: before, "N/A" read as bus 0A, device 0.
         {"N/A", "0000:04:00.0", Slot(0xA, 0, 0), false},
         {"0a:00.0", "0000:04:00.0", Slot(0xA, 0, 0), true},

@@ -152,16 +152,23 @@ TEST_F(UnclaimedOpen, EveryOpenAnswers201F) {
         const void* info;
     };
     const Case cases[] = {
-        {Slot(5, 0, 0), OXA_INIT_DIAGNOSTICS, NULL},    {Slot(5, 0, 1), OXA_INIT_DIAGNOSTICS, NULL},
-        {Slot(5, 1, 0), OXA_INIT_DIAGNOSTICS, NULL},    {Slot(6, 0, 0), OXA_INIT_DIAGNOSTICS, NULL},
-        {Slot(0x42, 3, 2), OXA_INIT_DIAGNOSTICS, NULL}, {Slot(5, 0, 0), OXA_INIT_BOOT_UTILITY, NULL},
-        {Slot(5, 0, 0), 0x10000000, NULL},    {Slot(5, 0, 0), 0, NULL},
-        {Slot(5, 0, 0), OXA_INIT_DIAGNOSTICS, &record}, {Slot(5, 0, 1), OXA_INIT_DIAGNOSTICS, &header},
+        {Slot(5, 0, 0), OXA_INIT_DIAGNOSTICS, NULL},
+        {Slot(5, 0, 1), OXA_INIT_DIAGNOSTICS, NULL},
+        {Slot(5, 1, 0), OXA_INIT_DIAGNOSTICS, NULL},
+        {Slot(6, 0, 0), OXA_INIT_DIAGNOSTICS, NULL},
+        {Slot(0x42, 3, 2), OXA_INIT_DIAGNOSTICS, NULL},
+        {Slot(5, 0, 0), OXA_INIT_BOOT_UTILITY, NULL},
+        {Slot(5, 0, 0), 0x10000000, NULL},
+        {Slot(5, 0, 0), 0, NULL},
+        {Slot(5, 0, 0), OXA_INIT_DIAGNOSTICS, &record},
+        {Slot(5, 0, 1), OXA_INIT_DIAGNOSTICS, &header},
         {adaptertest::VirtualFunction(3), OXA_INIT_DIAGNOSTICS, NULL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.place.w[0] << " flags " << c.flags << " info "
-                                        << (c.info == NULL ? 0 : c.info == &record ? 1 : 2));
+                                        << (c.info == NULL      ? 0
+                                            : c.info == &record ? 1
+                                                                : 2));
         static u8 garbage;
         OXA_ADAPTER_HANDLE handle = reinterpret_cast<OXA_ADAPTER_HANDLE>(&garbage);
         EXPECT_EQ(Open(c.place, c.flags, &handle, c.info), kUnsupported);

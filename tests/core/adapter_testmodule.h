@@ -13,16 +13,16 @@
 namespace testmodule {
 
 struct Settings {
-    u8 bus = 0x05;                    // the module claims devices on this bus
-    u32 validity = 0;                 // the empty rows' table entry is 0
-    OXA_STATUS initResult = 0;        // what its initializer answers
-    OXA_STATUS releaseResult = 0;     // what its release answers
+    u8 bus = 0x05;                 // the module claims devices on this bus
+    u32 validity = 0;              // the empty rows' table entry is 0
+    OXA_STATUS initResult = 0;     // what its initializer answers
+    OXA_STATUS releaseResult = 0;  // what its release answers
 };
 
 struct Record {
     u32 initCalls = 0;
     u32 releaseCalls = 0;
-    u32 initFlags = 0;                // the flags its initializer saw
+    u32 initFlags = 0;  // the flags its initializer saw
     OXA_DEVICE_LOCATION initLocation = {};
     OXA_ADAPTER_HANDLE initAdapter = NULL;
 };
@@ -88,8 +88,8 @@ inline OXA_STATUS ScanForVirtualDevices(OXA_DEVICE_LOCATION*, u32*) {
     return 0;
 }
 
-inline const OXA_MODULE_ENTRY entry = {IsActive,  ValidityCode,      Claims, Initialize,
-                                       Branding,  DeviceInformation, ScanForVirtualDevices};
+inline const OXA_MODULE_ENTRY entry = {IsActive,          ValidityCode,         Claims, Initialize, Branding,
+                                       DeviceInformation, ScanForVirtualDevices};
 
 // Puts the module in registry row `row` (an empty registration by default)
 // for the life of the object, with fresh settings and records.

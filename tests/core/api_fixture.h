@@ -29,8 +29,8 @@ const OXA_STATUS kHardwareFailure = 0xC86A2019u;
 
 struct Eeprom {
     std::vector<u16> words = std::vector<u16>(0x1000, 0);
-    int failRead = -1;   // the word whose read fails
-    int failWrite = -1;  // the word whose write fails
+    int failRead = -1;         // the word whose read fails
+    int failWrite = -1;        // the word whose write fails
     std::vector<u32> written;  // words written, in order
 };
 inline Eeprom Global_Eeprom;

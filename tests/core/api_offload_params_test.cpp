@@ -71,9 +71,16 @@ TEST_F(OffloadParamsTest, DefaultFiveTupleFiltersAvoidTheCallersPorts) {
     memset(&params, 0, sizeof(params));
     params.Entries = entries;
     EXPECT_EQ(OxaSetTupleParams(adapter_, &params, 1), 0u);
-    EXPECT_EQ(TuplePorts(), (std::vector<std::pair<u32, u32>>{{31, 37}, {67, 71}, {101, 103}, {133, 137},
-                                                              {167, 169}, {199, 203}, {233, 239}, {269, 241},
-                                                              {271, 277}, {307, 311}}));
+    EXPECT_EQ(TuplePorts(), (std::vector<std::pair<u32, u32>>{{31, 37},
+                                                              {67, 71},
+                                                              {101, 103},
+                                                              {133, 137},
+                                                              {167, 169},
+                                                              {199, 203},
+                                                              {233, 239},
+                                                              {269, 241},
+                                                              {271, 277},
+                                                              {307, 311}}));
     EXPECT_EQ(TupleQueues(), (std::vector<u8>{0, 1, 2, 0, 1, 2, 0, 1, 2, 0}));
 
     // A caller's filter on port 67 (first port) and one on 199 (second

@@ -56,7 +56,7 @@ TEST_F(ResetTest, DelayAndCallbacksFollowTheSlotsResult) {
     struct Case {
         const char* name;
         std::function<OXA_STATUS(OXA_ADAPTER_HANDLE)> call;
-        OXA_STATUS slot;      // what the slot answers
+        OXA_STATUS slot;  // what the slot answers
         bool emptySlot;
         OXA_STATUS expected;  // what the call answers
         u64 waitedMs;
@@ -68,14 +68,24 @@ TEST_F(ResetTest, DelayAndCallbacksFollowTheSlotsResult) {
         {"PHY reset", OxaResetPhy, 0, false, 0, 250, {}},
         {"failed PHY reset waits nothing", OxaResetPhy, kHardwareFailure, false, kHardwareFailure, 0, {}},
         {"link reset", [](OXA_ADAPTER_HANDLE a) { return OxaResetLink(a, NULL, NULL); }, 0, false, 0, 250, {}},
-        {"failed link reset still waits", [](OXA_ADAPTER_HANDLE a) { return OxaResetLink(a, NULL, NULL); },
-         kHardwareFailure, false, kHardwareFailure, 250, {}},
+        {"failed link reset still waits",
+         [](OXA_ADAPTER_HANDLE a) { return OxaResetLink(a, NULL, NULL); },
+         kHardwareFailure,
+         false,
+         kHardwareFailure,
+         250,
+         {}},
         {"start", OxaStartAdapter, 0, false, 0, 0, {"start"}},
         {"failed start", OxaStartAdapter, kHardwareFailure, false, kHardwareFailure, 0, {}},
         {"transmit unit", [](OXA_ADAPTER_HANDLE a) { return OxaSetTransmitUnit(a, 1); }, 0, false, 0, 0, {"transmit"}},
         {"receive unit", [](OXA_ADAPTER_HANDLE a) { return OxaSetReceiveUnit(a, 0); }, 0, false, 0, 0, {"receive"}},
-        {"failed receive unit", [](OXA_ADAPTER_HANDLE a) { return OxaSetReceiveUnit(a, 1); }, kHardwareFailure, false,
-         kHardwareFailure, 0, {}},
+        {"failed receive unit",
+         [](OXA_ADAPTER_HANDLE a) { return OxaSetReceiveUnit(a, 1); },
+         kHardwareFailure,
+         false,
+         kHardwareFailure,
+         0,
+         {}},
     };
     const OXA_ADAPTER_FUNCTIONS filled = adapter_->Functions;
     for (const Case& c : cases) {

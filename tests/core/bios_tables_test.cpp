@@ -70,24 +70,42 @@ TEST_F(PciHostTest, AcpiTablesFoundWhenPresentAndAbsenceReported) {
         {"no root pointer", {}, OXA_ERROR_VALUE(0x1001), OXA_ERROR_VALUE(0x1001), 0, 0},
         {"MCFG only",
          {Rsdp(0xF6A40, kRsdt), Rsdt(kRsdt, {kMcfg}), Mcfg(kMcfg, 0xE0000000)},
-         0, OXA_ERROR_VALUE(0x1002), 0xE0000000, 0},
+         0,
+         OXA_ERROR_VALUE(0x1002),
+         0xE0000000,
+         0},
         {"ASF! only",
          {Rsdp(0xF0000, kRsdt), Rsdt(kRsdt, {kAsf}), AcpiTable(kAsf, "ASF!", 0x60)},
-         OXA_ERROR_VALUE(0x1002), 0, 0, kAsf},
+         OXA_ERROR_VALUE(0x1002),
+         0,
+         0,
+         kAsf},
         {"both behind an empty entry and another table",
          {Rsdp(0xFFFE0, kRsdt), Rsdt(kRsdt, {kEmpty, kApic, kAsf, kMcfg}), AcpiTable(kApic, "APIC", 0x40),
           AcpiTable(kAsf, "ASF!", 0x60), Mcfg(kMcfg, 0xD0000000)},
-         0, 0, 0xD0000000, kAsf},
+         0,
+         0,
+         0xD0000000,
+         kAsf},
         {"root table of length 44 ends before the third entry",
          {Rsdp(0xF6A40, kRsdt), Rsdt(kRsdt, {kApic, kApic, kMcfg}, 44), AcpiTable(kApic, "APIC", 0x40),
           Mcfg(kMcfg, 0xE0000000)},
-         OXA_ERROR_VALUE(0x1002), OXA_ERROR_VALUE(0x1002), 0, 0},
+         OXA_ERROR_VALUE(0x1002),
+         OXA_ERROR_VALUE(0x1002),
+         0,
+         0},
         {"root pointer to something that is not a root table",
          {Rsdp(0xF6A40, kMcfg), Mcfg(kMcfg, 0xE0000000)},
-         OXA_ERROR_VALUE(0x1002), OXA_ERROR_VALUE(0x1002), 0, 0},
+         OXA_ERROR_VALUE(0x1002),
+         OXA_ERROR_VALUE(0x1002),
+         0,
+         0},
         {"root pointer off the 16-byte grid",
          {Rsdp(0xF6A48, kRsdt), Rsdt(kRsdt, {kMcfg}), Mcfg(kMcfg, 0xE0000000)},
-         OXA_ERROR_VALUE(0x1001), OXA_ERROR_VALUE(0x1001), 0, 0},
+         OXA_ERROR_VALUE(0x1001),
+         OXA_ERROR_VALUE(0x1001),
+         0,
+         0},
     };
     for (const Case& c : cases) {
         Start({}, c.firmware);
@@ -193,9 +211,8 @@ TEST_F(PciHostTest, IrqRoutingTableSkipsInvalidHeaders) {
     Start({}, {Pir(0xF1000, 32), Pir(0xF1800, 40), Pir(0xF2000, 0x60)});
     std::string log;
     size = 0;
-    log = DebugOutput(OXA_DEBUG_BUS_SCAN, [&] {
-        EXPECT_EQ(OxaGetPciIrqRoutingTable(nullptr, &size), OXA_ERROR_VALUE(0x0002));
-    });
+    log = DebugOutput(OXA_DEBUG_BUS_SCAN,
+                      [&] { EXPECT_EQ(OxaGetPciIrqRoutingTable(nullptr, &size), OXA_ERROR_VALUE(0x0002)); });
     EXPECT_EQ(size, 0x60u);
     EXPECT_NE(log.find("IRQ table size of 32 bytes not valid.\n"), std::string::npos) << log;
     EXPECT_NE(log.find("IRQ table size of 40 bytes not valid.\n"), std::string::npos) << log;
@@ -237,19 +254,29 @@ TEST_F(PciHostTest, IscsiBootTableNamesTheBootAdapters) {
         {"no table", {}, 0, 0, {{"0000:02:00.0", false}}},
         {"table at the start of low memory",
          {Ibft(0xA0000, "KAVEX ", Bdf(2, 0, 0), Bdf(2, 0, 1))},
-         0, 0xA0000,
+         0,
+         0xA0000,
          {{"0000:02:00.0", true}, {"0000:02:00.1", true}, {"0000:04:00.0", false}, {"0001:02:00.0", true}}},
         {"another maker's table first",
          {Ibft(0xB0000, "OTHERS", Bdf(4, 0, 0), 0), Ibft(0xC0010, "KAVEXC", Bdf(2, 3, 1), Bdf(0x81, 0x1F, 7))},
-         0, 0xC0010,
+         0,
+         0xC0010,
          {{"0000:04:00.0", false}, {"0000:02:03.1", true}, {"0000:81:1f.7", true}, {"0000:02:03.0", false}}},
         {"last position whose table ends below 1 MB",
-         {Ibft(0xFFE20, "KAVEX", Bdf(5, 0, 0), 0)}, 0, 0xFFE20, {{"0000:05:00.0", true}}},
+         {Ibft(0xFFE20, "KAVEX", Bdf(5, 0, 0), 0)},
+         0,
+         0xFFE20,
+         {{"0000:05:00.0", true}}},
         {"table across the first chunk's end when only small mappings work",
          {Ibft(0xA0000 + 0x18000 - 0x100, "KAVEX", Bdf(6, 1, 0), 0)},
-         0x18000, 0xA0000 + 0x18000 - 0x100, {{"0000:06:01.0", true}}},
+         0x18000,
+         0xA0000 + 0x18000 - 0x100,
+         {{"0000:06:01.0", true}}},
         {"table in the last chunk with small mappings",
-         {Ibft(0xFFE20, "KAVEX", Bdf(5, 0, 0), 0)}, 0x300, 0xFFE20, {{"0000:05:00.0", true}}},
+         {Ibft(0xFFE20, "KAVEX", Bdf(5, 0, 0), 0)},
+         0x300,
+         0xFFE20,
+         {{"0000:05:00.0", true}}},
         {"no mapping works", {Ibft(0xA0000, "KAVEX", Bdf(2, 0, 0), 0)}, 0x100, 0, {{"0000:02:00.0", false}}},
     };
     for (const Case& c : cases) {
@@ -292,7 +319,8 @@ TEST_F(PciHostTest, IscsiSearchTellsWhatItSees) {
 
     machine.refuseMappingsAbove = 0x100;
     Start({}, machine);
-    const std::string failed = DebugOutput(OXA_DEBUG_INITIALIZATION, [&] { EXPECT_FALSE(OxaIsAdapterIscsiBoot(&location)); });
+    const std::string failed =
+        DebugOutput(OXA_DEBUG_INITIALIZATION, [&] { EXPECT_FALSE(OxaIsAdapterIscsiBoot(&location)); });
     EXPECT_NE(failed.find("OxaMmapFailed, cannot look for iSCSI table\n"), std::string::npos) << failed;
 }
 

@@ -47,7 +47,6 @@ TEST_F(StatusCodes, FullRegistryStillReturnsValues) {
     EXPECT_EQ(extra, 0xC86C1234u);
     EXPECT_EQ(OxaGetStatusCodeDescription(extra), nullptr);
     EXPECT_STREQ(OxaGetStatusCodeDescription(0xC86B0001u), "filler");
-
 }
 
 TEST(DebugMask, StackPushPopAndChecks) {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-using pcitest::Function;
 using oxatest::SlotLocation;
+using pcitest::Function;
 using pcitest::PciHostTest;
 
 namespace {

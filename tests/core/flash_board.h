@@ -136,7 +136,7 @@ public:
     // Counters of what the code under test did.
     u32 grants = 0;
     u32 releases = 0;
-    u32 linesWithoutGrant = 0;  // line changes while the controller held them
+    u32 linesWithoutGrant = 0;    // line changes while the controller held them
     u32 droppedWindowWrites = 0;  // window writes while flash writes were disabled
     bool writesEnabled = false;
     bool writesBroken = false;  // window writes go nowhere (a controller fault)
@@ -244,9 +244,8 @@ private:
         if (b.parallel_) {
             *value = b.parallel_->Read(offset);
         } else if (b.spi_) {
-            *value = b.ControllerCommand({0x03, static_cast<u8>(offset >> 16), static_cast<u8>(offset >> 8),
-                                          static_cast<u8>(offset)},
-                                         1)[0];
+            *value = b.ControllerCommand(
+                {0x03, static_cast<u8>(offset >> 16), static_cast<u8>(offset >> 8), static_cast<u8>(offset)}, 1)[0];
         } else {
             *value = 0xFF;
         }
@@ -272,9 +271,8 @@ private:
             b.parallel_->Write(offset, value);
         } else if (b.spi_) {
             b.ControllerCommand({0x06}, 0);
-            b.ControllerCommand({0x02, static_cast<u8>(offset >> 16), static_cast<u8>(offset >> 8),
-                                 static_cast<u8>(offset), value},
-                                0);
+            b.ControllerCommand(
+                {0x02, static_cast<u8>(offset >> 16), static_cast<u8>(offset >> 8), static_cast<u8>(offset), value}, 0);
         }
         return OXA_SUCCESS;
     }

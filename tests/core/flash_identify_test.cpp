@@ -37,21 +37,18 @@ TEST_F(FlashIdentifyTest, FindsEveryRowOfTheChipTableFromItsPartsAnswers) {
         u32 partSize;
         u32 expectedSize;
     } cases[] = {
-        {0x1F65, 65536, 65536},     {0x1F60, 131072, 131072},   {0x1F63, 262144, 262144},
-        {0x1F64, 524288, 524288},   {0x1F66, 4 << 17, 4 << 17}, {0x1F43, 262144, 262144},
-        {0x1F44, 524288, 524288},   {0x1F45, 1 << 20, 1 << 20}, {0x1F46, 1 << 21, 1 << 21},
-        {0x1F47, 1 << 22, 1 << 22}, {0x9D7B, 65536, 65536},     {0x9D7C, 131072, 131072},
-        {0x9D7D, 262144, 262144},   {0x9D7E, 524288, 524288},   {0x9D13, 1 << 20, 1 << 20},
-        {0x9D14, 1 << 21, 1 << 21}, {0xC220, 1 << 21, 1 << 21}, {0x2020, 1 << 24, 1 << 24},
-        {0x20FC, 65536, 65536},     {0x20FD, 131072, 131072},   {0x20FE, 1 << 20, 1 << 20},
-        {0x2040, 1 << 19, 1 << 19}, {0x2080, 1 << 20, 1 << 20}, {0x20FB, 1 << 21, 1 << 21},
-        {0x2071, 1 << 21, 1 << 21}, {0xEF10, 131072, 131072},   {0xEF11, 262144, 262144},
-        {0xEF12, 524288, 524288},   {0xEF40, 1 << 22, 1 << 22}, {0xEF30, 1 << 20, 1 << 20},
-        {0xBF41, 1 << 21, 1 << 21}, {0xBF8D, 524288, 524288},   {0xBF8E, 1 << 20, 1 << 20},
-        {0xBF80, 1 << 20, 1 << 20}, {0xBF44, 524288, 524288},   {0xBF43, 262144, 262144},
-        {0xBF49, 131072, 131072},   {0x1F86, 1 << 19, 1 << 19}, {0xBF86, 1 << 19, 1 << 19},
-        {0xC286, 1 << 19, 1 << 19}, {0x9D86, 1 << 19, 1 << 19}, {0x2086, 1 << 19, 1 << 19},
-        {0xBF00, 1 << 19, 1 << 19}, {0x9D00, 1 << 19, 1 << 19}, {0x2000, 1 << 19, 1 << 19},
+        {0x1F65, 65536, 65536},     {0x1F60, 131072, 131072},   {0x1F63, 262144, 262144},   {0x1F64, 524288, 524288},
+        {0x1F66, 4 << 17, 4 << 17}, {0x1F43, 262144, 262144},   {0x1F44, 524288, 524288},   {0x1F45, 1 << 20, 1 << 20},
+        {0x1F46, 1 << 21, 1 << 21}, {0x1F47, 1 << 22, 1 << 22}, {0x9D7B, 65536, 65536},     {0x9D7C, 131072, 131072},
+        {0x9D7D, 262144, 262144},   {0x9D7E, 524288, 524288},   {0x9D13, 1 << 20, 1 << 20}, {0x9D14, 1 << 21, 1 << 21},
+        {0xC220, 1 << 21, 1 << 21}, {0x2020, 1 << 24, 1 << 24}, {0x20FC, 65536, 65536},     {0x20FD, 131072, 131072},
+        {0x20FE, 1 << 20, 1 << 20}, {0x2040, 1 << 19, 1 << 19}, {0x2080, 1 << 20, 1 << 20}, {0x20FB, 1 << 21, 1 << 21},
+        {0x2071, 1 << 21, 1 << 21}, {0xEF10, 131072, 131072},   {0xEF11, 262144, 262144},   {0xEF12, 524288, 524288},
+        {0xEF40, 1 << 22, 1 << 22}, {0xEF30, 1 << 20, 1 << 20}, {0xBF41, 1 << 21, 1 << 21}, {0xBF8D, 524288, 524288},
+        {0xBF8E, 1 << 20, 1 << 20}, {0xBF80, 1 << 20, 1 << 20}, {0xBF44, 524288, 524288},   {0xBF43, 262144, 262144},
+        {0xBF49, 131072, 131072},   {0x1F86, 1 << 19, 1 << 19}, {0xBF86, 1 << 19, 1 << 19}, {0xC286, 1 << 19, 1 << 19},
+        {0x9D86, 1 << 19, 1 << 19}, {0x2086, 1 << 19, 1 << 19}, {0xBF00, 1 << 19, 1 << 19}, {0x9D00, 1 << 19, 1 << 19},
+        {0x2000, 1 << 19, 1 << 19},
     };
     ASSERT_EQ(sizeof(cases) / sizeof(cases[0]), static_cast<size_t>(OXA_FLASH_CHIP_TABLE_ROWS));
     for (const auto& c : cases) {
@@ -87,16 +84,51 @@ TEST_F(FlashIdentifyTest, OlderIdentificationAndRawIdentifiers) {
         u16 chipId;
         u32 size;
     } cases[] = {
-        {"a part answering only 0xAB with 0xBF 0x49", {}, {}, {0xBF, 0x49}, {}, false, [] { return OXA_SUCCESS; },
-         0xBF49, 131072},
-        {"0x15 after two unknown answers", {}, {0x00, 0xFE}, {0x12, 0x34}, {0x1F, 0x63}, false,
-         [] { return OXA_SUCCESS; }, 0x1F63, 262144},
-        {"the JEDEC answer names no row, 0x90 does", {0xEF, 0x20, 0x13}, {0xEF, 0x12}, {}, {}, false,
-         [] { return OXA_SUCCESS; }, 0xEF12, 524288},
-        {"an unknown JEDEC answer is kept", {0x12, 0x34, 0x10}, {0x56, 0x78}, {}, {}, false,
-         [] { return OXA_STATUS_FLASH_NOT_EXIST(); }, 0x1234, 0},
-        {"0x00FE is no identifier; the first plausible older one is kept", {}, {0x00, 0xFE}, {0xAB, 0xCD}, {}, false,
-         [] { return OXA_STATUS_FLASH_NOT_EXIST(); }, 0xABCD, 0},
+        {"a part answering only 0xAB with 0xBF 0x49",
+         {},
+         {},
+         {0xBF, 0x49},
+         {},
+         false,
+         [] { return OXA_SUCCESS; },
+         0xBF49,
+         131072},
+        {"0x15 after two unknown answers",
+         {},
+         {0x00, 0xFE},
+         {0x12, 0x34},
+         {0x1F, 0x63},
+         false,
+         [] { return OXA_SUCCESS; },
+         0x1F63,
+         262144},
+        {"the JEDEC answer names no row, 0x90 does",
+         {0xEF, 0x20, 0x13},
+         {0xEF, 0x12},
+         {},
+         {},
+         false,
+         [] { return OXA_SUCCESS; },
+         0xEF12,
+         524288},
+        {"an unknown JEDEC answer is kept",
+         {0x12, 0x34, 0x10},
+         {0x56, 0x78},
+         {},
+         {},
+         false,
+         [] { return OXA_STATUS_FLASH_NOT_EXIST(); },
+         0x1234,
+         0},
+        {"0x00FE is no identifier; the first plausible older one is kept",
+         {},
+         {0x00, 0xFE},
+         {0xAB, 0xCD},
+         {},
+         false,
+         [] { return OXA_STATUS_FLASH_NOT_EXIST(); },
+         0xABCD,
+         0},
         {"an absent part reads all ones", {}, {}, {}, {}, false, [] { return OXA_STATUS_FLASH_NOT_EXIST(); }, 0, 0},
         {"an absent part reads all zeros", {}, {}, {}, {}, true, [] { return OXA_STATUS_FLASH_NOT_EXIST(); }, 0, 0},
     };
@@ -155,8 +187,7 @@ TEST_F(FlashIdentifyTest, SerialReadsOfBytesWordsAndTheImage) {
         EXPECT_EQ(image[i], static_cast<u8>(i * 3)) << i;
     }
     EXPECT_EQ(OxaSerialReadFlash8(adapter(), 0, NULL), 1u);
-    EXPECT_EQ(OxaSerialReadFlash8(reinterpret_cast<OXA_ADAPTER_HANDLE>(&byte), 0, &byte),
-              OXA_STATUS_INVALID_HANDLE());
+    EXPECT_EQ(OxaSerialReadFlash8(reinterpret_cast<OXA_ADAPTER_HANDLE>(&byte), 0, &byte), OXA_STATUS_INVALID_HANDLE());
     EXPECT_EQ(board().grants, 8u);
     EXPECT_EQ(board().linesWithoutGrant, 0u);
 }

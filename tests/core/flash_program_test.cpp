@@ -82,8 +82,8 @@ protected:
         return OxaWriteFlashImage(adapter(), image.data(), static_cast<u32>(image.size()), RecordProgress);
     }
     static u32 Count(const std::vector<simhost::chips::SpiFlashOp>& ops, u8 opcode) {
-        return static_cast<u32>(std::count_if(ops.begin(), ops.end(),
-                                              [opcode](const simhost::chips::SpiFlashOp& op) { return op.opcode == opcode; }));
+        return static_cast<u32>(std::count_if(
+            ops.begin(), ops.end(), [opcode](const simhost::chips::SpiFlashOp& op) { return op.opcode == opcode; }));
     }
 };
 
@@ -192,7 +192,7 @@ TEST_F(FlashProgramTest, ImageAndRegionLimits) {
         u32 bytes;
         OXA_STATUS (*status)();
     } refused[] = {
-        {2048, 300, [] { return OXA_STATUS_FLASH_INDEX(); }},          // not on a sector
+        {2048, 300, [] { return OXA_STATUS_FLASH_INDEX(); }},  // not on a sector
         {0x1000 + 1, 300, [] { return OXA_STATUS_FLASH_INDEX(); }},
         {(1u << 20) + 4096, 300, [] { return OXA_STATUS_FLASH_INDEX(); }},  // beyond the chip
         {(1u << 20) - 4096, 4097, [] { return OXA_STATUS_FLASH_IMAGE_BAD(); }},
@@ -236,10 +236,10 @@ TEST_F(FlashProgramTest, EraseUnitsAndRanges) {
         u8 opcode;
         u32 commands;
     } cases[] = {
-        {0x1F45, 4096, 0x20, 1},    // fits one small sector
-        {0x1F45, 4097, 0xD8, 1},    // larger: large sectors
-        {0x1F65, 100, 0x52, 1},     // no small sector
-        {0x1F66, 100000, 0xD7, 25}, // no large sector
+        {0x1F45, 4096, 0x20, 1},     // fits one small sector
+        {0x1F45, 4097, 0xD8, 1},     // larger: large sectors
+        {0x1F65, 100, 0x52, 1},      // no small sector
+        {0x1F66, 100000, 0xD7, 25},  // no large sector
         // 65546-byte large sectors: the steps drift into the next blocks,
         // whose start the chip takes.
         {0xBF8D, 150000, 0xD8, 3},
@@ -275,8 +275,8 @@ TEST_F(FlashProgramTest, SerialChipEraseReportsWhatThePartDid) {
     SpiFlash& part = SerialPart(0x1F45);
     ASSERT_EQ(OxaEraseFlashImage(adapter()), 0u);
     EXPECT_EQ(Count(part.Operations(), 0xC7), 1u);
-    EXPECT_TRUE(std::all_of(part.Image().Data(), part.Image().Data() + part.Image().Size(),
-                            [](u8 b) { return b == 0xFF; }));
+    EXPECT_TRUE(
+        std::all_of(part.Image().Data(), part.Image().Data() + part.Image().Size(), [](u8 b) { return b == 0xFF; }));
     // A part that stays busy has not erased: a time-out, not success.
     part.Faults().stuckBusy = true;
     const u64 start = Clock();
@@ -441,9 +441,9 @@ TEST_F(FlashProgramTest, SharedImagesSplitIntoTheNvmBankAndTheFlash) {
         const std::vector<u8> original = image;
         const u8* nvm = original.data() + 4096 * bank;
         Progress().clear();
-        ASSERT_EQ(OxaGenericWriteSharedFlashImage(adapter(), image.data(), static_cast<u32>(image.size()),
-                                                  RecordProgress),
-                  0u);
+        ASSERT_EQ(
+            OxaGenericWriteSharedFlashImage(adapter(), image.data(), static_cast<u32>(image.size()), RecordProgress),
+            0u);
         // The bank as it was, before the CRC update, went to the EEPROM write.
         ASSERT_EQ(Shared().eepromWords.size(), 2048u);
         for (u32 i = 0; i < 2048; i++) {

@@ -52,25 +52,37 @@ TEST_F(MsiTest, CapabilitiesAndTheTablesBar) {
         const char* name;
         std::vector<simhost::BarSpec> bars;  // over the default layout, from BAR 0
         std::vector<CapabilitySpec> capabilities;
-        u32 msiOffset;     // 0: no MSI
-        u32 msixOffset;    // 0: no MSI-X
-        u32 tableBar;      // the BAR index that holds the table
-        bool wideBar;      // a 64-bit BAR
+        u32 msiOffset;   // 0: no MSI
+        u32 msixOffset;  // 0: no MSI-X
+        u32 tableBar;    // the BAR index that holds the table
+        bool wideBar;    // a 64-bit BAR
         u32 tableOffset;
     } cases[] = {
         {"both, table in BAR 0",
          {},
          {Capability(CapabilityKind::PowerManagement, 0x48), Capability(CapabilityKind::Msi, 0x50),
           Capability(CapabilityKind::MsiX, 0x70, 0, 0x3000), Capability(CapabilityKind::PciExpress, 0xA0)},
-         0x50, 0x70, 0, false, 0x3000},
+         0x50,
+         0x70,
+         0,
+         false,
+         0x3000},
         {"table in a 64-bit BAR",
          {{0xC0000004, 0x20000}, {0x00000002, 0}},
          {Capability(CapabilityKind::MsiX, 0x40, 0, 0x2000)},
-         0, 0x40, 0, true, 0x2000},
+         0,
+         0x40,
+         0,
+         true,
+         0x2000},
         {"table in BAR 4",
          {{0, 0x20000}, {0, 0x20000}, {1, 32}, {}, {0, 0x4000}},
          {Capability(CapabilityKind::Msi, 0x60), Capability(CapabilityKind::MsiX, 0xC0, 4, 0x1000)},
-         0x60, 0xC0, 4, false, 0x1000},
+         0x60,
+         0xC0,
+         4,
+         false,
+         0x1000},
         {"neither", {}, {Capability(CapabilityKind::PciExpress, 0x40)}, 0, 0, 0, false, 0},
     };
     for (const Case& c : cases) {

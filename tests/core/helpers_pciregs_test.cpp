@@ -38,7 +38,7 @@ protected:
     void Open(const char* slot, int failDword = -1) {
         simhost::HostSpec setup;
         setup.devices = {Port(kPort0, std::string(slot) == kPort0 ? failDword : -1),
-                        Port(kPort1, std::string(slot) == kPort1 ? failDword : -1)};
+                         Port(kPort1, std::string(slot) == kPort1 ? failDword : -1)};
         Start(setup, true);
         adapter_->Location = oxatest::SlotLocation(slot);
         _OxaSetDefaultPciRegisterPath(adapter_);
@@ -104,10 +104,20 @@ TEST_F(PciRegisterTest, FailuresStopTheAccessAndAreTraced) {
         std::vector<std::string> requests;
         const char* line;
     } cases[] = {
-        {"address register", 38, false, {"W38 failed"}, "Setting address for the CSR register #00000E00 failed (#00000088)\n"},
-        {"data register read", 39, false, {"W38=0x80000e00", "R39 failed"},
+        {"address register",
+         38,
+         false,
+         {"W38 failed"},
+         "Setting address for the CSR register #00000E00 failed (#00000088)\n"},
+        {"data register read",
+         39,
+         false,
+         {"W38=0x80000e00", "R39 failed"},
          "Reading the CSR register #00000E00 value failed (#00000088)\n"},
-        {"data register write", 39, true, {"W38=0x80000e00", "W39 failed"},
+        {"data register write",
+         39,
+         true,
+         {"W38=0x80000e00", "W39 failed"},
          "Setting new value for the CSR register #00000E00 failed (#00000088)\n"},
     };
     for (const Case& c : cases) {

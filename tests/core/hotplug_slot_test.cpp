@@ -11,9 +11,9 @@
 #include <vector>
 
 using apitest::ApiTest;
-using oxatest::SlotLocation;
 using apitest::kInvalidHandle;
 using apitest::kNotImplemented;
+using oxatest::SlotLocation;
 
 namespace {
 

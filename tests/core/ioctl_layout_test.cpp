@@ -84,11 +84,11 @@ std::vector<WrapperCase> AllWrappers(Outputs& o) {
          [&o] { return OxaUnmapAddressIoctl(&o.mapped, 0xFEB00000u, 0, &o.length); }},
         {"OxaGetTimeStampIoctl", 0x801, 27, 0, 0, [] { return OxaGetTimeStampIoctl(); }},
         {"OxaDelayMicrosecondsIoctl", 0x801, 36, 0, ioctlError, [] { return Word(OxaDelayMicrosecondsIoctl(5)); }},
-        {"OxaGetPhysicalMemoryAddressIoctl", 0x801, 37, 0, 0,
-         [] { return OxaGetPhysicalMemoryAddressIoctl(0x3000); }},
+        {"OxaGetPhysicalMemoryAddressIoctl", 0x801, 37, 0, 0, [] { return OxaGetPhysicalMemoryAddressIoctl(0x3000); }},
         {"_OxaAllocateMemoryNonPagedIoctl", 0x801, 38, 0, 0,
          [&o] { return _OxaAllocateMemoryNonPagedIoctl(4096, 16, &o.physical); }},
-        {"_OxaFreeMemoryNonPagedIoctl", 0x801, 39, 0, 0, [] {
+        {"_OxaFreeMemoryNonPagedIoctl", 0x801, 39, 0, 0,
+         [] {
              _OxaFreeMemoryNonPagedIoctl(0x3000);
              return u64{0};
          }},
@@ -135,16 +135,19 @@ std::vector<WrapperCase> AllWrappers(Outputs& o) {
         {"_OxaMarkAdapterInUse", 0x804, 2, 0, 0, [] { return _OxaMarkAdapterInUse(LOC, 1); }},
         {"_OxaRequestPciRegionsIoctl", 0x804, 3, 1, kIoctlFailed,
          [&o] { return _OxaRequestPciRegionsIoctl(LOC, o.resources, &o.handle); }},
-        {"_OxaReleasePciRegionsIoctl", 0x804, 4, 0, 0, [&o] {
+        {"_OxaReleasePciRegionsIoctl", 0x804, 4, 0, 0,
+         [&o] {
              _OxaReleasePciRegionsIoctl(LOC, o.handle);
              return u64{0};
          }},
         {"_OxaDriverGetReferenceCount", 0x804, 5, 0, 0, [] { return _OxaDriverGetReferenceCount(); }},
-        {"_OxaDriverIncrementReferenceCount", 0x804, 6, 0, 0, [] {
+        {"_OxaDriverIncrementReferenceCount", 0x804, 6, 0, 0,
+         [] {
              _OxaDriverIncrementReferenceCount();
              return u64{0};
          }},
-        {"_OxaDriverDecrementReferenceCount", 0x804, 7, 0, 0, [] {
+        {"_OxaDriverDecrementReferenceCount", 0x804, 7, 0, 0,
+         [] {
              _OxaDriverDecrementReferenceCount();
              return u64{0};
          }},
@@ -153,7 +156,8 @@ std::vector<WrapperCase> AllWrappers(Outputs& o) {
         {"OxaGetDriverVersion", 0x804, 9, kInitFailed, kIoctlFailed, [&o] { return OxaGetDriverVersion(o.version); }},
         {"_OxaAllocateMemoryNonPagedPciIoctl", 0x804, 10, 0, 0,
          [&o] { return _OxaAllocateMemoryNonPagedPciIoctl(0x4000, 4096, 16, &o.physical); }},
-        {"_OxaFreeMemoryNonPagedPciIoctl", 0x804, 11, 0, 0, [] {
+        {"_OxaFreeMemoryNonPagedPciIoctl", 0x804, 11, 0, 0,
+         [] {
              _OxaFreeMemoryNonPagedPciIoctl(0x4000, 0x3000, 0x3000, 0, 4096);
              return u64{0};
          }},

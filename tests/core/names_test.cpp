@@ -81,7 +81,7 @@ class NamesTest : public BoardTest {
 protected:
     void SetUp() override {
         BoardTest::SetUp();
-        const OXA_MODULE_ENTRY entry = {TestActive, TestValidity, TestClaims, TestInit,
+        const OXA_MODULE_ENTRY entry = {TestActive,   TestValidity,    TestClaims, TestInit,
                                         TestBranding, TestInformation, TestScan};
         ASSERT_EQ(_OxaSetModuleEntry(9, &entry, &previous_), 0u);
     }
@@ -228,8 +228,8 @@ TEST_F(NamesTest, FlashChipIdStringIsAlwaysTerminated) {
         {"a parallel part by the tables", 0xBFD5, 0, NULL, 32, [] { return OXA_SUCCESS; }, "SST 39VF010", 11},
         {"a buffer of the name's length", 0xBFD5, 0, NULL, 11, [] { return OXA_STATUS_NOT_ENOUGH_SPACE(); },
          "SST 39VF01", 12},
-        {"a serial record without a name", 0x1F45, 1, NULL, 32, [] { return OXA_STATUS_FLASH_NOT_EXIST(); },
-         "No FLASH", 32},
+        {"a serial record without a name", 0x1F45, 1, NULL, 32, [] { return OXA_STATUS_FLASH_NOT_EXIST(); }, "No FLASH",
+         32},
         {"no flash", 0x9090, 0, NULL, 32, [] { return OXA_STATUS_FLASH_NOT_EXIST(); }, "No FLASH", 32},
         {"an unknown part", 0x1234, 0, NULL, 32, [] { return OXA_STATUS_FLASH_ID_UNKNOWN(); }, "Unknown [1234]", 32},
         {"an unknown part in a small buffer", 0xABCD, 0, NULL, 8, [] { return OXA_STATUS_FLASH_ID_UNKNOWN(); },

@@ -43,12 +43,12 @@ TEST(BitSwap, ReversesTheLowBits) {
     const struct {
         u32 value, n, swapped;
     } cases[] = {
-        {0xD, 4, 0xB},                  // 1101 -> 1011
-        {0x12345678, 0, 0},             // nothing to swap
-        {0xFFFFFFF1, 4, 0x8},           // bits above n do not take part
-        {0x1, 32, 0x80000000},          // the whole word
+        {0xD, 4, 0xB},          // 1101 -> 1011
+        {0x12345678, 0, 0},     // nothing to swap
+        {0xFFFFFFF1, 4, 0x8},   // bits above n do not take part
+        {0x1, 32, 0x80000000},  // the whole word
         {0x12345678, 32, 0x1E6A2C48},
-        {0x1, 40, 0x80000000},          // more bits than a word has: the whole word
+        {0x1, 40, 0x80000000},  // more bits than a word has: the whole word
     };
     for (const auto& c : cases) {
         EXPECT_EQ(_OxaBitSwap(c.value, c.n), c.swapped) << std::hex << c.value << " " << std::dec << c.n;

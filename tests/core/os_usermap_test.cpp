@@ -49,7 +49,7 @@ simhost::DeviceSpec Gigabit(const char* slot, const char* eeprom, u32 barLow, u3
 simhost::HostSpec DeviceMemoryHost() {
     simhost::HostSpec setup = oxatest::DriverHost();
     setup.devices = {Gigabit("0000:01:00.0", "eeprom-01.bin", 0xFEBE0000u, 0),
-                    Gigabit("0000:02:00.0", "eeprom-02.bin", 0xFEB00000u, 0x1)};
+                     Gigabit("0000:02:00.0", "eeprom-02.bin", 0xFEB00000u, 0x1)};
     simhost::ByteRun placed;
     placed.address = kPlaced;
     for (u64 at = kPlaced; at < kPlaced + kPlacedLength; at++) {

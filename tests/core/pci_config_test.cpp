@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-using pcitest::Function;
 using oxatest::SlotLocation;
+using pcitest::Function;
 using pcitest::PciHostTest;
 using pcitest::Words;
 using pcitest::WordsOf;
@@ -23,12 +23,8 @@ Function AdapterWithCapabilities() {
     f.slot = kSlot;
     f.bytes = {
         {0x06, {0x10, 0x00}},  // status: capability list
-        {0x34, {0x40}},
-        {0x40, {0x01, 0x50}},
-        {0x50, {0x05, 0x60}},
-        {0x60, {0x10, 0xA0}},
-        {0xA0, {0x11, 0x00}},
-        {0xF0, {0x78, 0x56, 0x34, 0x12}},  // dword 60 = 0x12345678
+        {0x34, {0x40}},       {0x40, {0x01, 0x50}}, {0x50, {0x05, 0x60}},
+        {0x60, {0x10, 0xA0}}, {0xA0, {0x11, 0x00}}, {0xF0, {0x78, 0x56, 0x34, 0x12}},  // dword 60 = 0x12345678
     };
     return f;
 }
@@ -89,16 +85,20 @@ TEST_F(PciHostTest, NarrowWritesChangeOnlyTheirBytes) {
         std::function<OXA_STATUS(const Words&)> write;
         std::vector<u8> bytes;  // 0x40-0x47 afterwards
     } cases[] = {
-        {"16 bits at 0x40 (low half)", [](const Words& w) { return _OxaWritePciConfig16(w.w0, w.w1, w.w2, w.w3, 0x40, 0xBEEF); },
+        {"16 bits at 0x40 (low half)",
+         [](const Words& w) { return _OxaWritePciConfig16(w.w0, w.w1, w.w2, w.w3, 0x40, 0xBEEF); },
          {0xEF, 0xBE, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}},
-        {"16 bits at 0x42 (high half)", [](const Words& w) { return _OxaWritePciConfig16(w.w0, w.w1, w.w2, w.w3, 0x42, 0xBEEF); },
+        {"16 bits at 0x42 (high half)",
+         [](const Words& w) { return _OxaWritePciConfig16(w.w0, w.w1, w.w2, w.w3, 0x42, 0xBEEF); },
          {0x11, 0x22, 0xEF, 0xBE, 0x55, 0x66, 0x77, 0x88}},
-        {"16 bits at 0x46", [](const Words& w) { return _OxaWritePciConfig16(w.w0, w.w1, w.w2, w.w3, 0x46, 0xBEEF); },
+        {"16 bits at 0x46",
+         [](const Words& w) { return _OxaWritePciConfig16(w.w0, w.w1, w.w2, w.w3, 0x46, 0xBEEF); },
          {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0xEF, 0xBE}},
         {"bytes 0 and 2 of dword 16",
          [](const Words& w) { return OxaWritePciConfigVariable(w.w0, w.w1, w.w2, w.w3, 16, 0x5, 0xAABBCCDD); },
          {0xDD, 0x22, 0xBB, 0x44, 0x55, 0x66, 0x77, 0x88}},
-        {"whole dword 17", [](const Words& w) { return OxaWritePciConfig32(w.w0, w.w1, w.w2, w.w3, 17, 0x01020304); },
+        {"whole dword 17",
+         [](const Words& w) { return OxaWritePciConfig32(w.w0, w.w1, w.w2, w.w3, 17, 0x01020304); },
          {0x11, 0x22, 0x33, 0x44, 0x04, 0x03, 0x02, 0x01}},
     };
     for (const Case& c : cases) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-using pcitest::Function;
 using oxatest::SlotLocation;
+using pcitest::Function;
 using pcitest::PciHostTest;
 using pcitest::Words;
 using pcitest::WordsOf;
@@ -26,11 +26,7 @@ Function PatternedFunction(const char* slot = kSlot) {
     for (u32 offset = 0x40; offset < 4096; offset++) {
         pattern.push_back(static_cast<u8>(offset * 7 + (offset >> 8)));
     }
-    f.bytes = {{0x40, pattern},
-               {0x06, {0x10}},
-               {0x34, {0x40}},
-               {0x40, {0x01, 0x60}},
-               {0x60, {0x10, 0x00}}};
+    f.bytes = {{0x40, pattern}, {0x06, {0x10}}, {0x34, {0x40}}, {0x40, {0x01, 0x60}}, {0x60, {0x10, 0x00}}};
     return f;
 }
 
@@ -41,44 +37,73 @@ TEST_F(PciHostTest, ExtendedWritesLandOnTheirBytesOnly) {
         OXA_STATUS status;
         std::vector<std::pair<u32, u8>> changed;  // every other byte keeps its pattern
     } cases[] = {
-        {"byte at 4095", [](const Words& w) { return OxaWritePciExConfig8(w.w0, w.w1, w.w2, w.w3, 4095, 0xA1); }, 0,
+        {"byte at 4095",
+         [](const Words& w) { return OxaWritePciExConfig8(w.w0, w.w1, w.w2, w.w3, 4095, 0xA1); },
+         0,
          {{4095, 0xA1}}},
-        {"byte at 4096", [](const Words& w) { return OxaWritePciExConfig8(w.w0, w.w1, w.w2, w.w3, 4096, 0xA1); }, 1, {}},
-        {"word at 4094", [](const Words& w) { return OxaWritePciExConfig16(w.w0, w.w1, w.w2, w.w3, 4094, 0xB2C3); }, 0,
-         {{4094, 0xC3}, {4095, 0xB2}}},
-        {"word at 4095", [](const Words& w) { return OxaWritePciExConfig16(w.w0, w.w1, w.w2, w.w3, 4095, 0xB2C3); }, 1,
+        {"byte at 4096",
+         [](const Words& w) { return OxaWritePciExConfig8(w.w0, w.w1, w.w2, w.w3, 4096, 0xA1); },
+         1,
          {}},
-        {"word at an odd offset", [](const Words& w) { return OxaWritePciExConfig16(w.w0, w.w1, w.w2, w.w3, 0x301, 0xB2C3); },
-         0, {{0x301, 0xC3}, {0x302, 0xB2}}},
-        {"dword 1023", [](const Words& w) { return OxaWritePciExConfig32(w.w0, w.w1, w.w2, w.w3, 1023, 0x11223344); }, 0,
+        {"word at 4094",
+         [](const Words& w) { return OxaWritePciExConfig16(w.w0, w.w1, w.w2, w.w3, 4094, 0xB2C3); },
+         0,
+         {{4094, 0xC3}, {4095, 0xB2}}},
+        {"word at 4095",
+         [](const Words& w) { return OxaWritePciExConfig16(w.w0, w.w1, w.w2, w.w3, 4095, 0xB2C3); },
+         1,
+         {}},
+        {"word at an odd offset",
+         [](const Words& w) { return OxaWritePciExConfig16(w.w0, w.w1, w.w2, w.w3, 0x301, 0xB2C3); },
+         0,
+         {{0x301, 0xC3}, {0x302, 0xB2}}},
+        {"dword 1023",
+         [](const Words& w) { return OxaWritePciExConfig32(w.w0, w.w1, w.w2, w.w3, 1023, 0x11223344); },
+         0,
          {{4092, 0x44}, {4093, 0x33}, {4094, 0x22}, {4095, 0x11}}},
         {"dword 1024", [](const Words& w) { return OxaWritePciExConfig32(w.w0, w.w1, w.w2, w.w3, 1024, 0); }, 1, {}},
-        {"masked 0xF", [](const Words& w) { return OxaWritePciExConfigVariable(w.w0, w.w1, w.w2, w.w3, 0x80, 0xF, 0x11223344); },
-         0, {{0x200, 0x44}, {0x201, 0x33}, {0x202, 0x22}, {0x203, 0x11}}},
-        {"masked 0x3", [](const Words& w) { return OxaWritePciExConfigVariable(w.w0, w.w1, w.w2, w.w3, 0x80, 0x3, 0x11223344); },
-         0, {{0x200, 0x44}, {0x201, 0x33}}},
-        {"masked 0xC", [](const Words& w) { return OxaWritePciExConfigVariable(w.w0, w.w1, w.w2, w.w3, 0x80, 0xC, 0x11223344); },
-         0, {{0x202, 0x22}, {0x203, 0x11}}},
-        {"masked 0x5", [](const Words& w) { return OxaWritePciExConfigVariable(w.w0, w.w1, w.w2, w.w3, 0x80, 0x5, 0x11223344); },
-         0, {{0x200, 0x44}, {0x202, 0x22}}},
-        {"masked 0xA", [](const Words& w) { return OxaWritePciExConfigVariable(w.w0, w.w1, w.w2, w.w3, 0x80, 0xA, 0x11223344); },
-         0, {{0x201, 0x33}, {0x203, 0x11}}},
-        {"masked 0x0", [](const Words& w) { return OxaWritePciExConfigVariable(w.w0, w.w1, w.w2, w.w3, 0x80, 0x0, 0x11223344); },
-         0, {}},
+        {"masked 0xF",
+         [](const Words& w) { return OxaWritePciExConfigVariable(w.w0, w.w1, w.w2, w.w3, 0x80, 0xF, 0x11223344); },
+         0,
+         {{0x200, 0x44}, {0x201, 0x33}, {0x202, 0x22}, {0x203, 0x11}}},
+        {"masked 0x3",
+         [](const Words& w) { return OxaWritePciExConfigVariable(w.w0, w.w1, w.w2, w.w3, 0x80, 0x3, 0x11223344); },
+         0,
+         {{0x200, 0x44}, {0x201, 0x33}}},
+        {"masked 0xC",
+         [](const Words& w) { return OxaWritePciExConfigVariable(w.w0, w.w1, w.w2, w.w3, 0x80, 0xC, 0x11223344); },
+         0,
+         {{0x202, 0x22}, {0x203, 0x11}}},
+        {"masked 0x5",
+         [](const Words& w) { return OxaWritePciExConfigVariable(w.w0, w.w1, w.w2, w.w3, 0x80, 0x5, 0x11223344); },
+         0,
+         {{0x200, 0x44}, {0x202, 0x22}}},
+        {"masked 0xA",
+         [](const Words& w) { return OxaWritePciExConfigVariable(w.w0, w.w1, w.w2, w.w3, 0x80, 0xA, 0x11223344); },
+         0,
+         {{0x201, 0x33}, {0x203, 0x11}}},
+        {"masked 0x0",
+         [](const Words& w) { return OxaWritePciExConfigVariable(w.w0, w.w1, w.w2, w.w3, 0x80, 0x0, 0x11223344); },
+         0,
+         {}},
         {"masked, index 1024",
-         [](const Words& w) { return OxaWritePciExConfigVariable(w.w0, w.w1, w.w2, w.w3, 1024, 0xF, 0); }, 1, {}},
+         [](const Words& w) { return OxaWritePciExConfigVariable(w.w0, w.w1, w.w2, w.w3, 1024, 0xF, 0); },
+         1,
+         {}},
         {"run of 7 bytes at 0x204",
          [](const Words& w) {
              const u8 bytes[7] = {1, 2, 3, 4, 5, 6, 7};
              return OxaWritePciExConfigSpace(w.w0, w.w1, w.w2, w.w3, 0x204, 7, bytes);
          },
-         0, {{0x204, 1}, {0x205, 2}, {0x206, 3}, {0x207, 4}, {0x208, 5}, {0x209, 6}, {0x20A, 7}}},
+         0,
+         {{0x204, 1}, {0x205, 2}, {0x206, 3}, {0x207, 4}, {0x208, 5}, {0x209, 6}, {0x20A, 7}}},
         {"run past the end",
          [](const Words& w) {
              const u8 bytes[8] = {};
              return OxaWritePciExConfigSpace(w.w0, w.w1, w.w2, w.w3, 4092, 5, bytes);
          },
-         1, {}},
+         1,
+         {}},
     };
     for (const Case& c : cases) {
         Start({PatternedFunction()});

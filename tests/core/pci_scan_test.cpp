@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-using pcitest::Function;
 using oxatest::SlotLocation;
+using pcitest::Function;
 using pcitest::PciHostTest;
 
 namespace {
@@ -102,9 +102,8 @@ TEST_F(PciHostTest, AbsentLocationsCostOneConfigurationRead) {
 TEST_F(PciHostTest, EmptyBusIsScannedFiveTimes) {
     Start({});
     u32 count = 7;
-    std::string log = DebugOutput(OXA_DEBUG_BUS_SCAN, [&] {
-        EXPECT_EQ(OxaScanPciBus(nullptr, &count), OXA_ERROR_VALUE(0x0002));
-    });
+    std::string log =
+        DebugOutput(OXA_DEBUG_BUS_SCAN, [&] { EXPECT_EQ(OxaScanPciBus(nullptr, &count), OXA_ERROR_VALUE(0x0002)); });
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(Requests("0x802/4"), 5ull * 15 * 256 * 32);
     size_t lines = 0;

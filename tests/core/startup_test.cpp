@@ -122,7 +122,7 @@ TEST_F(StartupTest, MachineNameDecides) {
 #if OXA_TEST_64BIT
     const Case cases[] = {{"x86_64", true}, {"i686", false}, {"ppc64le", false}, {"x86_64x", false}};
 #else
-    const Case cases[] = {{"i686", true},  {"ppc64le", true}, {"i386", true},  {"x86_64", false},
+    const Case cases[] = {{"i686", true},  {"ppc64le", true}, {"i386", true}, {"x86_64", false},
                           {"ia64", false}, {"ppc64", false},  {"ppc", false}, {"x86_6", true}};
 #endif
     for (const Case& c : cases) {
@@ -205,8 +205,9 @@ TEST_F(StartupTest, BadDescriptorErrorExplainsMajor) {
     MakeHost(setup);
     const RunResult run = RunApp();
     EXPECT_EQ(run.exitCode, 8);
-    EXPECT_TRUE(Contains(run.output, "Error, the device /dev/oxa is not set up correctly. Perhaps the MAJOR\n"
-                                     "used to mknod the device is not the same as in /proc/devices"))
+    EXPECT_TRUE(Contains(run.output,
+                         "Error, the device /dev/oxa is not set up correctly. Perhaps the MAJOR\n"
+                         "used to mknod the device is not the same as in /proc/devices"))
         << run.output;
 }
 
@@ -225,8 +226,9 @@ TEST_F(StartupTest, DebugMaskFromEnvironment) {
         const RunResult run = RunApp({}, {{"VK_DEBUG_LOG", c.value}});
         EXPECT_EQ(run.exitCode, 0) << c.value << ": " << run.output;
         EXPECT_TRUE(Contains(run.output, c.mask)) << c.value << ": " << run.output;
-        EXPECT_EQ(Contains(DriverLog(), "Env. variable debug mask incorrect, '0xXXXXXXXX' hexadecimal format "
-                                        "should be used!\n"),
+        EXPECT_EQ(Contains(DriverLog(),
+                           "Env. variable debug mask incorrect, '0xXXXXXXXX' hexadecimal format "
+                           "should be used!\n"),
                   c.complaint)
             << c.value;
     }

@@ -45,11 +45,10 @@ TEST(TimesyncArithmetic, PeriodOfAFrequency) {
         u64 count;
         u32 periodExponent;
     } cases[] = {
-        {8, 1, 0, 125, 2},            // 1000 / 8
-        {3, 1, 0, 333333333, 0},      // no power of 1000 up to 1000^3 divides by 3
-        {16, 1, 0, 62500, 1},         // 1000^2 / 16
-        {1, 0, 0, 1000, 1},
-        {7, 0, 0, 142857, 0},         // stops at exponent 0
+        {8, 1, 0, 125, 2},                              // 1000 / 8
+        {3, 1, 0, 333333333, 0},                        // no power of 1000 up to 1000^3 divides by 3
+        {16, 1, 0, 62500, 1},                           // 1000^2 / 16
+        {1, 0, 0, 1000, 1},      {7, 0, 0, 142857, 0},  // stops at exponent 0
         {0, 1, 1, 0, 2},
     };
     for (const Case& c : cases) {
@@ -70,11 +69,10 @@ TEST(TimesyncArithmetic, DelayInTheDivisorsUnit) {
         u32 valueExponent;
         u64 expected;
     } cases[] = {
-        {8, 0, 2, 1, 250},         // 2,000 / 8
-        {8, 1, 2000, 0, 0},        // 2 / 8, truncated
-        {2, 1, 9999, 0, 4},        // 9 / 2
-        {5, 1, 20, 1, 4},
-        {0, 0, 20, 0, 0},
+        {8, 0, 2, 1, 250},   // 2,000 / 8
+        {8, 1, 2000, 0, 0},  // 2 / 8, truncated
+        {2, 1, 9999, 0, 4},  // 9 / 2
+        {5, 1, 20, 1, 4},   {0, 0, 20, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(_OxaTimesyncCalculateDelay(c.divisor, c.divisorExponent, c.value, c.valueExponent), c.expected);

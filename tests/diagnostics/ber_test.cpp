@@ -3,9 +3,9 @@
 // (arriving from the wire while it waits), the sides without link or
 // without a buffer, and the speeds from the byte counters on the virtual
 // clock.
-#include "tests/diagnostics/diag_host.h"
 #include "access/src/oxaos.h"
 #include "diagnostics/src/tevopacket.h"
+#include "tests/diagnostics/diag_host.h"
 #include "tests/support/diagnode.h"
 
 #include <string>
@@ -83,9 +83,7 @@ TEST_F(Ber, SmartTransmitterSendsOneLessThanAskedThenStops) {
         u64 asked;
         size_t testFrames;
     } rows[] = {
-        {1000, 999},
-        {1, 0},
-        {0, 0},  // no wrap to an endless run
+        {1000, 999}, {1, 0}, {0, 0},  // no wrap to an endless run
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.asked);

@@ -127,9 +127,9 @@ TEST_F(Cable, ADelayedFrameArrivesAtTheFarEndLater) {
     ASSERT_EQ(TevoPollForValidLinkState(node_, &stop, 5000), 1);
     ASSERT_EQ(TevoPollForValidLinkState(b_, &stop, 5000), 1);
     const std::vector<u8> frame = Frame(broadcast, node_->PermanentMacAddress, 80, 7);
-    ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(node_->Handle, 0, frame.data(), static_cast<u32>(frame.size()), 500,
-                                               NULL),
-              0u);
+    ASSERT_EQ(
+        OxaTransmitDataOnQueueAndConfirm(node_->Handle, 0, frame.data(), static_cast<u32>(frame.size()), 500, NULL),
+        0u);
     OxaDelayMilliseconds(20);
     EXPECT_TRUE(Received(b_).empty());
     OxaDelayMilliseconds(30);

@@ -63,8 +63,8 @@ inline simhost::HostSpec MixedHost() {
 
 inline std::string SlotOf(const OXA_DEVICE_LOCATION* location) {
     char text[32];
-    snprintf(text, sizeof(text), "%04x:%02x:%02x.%x", location->Segment, location->Bus,
-             OXA_LOCATION_DEVICE(*location), OXA_LOCATION_FUNCTION(*location));
+    snprintf(text, sizeof(text), "%04x:%02x:%02x.%x", location->Segment, location->Bus, OXA_LOCATION_DEVICE(*location),
+             OXA_LOCATION_FUNCTION(*location));
     return text;
 }
 inline std::string SlotOf(const ADAPTER_NODE* node) {

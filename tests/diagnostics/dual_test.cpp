@@ -13,8 +13,8 @@ const OXA_STATUS kNoCommonSpeed = 0xC86B701Fu;
 
 struct PeerRun {
     u64 frames;
-    u32 status;     // the sender's test status when called
-    u32 linkA;      // the links the call found
+    u32 status;  // the sender's test status when called
+    u32 linkA;   // the links the call found
     u32 linkB;
 };
 std::vector<PeerRun> g_runs;
@@ -148,8 +148,8 @@ TEST_F(Dual, PeerTestRunsEachCommonSpeedInTurn) {
     EXPECT_EQ(TevoTestPeerSenderResponder(node_, &other, &stop), 0u);
     ASSERT_EQ(g_runs.size(), 3u);
     const PeerRun expected[3] = {{500, 7, OXA_LINK_10_FULL, OXA_LINK_10_FULL},
-                             {5000, 7, OXA_LINK_100_FULL, OXA_LINK_100_FULL},
-                             {15000, 7, OXA_LINK_1000_FULL, OXA_LINK_1000_FULL}};
+                                 {5000, 7, OXA_LINK_100_FULL, OXA_LINK_100_FULL},
+                                 {15000, 7, OXA_LINK_1000_FULL, OXA_LINK_1000_FULL}};
     for (size_t i = 0; i < 3; i++) {
         SCOPED_TRACE(i);
         EXPECT_EQ(g_runs[i].frames, expected[i].frames);
@@ -179,8 +179,7 @@ TEST_F(Dual, PeerTestRunsEachCommonSpeedInTurn) {
 }
 
 u32 g_peerSends = 0;
-OXA_STATUS CountPeerSend(OXA_ADAPTER_HANDLE handle, u32 queue, const void* data, u32 length, u32 timeout,
-                         u32* flags) {
+OXA_STATUS CountPeerSend(OXA_ADAPTER_HANDLE handle, u32 queue, const void* data, u32 length, u32 timeout, u32* flags) {
     ++g_peerSends;
     return g_send(handle, queue, data, length, timeout, flags);
 }

@@ -53,7 +53,6 @@ OXA_STATUS Slot4(ADAPTER_NODE*, u32 argument, TxrxParameters*) {
 
 class EngineLink : public oxatest::DiagNodeTest {
 protected:
-
     u32 Model(u32 offset) {
         u32 value = 0;
         EXPECT_TRUE(simhost::ReadRegister(host_, kPort, 0, offset, 4, &value));

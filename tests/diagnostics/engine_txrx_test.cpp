@@ -2,8 +2,8 @@
 // MAC loopback: whose frame a received frame is, waiting for the next frame
 // of the test, one frame sent with its descriptor templates, and the
 // transmit and receive loops, timed on the virtual clock.
-#include "tests/diagnostics/diag_host.h"
 #include "diagnostics/src/tevopacket.h"
+#include "tests/diagnostics/diag_host.h"
 #include "tests/support/diagnode.h"
 
 #include <vector>
@@ -58,9 +58,9 @@ protected:
         return frame;
     }
     void Send(const std::vector<u8>& frame) {
-        ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(node_->Handle, 0, frame.data(), static_cast<u32>(frame.size()),
-                                                   500, NULL),
-                  0u);
+        ASSERT_EQ(
+            OxaTransmitDataOnQueueAndConfirm(node_->Handle, 0, frame.data(), static_cast<u32>(frame.size()), 500, NULL),
+            0u);
     }
     u32 Waiting() {
         u32 count = 0;
@@ -273,8 +273,7 @@ TEST_F(EngineQueues, RoundRobinGoesOnWhereTheLastChoiceStopped) {
     // them; two receive choices with every queue enabled, then only queue 1:
     // from counter 2 the choice tries 3 and 0 and keeps queue 2, the next
     // one finds queue 1.
-    const oxatest::RunResult run =
-        oxatest::RunProgram("queuechoice", {"t t t t t t t eF r r e2 r r"}, host_);
+    const oxatest::RunResult run = oxatest::RunProgram("queuechoice", {"t t t t t t t eF r r e2 r r"}, host_);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(oxatest::Contains(run.output, "t1 t2 t3 t0 t1 t2 t3 r1(1) r2(2) r2(30) r1(1) \n")) << run.output;
 }

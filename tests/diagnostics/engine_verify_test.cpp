@@ -67,12 +67,12 @@ TEST_F(Verify, ComparisonsAsOneTable) {
     struct Row {
         const char* name;
         Form form;
-        u32 argument;        // percentage, or the start offset
+        u32 argument;  // percentage, or the start offset
         u32 receivedLength;
         u32 expectedLength;
         std::vector<u32> differences;
         u8 pass;
-        u32 badOffset;       // when it fails
+        u32 badOffset;  // when it fails
     } rows[] = {
         {"30% skips 45", kSampled, 30, 100, 100, {45}, 1, 0},
         {"30% sees 47", kSampled, 30, 100, 100, {47}, 0, 47},

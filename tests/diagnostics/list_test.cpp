@@ -119,8 +119,7 @@ TEST_F(DiagList, AddByLocationWithAndWithoutARecord) {
     ASSERT_NE(pciKept, nullptr);
     EXPECT_EQ(pciKept->PciDevice.SubsystemId, 0x1111u);
     EXPECT_NE(pciKept->Handle, nullptr) << "initialize 1 opens the appended node";
-    EXPECT_EQ(Slots(head_), (std::vector<std::string>{"0000:01:00.1", "0000:01:00.1", "0000:01:00.1",
-                                                        "0000:01:00.1"}));
+    EXPECT_EQ(Slots(head_), (std::vector<std::string>{"0000:01:00.1", "0000:01:00.1", "0000:01:00.1", "0000:01:00.1"}));
 }
 
 // A 140-byte record without the marker is taken as a configuration image:

@@ -181,8 +181,8 @@ TEST_F(LockStep, ForeignFramesOnThePort) {
     TevoClearAdapterStatistics(node_);
     TxrxParameters p = Frames(10);
     u32 stop = 0;
-    EXPECT_EQ(_TevoGenericTestTransmitAndReceiveLockStepWithMngTolerance(node_, &p, node_->PermanentMacAddress, 0,
-                                                                         NULL, &stop),
+    EXPECT_EQ(_TevoGenericTestTransmitAndReceiveLockStepWithMngTolerance(node_, &p, node_->PermanentMacAddress, 0, NULL,
+                                                                         &stop),
               0u);
     EXPECT_EQ(node_->Stats.PacketsSent, 10u);
     EXPECT_EQ(node_->Stats.PacketsReceived, 9u);

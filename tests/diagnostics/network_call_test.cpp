@@ -185,7 +185,11 @@ TEST_F(NetworkCalls, BitErrorRateSettingsBySelector) {
         {"receive 1", [&] { return TevoTestPerformBerReceive(node_, 1, 9, &stop); }, 0, 1, 1, 0},
         {"smart transmit 1", [&] { return TevoTestPeformSmartBerTransmit(node_, 1, &stop); }, 1, 2, kAsRead, 500},
         {"smart transmit 8", [&] { return TevoTestPeformSmartBerTransmit(node_, 8, &stop); }, 1, 8, kAsRead, 300},
-        {"smart receive 4", [&] { u8 out[64]; return TevoTestPeformSmartBerReceive(node_, 4, 9, &stop, out); },
+        {"smart receive 4",
+         [&] {
+             u8 out[64];
+             return TevoTestPeformSmartBerReceive(node_, 4, 9, &stop, out);
+         },
          1, 4, kAsRead, 0},
     };
     for (const Row& row : rows) {

@@ -71,14 +71,29 @@ struct SlotSpy {
     SlotMember Member;
     TEVO_OFFLOAD_SLOT Spy;
 };
-#define SPY(n, Name) {&_TEVO_FUNC_POINTERS::TevoFunc##Name, Spy<n>}
+#define SPY(n, Name) \
+    { &_TEVO_FUNC_POINTERS::TevoFunc##Name, Spy<n> }
 const SlotSpy kSpies[] = {
-    SPY(46, TestTxChecksumOffload), SPY(47, TestVlan), SPY(48, TestPoolqSupportInHw), SPY(49, TestDceArbiters),
-    SPY(50, TestMultipleRxQueues), SPY(51, TestRxChecksumOffload), SPY(52, TestNfsPacketIdentification),
-    SPY(55, TestMacSecOffload), SPY(56, TestIpSecOffload), SPY(57, TestIpSecTsoOffload), SPY(60, TestBcnTx),
-    SPY(62, TestTimeSyncOffload), SPY(63, TestWakeUpFilters), SPY(64, TestSctpTxCrcOffload),
-    SPY(65, TestSctpRxCrcOffload), SPY(67, TestRscOffload), SPY(77, TestTupleOffload), SPY(78, TestRss),
-    SPY(79, TestFcoeTxRxFeatures), SPY(81, TestRivtarOffload),
+    SPY(46, TestTxChecksumOffload),
+    SPY(47, TestVlan),
+    SPY(48, TestPoolqSupportInHw),
+    SPY(49, TestDceArbiters),
+    SPY(50, TestMultipleRxQueues),
+    SPY(51, TestRxChecksumOffload),
+    SPY(52, TestNfsPacketIdentification),
+    SPY(55, TestMacSecOffload),
+    SPY(56, TestIpSecOffload),
+    SPY(57, TestIpSecTsoOffload),
+    SPY(60, TestBcnTx),
+    SPY(62, TestTimeSyncOffload),
+    SPY(63, TestWakeUpFilters),
+    SPY(64, TestSctpTxCrcOffload),
+    SPY(65, TestSctpRxCrcOffload),
+    SPY(67, TestRscOffload),
+    SPY(77, TestTupleOffload),
+    SPY(78, TestRss),
+    SPY(79, TestFcoeTxRxFeatures),
+    SPY(81, TestRivtarOffload),
 };
 #undef SPY
 
@@ -363,10 +378,9 @@ TEST_F(OffloadCalls, RunnerIdsReachTheirCalls) {
         u32 Slot;
         u32 Variant;
     } rows[] = {
-        {20, 46, 0}, {21, 51, 0}, {22, 47, 0}, {23, 48, 0}, {24, 52, 0}, {25, 49, 0}, {26, 50, 0},
-        {27, 55, 0}, {28, 56, 0}, {29, 57, 0}, {30, 62, 0}, {32, 77, 0}, {33, 64, 0}, {34, 60, 0},
-        {35, 59, 4}, {36, 59, 0}, {37, 67, 0}, {39, 79, 0}, {40, 65, 0}, {41, 78, 0}, {45, 81, 0},
-        {46, 63, 0},
+        {20, 46, 0}, {21, 51, 0}, {22, 47, 0}, {23, 48, 0}, {24, 52, 0}, {25, 49, 0}, {26, 50, 0}, {27, 55, 0},
+        {28, 56, 0}, {29, 57, 0}, {30, 62, 0}, {32, 77, 0}, {33, 64, 0}, {34, 60, 0}, {35, 59, 4}, {36, 59, 0},
+        {37, 67, 0}, {39, 79, 0}, {40, 65, 0}, {41, 78, 0}, {45, 81, 0}, {46, 63, 0},
     };
     for (const auto& row : rows) {
         g_calls.clear();

@@ -37,9 +37,9 @@ TEST_F(DiagnosticFrame, GoldenFrameWithCrc) {
     params_->PacketSize = 64;
     params_->CalculatePacketDataCrc = 1;
     ASSERT_EQ(_TevoBuildPacket(node_, params_, nullptr, 0, nullptr, F()), 64);
-    Bytes expected = Hex(
-        "ff ff ff ff ff ff 00 11 22 33 44 56 88 87 00 00 00 00 41 44 41 50 54 45 52 20 44 49 41 47 4e 4f 53 54 "
-        "49 43 00 00 00 32 00 00 00 01 f8 4b 17 90");
+    Bytes expected =
+        Hex("ff ff ff ff ff ff 00 11 22 33 44 56 88 87 00 00 00 00 41 44 41 50 54 45 52 20 44 49 41 47 4e 4f 53 54 "
+            "49 43 00 00 00 32 00 00 00 01 f8 4b 17 90");
     Bytes payload = Counting(0, 16);
     expected.insert(expected.end(), payload.begin(), payload.end());
     EXPECT_EQ(Frame(64), expected);

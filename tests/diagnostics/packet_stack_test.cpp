@@ -97,13 +97,39 @@ TEST_F(HeaderSlots, CompoundStacks) {
         u32 Id;
         std::vector<u32> Stack;
     } rows[] = {
-        {3, {3}}, {4, {4}}, {19, {19}}, {20, {20}}, {23, {23}},
-        {5, {30, 26, 3}}, {6, {30, 25, 3}}, {7, {30, 25, 4}}, {8, {31, 25, 3}}, {9, {31, 25, 4}},
-        {12, {32, 25, 3}}, {32, {32, 25, 3}}, {13, {30, 25, 36}}, {14, {30, 37, 25, 3}}, {15, {30, 25, 35}},
-        {18, {31, 26, 3}}, {21, {21, 3}}, {25, {25, 3}}, {26, {26, 3}}, {30, {30, 25, 3}}, {31, {31, 25, 3}},
-        {33, {33, 31, 25, 3}}, {34, {34, 31, 25, 3}}, {39, {25, 36}}, {40, {37, 25, 3}}, {41, {25, 35}},
-        {42, {31, 25, 36}}, {43, {32, 25, 36}}, {44, {31, 37, 25, 3}}, {45, {31, 25, 35}}, {46, {32, 25, 35}},
-        {22, {}}, {2, {}},
+        {3, {3}},
+        {4, {4}},
+        {19, {19}},
+        {20, {20}},
+        {23, {23}},
+        {5, {30, 26, 3}},
+        {6, {30, 25, 3}},
+        {7, {30, 25, 4}},
+        {8, {31, 25, 3}},
+        {9, {31, 25, 4}},
+        {12, {32, 25, 3}},
+        {32, {32, 25, 3}},
+        {13, {30, 25, 36}},
+        {14, {30, 37, 25, 3}},
+        {15, {30, 25, 35}},
+        {18, {31, 26, 3}},
+        {21, {21, 3}},
+        {25, {25, 3}},
+        {26, {26, 3}},
+        {30, {30, 25, 3}},
+        {31, {31, 25, 3}},
+        {33, {33, 31, 25, 3}},
+        {34, {34, 31, 25, 3}},
+        {39, {25, 36}},
+        {40, {37, 25, 3}},
+        {41, {25, 35}},
+        {42, {31, 25, 36}},
+        {43, {32, 25, 36}},
+        {44, {31, 37, 25, 3}},
+        {45, {31, 25, 35}},
+        {46, {32, 25, 35}},
+        {22, {}},
+        {2, {}},
     };
     const u8 peer[6] = {2, 4, 6, 8, 10, 12};
     for (const auto& row : rows) {
@@ -267,7 +293,8 @@ TEST_F(StackFrame, ValidationFailures) {
         {"TCP with no IP below", {30, 23}, nullptr},
         {"Ethernet II under a header it has no type for", {33, 3}, nullptr},
         {"PTP alone", {21}, nullptr},
-        {"IPv4 protocol not the header above", {31, 25, 3},
+        {"IPv4 protocol not the header above",
+         {31, 25, 3},
          [](_TEVO_PACKET_INFO* info) { info->Slots[1].Header[TEVO_IPV4_OFFSET_PROTOCOL] = 6; }},
         {"IPv4 with TOS", {25, 3}, [](_TEVO_PACKET_INFO* info) { info->Slots[0].Header[0] = 1; }},
         {"VLAN id 0", {25, 19}, [](_TEVO_PACKET_INFO* info) { memset(info->Slots[1].Header + 14, 0, 2); }},
@@ -277,13 +304,15 @@ TEST_F(StackFrame, ValidationFailures) {
         {"SNAP over UDP", {31, 4}, nullptr},
         {"AH with no IP below", {27, 3}, nullptr},
         {"802.3 raw length above 1500", {23}, nullptr},
-        {"RPC field above 400 bytes", {33, 31, 25, 3},
+        {"RPC field above 400 bytes",
+         {33, 31, 25, 3},
          [](_TEVO_PACKET_INFO* info) {
              const u32 count = 401;
              memcpy(info->Slots[0].Header + 20, &count, 4);
          }},
         {"CTS L3 with no IP header below", {30, 37, 3}, nullptr},
-        {"SCTP stack with a refused IPv4 header", {32, 25, 3},
+        {"SCTP stack with a refused IPv4 header",
+         {32, 25, 3},
          [](_TEVO_PACKET_INFO* info) { info->Slots[1].Header[TEVO_IPV4_OFFSET_PROTOCOL] = 6; }},
     };
     for (const Row& row : rows) {
@@ -424,9 +453,8 @@ TEST_F(StackFrame, SctpCompoundFrame) {
     Bytes sctp(f.begin() + 34, f.end());
     memset(&sctp[8], 0, 4);
     const u32 crc = Crc32c(sctp.data(), sctp.size());
-    EXPECT_EQ(Bytes(f.begin() + 42, f.begin() + 46),
-              Bytes({static_cast<u8>(crc), static_cast<u8>(crc >> 8), static_cast<u8>(crc >> 16),
-                     static_cast<u8>(crc >> 24)}))
+    EXPECT_EQ(Bytes(f.begin() + 42, f.begin() + 46), Bytes({static_cast<u8>(crc), static_cast<u8>(crc >> 8),
+                                                            static_cast<u8>(crc >> 16), static_cast<u8>(crc >> 24)}))
         << "least significant byte first";
     EXPECT_EQ(Bytes(f.begin() + 62, f.begin() + 65), Hex("00 01 02")) << "chunk data by the pattern";
 }
@@ -476,8 +504,9 @@ TEST_F(UnselectedDefaults, IcmpEchoAndSctpChunks) {
     EXPECT_EQ(_TevoBuildAndValidateIcmpV4EchoHeader(node_, Slot(0), F(), 34, 1), 0u);
 
     // The echo checksum over a host-order frame, checked on the wire form.
-    Bytes f = Hex("ff ff ff ff ff ff 00 11 22 33 44 56 00 08 00 45 1f 00 00 00 00 00 01 ff 00 00 "
-                  "01 00 a8 c0 ff ff ff ff 08 00 00 00 34 12 07 00 61 62 63");
+    Bytes f =
+        Hex("ff ff ff ff ff ff 00 11 22 33 44 56 00 08 00 45 1f 00 00 00 00 00 01 ff 00 00 "
+            "01 00 a8 c0 ff ff ff ff 08 00 00 00 34 12 07 00 61 62 63");
     u16 field = 0;
     const u16 sum = _TevoGetIcmpChecksum(f.data(), &field, static_cast<u16>(f.size()));
     EXPECT_EQ(field, 36);
@@ -580,19 +609,39 @@ TEST_F(StackFrame, WireChecksumsOfEveryKind) {
         bool Untagged = false;  // the outermost header (CTS L2 or SIA) without VLAN tags: its shortest form
     };
     const Row rows[] = {
-        {5, {}, false},  {6, {}, false},  {7, {}, false},  {8, {}, false},  {9, {}, false},  {12, {}, false},
-        {13, {}, false}, {14, {}, true},  {15, {}, false}, {18, {}, false}, {25, {}, false}, {30, {}, false},
-        {31, {}, false}, {32, {}, false}, {33, {}, false}, {34, {}, false}, {39, {}, false}, {40, {}, false},
-        {41, {}, false}, {42, {}, false}, {43, {}, false}, {44, {}, true},  {45, {}, false}, {46, {}, false},
-        {0, {33, 30, 25, 3}, false},        // NFS write over TCP
-        {0, {34, 30, 25, 3}, false},        // NFS read over TCP
-        {0, {33, 31, 26, 3}, false},        // NFS write over UDP and IPv6
-        {0, {34, 30, 26, 19}, false},       // NFS read over TCP, IPv6 and a VLAN tag
-        {0, {30, 27, 25, 3}, false},        // TCP behind AH
-        {0, {31, 28, 25, 3}, false},        // UDP behind ESP
-        {0, {30, 25, 35}, false, true},     // TCP under a 16-byte SIA header
-        {0, {31, 25, 36}, false, true},     // UDP under a 16-byte CTS L2 header
-        {0, {32, 25, 35}, false, true},     // SCTP under a 16-byte SIA header
+        {5, {}, false},
+        {6, {}, false},
+        {7, {}, false},
+        {8, {}, false},
+        {9, {}, false},
+        {12, {}, false},
+        {13, {}, false},
+        {14, {}, true},
+        {15, {}, false},
+        {18, {}, false},
+        {25, {}, false},
+        {30, {}, false},
+        {31, {}, false},
+        {32, {}, false},
+        {33, {}, false},
+        {34, {}, false},
+        {39, {}, false},
+        {40, {}, false},
+        {41, {}, false},
+        {42, {}, false},
+        {43, {}, false},
+        {44, {}, true},
+        {45, {}, false},
+        {46, {}, false},
+        {0, {33, 30, 25, 3}, false},     // NFS write over TCP
+        {0, {34, 30, 25, 3}, false},     // NFS read over TCP
+        {0, {33, 31, 26, 3}, false},     // NFS write over UDP and IPv6
+        {0, {34, 30, 26, 19}, false},    // NFS read over TCP, IPv6 and a VLAN tag
+        {0, {30, 27, 25, 3}, false},     // TCP behind AH
+        {0, {31, 28, 25, 3}, false},     // UDP behind ESP
+        {0, {30, 25, 35}, false, true},  // TCP under a 16-byte SIA header
+        {0, {31, 25, 36}, false, true},  // UDP under a 16-byte CTS L2 header
+        {0, {32, 25, 35}, false, true},  // SCTP under a 16-byte SIA header
     };
     for (const Row& row : rows) {
         for (u32 size : {120u, 131u}) {
@@ -614,8 +663,8 @@ TEST_F(StackFrame, WireChecksumsOfEveryKind) {
                 }
                 if (row.Untagged) {
                     const u32 none = 0;
-                    memcpy(slot->Header + (slot->HeaderType == TEVO_HEADER_SIA ? TEVO_SIA_OFFSET_TAGS
-                                                                               : TEVO_CTSL2_OFFSET_TAGS),
+                    memcpy(slot->Header +
+                               (slot->HeaderType == TEVO_HEADER_SIA ? TEVO_SIA_OFFSET_TAGS : TEVO_CTSL2_OFFSET_TAGS),
                            &none, 4);
                 }
                 params_->PacketFormat = TEVO_PACKET_FORMAT(0, TEVO_PATTERN_INCREMENTING);

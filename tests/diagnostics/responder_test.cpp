@@ -3,8 +3,8 @@
 // ring shows what crossed the cable. The far end's script reaches port 0
 // as frames arriving from the cable while the responder runs (clock hooks
 // with a request cost, since the responder polls without sleeping).
-#include "tests/diagnostics/peer_host.h"
 #include "diagnostics/src/tevopacket.h"
+#include "tests/diagnostics/peer_host.h"
 
 #include <string>
 #include <vector>

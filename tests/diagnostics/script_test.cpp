@@ -18,8 +18,8 @@ const OXA_STATUS kAllocation = 0xC86A2013u;
 struct Step {
     u32 Operation, Type, Offset, Value, Mask, Line;
     bool operator==(const Step& o) const {
-        return Operation == o.Operation && Type == o.Type && Offset == o.Offset && Value == o.Value &&
-               Mask == o.Mask && Line == o.Line;
+        return Operation == o.Operation && Type == o.Type && Offset == o.Offset && Value == o.Value && Mask == o.Mask &&
+               Line == o.Line;
     }
 };
 
@@ -94,20 +94,36 @@ TEST_F(Scripts, TextForms) {
         {"five fields", "write csr 0x3800 0x1 mask\n", kSyntax, 1, {}},
         {"one field", "write\n", kSyntax, 1, {}},
         {"white space only after a tab", "\t \n", kSyntax, 1, {}},
-        {"capital command after a good line", "write csr 0x8 0x1\nWrite csr 0x8 0x1\n", kSyntax, 2,
+        {"capital command after a good line",
+         "write csr 0x8 0x1\nWrite csr 0x8 0x1\n",
+         kSyntax,
+         2,
          {{3, 1, 0x8, 1, all, 1}}},
         {"capital memory type", "read csr 0x8 0x0\nread CSR 0x8 0x0\n", kSyntax, 2, {{1, 1, 0x8, 0, all, 1}}},
         {"delay in the four-field form", "delay csr 0x0 0x0\n", kSyntax, 1, {}},
         {"unknown memory type", "read sram 0x0 0x0\n", kSyntax, 1, {}},
         {"delay", "delay 250\n", 0, 0, {{4, 1, 0, 250, all, 1}}},
-        {"delay count from the word's digits", "delay 12us\ndelay us\n", 0, 0,
+        {"delay count from the word's digits",
+         "delay 12us\ndelay us\n",
+         0,
+         0,
          {{4, 1, 0, 12, all, 1}, {4, 1, 0, 0, all, 2}}},
-        {"six fields, tab first, prefixes optional", "\tcompare phy 10001 0x8000 mask 8000\n", 0, 0,
+        {"six fields, tab first, prefixes optional",
+         "\tcompare phy 10001 0x8000 mask 8000\n",
+         0,
+         0,
          {{2, 2, 0x10001, 0x8000, 0x8000, 1}}},
         {"every memory type",
-         "read csr 1 0\nread phy 2 0\nread fifo 3 0\nread eeprom 4 0\nread flash 5 0\nread pci 6 0\nread msix 7 0\n", 0,
-         0, {{1, 1, 1, 0, all, 1}, {1, 2, 2, 0, all, 2}, {1, 3, 3, 0, all, 3}, {1, 4, 4, 0, all, 4},
-             {1, 5, 5, 0, all, 5}, {1, 6, 6, 0, all, 6}, {1, 7, 7, 0, all, 7}}},
+         "read csr 1 0\nread phy 2 0\nread fifo 3 0\nread eeprom 4 0\nread flash 5 0\nread pci 6 0\nread msix 7 0\n",
+         0,
+         0,
+         {{1, 1, 1, 0, all, 1},
+          {1, 2, 2, 0, all, 2},
+          {1, 3, 3, 0, all, 3},
+          {1, 4, 4, 0, all, 4},
+          {1, 5, 5, 0, all, 5},
+          {1, 6, 6, 0, all, 6},
+          {1, 7, 7, 0, all, 7}}},
         {"a long line is read as two", longLine, kSyntax, 2, {{3, 1, 0x10, 5, all, 1}}},
         {"a word of eight characters", "compares csr 0x0 0x0\n", kSyntax, 1, {}},
         {"a long memory type word", "read eeproms 0x0 0x0\n", kSyntax, 1, {}},
@@ -174,8 +190,7 @@ TEST_F(Scripts, MsixKeepsTheCurrentValueAndWidth) {
 TEST_F(Scripts, FailedCompareStopsTheRun) {
     const u32 before = Csr(0x5400);
     u32 offset = 0, value = 0, line = 0;
-    EXPECT_EQ(Run("# header\nread csr 0x5400 0x0\ncompare csr 0x5400 " + Hex(before ^ 1u) +
-                      "\nwrite csr 0x5400 0x0\n",
+    EXPECT_EQ(Run("# header\nread csr 0x5400 0x0\ncompare csr 0x5400 " + Hex(before ^ 1u) + "\nwrite csr 0x5400 0x0\n",
                   &offset, &value, &line),
               kRegisterFailed);
     EXPECT_EQ(offset, 0x5400u);

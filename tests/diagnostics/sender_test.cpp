@@ -19,8 +19,7 @@ OXA_STATUS CountSend(OXA_ADAPTER_HANDLE handle, u32 queue, const void* data, u32
     ++g_sends;
     return g_transmit(handle, queue, data, length, flags);
 }
-OXA_STATUS CountConfirmed(OXA_ADAPTER_HANDLE handle, u32 queue, const void* data, u32 length, u32 timeout,
-                          u32* flags) {
+OXA_STATUS CountConfirmed(OXA_ADAPTER_HANDLE handle, u32 queue, const void* data, u32 length, u32 timeout, u32* flags) {
     ++g_sends;
     return g_confirmed(handle, queue, data, length, timeout, flags);
 }
@@ -28,8 +27,7 @@ OXA_STATUS CountConfirmed(OXA_ADAPTER_HANDLE handle, u32 queue, const void* data
 class Sender : public oxatest::DiagNodeTest {
 protected:
     void OpenPeer(u32 echoLimit = 0, u32 dropEcho = 0) {
-        simhost::HostSpec setup =
-            oxatest::HostBuilder("peer").Machine(oxatest::TreeMachine()).Driver().Setup();
+        simhost::HostSpec setup = oxatest::HostBuilder("peer").Machine(oxatest::TreeMachine()).Driver().Setup();
         setup.devices[0].peer.unicastEchoLimit = echoLimit;
         setup.devices[0].peer.dropEcho = dropEcho;
         Open(setup);
@@ -77,9 +75,7 @@ TEST_F(Sender, StrictNetworkTestMissesALostEchoAndARetryPasses) {
         u8 retry;
         OXA_STATUS result;
     } rows[] = {
-        {0, 0, 0},
-        {5, 0, kMissing},
-        {5, 1, 0},  // the second run's echoes all come back
+        {0, 0, 0}, {5, 0, kMissing}, {5, 1, 0},  // the second run's echoes all come back
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.dropEcho * 10 + row.retry);

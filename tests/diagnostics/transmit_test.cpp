@@ -1,7 +1,7 @@
 // The transmit test's two paths and the blast test's frames on port 0 of
 // this tree's preset: what is loaded into the ring and what is sent.
-#include "tests/diagnostics/diag_host.h"
 #include "diagnostics/src/tevopacket.h"
+#include "tests/diagnostics/diag_host.h"
 #include "tests/support/diagnode.h"
 
 #include <cstdio>

@@ -109,27 +109,67 @@ TEST_F(VaroNode, FillSupportedTestsAndLoopbackByPort) {
         std::vector<u32> ids;
         u32 mode;
         AnyFunction registers;
-        AnyFunction macLoopback;  // slot 17
+        AnyFunction macLoopback;   // slot 17
         AnyFunction tcvrLoopback;  // slot 18
     } cases[] = {
-        {"default host", Preset(OXA_TEST_64BIT ? "x86_64" : "default"), 0, full,
-         {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13, 5, 19, 22, 20, 21}, 2, varo, mac, none},
-        {"default host without bit 31", Preset(OXA_TEST_64BIT ? "x86_64" : "default"), 0, partial,
-         {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13, 5, 19, 22, 20, 21}, 2, varo, mac, tcvr},
+        {"default host",
+         Preset(OXA_TEST_64BIT ? "x86_64" : "default"),
+         0,
+         full,
+         {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13, 5, 19, 22, 20, 21},
+         2,
+         varo,
+         mac,
+         none},
+        {"default host without bit 31",
+         Preset(OXA_TEST_64BIT ? "x86_64" : "default"),
+         0,
+         partial,
+         {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13, 5, 19, 22, 20, 21},
+         2,
+         varo,
+         mac,
+         tcvr},
         {"MAC type 8 copper", Preset("zqf"), 0, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13}, 2, varo, mac, none},
         {"MAC type 8 fiber", Preset("zqf"), 2, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6}, 2, varo, mac, phy},
         {"MAC type 6 copper", Preset("zqe"), 0, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6}, 2, varo, none, none},
-        {"MAC type 40 serdes", Preset("zqwlan"), 2, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 5, 19, 22, 20, 21}, 1, varo, mac, tcvr},
+        {"MAC type 40 serdes",
+         Preset("zqwlan"),
+         2,
+         full,
+         {1, 2, 3, 4, 12, 11, 17, 18, 31, 5, 19, 22, 20, 21},
+         1,
+         varo,
+         mac,
+         tcvr},
         {"zqc fiber", Preset("zqc"), 0, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 5}, 3, varo, mac, tcvr},
-        {"zqc fiber without bit 31", Preset("zqc"), 0, partial, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 5}, 2, varo, mac, tcvr},
-        {"MAC type 54", Preset("qsh"), 0, full, {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13, 5, 19, 22, 20, 21, 27}, 1, varo, mac, none},
+        {"zqc fiber without bit 31",
+         Preset("zqc"),
+         0,
+         partial,
+         {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 5},
+         2,
+         varo,
+         mac,
+         tcvr},
+        {"MAC type 54",
+         Preset("qsh"),
+         0,
+         full,
+         {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13, 5, 19, 22, 20, 21, 27},
+         1,
+         varo,
+         mac,
+         none},
         {"zqp copper",
          Preset("zqp"),
          0,
          full,
          {1, 2, 3, 4, 12, 11, 17, 18, 31, 6, 8, 13, 5, 44, 19, 22, 20, 21, 23, 34, 36, 27, 28, 29, 30, 38},
          2,
-         zqn, mac, none},
+         zqn,
+         mac,
+         none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -229,7 +269,9 @@ TEST_F(VaroStats, CountersAfterLoopedFrames) {
     for (u32 i = 0; i < frames; i++) {
         const std::vector<u8> frame = oxatest::OwnAddressFrame(node_->Handle, 100, static_cast<u8>(i));
         u32 flags = 1;
-        ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(node_->Handle, 0, frame.data(), static_cast<u32>(frame.size()), 500, &flags), 0u);
+        ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(node_->Handle, 0, frame.data(), static_cast<u32>(frame.size()), 500,
+                                                   &flags),
+                  0u);
         OxaDelayMicroseconds(100);
         ASSERT_EQ(oxatest::ReceivedFrame(node_->Handle).size(), frame.size()) << i;
     }

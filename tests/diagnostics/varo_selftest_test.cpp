@@ -88,10 +88,9 @@ TEST_F(VaroSelfTest, InterruptCausesByMacType) {
         u32 mac;
         u32 bits;
     } rows[] = {
-        {0, 0xDF},      {1, 0x1FF},        {2, 0xDF},         {3, 0x6DF},        {5, 0xDF},
-        {6, 0x6DF},     {7, 0x196DF},      {8, 0x196DF},      {11, 0x196DF},     {13, 0x196DF},
-        {20, 0x196DF},  {40, 0x196DF},     {54, 0x196DF},     {30, 0x782D7},     {31, 0x782D7},
-        {50, 0x3F92FF}, {52, 0x3F92FF},    {60, 0x17F47EDF},  {62, 0x57D4FBFD},  {64, 0x196DF},
+        {0, 0xDF},     {1, 0x1FF},     {2, 0xDF},      {3, 0x6DF},       {5, 0xDF},        {6, 0x6DF},    {7, 0x196DF},
+        {8, 0x196DF},  {11, 0x196DF},  {13, 0x196DF},  {20, 0x196DF},    {40, 0x196DF},    {54, 0x196DF}, {30, 0x782D7},
+        {31, 0x782D7}, {50, 0x3F92FF}, {52, 0x3F92FF}, {60, 0x17F47EDF}, {62, 0x57D4FBFD}, {64, 0x196DF},
     };
     for (const Row& r : rows) {
         u8 flags[32];
@@ -237,7 +236,8 @@ TEST_F(VaroSelfTest, RandomPatternFromTwoDraws) {
     srand(1234);
     const double r1 = rand();
     const double r2 = rand();
-    const u32 expected = static_cast<u32>(r1 * 65535.0 / 2147483648.0) << 16 | static_cast<u32>(r2 * 65535.0 / 2147483648.0);
+    const u32 expected =
+        static_cast<u32>(r1 * 65535.0 / 2147483648.0) << 16 | static_cast<u32>(r2 * 65535.0 / 2147483648.0);
     srand(1234);
     EXPECT_EQ(_TevoDrawRandomPattern(), expected);
 }

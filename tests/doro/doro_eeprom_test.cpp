@@ -66,7 +66,7 @@ TEST_F(DoroEeprom, TheCacheNeedsTheChecksumAndTheSignatureAndReloadsAfterAWrite)
         EXPECT_EQ(memcmp(address, c.valid ? expected : untouched, 6), 0);
         if (c.valid) {
             ASSERT_EQ(OxaWriteEeprom16(adapter_, 5, 0x1234), 0u);
-            EXPECT_EQ(Hw()->tova_ee_image[10], 0u);  // invalidated
+            EXPECT_EQ(Hw()->tova_ee_image[10], 0u);        // invalidated
             EXPECT_EQ(tova_get_eeprom_word(Hw(), 5), 0u);  // the reload fails the checksum
             ASSERT_EQ(OxaUpdateEepromChecksum(adapter_), 0u);
             simhost::ClearTrace(host_);
@@ -166,9 +166,7 @@ TEST_F(DoroFlash, EraseAndProgrammingReadBackAndWritesNeedTheEnable) {
 }
 
 TEST_F(DoroFlash, NoFlashBarNoFlash) {
-    Start([](simhost::DeviceSpec& d) {
-        d.bars = {{{0xFEA00000u, 0x20000}, {0, 0}, {0x0000D001u, 8}, {}, {}, {}}};
-    });
+    Start([](simhost::DeviceSpec& d) { d.bars = {{{0xFEA00000u, 0x20000}, {0, 0}, {0x0000D001u, 8}, {}, {}, {}}}; });
     ASSERT_EQ(Open(kBootUtilityFlags), 0u);
     EXPECT_EQ(adapter_->FlashInfo.Size, 0u);
     OXA_UPTR mapped = 0;

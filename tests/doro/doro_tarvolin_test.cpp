@@ -75,15 +75,15 @@ TEST_F(DoroTarvolin, SaveUpdateAndRestoreWithinTheMappedSize) {
         oxatest::WriteBytes(HostFile("flash-03-00.bin"), flash);
         auto run = Tarvolin({"-NIC=1", "-SAVEIMAGE", "-FILE=saved.img"});
         EXPECT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_EQ(oxatest::ReadBytes(WorkFile("saved.img")),
-                  std::vector<u8>(flash.begin(), flash.begin() + c.mapped));
+        EXPECT_EQ(oxatest::ReadBytes(WorkFile("saved.img")), std::vector<u8>(flash.begin(), flash.begin() + c.mapped));
         if (!c.checksum) {
             continue;
         }
         const flbtest::Bytes rom = flbtest::PxeRom(1, 4, 7, 0x1A48);
-        oxatest::WriteBytes(WorkFile("BOOTIMG.FLB"),
-                            flbtest::Concat({flbtest::ComboRulesRecord({}),
-                                             flbtest::FlbPlusRecord(flbtest::kPxe, {1, 4, 7}, {0x1A48}, rom, "pxe.lom")}));
+        oxatest::WriteBytes(
+            WorkFile("BOOTIMG.FLB"),
+            flbtest::Concat({flbtest::ComboRulesRecord({}),
+                             flbtest::FlbPlusRecord(flbtest::kPxe, {1, 4, 7}, {0x1A48}, rom, "pxe.lom")}));
         run = Tarvolin({"-NIC=1", "-UPDATE=PXE", "-QUIET"});
         EXPECT_EQ(run.exitCode, 0) << run.output;
         flash = FlashBytes();

@@ -12,11 +12,11 @@
 
 namespace {
 
-#define CHECK(condition)         \
-    do {                         \
-        if (!(condition)) {      \
-            __builtin_trap();    \
-        }                        \
+#define CHECK(condition)      \
+    do {                      \
+        if (!(condition)) {   \
+            __builtin_trap(); \
+        }                     \
     } while (0)
 
 bool InTokenTable(const void* p) {

@@ -45,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
     const OXA_ADAPTER_VENDOR_INFO adapter = {0x8086, device != 0 ? device : static_cast<u16>(0x105E), 0x8086, 0, 0};
     outLength = capacity;
     u16 asked = types;
-    if (FimCreateFlashImageToBuffer(bytes, length, out.data(), &outLength, 0x100000, &asked, &adapter) ==
-            OXA_SUCCESS &&
+    if (FimCreateFlashImageToBuffer(bytes, length, out.data(), &outLength, 0x100000, &asked, &adapter) == OXA_SUCCESS &&
         (outLength > capacity || outLength == 0)) {
         __builtin_trap();
     }

@@ -16,11 +16,11 @@
 #include <cstring>
 #include <vector>
 
-#define FUZZ_CHECK(condition)     \
-    do {                          \
-        if (!(condition)) {       \
-            __builtin_trap();     \
-        }                         \
+#define FUZZ_CHECK(condition) \
+    do {                      \
+        if (!(condition)) {   \
+            __builtin_trap(); \
+        }                     \
     } while (0)
 
 namespace {

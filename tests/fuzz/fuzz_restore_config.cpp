@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const u32 at = 2 + 2 * FIM_ISCSI_NAME_WORDS + 2 * (word - part);
             FUZZ_CHECK(after[word] == (file[at] | file[at + 1] << 8));
         } else if (word == setup) {
-            FUZZ_CHECK(after[word] == ((before[word] & ~FIM_SETUP_PROTOCOL_MASK) | (file[1] & FIM_SETUP_PROTOCOL_MASK)));
+            FUZZ_CHECK(after[word] ==
+                       ((before[word] & ~FIM_SETUP_PROTOCOL_MASK) | (file[1] & FIM_SETUP_PROTOCOL_MASK)));
         } else if (word != fuzzport::kChecksumWord) {
             FUZZ_CHECK(after[word] == before[word]);
         }

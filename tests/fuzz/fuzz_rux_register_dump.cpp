@@ -6,10 +6,10 @@
 // upper-case digits.
 #include "textui/src/rux.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) {
         return 0;
     }
-    const u32 kinds[] = {RUX_REGISTER_MAC,    RUX_REGISTER_PHY,    RUX_REGISTER_PCI,         RUX_REGISTER_ANALOG,
-                         RUX_REGISTER_INDEXED_MAC, RUX_REGISTER_EEPROM, RUX_REGISTER_PCI_EXPRESS, RUX_REGISTER_MULTIPLE};
+    const u32 kinds[] = {RUX_REGISTER_MAC,         RUX_REGISTER_PHY,         RUX_REGISTER_PCI,
+                         RUX_REGISTER_ANALOG,      RUX_REGISTER_INDEXED_MAC, RUX_REGISTER_EEPROM,
+                         RUX_REGISTER_PCI_EXPRESS, RUX_REGISTER_MULTIPLE};
     const u32 kind = kinds[data[0] % 8];
     const u32 columns = data[1] % 4;
     _RUX_REGISTER_TABLE* table = RuxCreateRegisterTable(nullptr, kind, columns, "Fuzz", 1);

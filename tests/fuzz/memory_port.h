@@ -23,11 +23,11 @@
 
 namespace fuzzport {
 
-#define FUZZ_CHECK(condition)     \
-    do {                          \
-        if (!(condition)) {       \
-            __builtin_trap();     \
-        }                         \
+#define FUZZ_CHECK(condition) \
+    do {                      \
+        if (!(condition)) {   \
+            __builtin_trap(); \
+        }                     \
     } while (0)
 
 constexpr u32 kEepromWords = 1024;

@@ -73,7 +73,8 @@ TEST_F(FamiliesModule0, OpenIdentifyLinkAddressAndRelease) {
         SCOPED_TRACE(p.device);
         Start(p.device, p.kind, p.words);
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS),
+                  0u);
         if (p.phyId != 0) {
             u32 id = 0;
             EXPECT_EQ(OxaGetPhyId(handle, &id), 0u);
@@ -113,13 +114,14 @@ TEST_F(FamiliesModule0, BusKeysGiveTheStatusBits) {
         const char* bus;
         bool wide;
         u32 status;
-    } cases[] = {{"", false, 0},          {"pci66", false, 0x0800}, {"pci", true, 0x1000},
+    } cases[] = {{"", false, 0},           {"pci66", false, 0x0800},   {"pci", true, 0x1000},
                  {"pcix66", true, 0x3000}, {"pcix100", false, 0x6000}, {"pcix133", true, 0xB000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bus);
         Start(0x1079, "microwire", 64, c.bus, c.wide);
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS),
+                  0u);
         u32 value = 0;
         ASSERT_EQ(OxaReadMacRegister32(handle, 0x0008, &value), 0u);
         EXPECT_EQ(value & 0xF800u, c.status);

@@ -1,8 +1,8 @@
 // The flexible byte window of the management firmware: bytes of
 // host-interface RAM written and read one byte at a time through the glue's
 // byte access, while the management control register allows it.
-#include "tests/gigabit/zqj_port.h"
 #include "shared/lumo/lumo_manage.h"
+#include "tests/gigabit/zqj_port.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +14,22 @@ constexpr u32 kManc = 0x5820, kMancFlexUsable = 0x1u, kMancFlexBusy = 0x40000000
 
 class FlexWindowTest : public gbtest::ZqjPortTest {
 protected:
-    u8 RamByte(u32 offset) { return static_cast<u8>(Controller().Peek(kHostIf + (offset & ~3u)) >> (8 * (offset % 4))); }
+    u8 RamByte(u32 offset) {
+        return static_cast<u8>(Controller().Peek(kHostIf + (offset & ~3u)) >> (8 * (offset % 4)));
+    }
 };
 
 TEST_F(FlexWindowTest, WritesLandByteByByte) {
     const struct {
         u32 offset;
         u32 length;
-        bool firmware;   // asf_firmware_present
+        bool firmware;  // asf_firmware_present
         u32 manc;
         s32 result;
         bool written;
     } cases[] = {
         {0, 5, true, kMancFlexUsable, 0, true},
-        {2045, 3, true, kMancFlexUsable, 0, true},  // up to the last byte of the window
+        {2045, 3, true, kMancFlexUsable, 0, true},                // up to the last byte of the window
         {1, 6, false, kMancFlexUsable, LUMO_ERR_MAC_TYPE, true},  // told, but written all the same
         {2045, 4, true, kMancFlexUsable, LUMO_ERR_PARAM, false},
         {0, 0, true, kMancFlexUsable, LUMO_ERR_PARAM, false},

@@ -49,7 +49,7 @@ TEST_F(GlueTest, OldestControllerRegistersAreTranslated) {
         {1, 0x2160, kPlain, 0x0168},
         {1, 0x3418, kPlain, 0x8018},
         {1, 0x05400, 3 * 2 + 1, 0x0040 + 28},  // receive address 3, high word
-        {1, 0x05200, 127, 0x0200 + 508},      // the multicast table's last word
+        {1, 0x05200, 127, 0x0200 + 508},       // the multicast table's last word
         {1, 0x5600, 0, 0x0600},
         {1, 0x0100, kPlain, 0x0100},  // not in the table
         {0, 0x2800, kPlain, 0x0110},  // type not set yet: translated too

@@ -2,8 +2,8 @@
 // the controller model's firmware stand-in: the round trip, a bad checksum,
 // a silent firmware and one without status, the length rules, the DHCP
 // payload, the cookie's filtering decision and the pass-through decision.
-#include "tests/gigabit/gigabit_host.h"
 #include "shared/lumo/lumo_manage.h"
+#include "tests/gigabit/gigabit_host.h"
 
 #include <gtest/gtest.h>
 
@@ -152,10 +152,8 @@ TEST_F(HostIfCommandTest, CookieDecidesTransmitFiltering) {
         bool filtering;
     } cases[] = {
         {0x6, 0x4B4C4F57u, 0x00, true, false},  // valid cookie: the firmware does not parse
-        {0x6, 0x4B4C4F57u, 0x01, true, true},
-        {0x6, 0x4B4C4F57u, 0x00, false, true},  // untrusted cookie
-        {0x6, 0x12345678u, 0x00, true, true},
-        {0x4, 0x4B4C4F57u, 0x01, true, false},  // not in management mode
+        {0x6, 0x4B4C4F57u, 0x01, true, true},  {0x6, 0x4B4C4F57u, 0x00, false, true},  // untrusted cookie
+        {0x6, 0x12345678u, 0x00, true, true},  {0x4, 0x4B4C4F57u, 0x01, true, false},  // not in management mode
     };
     for (const auto& c : cases) {
         TearDown();

@@ -24,8 +24,8 @@ namespace {
 
 constexpr u32 kWindow = 0xFED1F000u;
 constexpr u32 kFlashBytes = 0x10000;
-constexpr u32 kRegion = 0x1000;      // GFPREG 0x00020001: sectors 1 and 2
-constexpr u32 kBankBytes = 0x1000;   // a 8 KB region holds two 4 KB banks
+constexpr u32 kRegion = 0x1000;     // GFPREG 0x00020001: sectors 1 and 2
+constexpr u32 kBankBytes = 0x1000;  // a 8 KB region holds two 4 KB banks
 constexpr u16 kNvmWords = 2048;
 
 struct Faults {

@@ -115,7 +115,7 @@ protected:
 
     OXA_ADAPTER_HANDLE handle_ = NULL;
     u32 region_ = 0;
-    std::string chip_;  // the platform flash chip (empty: by size)
+    std::string chip_;                             // the platform flash chip (empty: by size)
     std::vector<simhost::RegisterValue> powerUp_;  // the board's register values
     std::string model_;                            // the device model ("": by identifier)
     std::vector<u16> extraWords_;                  // NVM words from 0x40 on
@@ -449,7 +449,8 @@ TEST_F(IntegratedLan, QshTurnsK1OffAfterResetAndLinkReset) {
             const size_t value = line.find("value=");
             const u64 at = strtoull(line.c_str() + 23, NULL, 16);
             if (value != std::string::npos && (at == window || at == window + 0x18)) {
-                writes.push_back({static_cast<u32>(at - window), static_cast<u32>(strtoul(line.c_str() + value + 6, NULL, 16))});
+                writes.push_back(
+                    {static_cast<u32>(at - window), static_cast<u32>(strtoul(line.c_str() + value + 6, NULL, 16))});
             }
         }
         bool sequence = false;
@@ -575,7 +576,7 @@ TEST_F(IntegratedLan, MacParametersByDevice) {
         u16 rar;
         bool fpga;
     } cases[] = {{0x1049, 6, false}, {0x10BD, 7, false}, {0x10DE, 7, false}, {0xF0FC, 7, true},
-                 {0xF0FD, 7, true}, {0xF0FE, 7, false}, {0x10EF, 7, false}, {0x1502, 5, false}};
+                 {0xF0FD, 7, true},  {0xF0FE, 7, false}, {0x10EF, 7, false}, {0x1502, 5, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
         lumo_hw hw;
@@ -620,7 +621,7 @@ TEST_F(IntegratedLan, ExtendedConfigurationReplayUsesThePageSelectPair) {
     ASSERT_EQ(OxaWriteEeprom16(handle_, 0x101, 0x1F), 0u);
     ASSERT_EQ(OxaWriteEeprom16(handle_, 0x102, 0x1234), 0u);
     ASSERT_EQ(OxaWriteEeprom16(handle_, 0x103, 5), 0u);
-    lumo_write_reg(hw, 0x0028, 0x08000000u);         // FEXTNVM: software configuration
+    lumo_write_reg(hw, 0x0028, 0x08000000u);          // FEXTNVM: software configuration
     lumo_write_reg(hw, 0x0F00, (0x80u << 16) | 0x8);  // pointer 0x80 (words 0x100 on), OEM bit set
     hw->phy.ops.write_reg_locked = [](lumo_hw*, u32 offset, u16 data) -> s32 {
         Global_LockedWrites.push_back({offset, data});
@@ -659,11 +660,11 @@ std::vector<u16> PhyWrites(const std::string& host, u32 address, u32 reg) {
 TEST_F(IntegratedLan, BoardRegisterValuesComeBackWithEveryResetAndDriveTheReplay) {
     extraWords_.assign(0x100 - 0x40, 0xFFFF);
     extraWords_.insert(extraWords_.end(), {769 << 5, 0x1F, 0x1234, 5});
-    powerUp_ = {{0x0028, 0x08000000u},           // FEXTNVM: software configuration
-                {0x0F00, 0x00800000u},           // EXTCNF_CTRL: words from 0x100, OEM bits not written
-                {0x0F08, 0x00020000u},           // EXTCNF_SIZE: two pairs
-                {0x000C, 0x5Au << 17},           // STRAP: SMBus address 0x5A
-                {0x3004, 0x00000100u}};          // KABGTXD
+    powerUp_ = {{0x0028, 0x08000000u},   // FEXTNVM: software configuration
+                {0x0F00, 0x00800000u},   // EXTCNF_CTRL: words from 0x100, OEM bits not written
+                {0x0F08, 0x00020000u},   // EXTCNF_SIZE: two pairs
+                {0x000C, 0x5Au << 17},   // STRAP: SMBus address 0x5A
+                {0x3004, 0x00000100u}};  // KABGTXD
     Start(0x10EF);
     ASSERT_EQ(Open(), 0u);
     EXPECT_EQ(Reg(handle_, 0x0F08), 0x00020000u) << "from power-up";
@@ -811,8 +812,10 @@ TEST_F(IntegratedLan, PqbK1WorkaroundFollowsTheLinkAndTheNvm) {
         u16 diagnostic;
         bool k1On;
     } cases[] = {
-        {0x0300, true, true, 0x0100, false}, {0x0000, true, true, 0x0100, true},
-        {0x0000, false, true, 0x0100, false}, {0x0300, true, false, 0x4100, true},
+        {0x0300, true, true, 0x0100, false},
+        {0x0000, true, true, 0x0100, true},
+        {0x0000, false, true, 0x0100, false},
+        {0x0300, true, false, 0x4100, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "gigabit 0x" << std::hex << c.gigabitControl << " nvm " << c.nvmK1

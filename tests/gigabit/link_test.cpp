@@ -4,9 +4,9 @@
 // negotiate through the configuration words; the flow-control registers
 // get their values, the PHY information follows the link, and the
 // semaphores are left free.
-#include "tests/gigabit/zqj_port.h"
 #include "shared/lumo/lumo_copper.h"
 #include "shared/lumo/lumo_link.h"
+#include "tests/gigabit/zqj_port.h"
 
 #include <gtest/gtest.h>
 
@@ -51,16 +51,15 @@ protected:
 TEST_F(LinkTest, CopperPortsOfEveryTypeNegotiateAGigabitLink) {
     const struct {
         u16 deviceId;
-        u16 word0f;  // flow control from the NVM (types 13-14 only)
-        u32 mode;    // resolved
+        u16 word0f;    // flow control from the NVM (types 13-14 only)
+        u32 mode;      // resolved
         u32 modelReg;  // a register the PHY model's programming leaves set, and its value
         u16 modelValue;
     } cases[] = {
-        {0x105E, 0x3F0F, lumo_fc_full, 18, 0x1000},   // Ptg: automatic crossover
-        {0x105E, 0x0F0F, lumo_fc_none, 18, 0x1000},
-        {0x107D, 0x2F0F, lumo_fc_tx_pause, 18, 0x1000},
-        {0x108B, 0x0F0F, lumo_fc_full, 20, 0x0870},   // m88 revision 2: clock and downshift
-        {0x10D3, 0x0F0F, lumo_fc_full, 29, 0x0003},   // pqa B1: its amplitude fix
+        {0x105E, 0x3F0F, lumo_fc_full, 18, 0x1000},  // Ptg: automatic crossover
+        {0x105E, 0x0F0F, lumo_fc_none, 18, 0x1000}, {0x107D, 0x2F0F, lumo_fc_tx_pause, 18, 0x1000},
+        {0x108B, 0x0F0F, lumo_fc_full, 20, 0x0870},  // m88 revision 2: clock and downshift
+        {0x10D3, 0x0F0F, lumo_fc_full, 29, 0x0003},  // pqa B1: its amplitude fix
         {0x150C, 0x0F0F, lumo_fc_full, 29, 0x0003},
     };
     for (const auto& c : cases) {
@@ -92,14 +91,14 @@ TEST_F(LinkTest, FlowControlResolvedFromBothAdvertisements) {
     const struct {
         u32 requested;
         bool customPartner;
-        u16 partner;      // register 5 of the partner
+        u16 partner;  // register 5 of the partner
         u16 partner1000t;
         u32 mode;
         u32 speed;
         bool full;
     } cases[] = {
         {lumo_fc_full, false, 0, 0, lumo_fc_full, 1000, true},
-        {lumo_fc_full, true, 0x09E1, 0x0C00, lumo_fc_rx_pause, 1000, true},   // partner: asymmetric only
+        {lumo_fc_full, true, 0x09E1, 0x0C00, lumo_fc_rx_pause, 1000, true},  // partner: asymmetric only
         {lumo_fc_rx_pause, true, 0x05E1, 0x0C00, lumo_fc_rx_pause, 1000, true},
         {lumo_fc_tx_pause, true, 0x0DE1, 0x0C00, lumo_fc_tx_pause, 1000, true},
         {lumo_fc_tx_pause, true, 0x05E1, 0x0C00, lumo_fc_none, 1000, true},
@@ -211,7 +210,7 @@ TEST_F(LinkTest, FiberAndSerdesPortsNegotiateThroughConfigurationWords) {
         u16 word0f;
         bool signal;  // fiber: optical signal on software pin 1
         bool linkUp;
-        u32 txcw;     // the transmit configuration word left in place
+        u32 txcw;  // the transmit configuration word left in place
         u32 mode;
         const char* message;
         u32 ctrlPause;
@@ -269,10 +268,8 @@ TEST_F(LinkTest, DefaultFlowControlComesFromTheNvm) {
         u32 requested;  // what the request becomes
         u32 txcw;       // 0: set-up stopped before the transmit word
     } cases[] = {
-        {0x3F0F, false, 0, lumo_fc_full, 0x800001A0},
-        {0x1F0F, false, 0, lumo_fc_full, 0x800001A0},
-        {0x2F0F, false, 0, lumo_fc_tx_pause, 0x80000120},
-        {0x0F0F, false, 0, lumo_fc_none, 0x80000020},
+        {0x3F0F, false, 0, lumo_fc_full, 0x800001A0},     {0x1F0F, false, 0, lumo_fc_full, 0x800001A0},
+        {0x2F0F, false, 0, lumo_fc_tx_pause, 0x80000120}, {0x0F0F, false, 0, lumo_fc_none, 0x80000020},
         {0x2F0F, true, LUMO_ERR_NVM, lumo_fc_full, 0},
     };
     for (const auto& c : cases) {
@@ -298,12 +295,10 @@ TEST_F(LinkTest, AdvertisementClippedToWhatThePhyMayOffer) {
         u16 reg4Speeds;       // register 4 bits 5-8
         u16 reg9Speeds;       // register 9 bits 8-9
         u16 advertisedAfter;
-        bool denied;          // the gigabit half duplex message
+        bool denied;  // the gigabit half duplex message
     } cases[] = {
-        {0x3F, 0x10, false, 0x0000, 0x0000, 0x10, true},
-        {0x2F, 0x10, true, 0x01E0, 0x0200, 0x2F, false},
-        {0x2F, 0x00, true, 0x01E0, 0x0200, 0x2F, false},
-        {0x2F, 0x0A, true, 0x0140, 0x0000, 0x0A, false},
+        {0x3F, 0x10, false, 0x0000, 0x0000, 0x10, true}, {0x2F, 0x10, true, 0x01E0, 0x0200, 0x2F, false},
+        {0x2F, 0x00, true, 0x01E0, 0x0200, 0x2F, false}, {0x2F, 0x0A, true, 0x0140, 0x0000, 0x0A, false},
         {0x0F, 0x2F, true, 0x01E0, 0x0300, 0x0F, false},  // no gigabit in the mask: register 9 untouched
     };
     for (const auto& c : cases) {
@@ -345,7 +340,7 @@ TEST_F(LinkTest, FiberAndSerdesChecksForceAndReleaseTheLink) {
         bool autonegFailed;  // afterwards
         bool forced;         // CTRL bit 6 afterwards
         u32 txcw;
-        int hasLink;         // -1: not looked at
+        int hasLink;  // -1: not looked at
         const char* message;
     } steps[] = {
         // Fiber: the first look without link and /C/ only notes it, the second forces.
@@ -418,12 +413,12 @@ TEST_F(LinkTest, FirmwareBlockingPhyResetsOwnsTheLink) {
 TEST_F(LinkTest, PhyInformationFollowsTheLink) {
     const struct {
         u16 deviceId;
-        u8 cableIndex;      // m88 cable class
-        bool partner100;    // the partner offers no gigabit
+        u8 cableIndex;    // m88 cable class
+        bool partner100;  // the partner offers no gigabit
         bool noPartner;
         s32 result;
         u16 cable, minCable, maxCable;
-        u32 rx;             // local and remote receiver status
+        u32 rx;  // local and remote receiver status
     } cases[] = {
         {0x105E, 0, false, false, 0, 25, 10, 40, 1},  // the four pair gains: entries 10, 21, 30, 41
         {0x105E, 0, true, false, 0, 255, 0, 0, 255},

@@ -96,8 +96,8 @@ TEST_F(MacTest, ReceiveAddressesLandInTheirRegisters) {
         u32 index;
         u32 low;
         u32 high;
-    } entries[] = {{0, 0x5400, 0x5404}, {1, 0x5408, 0x540C}, {15, 0x5478, 0x547C}, {16, 0x54E0, 0x54E4},
-                   {20, 0x5500, 0x5504}};
+    } entries[] = {
+        {0, 0x5400, 0x5404}, {1, 0x5408, 0x540C}, {15, 0x5478, 0x547C}, {16, 0x54E0, 0x54E4}, {20, 0x5500, 0x5504}};
     for (const auto& e : entries) {
         a[5] = static_cast<u8>(e.index);
         lumo_rar_set(hw, a, e.index);
@@ -157,12 +157,9 @@ TEST_F(MacTest, MulticastHashPicksTheBitOfTheTable) {
         u32 hash;
     } cases[] = {
         {128, 0, 0x00, 0x01, 0x010},  // 01:00:5E:00:00:01
-        {128, 1, 0x00, 0x01, 0x020},
-        {128, 2, 0x00, 0x01, 0x040},
-        {128, 3, 0x00, 0x01, 0x100},
-        {128, 0, 0xAB, 0xCD, 0xCDA},
-        {128, 7, 0xAB, 0xCD, 0xCDA},  // an unknown filter type counts as 0
-        {32, 0, 0xAB, 0xCD, 0x336},   // integrated LAN: 1024 bits
+        {128, 1, 0x00, 0x01, 0x020}, {128, 2, 0x00, 0x01, 0x040}, {128, 3, 0x00, 0x01, 0x100},
+        {128, 0, 0xAB, 0xCD, 0xCDA}, {128, 7, 0xAB, 0xCD, 0xCDA},  // an unknown filter type counts as 0
+        {32, 0, 0xAB, 0xCD, 0x336},                                // integrated LAN: 1024 bits
         {32, 3, 0xAB, 0xCD, 0x36A},
     };
     for (const auto& c : cases) {
@@ -245,8 +242,10 @@ TEST_F(MacTest, LedsFollowTheNvmWordOnCopperAndThePinOnFiber) {
         s32 (*call)(lumo_hw*);
         u32 ledctl;
     } copper[] = {
-        {"setup", lumo_setup_led, 0x0F0F2211u},     {"on", lumo_led_on_generic, 0x0E0F2211u},
-        {"off", lumo_led_off_generic, 0x0F0F2211u}, {"blink", lumo_blink_led_generic, 0x8E0F2211u},
+        {"setup", lumo_setup_led, 0x0F0F2211u},
+        {"on", lumo_led_on_generic, 0x0E0F2211u},
+        {"off", lumo_led_off_generic, 0x0F0F2211u},
+        {"blink", lumo_blink_led_generic, 0x8E0F2211u},
         {"cleanup", lumo_cleanup_led_generic, 0x44332211u},
     };
     for (const auto& s : copper) {
@@ -280,8 +279,8 @@ TEST_F(MacTest, BusInformationFromTheStatusRegister) {
         u32 status;
         u32 type, speed, width;
     } cases[] = {
-        {0x0000, 1, 1, 9},   {0x0800, 1, 2, 9},   {0x1000, 1, 1, 10}, {0x2000, 2, 2, 9},
-        {0x6000, 2, 3, 9},   {0xA000, 2, 5, 9},   {0xE000, 2, 8, 9},  {0x3000, 2, 2, 10},
+        {0x0000, 1, 1, 9}, {0x0800, 1, 2, 9}, {0x1000, 1, 1, 10}, {0x2000, 2, 2, 9},
+        {0x6000, 2, 3, 9}, {0xA000, 2, 5, 9}, {0xE000, 2, 8, 9},  {0x3000, 2, 2, 10},
     };
     u32 made = 0;
     for (const auto& c : cases) {
@@ -401,12 +400,12 @@ TEST_F(MacTest, AdaptiveSpacingRisesUnderCollisionsAndFallsBack) {
         u16 ifs;
         u8 inMode;
     } steps[] = {
-        {400, 1000, 0, 0},   // 1000 frames never raise it, whatever the collisions
+        {400, 1000, 0, 0},                        // 1000 frames never raise it, whatever the collisions
         {400, 1001, 40, 1},  {300, 1200, 40, 1},  // 4 x 300 is not above 1200
-        {301, 1200, 50, 1}, {1000, 2000, 60, 1}, {1000, 2000, 70, 1},
+        {301, 1200, 50, 1},  {1000, 2000, 60, 1}, {1000, 2000, 70, 1},
         {1000, 2000, 80, 1}, {1000, 2000, 80, 1},  // at the ceiling
-        {100, 2000, 80, 1},  // few collisions, many frames: kept
-        {10, 500, 0, 0},     // few frames: back to 0
+        {100, 2000, 80, 1},                        // few collisions, many frames: kept
+        {10, 500, 0, 0},                           // few frames: back to 0
     };
     for (const auto& s : steps) {
         hw->mac.collision_delta = s.collisions;

@@ -4,8 +4,8 @@
 // requests, the multicast list, posted time-outs, the link check, and the
 // PF side's lock, messages, acknowledges and reset events with their
 // counters.
-#include "adapters/module0/varo_i.h"
 #include "access/src/oxaadapter.h"
+#include "adapters/module0/varo_i.h"
 #include "shared/lumo/lumo_mbx.h"
 #include "shared/lumo/lumo_vf.h"
 #include "tests/gigabit/gigabit_host.h"

@@ -48,8 +48,8 @@ PCI_DEVICE Header(u16 vendor, u16 device) {
 TEST(Module0Identity, EveryDeviceOfTheSharedCodeHasItsModuleCode) {
     // lumo_mac_type -> the module's code, written out here on their own
     // so that a slip in the module's table shows.
-    const u32 expected[] = {0, 1, 3, 6, 7, 8, 8, 8, 8, 11, 11, 13, 13, 20, 20, 30, 31, 31, 40,
-                            50, 51, 52, 53, 54, 60, 62, 64, 65, 63, 66};
+    const u32 expected[] = {0,  1,  3,  6,  7,  8,  8,  8,  8,  11, 11, 13, 13, 20, 20,
+                            30, 31, 31, 40, 50, 51, 52, 53, 54, 60, 62, 64, 65, 63, 66};
     ASSERT_EQ(sizeof(expected) / sizeof(expected[0]), static_cast<size_t>(lumo_num_macs));
     for (u32 row = 0; row < Global_LumoDeviceTableRows; ++row) {
         const lumo_device_row& device = Global_LumoDeviceTable[row];
@@ -203,11 +203,11 @@ TEST_F(Module0Test, FillerPicksTheRegisterAndFlashPathsByTypeAndFlags) {
         {0x105E, 0, OxaVaroReadMacRegister32, false, true, _OxaSerialEraseFlashImage},
         {0x105E, 1, OxaVaroReadMacRegister32, false, true, _OxaSerialEraseFlashImage},  // mode 1 not on a zqj
         {0x105E, 2, OxaVaroReadMacRegisterIo32, false, true, _OxaSerialEraseFlashImage},
-        {0x105E, 8, OxaVaroReadMacRegister32, false, false, _OxaSerialEraseFlashImage},  // flash through I/O
+        {0x105E, 8, OxaVaroReadMacRegister32, false, false, _OxaSerialEraseFlashImage},      // flash through I/O
         {0x1502, 1, _OxaGenericReadMacRegister32Pci, true, false, _OxaVrb1EraseFlashImage},  // type 54: the hub's flash
         {0x1509, 1, _OxaGenericReadMacRegister32Pci, true, true, _OxaVaroRegisterSetEraseFlashImage},  // type 64
-        {0x1008, 0, OxaVaroReadMacRegister32, false, true, OxaGenericEraseFlashImage},  // type 6
-        {0x100E, 0, OxaVaroReadMacRegister32, false, true, _OxaSerialEraseFlashImage},  // type 7
+        {0x1008, 0, OxaVaroReadMacRegister32, false, true, OxaGenericEraseFlashImage},                 // type 6
+        {0x100E, 0, OxaVaroReadMacRegister32, false, true, _OxaSerialEraseFlashImage},                 // type 7
     };
     for (const auto& c : cases) {
         OXA_ADAPTER_HANDLE adapter = ModuleAdapter(c.device, c.flags);
@@ -252,16 +252,16 @@ TEST_F(Module0Test, QueueCountsByTypeAndTheSingleQueueDevices) {
         u32 tx;
         u32 rx;
     } cases[] = {
-        {0x1008, 1, 1},   // below type 20
-        {0x105E, 2, 1},   // zqj
-        {0x10DE, 2, 2},   // type 52
-        {0x10DF, 1, 1},   // type 52, a single-queue device
-        {0x10EF, 2, 2},   // type 53
-        {0x10EA, 1, 1},   // type 53, a single-queue device
-        {0x10BD, 1, 1},   // type 51
-        {0x10A7, 4, 4},   // zqn
-        {0x10C9, 16, 16}, // zqp
-        {0x1509, 8, 8},   // zqu
+        {0x1008, 1, 1},    // below type 20
+        {0x105E, 2, 1},    // zqj
+        {0x10DE, 2, 2},    // type 52
+        {0x10DF, 1, 1},    // type 52, a single-queue device
+        {0x10EF, 2, 2},    // type 53
+        {0x10EA, 1, 1},    // type 53, a single-queue device
+        {0x10BD, 1, 1},    // type 51
+        {0x10A7, 4, 4},    // zqn
+        {0x10C9, 16, 16},  // zqp
+        {0x1509, 8, 8},    // zqu
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.device);
@@ -285,16 +285,10 @@ TEST_F(Module0Test, RegisterPathsCheckHandleOffsetAndWindowBeforeAnyAccess) {
         OXA_STATUS memory;
     } cases[] = {
         {zqd, 0x57FC, kNotMapped},  // in range: refused only for the missing window
-        {zqd, 0x5800, kInvalidRegister},
-        {zqd, 0xFFFC, kInvalidRegister},
-        {zqd, 0x10000, kNotMapped},
-        {zqd, 0x20000, kInvalidRegister},
-        {zqe, 0x5800, kNotMapped},
-        {zqe, 0x1FFFC, kNotMapped},
+        {zqd, 0x5800, kInvalidRegister},  {zqd, 0xFFFC, kInvalidRegister},  {zqd, 0x10000, kNotMapped},
+        {zqd, 0x20000, kInvalidRegister}, {zqe, 0x5800, kNotMapped},        {zqe, 0x1FFFC, kNotMapped},
         {zqe, 0x1FFFD, kInvalidRegister},  // the dword would run past the window
-        {zqe, 0x1FFFF, kInvalidRegister},
-        {zqe, 0x20000, kInvalidRegister},
-        {bogus, 0, kInvalidHandle},
+        {zqe, 0x1FFFF, kInvalidRegister}, {zqe, 0x20000, kInvalidRegister}, {bogus, 0, kInvalidHandle},
     };
     simhost::ClearTrace(host_);
     for (const auto& c : cases) {
@@ -347,9 +341,7 @@ TEST_F(Module0Test, ConfigurationSpacePathOnlyOnTheTypesThatHaveIt) {
 // receive-address and VLAN tables move as a whole, each element to the new
 // base plus its displacement (RAH0 included).
 TEST_F(Module0Test, OldestControllerLayoutAgreesWithTheSharedCodes) {
-    const struct {
-        u32 base, bytes;
-    } tables[] = {{0x5200, 0x200}, {0x5400, 0x80}, {0x5600, 0x200}};
+    const struct { u32 base, bytes; } tables[] = {{0x5200, 0x200}, {0x5400, 0x80}, {0x5600, 0x200}};
     for (u32 offset = 0; offset < 0x6000; offset += 4) {
         u32 expected = lumo_translate_register_zqc(offset);
         for (const auto& t : tables) {
@@ -458,8 +450,8 @@ TEST_F(Module0ModelTest, AWordWriteThatDidNotTakeIsAWriteFailure) {
 TEST_F(Module0ModelTest, StatisticsAccumulateOverClearOnReadRegisters) {
     OXA_ADAPTER_HANDLE adapter = Port(OXA_INIT_BOOT_UTILITY);
     u64 counters[OXA_VARO_STATISTICS_COUNT] = {};
-    Controller().Count(0x4074, 5);  // good packets received
-    Controller().Count(0x4000, 2);  // CRC errors
+    Controller().Count(0x4074, 5);      // good packets received
+    Controller().Count(0x4000, 2);      // CRC errors
     Controller().Count(0x4088, 0x100);  // good octets received, low word
     ASSERT_EQ(OxaGetAdapterStatistics(adapter, counters, sizeof(counters)), 0u);
     EXPECT_EQ(counters[26], 5u);
@@ -557,10 +549,9 @@ TEST_F(Module0ModelTest, PacketBufferSplitByType) {
         u32 type;
         int rxKb;  // -1: nothing written
     } cases[] = {
-        {0x1000, 1, -1},  {0x1001, 3, 40},  {0x1008, 6, 40},  {0x100E, 7, 40},  {0x1013, 11, 40},
-        {0x1019, 13, 24}, {0x105E, 20, 32}, {0x108B, 30, 16}, {0x10D3, 31, 16}, {0x1096, 40, 32},
-        {0x1049, 50, 10}, {0x10BD, 51, 6},  {0x10DE, 52, 6},  {0x10EA, 53, -1}, {0x1502, 54, -1},
-        {0x10A7, 60, 32}, {0x10C9, 62, -1}, {0x1509, 64, -1},
+        {0x1000, 1, -1},  {0x1001, 3, 40},  {0x1008, 6, 40},  {0x100E, 7, 40},  {0x1013, 11, 40}, {0x1019, 13, 24},
+        {0x105E, 20, 32}, {0x108B, 30, 16}, {0x10D3, 31, 16}, {0x1096, 40, 32}, {0x1049, 50, 10}, {0x10BD, 51, 6},
+        {0x10DE, 52, 6},  {0x10EA, 53, -1}, {0x1502, 54, -1}, {0x10A7, 60, 32}, {0x10C9, 62, -1}, {0x1509, 64, -1},
     };
     for (const auto& c : cases) {
         OXA_ADAPTER_HANDLE adapter = ModuleAdapter(c.device, OXA_INIT_BOOT_UTILITY);
@@ -590,7 +581,7 @@ TEST_F(Module0ModelTest, PacketSizeFollowsTheSmallerShare) {
         u32 pba;
         u32 size;
     } cases[] = {
-        {32, 0x00100020, 4096},      // 32 KB receive, 16 KB transmit: the allocation limit
+        {32, 0x00100020, 4096},       // 32 KB receive, 16 KB transmit: the allocation limit
         {47, 0x0001002F, 1024 - 17},  // 1 KB transmit
         {1, 0x002F0001, 1024 - 17},   // 1 KB receive
         {48, 0x00000030, 0},          // no transmit share at all: nothing fits
@@ -610,11 +601,11 @@ TEST_F(Module0ModelTest, DriverLoadedBitAndInterruptMaskByType) {
         u32 loadedBit;
         std::vector<std::pair<u32, u32>> masked;  // the writes of masking interrupts
     } cases[] = {
-        {0x1000, 0, 0, {{0x00D8, 0xFFFFFFF7u}}},                                   // type 1
-        {0x1001, 0, 0, {{0x00D8, 0xFFFFFFFFu}}},                                   // type 3
-        {0x1013, 0x5820, 0x08000000u, {{0x00D8, 0xFFFFFFFFu}}},                    // type 11
-        {0x105E, 0x0018, 0x10000000u, {{0x00D8, 0xFFFFFFFFu}}},                    // type 20
-        {0x10D3, 0x5B50, 0x00000008u, {{0x00D8, 0xFFFFFFFFu}, {0x5B68, 0x1Fu}}},    // type 31
+        {0x1000, 0, 0, {{0x00D8, 0xFFFFFFF7u}}},                                  // type 1
+        {0x1001, 0, 0, {{0x00D8, 0xFFFFFFFFu}}},                                  // type 3
+        {0x1013, 0x5820, 0x08000000u, {{0x00D8, 0xFFFFFFFFu}}},                   // type 11
+        {0x105E, 0x0018, 0x10000000u, {{0x00D8, 0xFFFFFFFFu}}},                   // type 20
+        {0x10D3, 0x5B50, 0x00000008u, {{0x00D8, 0xFFFFFFFFu}, {0x5B68, 0x1Fu}}},  // type 31
         {0x10A7, 0x0018, 0x10000000u, {{0x00D8, 0xFFFFFFFFu}, {0x1528, 0xFFFFFFFFu}, {0x5B68, 0x3FFu}}},
         {0x10C9, 0x0018, 0x10000000u, {{0x00D8, 0xFFFFFFFFu}, {0x1528, 0xFFFFFFFFu}, {0x5B68, 0x01FFFFFFu}}},
     };
@@ -764,15 +755,13 @@ TEST_F(Module0ModelTest, StatisticsByGenerationAndPair) {
         u32 counter;
         u64 expected;
     } cases[] = {
-        {0x10A7, 0x4104, 7, 67, 7},          // zqn: the counters past 0x40FC
-        {0x10A7, 0x4138, 9, 76, 9},
-        {0x10A7, 0x412C, 2, 74, 2ull << 32},  // the high word of a pair
-        {0x10A7, 0x40FC, 4, 53, 4},          // read for counter 53 first, then 66 finds it cleared
-        {0x105E, 0x403C, 6, 13, 6},          // below type 60 0x403C feeds counter 13
-        {0x10A7, 0x403C, 6, 64, 6},          // from type 60 counter 64
-        {0x1000, 0x4004, 5, 1, 0},           // zqc: no alignment-error register
-        {0x1000, 0x40B4, 5, 37, 0},
-        {0x100E, 0x40B4, 5, 37, 5},          // zqa has it
+        {0x10A7, 0x4104, 7, 67, 7},                                       // zqn: the counters past 0x40FC
+        {0x10A7, 0x4138, 9, 76, 9}, {0x10A7, 0x412C, 2, 74, 2ull << 32},  // the high word of a pair
+        {0x10A7, 0x40FC, 4, 53, 4},                              // read for counter 53 first, then 66 finds it cleared
+        {0x105E, 0x403C, 6, 13, 6},                              // below type 60 0x403C feeds counter 13
+        {0x10A7, 0x403C, 6, 64, 6},                              // from type 60 counter 64
+        {0x1000, 0x4004, 5, 1, 0},                               // zqc: no alignment-error register
+        {0x1000, 0x40B4, 5, 37, 0}, {0x100E, 0x40B4, 5, 37, 5},  // zqa has it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.device << " " << c.reg);
@@ -841,9 +830,9 @@ TEST_F(Module0ModelTest, WakeupPagesGoThroughTheEnablePage) {
         }
         char select[16];
         snprintf(select, sizeof(select), "W 31=0x%04X", c.pageSelect);
-        EXPECT_EQ(commands, (std::vector<std::string>{"W 31=0x6020", "R 17", "W 17=0x0001", "W 17=0x0005", select,
-                                                      "W 17=0x0012", c.read ? "R 18" : "W 18=0xBEEF", "W 31=0x6020",
-                                                      "W 17=0x0031"}));
+        EXPECT_EQ(commands,
+                  (std::vector<std::string>{"W 31=0x6020", "R 17", "W 17=0x0001", "W 17=0x0005", select, "W 17=0x0012",
+                                            c.read ? "R 18" : "W 18=0xBEEF", "W 31=0x6020", "W 17=0x0031"}));
         EXPECT_EQ(hw->phy.addr, 1u);
     }
     u16 enable = 0;

@@ -489,39 +489,62 @@ TEST_F(Module0Eeprom, ManageabilityCrcSequencesPerMacType) {
     struct Case {
         const char* name;
         u32 type;
-        std::map<u32, u16> set;            // mode and pointer words
-        std::vector<u16> asf2;             // pointer words with a block in the image
-        std::vector<u16> sideband;         // pointer words with a sideband block
-        std::vector<u32> changed;          // words the sequence writes
+        std::map<u32, u16> set;     // mode and pointer words
+        std::vector<u16> asf2;      // pointer words with a block in the image
+        std::vector<u16> sideband;  // pointer words with a sideband block
+        std::vector<u32> changed;   // words the sequence writes
     };
     const u16 B50 = asf2Block(0x50);
     const Case cases[] = {
         {"zqa", 7, {}, {}, {}, {0xF7}},
         {"zqb: ASF1 and the ASF2 checksum", 11, {{0xF8, 0x0003}, {0x300, 0x1234}}, {}, {}, {0xF7, 0x35C}},
         {"zqj mode 000", 20, {}, {0xFA, 0xFB, 0xFC, 0xFD}, {}, {0xF7, asf2Block(0xFA), asf2Block(0xFB)}},
-        {"zqj mode 010", 20, {{0x13, 0x0200}}, {0xFA, 0xFB, 0xFC, 0xFD}, {},
+        {"zqj mode 010",
+         20,
+         {{0x13, 0x0200}},
+         {0xFA, 0xFB, 0xFC, 0xFD},
+         {},
          {0xF7, asf2Block(0xFA), asf2Block(0xFB), asf2Block(0xFC), asf2Block(0xFD)}},
         {"zql, second layout", 30, {{0x10, 0x0001}}, {}, {}, {0x137}},
         {"zql, first layout", 30, {}, {}, {}, {0xF7}},
         {"zqm", 31, {}, {0xFA}, {}, {}},
         {"zqwlan mode 000", 40, {{0x44, 0x300}}, {0x45, 0x48}, {}, {0x3B7, asf2Block(0x45)}},
-        {"zqwlan mode 010", 40, {{0x13, 0x0200}}, {0x45, 0x48, 0x44, 0x40, 0x46, 0x47}, {},
+        {"zqwlan mode 010",
+         40,
+         {{0x13, 0x0200}},
+         {0x45, 0x48, 0x44, 0x40, 0x46, 0x47},
+         {},
          {asf2Block(0x45), asf2Block(0x48), asf2Block(0x44), asf2Block(0x40), asf2Block(0x46), asf2Block(0x47)}},
         {"zqn mode 000", 60, {{0x56, 0x300}}, {0x50, 0x57, 0x58}, {}, {0x3B7, B50, asf2Block(0x57)}},
-        {"zqp mode 010", 62, {{0x54, 0x0200}}, {0x50, 0x57, 0x56, 0x58, 0x59, 0x5B}, {},
+        {"zqp mode 010",
+         62,
+         {{0x54, 0x0200}},
+         {0x50, 0x57, 0x56, 0x58, 0x59, 0x5B},
+         {},
          {B50, asf2Block(0x57), asf2Block(0x56), asf2Block(0x58), asf2Block(0x59), asf2Block(0x5B)}},
         {"zqu mode 000", 64, {}, {}, {0x57, 0x11, 0x91, 0xD1, 0x111}, {}},
-        {"zqu mode 010", 64, {{0x54, 0x0200}}, {}, {0x57, 0x11, 0x91, 0xD1, 0x111},
+        {"zqu mode 010",
+         64,
+         {{0x54, 0x0200}},
+         {},
+         {0x57, 0x11, 0x91, 0xD1, 0x111},
          {0x3C1, 0x3C9, 0x3D1, 0x3D9, 0x3E1}},
         {"zqx, no pointer", 65, {{0x51, 0xFFFF}}, {}, {}, {}},
         // Word 0x51 points at 0x4D: the blocks behind 0x50, 0x54 and 0x58;
         // the mode is the word after the one word 0x50 points at.
-        {"zqx mode 000", 65, {{0x51, 0x4D}}, {0x50, 0x54, 0x58, 0x53, 0x52, 0x55, 0x5A, 0x5B}, {},
+        {"zqx mode 000",
+         65,
+         {{0x51, 0x4D}},
+         {0x50, 0x54, 0x58, 0x53, 0x52, 0x55, 0x5A, 0x5B},
+         {},
          {B50, asf2Block(0x54), asf2Block(0x58)}},
-        {"zqx mode 010", 65, {{0x51, 0x4D}, {static_cast<u32>(B50 + 1), 0x0200}},
-         {0x50, 0x54, 0x58, 0x53, 0x52, 0x55, 0x5A, 0x5B}, {},
-         {B50, asf2Block(0x54), asf2Block(0x58), asf2Block(0x53), asf2Block(0x52), asf2Block(0x55),
-          asf2Block(0x5A), asf2Block(0x5B)}},
+        {"zqx mode 010",
+         65,
+         {{0x51, 0x4D}, {static_cast<u32>(B50 + 1), 0x0200}},
+         {0x50, 0x54, 0x58, 0x53, 0x52, 0x55, 0x5A, 0x5B},
+         {},
+         {B50, asf2Block(0x54), asf2Block(0x58), asf2Block(0x53), asf2Block(0x52), asf2Block(0x55), asf2Block(0x5A),
+          asf2Block(0x5B)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

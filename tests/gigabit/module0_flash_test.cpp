@@ -47,7 +47,7 @@ simhost::ByteRun EepromWords(u16 word0F, bool validChecksum) {
 }
 
 struct FlashSetup {
-    std::string chip;      // "": the host's default part for the size
+    std::string chip;  // "": the host's default part for the size
     u32 bytes = 65536;
     u32 windowBytes = 0x20000;  // BAR 1
     u16 word0F = 0;
@@ -58,7 +58,7 @@ struct FlashSetup {
     u32 eraseMs = 0;
     u32 flags = OXA_INIT_BOOT_UTILITY;  // the boot utility's
     u16 device = 0x105E;
-    bool msixBar = false;    // a third memory BAR (the MSI-X window)
+    bool msixBar = false;  // a third memory BAR (the MSI-X window)
     bool nvmInFlash = false;
     bool flashHostAccess = false;
     bool eepromInvalid = false;  // EECD bit 8 reads 0
@@ -144,10 +144,20 @@ TEST_F(Module0Flash, IdentifiesTheChipItsSizeAndTheUsableSizeOnFirstQuery) {
         u32 physical;  // the chip
     } cases[] = {
         {"the default host's 64 KB part", {"", 65536, 0x20000, 0x0000, true}, 0x20FC, 65536, 65536},
-        {"1 MB limited to 512 KB by word 0x0F", {"0x1F45", 1u << 20, 1u << 20, 0x0300, true}, 0x1F45, 1u << 19, 1u << 20},
-        {"word 0x0F not trusted without a valid checksum", {"0x1F45", 1u << 20, 1u << 20, 0x0300, false}, 0x1F45,
-         65536, 1u << 20},
-        {"an older part found by its 0xAB answer", {"0x9D7D", 1u << 18, 1u << 18, 0x0200, true}, 0x9D7D, 1u << 18,
+        {"1 MB limited to 512 KB by word 0x0F",
+         {"0x1F45", 1u << 20, 1u << 20, 0x0300, true},
+         0x1F45,
+         1u << 19,
+         1u << 20},
+        {"word 0x0F not trusted without a valid checksum",
+         {"0x1F45", 1u << 20, 1u << 20, 0x0300, false},
+         0x1F45,
+         65536,
+         1u << 20},
+        {"an older part found by its 0xAB answer",
+         {"0x9D7D", 1u << 18, 1u << 18, 0x0200, true},
+         0x9D7D,
+         1u << 18,
          1u << 18},
         {"a size code above the chip's size", {"", 131072, 0x20000, 0x0700, true}, 0x20FD, 131072, 131072},
     };
@@ -191,13 +201,12 @@ TEST_F(Module0Flash, UsableSizeFollowsWord0FByMacType) {
         bool validChecksum;
         u32 size;
     } cases[] = {
-        {20, 0x0300, true, 512u << 10},   // bits 10-8 = 3
-        {20, 0x0300, false, 64u << 10},   // not trusted
-        {20, 0x0700, true, 8192u << 10},
-        {11, 0x0300, true, 128u << 10},   // below type 20: bits 10-9 = 1
-        {64, 0x0200, true, 128u << 10},   // bit 5 clear: 128 KB less
-        {64, 0x0220, true, 256u << 10},   // bit 5 set: as coded
-        {64, 0x0100, true, 128u << 10},   // 128 KB is not above 128 KB
+        {20, 0x0300, true, 512u << 10},                                   // bits 10-8 = 3
+        {20, 0x0300, false, 64u << 10},                                   // not trusted
+        {20, 0x0700, true, 8192u << 10}, {11, 0x0300, true, 128u << 10},  // below type 20: bits 10-9 = 1
+        {64, 0x0200, true, 128u << 10},                                   // bit 5 clear: 128 KB less
+        {64, 0x0220, true, 256u << 10},                                   // bit 5 set: as coded
+        {64, 0x0100, true, 128u << 10},                                   // 128 KB is not above 128 KB
         {64, 0x0000, true, 64u << 10},
     };
     for (const auto& c : cases) {
@@ -289,11 +298,20 @@ TEST_F(Module0Flash, WritesAnImageThroughTheWindowOrTheLinesAndReadsItBack) {
         size_t maxWrites;
         std::vector<u32> progress;  // the lines' write starts over after the window's first byte
     } cases[] = {
-        {"bytes programmed through the flash window", OXA_INIT_BOOT_UTILITY, false, "ioctl 0x801/19 ", 4096, 4096,
+        {"bytes programmed through the flash window",
+         OXA_INIT_BOOT_UTILITY,
+         false,
+         "ioctl 0x801/19 ",
+         4096,
+         4096,
          {0, 25, 50, 75}},
-        {"bytes programmed through the I/O window", 0x68000008, false, "ioctl 0x801/7 ", 4096, 4096,
-         {0, 25, 50, 75}},
-        {"the window refuses: the chip is programmed on its lines", OXA_INIT_BOOT_UTILITY, true, "ioctl 0x801/19 ", 25, 25,
+        {"bytes programmed through the I/O window", 0x68000008, false, "ioctl 0x801/7 ", 4096, 4096, {0, 25, 50, 75}},
+        {"the window refuses: the chip is programmed on its lines",
+         OXA_INIT_BOOT_UTILITY,
+         true,
+         "ioctl 0x801/19 ",
+         25,
+         25,
          {0, 0, 25, 50, 75}},
     };
     for (const auto& c : cases) {
@@ -510,7 +528,8 @@ TEST_F(Module0Flash, DefaultLayoutsOfTheNewestGenerationsReachTheirFlash) {
         oxatest::RemoveTree(HostFile("flash.bin"));
         MakeHost(setup);
         ASSERT_EQ(oxatest::ReconnectCore(), 0u);
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &adapter_, OXA_INIT_BOOT_UTILITY), 0u);
+        ASSERT_EQ(
+            OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &adapter_, OXA_INIT_BOOT_UTILITY), 0u);
         EXPECT_NE(adapter_->MsixWindow, 0u);
         u32 presence = 0;
         ASSERT_EQ(OxaReadMacRegister32(adapter_, 0x5BBC, &presence), 0u);

@@ -67,8 +67,8 @@ protected:
             if (writes.empty()) {
                 firstUs = us;
             }
-            writes.push_back({static_cast<u32>(strtoul(line.c_str() + line.find('=') + 1, NULL, 16)),
-                              (us - firstUs) / 1000u});
+            writes.push_back(
+                {static_cast<u32>(strtoul(line.c_str() + line.find('=') + 1, NULL, 16)), (us - firstUs) / 1000u});
         }
         return writes;
     }

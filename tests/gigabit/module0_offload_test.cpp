@@ -12,13 +12,13 @@
 #include "adapters/module0/varo_i.h"
 
 #include "access/src/device_i.h"
-#include "access/src/hwbus_i.h"
 #include "access/src/devicegen_i.h"
+#include "access/src/hwbus_i.h"
 #include "access/src/oxamain.h"
 #include "access/src/oxamodules.h"
-#include "access/src/pciexp_i.h"
 #include "access/src/oxaoffload.h"
 #include "access/src/oxaos.h"
+#include "access/src/pciexp_i.h"
 #include "simhost/hostimpl.h"
 #include "tests/support/core.h"
 #include "tests/support/testsupport.h"
@@ -59,7 +59,8 @@ protected:
     // extended descriptors both ways.
     OXA_ADAPTER_HANDLE Running(BOOLEAN extended = TRUE) {
         OXA_ADAPTER_HANDLE handle = NULL;
-        EXPECT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
+        EXPECT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS),
+                  0u);
         EXPECT_EQ(OxaStartAdapter(handle), 0u);
         EXPECT_EQ(OxaSetTransmitUnit(handle, 1), 0u);
         EXPECT_EQ(OxaSetReceiveUnit(handle, 1), 0u);
@@ -280,8 +281,11 @@ TEST_F(Module0Offload, TheTimestampRequestPerType) {
         u32 d2;
         u32 d3;
         OXA_STATUS status;
-    } const rows[] = {{62, 0x00080000u, 0, 0}, {63, 0x00080000u, 0, 0}, {64, 0x00080000u, 0, 0},
-                      {52, 0, 0x10u, 0},        {20, 0, 0, kNotImplemented}};
+    } const rows[] = {{62, 0x00080000u, 0, 0},
+                      {63, 0x00080000u, 0, 0},
+                      {64, 0x00080000u, 0, 0},
+                      {52, 0, 0x10u, 0},
+                      {20, 0, 0, kNotImplemented}};
     for (const auto& row : rows) {
         handle->MacType = row.type;
         u32 d[4] = {0, 0, 0, 0};
@@ -567,8 +571,7 @@ TEST_F(Module0Offload, AnEtherTypeFilterSteersALoopedFrameToItsQueue) {
     ASSERT_EQ(OxaSetCurrentRxQueue(handle, 0), 0u);
     ASSERT_EQ(OxaEnableEth2FilterRx(handle, 1, 2, 0x88B5, 1), 0u);
     const std::vector<u8> frame = Frame(handle, 100, 0x88B5);
-    ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), static_cast<u32>(frame.size()), 500, NULL),
-              0u);
+    ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), static_cast<u32>(frame.size()), 500, NULL), 0u);
     // The write-back as the model left it: D0 bit 15 and index 2.
     const auto& rxQueue = OXA_VARO_INTERFACE(handle)->RxQueues[1];
     u32 d0 = 0;
@@ -654,9 +657,9 @@ TEST_F(Module0Offload, PacketBufferOfTheZqnZqpAndZquOnTheirModels) {
     struct Case {
         u16 device;
         u32 macType;
-        u32 size;      // bytes
-        u32 txFirst;   // dwords
-        u32 a, b;      // two dwords at the same offset of their page or region
+        u32 size;     // bytes
+        u32 txFirst;  // dwords
+        u32 a, b;     // two dwords at the same offset of their page or region
     };
     const Case cases[] = {
         {0x10A7, OXA_VARO_MAC_ZQN, 48 * 1024, 32 * 256, 5, 1024 + 5},
@@ -1356,4 +1359,3 @@ TEST_F(Module0Sriov, PfMailToAVfWithoutAMailboxIsRefused) {
 }
 
 }  // namespace
-

@@ -183,7 +183,8 @@ TEST_F(Module0Open, InventoryFlagsLoadTheDriverSplitTheBufferAndResetAtRelease) 
     EXPECT_GE(at, 0) << text;
     ASSERT_FALSE(r.empty());
     EXPECT_TRUE(r.back().write && r.back().offset == 0x0018 && (r.back().value & 0x10000000u) == 0)
-        << "the driver-loaded bit is cleared last\n" << text;
+        << "the driver-loaded bit is cleared last\n"
+        << text;
     EXPECT_GE(ClockUs() - before, 520000u) << "500 ms after the stop, 10 ms after it and after the reload";
 }
 
@@ -208,8 +209,9 @@ TEST_F(Module0Open, UnsupportedDeviceIsNotOpenedByTheModule) {
     const OXA_DEVICE_LOCATION location = OxaLocationFromWords(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0);
     EXPECT_FALSE(OxaIsSupportedDeviceModule0(&location));
     OXA_DEVICE record = {};
-    EXPECT_EQ(OxaInitializeAdapterModule0(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, &record, &handle, OXA_INIT_BOOT_UTILITY),
-              0xC86A201Fu);
+    EXPECT_EQ(
+        OxaInitializeAdapterModule0(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, &record, &handle, OXA_INIT_BOOT_UTILITY),
+        0xC86A201Fu);
     EXPECT_EQ(Open(OXA_INIT_BOOT_UTILITY, &handle), 0xC86A201Fu);
     EXPECT_EQ(handle, nullptr);
 }
@@ -311,12 +313,12 @@ TEST_F(Module0Open, InventoryFlagsOpenAndReleaseRegisterSequences) {
     ASSERT_EQ(Open(OXA_INIT_DIAGNOSTICS, &handle), 0u);
     const OXA_UPTR window = handle->RegisterWindow;
     EXPECT_EQ(Text(Registers(window)),
-              "R 0x5B58\nW 0x5B58=0x2\n"  // the family's MAC set-up: software semaphore 2, bit 1
-              "R 0x5B50\nW 0x5B50=0x0\n"  // software semaphore bit 0 cleared
-              "R 0x0010\n"                // the NVM parameters: the EEPROM control register
-              "R 0x0008\n"                // bus information: the function
+              "R 0x5B58\nW 0x5B58=0x2\n"         // the family's MAC set-up: software semaphore 2, bit 1
+              "R 0x5B50\nW 0x5B50=0x0\n"         // software semaphore bit 0 cleared
+              "R 0x0010\n"                       // the NVM parameters: the EEPROM control register
+              "R 0x0008\n"                       // bus information: the function
               "R 0x0018\nW 0x0018=0x10000000\n"  // driver loaded
-              "W 0x1000=0x20\nR 0x1000\n");       // 32 KB receive share, and the packet size from it
+              "W 0x1000=0x20\nR 0x1000\n");      // 32 KB receive share, and the packet size from it
     simhost::ClearTrace(host_);
     ASSERT_EQ(OxaReleaseAdapter(handle), 0u);
     std::string stop = "R 0x0400\nW 0x0400=0x0\nR 0x0100\nW 0x0100=0x0\n";  // both units off
@@ -325,15 +327,16 @@ TEST_F(Module0Open, InventoryFlagsOpenAndReleaseRegisterSequences) {
         snprintf(line, sizeof(line), "R 0x%04X\nW 0x%04X=0x0\n", 0x5404 + 8 * entry, 0x5404 + 8 * entry);
         stop += line;
     }
-    stop += "W 0x5800=0x0\n"         // wake-up off
-            "W 0x00D8=0xFFFFFFFF\n";  // every interrupt masked
+    stop +=
+        "W 0x5800=0x0\n"          // wake-up off
+        "W 0x00D8=0xFFFFFFFF\n";  // every interrupt masked
     const std::string text = Text(Registers(window));
     ASSERT_EQ(text.compare(0, stop.size(), stop), 0) << text;
     const std::string tail =
-        "W 0x1000=0x20\nR 0x1000\n"                  // the receive share again after the reset
-        "R 0x0018\nW 0x0018=0x10000000\n"            // still loaded while resetting
-        "R 0x0018\nW 0x0018=0x10002000\n"            // NVM reload
-        "R 0x0018\nW 0x0018=0x0\n";                  // the driver unloaded, last
+        "W 0x1000=0x20\nR 0x1000\n"        // the receive share again after the reset
+        "R 0x0018\nW 0x0018=0x10000000\n"  // still loaded while resetting
+        "R 0x0018\nW 0x0018=0x10002000\n"  // NVM reload
+        "R 0x0018\nW 0x0018=0x0\n";        // the driver unloaded, last
     ASSERT_GE(text.size(), stop.size() + tail.size());
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
     // Between them the PHY reset and the controller reset: master disable,
@@ -355,12 +358,14 @@ TEST_F(Module0Open, EveryFamilyOpensAndReleasesUnderBothFlagSets) {
         u32 txQueues;
         u32 capabilities;  // with full init
     } cases[] = {
-        {0x1000, 1, 1, 0},       {0x1001, 3, 1, 0},      {0x1008, 6, 1, 0},      {0x100E, 7, 1, 0},
-        {0x1079, 8, 1, 0},       {0x1076, 11, 1, 0},     {0x1019, 13, 1, 0},     {0x105E, 20, 2, 0x2055},
-        {0x108B, 30, 2, 0x2055}, {0x10D3, 31, 2, 0x12055}, {0x1096, 40, 2, 0x2055}, {0x1049, 50, 1, 0x2055},
-        {0x10BD, 51, 1, 0x2055}, {0x10DE, 52, 2, 0x16055}, {0x10EF, 53, 2, 0x6055}, {0x1502, 54, 2, 0x6055},
-        {0x10A7, 60, 4, 0x2055}, {0x10C9, 62, 16, 0x0809E055}, {0x1509, 64, 8, 0x0D652055},
-        {0x1521, 65, 8, 0x0D652055}, {0xF0F3, 31, 2, 0x12055}, {0x10CA, 63, 1, 0x2055},
+        {0x1000, 1, 1, 0},           {0x1001, 3, 1, 0},           {0x1008, 6, 1, 0},
+        {0x100E, 7, 1, 0},           {0x1079, 8, 1, 0},           {0x1076, 11, 1, 0},
+        {0x1019, 13, 1, 0},          {0x105E, 20, 2, 0x2055},     {0x108B, 30, 2, 0x2055},
+        {0x10D3, 31, 2, 0x12055},    {0x1096, 40, 2, 0x2055},     {0x1049, 50, 1, 0x2055},
+        {0x10BD, 51, 1, 0x2055},     {0x10DE, 52, 2, 0x16055},    {0x10EF, 53, 2, 0x6055},
+        {0x1502, 54, 2, 0x6055},     {0x10A7, 60, 4, 0x2055},     {0x10C9, 62, 16, 0x0809E055},
+        {0x1509, 64, 8, 0x0D652055}, {0x1521, 65, 8, 0x0D652055}, {0xF0F3, 31, 2, 0x12055},
+        {0x10CA, 63, 1, 0x2055},
     };
     for (const u32 flags : {OXA_INIT_BOOT_UTILITY, OXA_INIT_DIAGNOSTICS}) {
         for (const auto& c : cases) {
@@ -455,7 +460,8 @@ TEST_F(Module0Open, StationAddressOfEachPortFromItsReceiveAddressRegisters) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.function);
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, c.function), 0, 0, 0, NULL, &handle, OXA_INIT_BOOT_UTILITY),
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, c.function), 0, 0, 0, NULL, &handle,
+                                       OXA_INIT_BOOT_UTILITY),
                   0u);
         simhost::ClearTrace(host_);
         u8 mac[6] = {};
@@ -756,7 +762,7 @@ TEST_F(Module0Open, EnergyEfficientEthernetSlotsByGeneration) {
         OXA_STATUS force;
     } cases[] = {
         {0x1509, kNotImplemented, kNotImplemented},  // zqu: no EEE slots
-        {0x1521, 0, 0},                               // zqx: slots and the switch
+        {0x1521, 0, 0},                              // zqx: slots and the switch
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.device);

@@ -35,7 +35,8 @@ protected:
         MakeHost(setup);
         EXPECT_EQ(oxatest::ReconnectCore(), 0u);
         OXA_ADAPTER_HANDLE handle = NULL;
-        EXPECT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_BOOT_UTILITY), 0u);
+        EXPECT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_BOOT_UTILITY),
+                  0u);
         simhost::ClearTrace(host_);
         return handle;
     }

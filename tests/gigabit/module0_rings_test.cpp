@@ -251,8 +251,7 @@ TEST_F(Module0Rings, QueueSelectionAllocationAmountsAndReleaseOfOneQueue) {
     EXPECT_EQ(_OxaVaroAllocateTransmitResourcesPerQueue(handle, 0xFFFFFFFAu, 0, &varo->TxQueues[1]), 0u)
         << "a queue with a ring keeps it";
     _OxaVaroFreeTransmitResourcesPerQueue(handle, &varo->TxQueues[1]);
-    EXPECT_EQ(_OxaVaroAllocateTransmitResourcesPerQueue(handle, 0xFFFFFFFAu, 0, &varo->TxQueues[1]),
-              kAllocationFailed)
+    EXPECT_EQ(_OxaVaroAllocateTransmitResourcesPerQueue(handle, 0xFFFFFFFAu, 0, &varo->TxQueues[1]), kAllocationFailed)
         << "a count that wraps to 0";
     // Selecting the queue again allocates and programs its ring.
     EXPECT_EQ(OxaSetCurrentTxQueue(handle, 1), 0u);
@@ -531,7 +530,8 @@ TEST_F(Module0Rings, FreeDescriptorCountsAndTheEndOfPacketRule) {
     u32 count = 9;
     ASSERT_EQ(_OxaGetTransmitDescriptorCountOnQueue(handle, 0, &count), 0u);
     EXPECT_EQ(count, 0u);
-    EXPECT_EQ(OxaSetResourceCalculationMethod(handle, 4, 1), kInvalidParameter) << "head write-back is for 60 and above";
+    EXPECT_EQ(OxaSetResourceCalculationMethod(handle, 4, 1), kInvalidParameter)
+        << "head write-back is for 60 and above";
     EXPECT_EQ(OxaGetSupportedResourceMethods(handle, 1), 3u);
 }
 
@@ -726,7 +726,8 @@ TEST_F(Module0Rings, IntegratedLanLoopsBackInItsInterconnect) {
         MakeHost(oxatest::HostBuilder(c.preset).Driver().Setup());
         ASSERT_EQ(oxatest::ReconnectCore(), 0u);
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 0, 0x19, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
+        ASSERT_EQ(
+            OxaInitializeAdapter(OxaMakeLocationWord(0, 0, 0x19, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
         ASSERT_EQ(OXA_VARO_TYPE(handle), c.type);
         ASSERT_EQ(OxaStartAdapter(handle), 0u);
         ASSERT_EQ(OxaSetTransmitUnit(handle, 1), 0u);
@@ -807,14 +808,14 @@ TEST_F(Module0Rings, IntegratedLanPhyLoopbackBelowGigabitAndOnThe10100Phy) {
     const u32 kPkf = 0x02A80310;
     const struct {
         const char* preset;
-        u32 phyId;               // 0: the preset's own PHY
+        u32 phyId;  // 0: the preset's own PHY
         u32 mode;
         u32 forced;
-        u16 interconnect;        // Dastrel register 0x1F afterwards (0: not written)
-        std::vector<u16> phy0;   // the script's PHY control writes
-        u32 ctrl;                // CTRL & 0x1B41
-        u32 speed;               // the link state's speed bits (0: not checked)
-        const char* line;        // a debug line of the script
+        u16 interconnect;       // Dastrel register 0x1F afterwards (0: not written)
+        std::vector<u16> phy0;  // the script's PHY control writes
+        u32 ctrl;               // CTRL & 0x1B41
+        u32 speed;              // the link state's speed bits (0: not checked)
+        const char* line;       // a debug line of the script
     } cases[] = {
         {"vrb", 0, 2, 0x02, 0x2190, {0x4100}, 0x1841, 0x02, "Asmor 10mbit loopback link detected after"},
         {"vrb", 0, 2, 0x08, 0x2390, {0x6100, 0x6100}, 0x1941, 0x08, "Asmor 100mbit loopback link detected after"},
@@ -827,12 +828,12 @@ TEST_F(Module0Rings, IntegratedLanPhyLoopbackBelowGigabitAndOnThe10100Phy) {
         SCOPED_TRACE(testing::Message() << c.preset << " phy 0x" << std::hex << c.phyId << " mode " << c.mode
                                         << " forced 0x" << c.forced);
         const u32 phyId = c.phyId;
-        MakeHost(oxatest::HostBuilder(c.preset).Driver().EditDevice(0, [phyId](simhost::DeviceSpec& d) {
-            d.phyId = phyId;
-        }));
+        MakeHost(oxatest::HostBuilder(c.preset).Driver().EditDevice(
+            0, [phyId](simhost::DeviceSpec& d) { d.phyId = phyId; }));
         ASSERT_EQ(oxatest::ReconnectCore(), 0u);
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 0, 0x19, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
+        ASSERT_EQ(
+            OxaInitializeAdapter(OxaMakeLocationWord(0, 0, 0x19, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
         ASSERT_EQ(OxaStartAdapter(handle), 0u);
         ASSERT_EQ(OxaSetTransmitUnit(handle, 1), 0u);
         ASSERT_EQ(OxaSetReceiveUnit(handle, 1), 0u);
@@ -969,7 +970,8 @@ TEST_F(Module0Rings, SingleQueuePartSelectsQueue0AndReprogramsItsRingForExtended
     }));
     ASSERT_EQ(oxatest::ReconnectCore(), 0u);
     OXA_ADAPTER_HANDLE handle = NULL;
-    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 0, 0x19, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
+    ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 0, 0x19, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS),
+              0u);
     ASSERT_EQ(OXA_VARO_TYPE(handle), 52u);
     ASSERT_EQ(OxaStartAdapter(handle), 0u);
     ASSERT_EQ(OxaGetTxQueueCount(handle), 1u);
@@ -1153,7 +1155,8 @@ TEST_F(Module0Rings, ZqnSerdesLoopsBackInItsTransceiver) {
                      .Setup());
         ASSERT_EQ(oxatest::ReconnectCore(), 0u);
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 1, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS),
+                  0u);
         ASSERT_EQ(OXA_VARO_TYPE(handle), 60u);
         ASSERT_EQ(OxaStartAdapter(handle), 0u);
         ASSERT_EQ(OxaSetTransmitUnit(handle, 1), 0u);

@@ -51,14 +51,15 @@ TEST_F(OldFamiliesModule0, OpenIdentifyLinkAndAddress) {
         u32 phyId;
         bool copper;
     } ports[] = {
-        {0x1000, 0, false}, {0x1001, 0, false}, {0x1004, 0x01410C50, true},
+        {0x1000, 0, false},         {0x1001, 0, false}, {0x1004, 0x01410C50, true},
         {0x1008, 0x01410C30, true}, {0x1009, 0, false},
     };
     for (const auto& p : ports) {
         SCOPED_TRACE(p.device);
         Start(p.device);
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS),
+                  0u);
         u32 id = 0xEEEE;
         const OXA_STATUS idStatus = OxaGetPhyId(handle, &id);
         if (p.copper) {
@@ -101,7 +102,8 @@ TEST_F(OldFamiliesModule0, LinkPartnerKeyDecidesTheFiberLink) {
         keys.linkPartner = c.partner;
         Start(0x1000, keys);
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS), 0u);
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS),
+                  0u);
         OXA_LINK_SETTINGS settings;
         ASSERT_EQ(OxaGetLinkSettings(handle, &settings), 0u);
         OXA_LINK_STATE state;
@@ -197,7 +199,8 @@ TEST_F(OldFamiliesModule0, ChecksumFollowsAWrittenWord) {
         SCOPED_TRACE(device);
         Start(device);
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_BOOT_UTILITY), 0u);
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_BOOT_UTILITY),
+                  0u);
         EXPECT_EQ(OxaWriteEeprom16(handle, 0x30, 0x0140), 0u);
         EXPECT_EQ(OxaUpdateEepromChecksum(handle), 0u);
         const std::vector<u16> words = oxatest::ReadWords(host_ + "/port.eeprom");
@@ -220,7 +223,8 @@ TEST_F(OldFamiliesModule0, BlinkTogglesTheLedPin) {
         SCOPED_TRACE(device);
         Start(device);
         OXA_ADAPTER_HANDLE handle = NULL;
-        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_BOOT_UTILITY), 0u);
+        ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, 0), 0, 0, 0, NULL, &handle, OXA_INIT_BOOT_UTILITY),
+                  0u);
         simhost::ClearTrace(host_);
         ASSERT_EQ(OxaBlinkAdapterLed(handle, 2, 500), 0u);
         const std::vector<std::string> pins = oxatest::TraceLines(host_, "model 0000:03:00.0 swdpin0=");

@@ -2,9 +2,9 @@
 // and pqb against the controller model's PHYs: cable length by identifier
 // with the page restored, polarity per model, pkf information, the Ptg_3
 // script's writes and the pqb link-stall writes.
-#include "tests/gigabit/gigabit_host.h"
 #include "shared/lumo/lumo_copper.h"
 #include "shared/lumo/lumo_phy.h"
+#include "tests/gigabit/gigabit_host.h"
 
 #include <gtest/gtest.h>
 

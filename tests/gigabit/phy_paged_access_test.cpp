@@ -3,8 +3,8 @@
 // register and the Dastrel interconnect, against the controller model's
 // PHYs (the pqa and pqb models answer at addresses 1 and 2, each with its
 // own registers).
-#include "tests/gigabit/gigabit_host.h"
 #include "shared/lumo/lumo_phy.h"
+#include "tests/gigabit/gigabit_host.h"
 
 #include <gtest/gtest.h>
 
@@ -66,12 +66,11 @@ TEST_F(PhyAccess, PqaPicksTheAddressByPage) {
         u32 selectReg;
         u16 selectValue;
     } cases[] = {
-        {0, 25, 1, true, 31, 0},        // page-0 register 25 at address 1
-        {0, 31, 1, true, 31, 0},        // register 31 at address 1
-        {0, 9, 2, false, 0, 0},         // other page-0 registers at address 2
-        {0, 16, 2, true, 22, 0},
-        {5, 20, 2, true, 22, 5},        // the page into register 22 at address 2
-        {770, 18, 1, true, 31, 770 << 5},  // page << 5 into register 31 at address 1
+        {0, 25, 1, true, 31, 0},                                    // page-0 register 25 at address 1
+        {0, 31, 1, true, 31, 0},                                    // register 31 at address 1
+        {0, 9, 2, false, 0, 0},                                     // other page-0 registers at address 2
+        {0, 16, 2, true, 22, 0},          {5, 20, 2, true, 22, 5},  // the page into register 22 at address 2
+        {770, 18, 1, true, 31, 770 << 5},                           // page << 5 into register 31 at address 1
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page * 100 + c.reg);

@@ -3,8 +3,8 @@
 // (with the page selects of the Ptg and pqa schemes) reaching the PHY's
 // registers, the MDIC time-out and error bit, the PHY resets and the
 // reset block; the semaphores left free after every PHY operation.
-#include "tests/gigabit/zqj_port.h"
 #include "shared/lumo/lumo_zqj.h"
+#include "tests/gigabit/zqj_port.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +114,7 @@ TEST_F(PhyTest, AnUnexpectedOrMissingPhyIsRefused) {
 TEST_F(PhyTest, RegisterAccessReachesThePhyWithItsPageSelects) {
     const struct {
         u16 deviceId;
-        u32 reg;    // as the caller names it
+        u32 reg;  // as the caller names it
         u16 value;
         std::vector<Command> commands;  // what reaches MDIC for the write and the read back
     } cases[] = {
@@ -176,8 +176,8 @@ TEST_F(PhyTest, MdicTimeOutAndErrorBit) {
         const u16 controlBefore = Phy().regs[LUMO_PHY_CONTROL];
         const u64 start = ClockUs();
         u16 data = 0x5A5A;
-        const s32 result = c.write ? lumo_write_phy_reg(hw, LUMO_PHY_CONTROL, 0x0000)
-                                   : lumo_read_phy_reg(hw, LUMO_PHY_CONTROL, &data);
+        const s32 result =
+            c.write ? lumo_write_phy_reg(hw, LUMO_PHY_CONTROL, 0x0000) : lumo_read_phy_reg(hw, LUMO_PHY_CONTROL, &data);
         EXPECT_EQ(result, LUMO_ERR_PHY);
         EXPECT_GE(ClockUs() - start, c.atLeastUs);
         EXPECT_LT(ClockUs() - start, c.atLeastUs + 20000);
@@ -224,15 +224,16 @@ TEST_F(PhyTest, APhyTheFirmwareHoldsIsNotTouched) {
 TEST_F(PhyTest, ResetsAndTheResetBlock) {
     const struct {
         u16 deviceId;
-        bool blocked;        // the firmware keeps the PHY out of reset (MANC bit 18)
-        bool cfgDone;        // EEMNGCTL reports the configuration cycle done
+        bool blocked;  // the firmware keeps the PHY out of reset (MANC bit 18)
+        bool cfgDone;  // EEMNGCTL reports the configuration cycle done
         s32 result;
-        u32 pinPulses;       // CTRL bit 31 set and cleared
+        u32 pinPulses;  // CTRL bit 31 set and cleared
         const char* message;
     } cases[] = {
         {0x105E, false, true, 0, 1, nullptr},
         {0x105E, true, true, 0, 0, nullptr},
-        {0x105E, false, false, LUMO_ERR_AUTO_READ, 1, "lumo_get_cfg_done_zqj: MNG configuration cycle has not completed.\n"},
+        {0x105E, false, false, LUMO_ERR_AUTO_READ, 1,
+         "lumo_get_cfg_done_zqj: MNG configuration cycle has not completed.\n"},
         {0x108B, false, false, 0, 1, nullptr},  // the generic configuration wait only waits
         {0x10D3, false, true, 0, 1, nullptr},
     };
@@ -297,9 +298,9 @@ TEST_F(PhyTest, IdentifierTableAndAddressScan) {
         u32 id;
         u32 type;
     } ids[] = {
-        {0x01410CC0, lumo_phy_m88}, {0x01410DC0, lumo_phy_m88}, {0x02A80380, lumo_phy_ptg_2},
-        {0x01410CB1, lumo_phy_pqa}, {0x02A80320, lumo_phy_pkf}, {0x01540052, lumo_phy_zqr},
-        {0x01410CD0, lumo_phy_pqc}, {0x015403A0, lumo_phy_zqu}, {0x015403B0, lumo_phy_unknown},
+        {0x01410CC0, lumo_phy_m88},     {0x01410DC0, lumo_phy_m88}, {0x02A80380, lumo_phy_ptg_2},
+        {0x01410CB1, lumo_phy_pqa},     {0x02A80320, lumo_phy_pkf}, {0x01540052, lumo_phy_zqr},
+        {0x01410CD0, lumo_phy_pqc},     {0x015403A0, lumo_phy_zqu}, {0x015403B0, lumo_phy_unknown},
         {0xFFFFFFF0, lumo_phy_unknown},
     };
     for (const auto& row : ids) {

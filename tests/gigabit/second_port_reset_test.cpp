@@ -34,7 +34,8 @@ TEST_F(SecondPortReset, PhyResetSucceedsOnEveryPort) {
         for (u32 function = 0; function < 2; function++) {
             SCOPED_TRACE(function);
             OXA_ADAPTER_HANDLE handle = NULL;
-            ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, function), 0, 0, 0, NULL, &handle, OXA_INIT_DIAGNOSTICS),
+            ASSERT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, 3, 0, function), 0, 0, 0, NULL, &handle,
+                                           OXA_INIT_DIAGNOSTICS),
                       0u);
             const u64 before = State().clockNs;
             EXPECT_EQ(OxaResetPhy(handle), 0u) << "no \"Adapter reset failed\"";

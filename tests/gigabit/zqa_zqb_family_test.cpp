@@ -133,8 +133,8 @@ TEST_F(OldFamilyPort, SerdesAmplitudeAndVcoSpeedOnTypesSixAndEight) {
     } cases[] = {{0xFFFF, 0x1234}, {0x00A5, 0x0005}};
     for (const auto& c : cases) {
         s32 phy = 0;
-        lumo_hw* hw = Port(0x1028, EepromKind::Microwire, 64, [&](std::vector<u16>& w) { w[6] = c.word6; }, nullptr,
-                           0, &phy);
+        lumo_hw* hw = Port(
+            0x1028, EepromKind::Microwire, 64, [&](std::vector<u16>& w) { w[6] = c.word6; }, nullptr, 0, &phy);
         ASSERT_EQ(lumo_write_phy_reg(hw, 26, 0x1234), 0);
         ASSERT_EQ(lumo_write_phy_reg(hw, 29, 0x0007), 0);
         ASSERT_EQ(lumo_write_phy_reg(hw, 29, 5), 0);

@@ -4,9 +4,9 @@
 // write register with their bit fix-ups, the flash behind the MAC and its
 // commit, reset with the locally administered address, the serdes link
 // state machine and the LED default.
-#include "tests/gigabit/gigabit_host.h"
 #include "shared/lumo/lumo_manage.h"
 #include "shared/lumo/lumo_zqj.h"
+#include "tests/gigabit/gigabit_host.h"
 
 #include <gtest/gtest.h>
 
@@ -235,8 +235,7 @@ TEST_F(ZqjTest, WritesTakeTheirFixUpsAndLandInThePart) {
     } cases[] = {
         {0x105E, 0x1B, 0xFFFF, 0xFC3F},  // SPI part
         {0x10D3, 0x1B, 0xFFFF, 0xFFBF},  // write register, type 16 keeps bits 7-9
-        {0x108B, 0x1B, 0xFFFF, 0xFC3F},
-        {0x108B, 0x19, 0x0000, 0x1000},
+        {0x108B, 0x1B, 0xFFFF, 0xFC3F}, {0x108B, 0x19, 0x0000, 0x1000},
         {0x105E, 0x4A, 0xFFFF, 0xFFFF},  // only the flash parts clear bit 5
         {0x150C, 0x30, 0x1234, 0x1234},
     };

@@ -3,8 +3,8 @@
 // valid checksum, and the MAC, NVM and PHY parameters set up.
 #pragma once
 
-#include "tests/gigabit/gigabit_host.h"
 #include "shared/lumo/lumo_phy.h"
+#include "tests/gigabit/gigabit_host.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include "shared/lumo/lumo_api.h"
 #include "shared/lumo/lumo_nvm.h"
 #include "shared/lumo/lumo_osdep.h"
-#include "shared/lumo/lumo_regs.h"
 #include "shared/lumo/lumo_phy.h"
+#include "shared/lumo/lumo_regs.h"
 #include "shared/lumo/lumo_zqn.h"
 #include "simhost/hostimpl.h"
 #include "tests/support/core.h"
@@ -309,9 +309,9 @@ TEST_F(ZqnFamily, SgmiiPhyIsFoundOverI2cOrMdio) {
                 << address;
         }
         if (c.i2c >= 0) {
-            EXPECT_NE(log.find("lumo_get_phy_id_zqn: Vendor ID 0x00000141 read at address " + std::to_string(c.i2c) +
-                               "\n"),
-                      std::string::npos);
+            EXPECT_NE(
+                log.find("lumo_get_phy_id_zqn: Vendor ID 0x00000141 read at address " + std::to_string(c.i2c) + "\n"),
+                std::string::npos);
             // A register beyond the I2C range sends nothing.
             const u32 i2ccmd = lumo_read_reg(hw, 0x1028);
             u16 value = 0;

@@ -170,7 +170,8 @@ TEST_F(ZqwlanPort, CableLengthByClass) {
 }
 
 TEST_F(ZqwlanPort, EepromSizeFieldIsCapped) {
-    lumo_hw* hw = Port(0x1096, 0, [](gbtest::GigabitConfig& c) { c.eecdStraps = (c.eecdStraps & ~0x7800u) | (15u << 11); });
+    lumo_hw* hw =
+        Port(0x1096, 0, [](gbtest::GigabitConfig& c) { c.eecdStraps = (c.eecdStraps & ~0x7800u) | (15u << 11); });
     EXPECT_EQ(hw->nvm.word_size, 16384u);
     EXPECT_EQ(hw->nvm.address_bits, 16u);
     hw->nvm.override = 1;

@@ -95,8 +95,7 @@ TEST_F(PeskEeprom, WordRangeAndAStuckEngine) {
     EXPECT_EQ(EepromWords()[1023], 0x1234u);
     ASSERT_EQ(OxaReleaseAdapter(port), 0u);
 
-    port = OpenWith(pesktest::ImageSpec(), 0,
-                    [](simhost::DeviceSpec& d) { d.peskFaults.eepromNeverFinishes = true; });
+    port = OpenWith(pesktest::ImageSpec(), 0, [](simhost::DeviceSpec& d) { d.peskFaults.eepromNeverFinishes = true; });
     ASSERT_NE(port, nullptr);
     const u64 before = State().clockNs;
     EXPECT_EQ(OxaReadEeprom16(port, 5, &value), OXA_STATUS_TIMEOUT());

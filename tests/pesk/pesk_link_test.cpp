@@ -74,7 +74,8 @@ TEST_F(PeskLink, CapabilitiesAndDefaultsByType) {
 
 TEST_F(PeskLink, SerdesLinkFromTheMacRegisters) {
     for (bool up : {true, false}) {
-        OXA_ADAPTER_HANDLE port = OpenWith(1, "", OXA_INIT_BOOT_UTILITY, [&](simhost::DeviceSpec& d) { d.peskFaults.linkDown = !up; });
+        OXA_ADAPTER_HANDLE port =
+            OpenWith(1, "", OXA_INIT_BOOT_UTILITY, [&](simhost::DeviceSpec& d) { d.peskFaults.linkDown = !up; });
         ASSERT_NE(port, nullptr);
         OXA_LINK_STATE state = Blank();
         EXPECT_EQ(OxaGetLinkState(port, &state), 0u);
@@ -92,8 +93,9 @@ TEST_F(PeskLink, TenGigabitLinkNeedsTheReadyValue) {
         bool up;
     } cases[] = {{"firmware ready, link", false, true}, {"register 55293 not 0x70", true, false}};
     for (const Case& c : cases) {
-        OXA_ADAPTER_HANDLE port = OpenWith(4, "10g", OXA_INIT_DIAGNOSTICS,
-                                           [&](simhost::DeviceSpec& d) { d.peskFaults.phyReadyZeroAtFirst = c.zeroReady; });
+        OXA_ADAPTER_HANDLE port = OpenWith(4, "10g", OXA_INIT_DIAGNOSTICS, [&](simhost::DeviceSpec& d) {
+            d.peskFaults.phyReadyZeroAtFirst = c.zeroReady;
+        });
         ASSERT_NE(port, nullptr);
         // The PHY's firmware runs once started.
         ASSERT_EQ(_OxaPeskInit10gbPhyFw(port), 0u);

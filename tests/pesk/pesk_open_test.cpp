@@ -177,9 +177,9 @@ TEST_F(PeskOpen, ResetRunsTheHardwareResetAndTheScriptWhenReady) {
                      writes.end());
         std::vector<std::string> expected = {
             "indexed 0x2200 := 0x00000000", "indexed 0x220C := 0x00000000",  // stop
-            "reg 0x030 := 0xB0EE2840",                                         // PHY type 1
+            "reg 0x030 := 0xB0EE2840",                                       // PHY type 1
             "indexed 0x2A08 := 0x00000001", "indexed 0x2A08 := 0x00000000",  // the pulse
-            "reg 0x030 := 0xB0EE286D",                                         // 0x2D for port 1
+            "reg 0x030 := 0xB0EE286D",                                       // 0x2D for port 1
         };
         if (ready) {
             const std::vector<std::string> script = {

@@ -60,7 +60,8 @@ TEST_F(PeskPhy, TypeAndAddressComeFromThePortsByte) {
         ASSERT_NE(port, nullptr);
         ASSERT_EQ(_OxaPeskIdentifyPhy(port), 0u);
         const OXA_PESK_ADAPTER_INTERFACE* pesk = OXA_PESK_INTERFACE(port);
-        const std::string what = "port " + std::to_string(c.port) + " byte " + std::to_string(c.port ? c.type1 : c.type0);
+        const std::string what =
+            "port " + std::to_string(c.port) + " byte " + std::to_string(c.port ? c.type1 : c.type0);
         EXPECT_EQ(pesk->PhyType, c.type) << what;
         EXPECT_EQ(pesk->TenGigabitPhy, c.tenGigabit) << what;
         EXPECT_EQ(pesk->Clause22Phy, c.clause22) << what;
@@ -190,7 +191,8 @@ TEST_F(PeskPhy, TypeNineResetProgramsTheLoopbackRequest) {
         EXPECT_EQ(_OxaPeskResetPhy(port), 0u);
         const std::vector<std::string> writes = ModelLines("mdio c45 write phy=0 dev=3 data=0x0E0");
         ASSERT_EQ(writes.size(), 1u);
-        EXPECT_EQ(writes[0], request ? "mdio c45 write phy=0 dev=3 data=0x0E03" : "mdio c45 write phy=0 dev=3 data=0x0E00");
+        EXPECT_EQ(writes[0],
+                  request ? "mdio c45 write phy=0 dev=3 data=0x0E03" : "mdio c45 write phy=0 dev=3 data=0x0E00");
     }
     OXA_ADAPTER_HANDLE port = OpenWith(0, 9, 1, "10g", [](simhost::PeskFaultSpec& f) { f.phyHeartbeatStuck = true; });
     ASSERT_NE(port, nullptr);
@@ -199,8 +201,7 @@ TEST_F(PeskPhy, TypeNineResetProgramsTheLoopbackRequest) {
 
 TEST_F(PeskPhy, OneGigabitResetTimesOut) {
     for (bool stuck : {false, true}) {
-        OXA_ADAPTER_HANDLE port =
-            OpenWith(0, 2, 1, "1g", [&](simhost::PeskFaultSpec& f) { f.phyResetStuck = stuck; });
+        OXA_ADAPTER_HANDLE port = OpenWith(0, 2, 1, "1g", [&](simhost::PeskFaultSpec& f) { f.phyResetStuck = stuck; });
         ASSERT_NE(port, nullptr);
         EXPECT_EQ(_OxaPeskResetPhy(port), stuck ? OXA_STATUS_TIMEOUT() : 0u);
         if (!stuck) {

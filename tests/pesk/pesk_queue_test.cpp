@@ -66,13 +66,13 @@ TEST_F(PeskQueues, StartBuildsTheQueuesInOrder) {
               (std::vector<std::string>{"event port=0 queue=0 at=0", "event port=0 queue=0 at=1"}));
     EXPECT_EQ(pesk->EventQueue->Index, 2u);
     EXPECT_EQ(pesk->CompletionQueues[0].Index, 3u);
-    EXPECT_EQ(ModelLines("doorbell"),
-              (std::vector<std::string>{
-                  "doorbell work queue=0 count=1 send", "doorbell completion queue=0 count=32",
-                  "doorbell work queue=0 count=1 send", "doorbell completion queue=0 count=1",
-                  "doorbell work queue=0 count=1 send", "doorbell completion queue=0 count=1",
-                  "doorbell work queue=0 count=1 send", "doorbell completion queue=0 count=1",
-                  "doorbell work queue=16 count=30 receive", "doorbell completion queue=16 count=66"}));
+    EXPECT_EQ(
+        ModelLines("doorbell"),
+        (std::vector<std::string>{"doorbell work queue=0 count=1 send", "doorbell completion queue=0 count=32",
+                                  "doorbell work queue=0 count=1 send", "doorbell completion queue=0 count=1",
+                                  "doorbell work queue=0 count=1 send", "doorbell completion queue=0 count=1",
+                                  "doorbell work queue=0 count=1 send", "doorbell completion queue=0 count=1",
+                                  "doorbell work queue=16 count=30 receive", "doorbell completion queue=16 count=66"}));
 
     // The MAC script with the station address, after the queues.
     const std::vector<std::string> script = ModelLines("indexed 0x620");
@@ -112,7 +112,8 @@ TEST_F(PeskQueues, WorkEntryFormats) {
         u32 w0, w1;
         u64 w2, w6, w8;
     } cases[] = {
-        {"create control completion queue", 32u << 16 | 0x403, 1u << 16 | 1, controlCookie, controlRing, controlCookie >> 1},
+        {"create control completion queue", 32u << 16 | 0x403, 1u << 16 | 1, controlCookie, controlRing,
+         controlCookie >> 1},
         {"create event queue", 1u << 8 | 0x4016, 32, controlCookie, eventRing, 0},
         {"create NIC completion queue", 66u << 16 | 0x403, 1u << 16 | 18, nicCookie, nicRing, nicCookie >> 1},
         {"create queue pair", 0x258000, 18, nicCookie, context, 0},
@@ -186,8 +187,8 @@ TEST_F(PeskQueues, FailedStartLeavesNoQueueBehind) {
          OXA_STATUS_OS_INIT_FAILED(), 3 + 2},
         {"error completion for the queue pair", [](simhost::PeskFaultSpec& f) { f.errorCompletionOpcode = 0x00; },
          OXA_STATUS_OS_INIT_FAILED(), 4 + 3},
-        {"no event entries", [](simhost::PeskFaultSpec& f) { f.eventsNotWritten = true; },
-         OXA_STATUS_OS_INIT_FAILED(), 3 + 2},
+        {"no event entries", [](simhost::PeskFaultSpec& f) { f.eventsNotWritten = true; }, OXA_STATUS_OS_INIT_FAILED(),
+         3 + 2},
     };
     for (const Case& c : cases) {
         MakePesk(pesktest::ImageSpec(), [&](simhost::DeviceSpec& d) { c.knob(d.peskFaults); });

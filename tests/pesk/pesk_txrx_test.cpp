@@ -95,7 +95,7 @@ TEST_F(PeskTraffic, LoopedFramesComeBackByteForByteRoundTheRings) {
             EXPECT_EQ(Pending(port), 0u) << what << n;
             std::vector<u8> left(4096, 0xEE);
             OxaKtoUMemcpy(left.data(), qp->ReceiveBuffers[slot], 4096);
-            EXPECT_EQ(left, std::vector<u8>(4096, 0)) << what << n;  // zeroed
+            EXPECT_EQ(left, std::vector<u8>(4096, 0)) << what << n;                                   // zeroed
             EXPECT_EQ(ModelLines("doorbell work queue=16 count=1 receive").size(), 1u) << what << n;  // reposted
         }
         EXPECT_EQ(_OxaGetTransmitBufferCount(port), 32u) << what;  // every buffer back
@@ -250,10 +250,10 @@ TEST_F(PeskTraffic, CounterSources) {
     // Each source register (P + offset) holding a value of its own.
     struct Source {
         u32 counter, low, high;
-    } sources[] = {{0, 0x2180, 0},      {1, 0x2184, 0},  {2, 0x2144, 0x2148}, {3, 0x214C, 0}, {4, 0x2150, 0},
-                   {5, 0x213C, 0x2140}, {6, 0x2174, 0},  {7, 0x217C, 0},      {8, 0x2178, 0}, {9, 0x2154, 0},
-                   {10, 0x2188, 0},     {13, 0x2100, 0x2104}, {14, 0x2108, 0x210C}, {15, 0x2138, 0},
-                   {16, 0x2114, 0},     {17, 0x2110, 0}, {18, 0x2118, 0}};
+    } sources[] = {{0, 0x2180, 0},      {1, 0x2184, 0},       {2, 0x2144, 0x2148},  {3, 0x214C, 0},  {4, 0x2150, 0},
+                   {5, 0x213C, 0x2140}, {6, 0x2174, 0},       {7, 0x217C, 0},       {8, 0x2178, 0},  {9, 0x2154, 0},
+                   {10, 0x2188, 0},     {13, 0x2100, 0x2104}, {14, 0x2108, 0x210C}, {15, 0x2138, 0}, {16, 0x2114, 0},
+                   {17, 0x2110, 0},     {18, 0x2118, 0}};
     const u32 p = 0x200;
     std::vector<u64> expected(19, 0);
     for (const Source& s : sources) {
@@ -273,9 +273,8 @@ TEST_F(PeskTraffic, CounterSources) {
 
 TEST_F(PeskTraffic, CabledPortsReachEachOtherAndAnOpenPortLosesItsFrames) {
     for (bool cabled : {true, false}) {
-        OXA_ADAPTER_HANDLE a = StartedPort(0, pesktest::ImageSpec(), [&](simhost::DeviceSpec& d) {
-            d.peskPortsCabled = cabled;
-        });
+        OXA_ADAPTER_HANDLE a =
+            StartedPort(0, pesktest::ImageSpec(), [&](simhost::DeviceSpec& d) { d.peskPortsCabled = cabled; });
         ASSERT_NE(a, nullptr);
         OXA_ADAPTER_HANDLE b = OpenPort(1, OXA_INIT_DIAGNOSTICS);
         ASSERT_NE(b, nullptr);

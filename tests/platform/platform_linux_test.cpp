@@ -51,27 +51,33 @@ TEST(PlatformLinux, UserFileCreatedOnlyWhereItIsOurs) {
         const char* what;
         std::function<void(const std::string&)> arrange;
         BOOLEAN ownerOnly;
-        int error;      // 0: made
-        mode_t mode;    // of the file after the call
+        int error;    // 0: made
+        mode_t mode;  // of the file after the call
     } cases[] = {
         {"new", [](const std::string&) {}, FALSE, 0, 0640},
         {"new, owner only", [](const std::string&) {}, TRUE, 0, 0600},
         {"existing of ours", put, FALSE, 0, 0644},
         {"existing of ours, owner only", put, TRUE, 0, 0600},
-        {"symbolic link", [&](const std::string& path) {
+        {"symbolic link",
+         [&](const std::string& path) {
              put(base + "/target");
              symlink((base + "/target").c_str(), path.c_str());
-         }, FALSE, ELOOP, 0},
-        {"hard link", [&](const std::string& path) {
+         },
+         FALSE, ELOOP, 0},
+        {"hard link",
+         [&](const std::string& path) {
              put(path);
              link(path.c_str(), (base + "/second").c_str());
-         }, FALSE, EMLINK, 0644},
-        {"another user's", [&](const std::string& path) {
+         },
+         FALSE, EMLINK, 0644},
+        {"another user's",
+         [&](const std::string& path) {
              put(path);
              if (chown(path.c_str(), 1000, 1000) != 0) {
                  unlink(path.c_str());  // not root: nothing to give away
              }
-         }, FALSE, EPERM, 0644},
+         },
+         FALSE, EPERM, 0644},
         {"pipe", [](const std::string& path) { mkfifo(path.c_str(), 0644); }, FALSE, ENXIO, 0644},
     };
     for (const auto& c : cases) {

@@ -51,7 +51,8 @@ TEST_F(QelConfigTest, ErrorsEndTheRunWithCode2) {
         {"BEGIN DEVICE inside a block", kHead + "BEGIN DEVICE\n" + kKeys + Block(kKeys),
          "Syntax error: expected END in BEGIN DEVICE.\n"},
         {"no END at end of file", kHead + "BEGIN DEVICE\n" + kKeys, "Syntax error: expected END.\n"},
-        {"no CONFIG VERSION", "CURRENT FAMILY: 14.0.1\n" + Block(kKeys), "Syntax error: missing CONFIG VERSION in config\n"},
+        {"no CONFIG VERSION", "CURRENT FAMILY: 14.0.1\n" + Block(kKeys),
+         "Syntax error: missing CONFIG VERSION in config\n"},
         {"device key outside a block", kHead + "VENDOR: 8086\n", syntax},
         {"END outside a block", kHead + "END\n", syntax},
         {"line of 511 characters", kHead + "DEVICENAME:" + std::string(500, 'x') + "\n", syntax},
@@ -93,7 +94,8 @@ TEST_F(QelConfigTest, AcceptedFilesReachTheInventory) {
     } cases[] = {
         {"no records", kHead},
         {"last END without line end", kHead + "BEGIN DEVICE\n" + kKeys + "END"},
-        {"absolute image path and comments", kHead + "; a comment\n\n:no key\n" + Block(kKeys + "IMAGE: /srv/fw/boot.flb\n")},
+        {"absolute image path and comments",
+         kHead + "; a comment\n\n:no key\n" + Block(kKeys + "IMAGE: /srv/fw/boot.flb\n")},
         {"IMAGE of 127 characters", kHead + Block(kKeys + "IMAGE: " + std::string(127, 'i') + "\n")},
     };
     for (const auto& c : cases) {
@@ -136,12 +138,8 @@ TEST(QelVersion, FromStringFimAndText) {
         u16 major, minor, build;
         const char* shown;
     } cases[] = {
-        {"NONE", 0xFFFF, 0xFFFF, 0xFFFF, "NONE"},
-        {"2", 2, 0xFFFF, 0xFFFF, "2"},
-        {"2.4", 2, 4, 0xFFFF, "2.4"},
-        {"14.0.12", 14, 0, 12, "14.0.12"},
-        {"x", 0, 0xFFFF, 0xFFFF, "0"},
-        {"3.x", 3, 0, 0xFFFF, "3.0"},
+        {"NONE", 0xFFFF, 0xFFFF, 0xFFFF, "NONE"}, {"2", 2, 0xFFFF, 0xFFFF, "2"}, {"2.4", 2, 4, 0xFFFF, "2.4"},
+        {"14.0.12", 14, 0, 12, "14.0.12"},        {"x", 0, 0xFFFF, 0xFFFF, "0"}, {"3.x", 3, 0, 0xFFFF, "3.0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -178,7 +176,8 @@ protected:
 };
 
 TEST_F(QelConfigLineTest, ValuesOfKeys) {
-    for (const char* line : {"DEVICE: 0x10F8", "DEVICE:10F8", "DEVICE   :   10F8", "DEVICE: 10f8zz", "DEVICE: 0x110F8"}) {
+    for (const char* line :
+         {"DEVICE: 0x10F8", "DEVICE:10F8", "DEVICE   :   10F8", "DEVICE: 10f8zz", "DEVICE: 0x110F8"}) {
         SCOPED_TRACE(line);
         ASSERT_EQ(Read(line), 0);
         ASSERT_EQ(config_list.size(), 1u);

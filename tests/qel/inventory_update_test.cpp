@@ -69,8 +69,8 @@ std::string ExecutionDevice(int function, const std::string& before, const std::
 }
 
 std::string ExecutionReport(const std::string& devices, int reboot) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QRMExecution lang=\"en\">\n" + devices +
-           "  <RebootRequired>" + std::to_string(reboot) + "</RebootRequired>\n</QRMExecution>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<QRMExecution lang=\"en\">\n" + devices + "  <RebootRequired>" +
+           std::to_string(reboot) + "</RebootRequired>\n</QRMExecution>\n";
 }
 
 // The keywords of the VPD region from byte 0 of bytes, and whether its
@@ -98,8 +98,7 @@ std::map<std::string, std::string> VpdKeywords(const Bytes& b, std::string* iden
             }
             *sumOk = sum == 0;
         }
-        keys[name] = std::string(b.begin() + static_cast<long>(at) + 3,
-                                 b.begin() + static_cast<long>(at + 3 + length));
+        keys[name] = std::string(b.begin() + static_cast<long>(at) + 3, b.begin() + static_cast<long>(at + 3 + length));
         at += 3 + length;
     }
     return keys;
@@ -125,11 +124,12 @@ TEST_F(QelInventoryTest, TwoPortsOfTheDefaultPreset) {
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_EQ(Report(), InventoryReport("1.0.0"));
     ExpectValid(Work("qeli.xml"), "qeli");
-    EXPECT_TRUE(Contains(r.output, "2 adapters discovered.\n\nConfig Vend Dev  MAC          Branding-String\n"
-                                   "------ ---- ---- ------------ ---------------\n"
-                                   " Yes   8086 105E 001122334456 Kavex Varo zqj Gigabit Adapter\n"
-                                   " Yes   8086 105E 001122334457 Kavex Varo zqj Gigabit Adapter\n"
-                                   "------ ---- ---- ------------ ---------------\n"))
+    EXPECT_TRUE(Contains(r.output,
+                         "2 adapters discovered.\n\nConfig Vend Dev  MAC          Branding-String\n"
+                         "------ ---- ---- ------------ ---------------\n"
+                         " Yes   8086 105E 001122334456 Kavex Varo zqj Gigabit Adapter\n"
+                         " Yes   8086 105E 001122334457 Kavex Varo zqj Gigabit Adapter\n"
+                         "------ ---- ---- ------------ ---------------\n"))
         << r.output;
     std::set<std::string> held;
     MarksAtRuns(r, &held);
@@ -159,10 +159,8 @@ TEST_F(QelInventoryTest, Failures) {
 
     // An adapter that another process has open (here this one, through its
     // second port): the same after the wait, with the reason.
-    MakeHost(oxatest::HostBuilder("default")
-                 .Driver()
-                 .Edit([](simhost::HostSpec& h) { h.adapterLockWaitMs = 200; })
-                 .Setup());
+    MakeHost(
+        oxatest::HostBuilder("default").Driver().Edit([](simhost::HostSpec& h) { h.adapterLockWaitMs = 200; }).Setup());
     ASSERT_EQ(oxatest::ReconnectCore(), 0u);
     const OXA_DEVICE_LOCATION port2 = oxatest::SlotLocation("0000:01:00.1");
     const _OXA_LOCATION_WORDS second = OxaLocationWords(&port2);
@@ -305,9 +303,9 @@ TEST_F(QelUpdateTest, FirmwareAndFamilyOfTheFirstPort) {
     again = Qel({"-u"});
     EXPECT_EQ(again.exitCode, 0);
     EXPECT_TRUE(ToolRuns(again).empty());
-    EXPECT_EQ(Report("qelx.xml"), ExecutionReport(ExecutionDevice(0, "14.0.1", "14.0.2", 0) +
-                                                      ExecutionDevice(1, "14.0.1", "14.0.2", 0),
-                                                  1));
+    EXPECT_EQ(
+        Report("qelx.xml"),
+        ExecutionReport(ExecutionDevice(0, "14.0.1", "14.0.2", 0) + ExecutionDevice(1, "14.0.1", "14.0.2", 0), 1));
     ExpectValid(Work("qelx.xml"), "qelx");
     const std::vector<uint16_t> changed = Eeprom();
     EXPECT_EQ(changed[0x2F], kVpdStart);
@@ -324,15 +322,15 @@ TEST_F(QelUpdateTest, FirmwareAndFamilyOfTheFirstPort) {
 // A port whose flash is disabled: enabled for the update and disabled
 // again after it.
 TEST_F(QelUpdateTest, DisabledFlashEnabledAroundTheUpdate) {
-    simhost::HostSpec setup = tarvtest::ZqjHost(tarvtest::Zqj({{0x24, 0x0C00}, {0x33, 0x4000}, {0x0B, 0x115E}, {0x0C, 0x8086}, {0x0D, 0x105E}}, 2));
+    simhost::HostSpec setup = tarvtest::ZqjHost(
+        tarvtest::Zqj({{0x24, 0x0C00}, {0x33, 0x4000}, {0x0B, 0x115E}, {0x0C, 0x8086}, {0x0D, 0x105E}}, 2));
     MakeHost(setup);
     const oxatest::RunResult r = Qel({"-u"});
     EXPECT_EQ(r.exitCode, 0) << r.errors;
-    const std::vector<std::string> runs = {"./tarvolin32 -quiet -e -o=qel_ports.txt",
-                                           "./tarvolin32 -quiet -nic=1 -saveimage -file=qel_1.flb",
-                                           "./tarvolin32 -quiet -nic=1 -flashenable",
-                                           "./tarvolin32 -quiet -nic=1 -update=combo -file=boot.flb",
-                                           "./tarvolin32 -quiet -nic=1 -flashdisable"};
+    const std::vector<std::string> runs = {
+        "./tarvolin32 -quiet -e -o=qel_ports.txt", "./tarvolin32 -quiet -nic=1 -saveimage -file=qel_1.flb",
+        "./tarvolin32 -quiet -nic=1 -flashenable", "./tarvolin32 -quiet -nic=1 -update=combo -file=boot.flb",
+        "./tarvolin32 -quiet -nic=1 -flashdisable"};
     EXPECT_EQ(ToolRuns(r), runs);
     EXPECT_EQ(tarvtest::EepromWords(host_)[0x24] & 0x0800, 0x0800);
     EXPECT_TRUE(Contains(oxatest::ReadFile(Work("qelx.xml")), "Update Succeeded."));
@@ -351,7 +349,7 @@ TEST_F(QelUpdateTest, FailedToolRuns) {
         const char* what;
         std::function<void()> arrange;
         const char* failedRun;
-        bool restored;  // the -restoreimage run follows
+        bool restored;              // the -restoreimage run follows
         std::string sharedFailure;  // the second function's failure, "" for none
     } cases[] = {
         {"programming fails", [this] { Preset([](simhost::DeviceSpec& d) { d.flashFaults.failProgram = true; }); },
@@ -389,11 +387,11 @@ TEST_F(QelUpdateTest, FailedToolRuns) {
         const int status = ToolStatus(r, c.failedRun);
         EXPECT_GT(status, 0);
         const std::string failure = "Tool failed with code " + std::to_string(status << 8);
-        EXPECT_EQ(Report("qelx.xml"),
-                  ExecutionReport(ExecutionDevice(0, "1.0.0", "14.0.1", 6, failure) +
-                                      ExecutionDevice(1, "1.0.0", "14.0.1", c.sharedFailure.empty() ? 0 : 6,
-                                                      c.sharedFailure),
-                                  1));
+        EXPECT_EQ(
+            Report("qelx.xml"),
+            ExecutionReport(ExecutionDevice(0, "1.0.0", "14.0.1", 6, failure) +
+                                ExecutionDevice(1, "1.0.0", "14.0.1", c.sharedFailure.empty() ? 0 : 6, c.sharedFailure),
+                            1));
         ExpectValid(Work("qelx.xml"), "qelx");
         EXPECT_TRUE(Contains(r.errors, "UpdateDevice Error: 6 [" + failure + "]\n")) << r.errors;
         const std::string log = oxatest::ReadFile(Work("qel.log"));
@@ -445,7 +443,8 @@ TEST_F(QelUpdateTest, PortNumbersTarvolinCannotMatch) {
     r = Qel({"-u"});
     EXPECT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_EQ(ToolRuns(r), std::vector<std::string>{"./tarvolin32 -quiet -e -o=qel_ports.txt"});
-    EXPECT_TRUE(Contains(oxatest::ReadFile(Work("qelx.xml")), "Update Failed [tarvolin32 port 2 is not this adapter]."));
+    EXPECT_TRUE(
+        Contains(oxatest::ReadFile(Work("qelx.xml")), "Update Failed [tarvolin32 port 2 is not this adapter]."));
     ExpectValid(Work("qelx.xml"), "qelx");
     EXPECT_EQ(oxatest::ReadBytes(HostFile("flash.bin")), first);
     EXPECT_EQ(oxatest::ReadBytes(HostFile("flash-02.bin")), second);
@@ -542,11 +541,10 @@ protected:
             text += line;
         }
         oxatest::WriteFile(Work("image.eep"), text);
-        Config(
-            "CURRENT FAMILY: " + family +
-            "\nCONFIG VERSION: 2.3\nBEGIN DEVICE\nDEVICENAME: Kavex mezzanine\nVENDOR: 8086\n"
-            "DEVICE: 10F8\nSUBVENDOR: 8086\nSUBDEVICE: 000C\nPXE: 1.3.2\nVPDOFFSET: 200\nIMAGE: boot.flb\n"
-            "EEP: image.eep\nEEPID: 1235\nEEPIDOFFSET: 7E\nEND\n");
+        Config("CURRENT FAMILY: " + family +
+               "\nCONFIG VERSION: 2.3\nBEGIN DEVICE\nDEVICENAME: Kavex mezzanine\nVENDOR: 8086\n"
+               "DEVICE: 10F8\nSUBVENDOR: 8086\nSUBDEVICE: 000C\nPXE: 1.3.2\nVPDOFFSET: 200\nIMAGE: boot.flb\n"
+               "EEP: image.eep\nEEPID: 1235\nEEPIDOFFSET: 7E\nEND\n");
     }
 };
 

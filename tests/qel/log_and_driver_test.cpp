@@ -1,7 +1,7 @@
 // qel's log, its driver package set-up and the start and stop of the
 // adapter access library, end to end.
-#include "tests/support/foreignfile.h"
 #include "tests/qel/qel_host.h"
+#include "tests/support/foreignfile.h"
 
 #include <cctype>
 #include <sstream>
@@ -26,7 +26,10 @@ bool CtimeForm(const std::string& text) {
     for (size_t i = 0; i < text.size(); i++) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         const char f = form[i];
-        const bool ok = f == 'A' ? isalpha(c) != 0 : f == '9' ? isdigit(c) != 0 : f == '_' ? (c == ' ' || isdigit(c)) : c == f;
+        const bool ok = f == 'A'   ? isalpha(c) != 0
+                        : f == '9' ? isdigit(c) != 0
+                        : f == '_' ? (c == ' ' || isdigit(c))
+                                   : c == f;
         if (!ok) {
             return false;
         }

@@ -114,14 +114,34 @@ TEST_F(QelPassTest, FamilyDiscovery) {
     } cases[] = {
         {"FFV and a family", v0("FFV14.0.12"), {Record()}, "14.0.12", true, true, "FFV prefix found"},
         {"family alone", v0("14.0.12"), {Record()}, "14.0.12", true, false, "No FFV prefix found"},
-        {"no VPD, versions of a record", {}, {Record("15.1.0")}, "15.1.0", false, false,
+        {"no VPD, versions of a record",
+         {},
+         {Record("15.1.0")},
+         "15.1.0",
+         false,
+         false,
          "Family version deduced from config file: 15.1.0\n"},
-        {"no VPD, an absent version against a configured one", {}, {pxe}, "1.0.0", false, false,
+        {"no VPD, an absent version against a configured one",
+         {},
+         {pxe},
+         "1.0.0",
+         false,
+         false,
          "Family version synthesized: 1.0.0\n"},
-        {"blank region", {{0x2F, qeltest::kRegionStart}}, {Record("15.2.0")}, "15.2.0", false, false,
+        {"blank region",
+         {{0x2F, qeltest::kRegionStart}},
+         {Record("15.2.0")},
+         "15.2.0",
+         false,
+         false,
          "The VPD region in this device was blank.\n"},
-        {"SUBVENDOR FFFF matches, first record wins", {}, {otherSubvendor, anySubvendor, exactSubvendor}, "17.0.0",
-         false, false, "Family version deduced from config file: 17.0.0\n"},
+        {"SUBVENDOR FFFF matches, first record wins",
+         {},
+         {otherSubvendor, anySubvendor, exactSubvendor},
+         "17.0.0",
+         false,
+         false,
+         "Family version deduced from config file: 17.0.0\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -161,13 +181,27 @@ TEST_F(QelPassTest, EepromTextImage) {
         std::vector<uint16_t> words;
     } cases[] = {
         {"comments, empty lines, a last line without end",
-         "; head\n\n" + line + "\r\n;x\n1 2 3 4 5 6 7 12345 trailing text", true, "",
+         "; head\n\n" + line + "\r\n;x\n1 2 3 4 5 6 7 12345 trailing text",
+         true,
+         "",
          {1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 0x2345}},
-        {"seven numbers", line + "\n" + line + "\n1 2 3 4 5 6 7\n" + line + "\n", false, "Parsing error at word 16", {}},
+        {"seven numbers",
+         line + "\n" + line + "\n1 2 3 4 5 6 7\n" + line + "\n",
+         false,
+         "Parsing error at word 16",
+         {}},
         {"no words", "; nothing\n\n", false, "EEPROM parsing error", {}},
         {"empty file", "", false, "EEPROM parsing error", {}},
-        {"line of 1023 characters", line + std::string(1023 - line.size(), ' ') + "\n", true, "", {1, 2, 3, 4, 5, 6, 7, 8}},
-        {"line of 1024 characters", line + std::string(1024 - line.size(), ' ') + "\n", false, "EEPROM parsing error", {}},
+        {"line of 1023 characters",
+         line + std::string(1023 - line.size(), ' ') + "\n",
+         true,
+         "",
+         {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"line of 1024 characters",
+         line + std::string(1024 - line.size(), ' ') + "\n",
+         false,
+         "EEPROM parsing error",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -423,12 +457,20 @@ TEST_F(QelPassTest, UpdateVpd) {
         const char* family;
         uint16_t pointer;  // word 0x2F afterwards
         std::string v0;
-        bool created;      // identifier string and MN made by qel
+        bool created;  // identifier string and MN made by qel
     } cases[] = {
-        {"no VPD: made at the configured offset", {}, "14.0.1", 0x300, std::string("14.0.1") + std::string(10, '\0'),
+        {"no VPD: made at the configured offset",
+         {},
+         "14.0.1",
+         0x300,
+         std::string("14.0.1") + std::string(10, '\0'),
          true},
-        {"blank region: made at its pointer", {{0x2F, qeltest::kRegionStart}}, "15.0.10",
-         qeltest::kRegionStart, std::string("15.0.10") + std::string(9, '\0'), true},
+        {"blank region: made at its pointer",
+         {{0x2F, qeltest::kRegionStart}},
+         "15.0.10",
+         qeltest::kRegionStart,
+         std::string("15.0.10") + std::string(9, '\0'),
+         true},
         {"V0 changed, FFV kept", withRegion({{"V0", "FFV14.0.1" + std::string(7, '\0')}}), "15.0.10",
          qeltest::kRegionStart, "FFV15.0.10" + std::string(6, '\0'), false},
         {"V0 changed, not compliant", withRegion({{"V0", std::string("14.0.1") + std::string(10, '\0')}}), "15.0.10",
@@ -462,8 +504,9 @@ TEST_F(QelPassTest, UpdateVpd) {
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(field.data), field.length), "1028");
             const char none[2] = {0, 0};
             ASSERT_EQ(FindVPDField(image, VPD_FIELD_STRING, none, &field), VPD_SUCCESS);
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(field.data), field.length).substr(0, item.branding.size()),
-                      item.branding);
+            EXPECT_EQ(
+                std::string(reinterpret_cast<const char*>(field.data), field.length).substr(0, item.branding.size()),
+                item.branding);
         }
         delete image;
         OxaReleaseAdapter(adapter);

@@ -37,9 +37,7 @@ protected:
     }
     // A file of the working directory.
     std::string Work(const std::string& name) const { return work_.Path() + "/" + name; }
-    void Config(const std::string& text, const std::string& name = "qel.cfg") {
-        oxatest::WriteFile(Work(name), text);
-    }
+    void Config(const std::string& text, const std::string& name = "qel.cfg") { oxatest::WriteFile(Work(name), text); }
     // qel with these arguments; output is its standard output, errors its
     // standard error.
     oxatest::RunResult Qel(const std::vector<std::string>& args) {
@@ -107,8 +105,8 @@ protected:
     // The report is valid against its schema (qeli or qelx).
     static void ExpectValid(const std::string& file, const char* schema) {
         std::string message;
-        EXPECT_TRUE(oxatest::XmlValid(file, oxatest::SourcePath(std::string("inventory/schemas/") + schema + ".xsd"),
-                                      &message))
+        EXPECT_TRUE(
+            oxatest::XmlValid(file, oxatest::SourcePath(std::string("inventory/schemas/") + schema + ".xsd"), &message))
             << message << oxatest::ReadFile(file);
     }
     oxatest::TempDir work_{"qelwork"};

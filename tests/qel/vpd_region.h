@@ -21,7 +21,7 @@ struct Key {
 // A region: identifier string, read-only area with the keywords and RV
 // (of rvLength bytes), read/write area with its keywords, end tag.
 inline std::vector<uint8_t> Region(const std::string& ident, const std::vector<Key>& ro, const std::vector<Key>& rw,
-                       uint8_t rvLength = 1) {
+                                   uint8_t rvLength = 1) {
     std::vector<uint8_t> b = {0x82, static_cast<uint8_t>(ident.size()), static_cast<uint8_t>(ident.size() >> 8)};
     b.insert(b.end(), ident.begin(), ident.end());
     auto keys = [](const std::vector<Key>& list) {
@@ -60,12 +60,14 @@ inline std::vector<uint8_t> Region(const std::string& ident, const std::vector<K
 
 // The words of a region from kStart, its bytes within each word swapped
 // when asked; an odd last byte is padded with 0, as SaveVPD leaves it.
-inline std::vector<tarvtest::Word> RegionWords(const std::vector<uint8_t>& bytes, bool swapped = false, uint16_t start = kRegionStart) {
+inline std::vector<tarvtest::Word> RegionWords(const std::vector<uint8_t>& bytes, bool swapped = false,
+                                               uint16_t start = kRegionStart) {
     std::vector<tarvtest::Word> words;
     for (size_t i = 0; i < bytes.size(); i += 2) {
         const uint8_t first = bytes[i];
         const uint8_t second = i + 1 < bytes.size() ? bytes[i + 1] : 0x00;
-        const uint16_t value = swapped ? static_cast<uint16_t>(first << 8 | second) : static_cast<uint16_t>(second << 8 | first);
+        const uint16_t value =
+            swapped ? static_cast<uint16_t>(first << 8 | second) : static_cast<uint16_t>(second << 8 | first);
         words.push_back({start + static_cast<uint32_t>(i / 2), value});
     }
     return words;

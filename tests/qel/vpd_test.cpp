@@ -5,8 +5,8 @@
 
 #include "access/src/device_i.h"
 #include "inventory/qel/qel.h"
-#include "tests/support/core.h"
 #include "tests/qel/vpd_region.h"
+#include "tests/support/core.h"
 #include "tests/tarvolin/zqj_host.h"
 
 #include <cstdio>
@@ -17,9 +17,9 @@
 
 namespace {
 
-using tarvtest::Word;
 using qeltest::Key;
 using qeltest::Region;
+using tarvtest::Word;
 
 constexpr u16 kStart = qeltest::kRegionStart;
 
@@ -299,7 +299,8 @@ TEST_F(VpdTest, FailedSaveLeavesTheEepromAsItWas) {
 // The knob is the part's: set on the second function, it holds for writes
 // through the first, which read back unchanged (and so fail).
 TEST_F(VpdTest, UnwritableCellsBelongToThePart) {
-    Make({}, [](simhost::HostSpec& h) { h.devices[1].eepromUnwritableFrom = 0x300; }, 2);
+    Make(
+        {}, [](simhost::HostSpec& h) { h.devices[1].eepromUnwritableFrom = 0x300; }, 2);
     u16 value = 0;
     EXPECT_EQ(OxaWriteEeprom16(adapter_, 0x2FF, 0x1234), 0u);
     EXPECT_NE(OxaWriteEeprom16(adapter_, 0x300, 0x1234), 0u);

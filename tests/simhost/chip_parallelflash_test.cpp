@@ -36,10 +36,10 @@ TEST(ChipParallelFlash, KnowsTheSizesAndCommandSetsOfTheParts) {
         ParallelCommandSet commands;
         uint32_t page;
     } cases[] = {
-        {0x1FDC, 32768, ParallelCommandSet::Jedec, 64},    {0x31B9, 32768, ParallelCommandSet::TwoByte, 0},
-        {0xBF3D, 65536, ParallelCommandSet::Jedec, 128},   {0x1F35, 131072, ParallelCommandSet::Jedec, 128},
-        {0x1FBA, 262144, ParallelCommandSet::Jedec, 256},  {0x89BD, 262144, ParallelCommandSet::TwoByte, 0},
-        {0xBFD7, 524288, ParallelCommandSet::Jedec, 0},    {0x012A, 262144, ParallelCommandSet::TwoByte, 0},
+        {0x1FDC, 32768, ParallelCommandSet::Jedec, 64},   {0x31B9, 32768, ParallelCommandSet::TwoByte, 0},
+        {0xBF3D, 65536, ParallelCommandSet::Jedec, 128},  {0x1F35, 131072, ParallelCommandSet::Jedec, 128},
+        {0x1FBA, 262144, ParallelCommandSet::Jedec, 256}, {0x89BD, 262144, ParallelCommandSet::TwoByte, 0},
+        {0xBFD7, 524288, ParallelCommandSet::Jedec, 0},   {0x012A, 262144, ParallelCommandSet::TwoByte, 0},
     };
     for (const auto& c : cases) {
         const ParallelFlashConfig config = Chip(c.id);

@@ -46,7 +46,8 @@ struct SpiBus {
         return Command({0x03, static_cast<uint8_t>(a >> 16), static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(a)}, n);
     }
     void Addressed(uint8_t op, uint32_t a, const std::vector<uint8_t>& data = {}) {
-        std::vector<uint8_t> b = {op, static_cast<uint8_t>(a >> 16), static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(a)};
+        std::vector<uint8_t> b = {op, static_cast<uint8_t>(a >> 16), static_cast<uint8_t>(a >> 8),
+                                  static_cast<uint8_t>(a)};
         b.insert(b.end(), data.begin(), data.end());
         Command(b);
     }

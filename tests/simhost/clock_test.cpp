@@ -9,8 +9,8 @@
 namespace {
 
 using oxatest::MakeBlock;
-using oxatest::SimHostTest;
 using oxatest::PresetHost;
+using oxatest::SimHostTest;
 
 constexpr u64 kStart = simhost::kInitialClockNs;
 

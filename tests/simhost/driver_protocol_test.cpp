@@ -181,28 +181,72 @@ TEST_F(DriverProtocolTest, WellFormedRequestsAreAccepted) {
             memcpy(raw->bytes, &block, sizeof(block));
         };
     };
-    struct PortRead { typedef _OXA_REQ_PORT_READ type; };
-    struct PortWrite { typedef _OXA_REQ_PORT_WRITE type; };
-    struct RegRead { typedef _OXA_REQ_REGISTER_READ type; };
-    struct RegWrite { typedef _OXA_REQ_REGISTER_WRITE type; };
-    struct Mmap { typedef _OXA_REQ_MMAP type; };
-    struct Phys { typedef _OXA_REQ_PHYSICAL_ADDRESS type; };
-    struct Alloc { typedef _OXA_REQ_ALLOCATE_NONPAGED type; };
-    struct Free { typedef _OXA_REQ_FREE_NONPAGED type; };
-    struct Atomic { typedef _OXA_REQ_ATOMIC type; };
-    struct TestSet { typedef _OXA_REQ_ATOMIC_TEST_SET type; };
-    struct Memset { typedef _OXA_REQ_KMEMSET type; };
-    struct Memcpy { typedef _OXA_REQ_MEMCPY type; };
-    struct Count { typedef _OXA_REQ_PCI_DEVICE_COUNT type; };
-    struct FillConfig { typedef _OXA_REQ_PCI_FILL_CONFIG type; };
-    struct Config32 { typedef _OXA_REQ_PCI_CONFIG32 type; };
-    struct ConfigVar { typedef _OXA_REQ_PCI_CONFIG_VARIABLE type; };
-    struct InUse { typedef _OXA_REQ_ADAPTER_IN_USE type; };
-    struct Regions { typedef _OXA_REQ_PCI_REGIONS type; };
-    struct Resources { typedef _OXA_REQ_FILL_DEVICE_RESOURCES type; };
-    struct AllocPci { typedef _OXA_REQ_ALLOCATE_NONPAGED_PCI type; };
-    struct FreePci { typedef _OXA_REQ_FREE_NONPAGED_PCI type; };
-    struct PciEx { typedef _OXA_REQ_PCIEX_BYTE type; };
+    struct PortRead {
+        typedef _OXA_REQ_PORT_READ type;
+    };
+    struct PortWrite {
+        typedef _OXA_REQ_PORT_WRITE type;
+    };
+    struct RegRead {
+        typedef _OXA_REQ_REGISTER_READ type;
+    };
+    struct RegWrite {
+        typedef _OXA_REQ_REGISTER_WRITE type;
+    };
+    struct Mmap {
+        typedef _OXA_REQ_MMAP type;
+    };
+    struct Phys {
+        typedef _OXA_REQ_PHYSICAL_ADDRESS type;
+    };
+    struct Alloc {
+        typedef _OXA_REQ_ALLOCATE_NONPAGED type;
+    };
+    struct Free {
+        typedef _OXA_REQ_FREE_NONPAGED type;
+    };
+    struct Atomic {
+        typedef _OXA_REQ_ATOMIC type;
+    };
+    struct TestSet {
+        typedef _OXA_REQ_ATOMIC_TEST_SET type;
+    };
+    struct Memset {
+        typedef _OXA_REQ_KMEMSET type;
+    };
+    struct Memcpy {
+        typedef _OXA_REQ_MEMCPY type;
+    };
+    struct Count {
+        typedef _OXA_REQ_PCI_DEVICE_COUNT type;
+    };
+    struct FillConfig {
+        typedef _OXA_REQ_PCI_FILL_CONFIG type;
+    };
+    struct Config32 {
+        typedef _OXA_REQ_PCI_CONFIG32 type;
+    };
+    struct ConfigVar {
+        typedef _OXA_REQ_PCI_CONFIG_VARIABLE type;
+    };
+    struct InUse {
+        typedef _OXA_REQ_ADAPTER_IN_USE type;
+    };
+    struct Regions {
+        typedef _OXA_REQ_PCI_REGIONS type;
+    };
+    struct Resources {
+        typedef _OXA_REQ_FILL_DEVICE_RESOURCES type;
+    };
+    struct AllocPci {
+        typedef _OXA_REQ_ALLOCATE_NONPAGED_PCI type;
+    };
+    struct FreePci {
+        typedef _OXA_REQ_FREE_NONPAGED_PCI type;
+    };
+    struct PciEx {
+        typedef _OXA_REQ_PCIEX_BYTE type;
+    };
     auto interrupt = [](RawBlock* raw, u32 fn) {
         auto block = MakeBlock<_OXA_REQ_INTERRUPT>(fn);
         block.Payload.Result.U64 = 1;
@@ -313,8 +357,7 @@ TEST_F(DriverProtocolTest, VersionTextAsConfigured) {
         auto block = MakeBlock<_OXA_REQ_DRIVER_VERSION>(OXA_FN_GET_DRIVER_VERSION);
         ASSERT_EQ(OxaPlatIoctl(fd, OXA_IOCTL_DRIVER, &block), 0) << c.version;
         // All 32 characters may be text: there is no room for a terminator then.
-        EXPECT_EQ(std::string(block.Payload.Text, strnlen(block.Payload.Text, sizeof(block.Payload.Text))),
-                  c.version);
+        EXPECT_EQ(std::string(block.Payload.Text, strnlen(block.Payload.Text, sizeof(block.Payload.Text))), c.version);
         EXPECT_EQ(LastTrace(), c.trace);
     }
 }

@@ -90,9 +90,9 @@ TEST_F(Events, HappenInTheWaitsOfEitherProcessInTimeOrder) {
     EXPECT_TRUE(g_hooks.empty());
     OxaPlatSleepMicroseconds(20000);
     EXPECT_EQ(g_hooks, std::vector<u64>{t0 + 20 * kMs});
-    EXPECT_EQ(Timeline(), (std::vector<std::string>{Line(t0 + 10 * kMs, "unplug"),
-                                                    "hook ns=" + std::to_string(t0 + 20 * kMs),
-                                                    Line(t0 + 30 * kMs, "plug")}));
+    EXPECT_EQ(Timeline(),
+              (std::vector<std::string>{Line(t0 + 10 * kMs, "unplug"), "hook ns=" + std::to_string(t0 + 20 * kMs),
+                                        Line(t0 + 30 * kMs, "plug")}));
 }
 
 // With the request cost a loop that never sleeps reaches the event: it

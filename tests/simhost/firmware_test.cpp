@@ -76,9 +76,9 @@ TEST_F(FirmwareTest, TablesArePresentOnlyWhenAskedFor) {
     all = mcfg;
     all.asf = all.smbios = all.pir = all.ibft = true;
     const Case cases[] = {
-        {"none", none, false, false},    {"ACPI alone", acpi, false, false}, {"MCFG", mcfg, true, false},
-        {"ASF!", asf, false, true},      {"SMBIOS", smbios, false, false},   {"$PIR", pir, false, false},
-        {"iBFT", ibft, false, false},    {"all", all, true, true},
+        {"none", none, false, false}, {"ACPI alone", acpi, false, false}, {"MCFG", mcfg, true, false},
+        {"ASF!", asf, false, true},   {"SMBIOS", smbios, false, false},   {"$PIR", pir, false, false},
+        {"iBFT", ibft, false, false}, {"all", all, true, true},
     };
     for (const Case& c : cases) {
         simhost::HostSpec setup = oxatest::PresetHost("default");

@@ -32,8 +32,8 @@ class FlbToolTest : public oxatest::HostTest {};
 TEST_F(FlbToolTest, EveryPresetTakesItsBootFirmware) {
     struct Case {
         const char* preset;
-        int exitCode;      // of -NIC=1 -UPDATE
-        const char* says;  // what a refusal says
+        int exitCode;         // of -NIC=1 -UPDATE
+        const char* says;     // what a refusal says
         bool reaches = true;  // the image reaches the flash
         bool combo = false;   // and a combo, once for each family
     } cases[] = {

@@ -52,7 +52,9 @@ TEST_F(GigabitIdentityTest, ConfigurationDoneBitPerFamily) {
     const struct {
         uint16_t device;
         uint32_t function0, function1;
-    } cases[] = {{0x105E, 1u << 18, 1u << 18}, {0x1096, 1u << 18, 1u << 19}, {0x10A7, 1u << 18, 1u << 19},
+    } cases[] = {{0x105E, 1u << 18, 1u << 18},
+                 {0x1096, 1u << 18, 1u << 19},
+                 {0x10A7, 1u << 18, 1u << 19},
                  {0x1075, 1u << 18, 1u << 18}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
@@ -86,8 +88,8 @@ TEST_F(GigabitIdentityTest, StationAddressByLanPort) {
             }
         }
         Make(setup);
-        const auto run = oxatest::RunProgram(oxatest::SimProgram(OXA_TEST_64BIT ? "tarvolin64" : "tarvolin32"),
-                                             {"-E"}, host_);
+        const auto run =
+            oxatest::RunProgram(oxatest::SimProgram(OXA_TEST_64BIT ? "tarvolin64" : "tarvolin32"), {"-E"}, host_);
         if (!OXA_TEST_64BIT) {
             continue;  // the x86_64 machine refuses the 32-bit program
         }

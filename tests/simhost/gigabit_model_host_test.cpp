@@ -6,8 +6,8 @@
 #include <fcntl.h>
 #include <functional>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -125,7 +125,8 @@ TEST_F(GigabitModelHostTest, MappedIoAndConfigurationWindowsReachOneRegister) {
         std::function<u32(u32)> read;
     };
     const Path paths[] = {
-        {"mapped", [&](u32 offset, u32 value) { Write(0, offset, value); }, [&](u32 offset) { return Read(0, offset); }},
+        {"mapped", [&](u32 offset, u32 value) { Write(0, offset, value); },
+         [&](u32 offset) { return Read(0, offset); }},
         {"i/o",
          [&](u32 offset, u32 value) {
              EXPECT_EQ(d_.WritePort(io, 4, offset), 0);

@@ -7,8 +7,8 @@
 #include "tests/support/simdriver.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <string>
+#include <sys/mman.h>
 #include <vector>
 
 namespace {
@@ -368,8 +368,7 @@ TEST_F(GigabitVfTest, TarvolinListsTheSamePortsWithVfsEnabled) {
     setup.release = OXA_TEST_64BIT ? "2.6.32-5-amd64" : "2.6.32-5-686";
     d_ = OpenDriver(setup);
     auto ports = [this] {
-        const oxatest::RunResult run =
-            oxatest::RunProgram(oxatest::SimProgram(oxatest::TarvolinName()), {"-E"}, host_);
+        const oxatest::RunResult run = oxatest::RunProgram(oxatest::SimProgram(oxatest::TarvolinName()), {"-E"}, host_);
         EXPECT_EQ(run.exitCode, 0) << run.output;
         return run.output;
     };

@@ -33,20 +33,20 @@ TEST(HostReferenceTest, KeyTablesMatchTheReference) {
 TEST(HostReferenceTest, EveryKnobRoundTripsThroughHostJson) {
     simhost::HostSpec preset;
     ASSERT_TRUE(simhost::PresetSpec("default", &preset));
-#define SIMHOST_KNOB_CASE(member, key, kind, fallback, meaning)                                             \
-    {                                                                                                      \
-        SCOPED_TRACE(key);                                                                                 \
-        simhost::HostSpec setup = preset;                                                                  \
-        const simhost::knob::kind set = static_cast<simhost::knob::kind>(                                  \
-            std::is_same<simhost::knob::kind, bool>::value ? 1u : 0x00050000u);                            \
-        setup.devices[1].gigabitFaults.member = set;                                                      \
-        const std::string text = simhost::SpecToJson(setup);                                               \
-        EXPECT_NE(text.find(std::string("\"") + key + "\""), std::string::npos);                           \
-        simhost::HostSpec back;                                                                            \
-        std::string error;                                                                                 \
-        ASSERT_TRUE(simhost::SpecFromJson(text, &back, &error)) << error;                                  \
-        EXPECT_EQ(back.devices[1].gigabitFaults.member, set);                                              \
-        EXPECT_EQ(back.devices[0].gigabitFaults.member, simhost::GigabitFaultSpec().member);               \
+#define SIMHOST_KNOB_CASE(member, key, kind, fallback, meaning)                                                  \
+    {                                                                                                            \
+        SCOPED_TRACE(key);                                                                                       \
+        simhost::HostSpec setup = preset;                                                                        \
+        const simhost::knob::kind set =                                                                          \
+            static_cast<simhost::knob::kind>(std::is_same<simhost::knob::kind, bool>::value ? 1u : 0x00050000u); \
+        setup.devices[1].gigabitFaults.member = set;                                                             \
+        const std::string text = simhost::SpecToJson(setup);                                                     \
+        EXPECT_NE(text.find(std::string("\"") + key + "\""), std::string::npos);                                 \
+        simhost::HostSpec back;                                                                                  \
+        std::string error;                                                                                       \
+        ASSERT_TRUE(simhost::SpecFromJson(text, &back, &error)) << error;                                        \
+        EXPECT_EQ(back.devices[1].gigabitFaults.member, set);                                                    \
+        EXPECT_EQ(back.devices[0].gigabitFaults.member, simhost::GigabitFaultSpec().member);                     \
     }
     SIMHOST_GIGABIT_KNOBS(SIMHOST_KNOB_CASE)
 #undef SIMHOST_KNOB_CASE
@@ -115,7 +115,7 @@ TEST(HostReferenceTest, ReadmeExamplesRun) {
                 const oxatest::RunResult result = oxatest::Run(run);
                 EXPECT_EQ(result.exitCode, 0) << file << ": " << written << "\n" << result.output;
                 EXPECT_FALSE(oxatest::Contains(result.output, "Update Failed")) << file << ": " << written << "\n"
-                                                                                  << result.output;
+                                                                                << result.output;
                 commands++;
             }
             block.clear();

@@ -6,11 +6,11 @@
 
 namespace {
 
+using oxatest::PresetHost;
 using oxatest::ReadFile;
+using oxatest::RunResult;
 using oxatest::RunTool;
 using oxatest::SimHostTest;
-using oxatest::RunResult;
-using oxatest::PresetHost;
 using oxatest::WriteFile;
 
 class HostFileTest : public SimHostTest {
@@ -21,8 +21,7 @@ protected:
     }
 };
 
-const char* const kMinimalDevice =
-    R"({"slot": "0000:02:00.0", "vendor": "0x8086", "device": "0x10D3"})";
+const char* const kMinimalDevice = R"({"slot": "0000:02:00.0", "vendor": "0x8086", "device": "0x10D3"})";
 
 TEST_F(HostFileTest, SparseFileTakesDefaults) {
     std::string error;
@@ -167,7 +166,8 @@ TEST_F(HostFileTest, MachineMistakesAreRefused) {
         {R"({"devices": [)" + device + R"("bars": [{"value": "0xF7C10000", "size": "0x20000"}]}]})",
          "host.json: devices[0].bars[0] base 0xF7C10000 is not aligned to its size 0x20000"},
         {R"({"devices": [)" + device + R"("capabilities": [{"id": "agp"}]}]})",
-         "host.json: devices[0].capabilities[0].id (line 1 column 103): expected \"pm\", \"msi\", \"msix\" or \"pcie\""},
+         "host.json: devices[0].capabilities[0].id (line 1 column 103): expected \"pm\", \"msi\", \"msix\" or "
+         "\"pcie\""},
         {R"({"devices": [)" + device + R"("config_bytes": [{"offset": "0xFFF", "bytes": "0102"}]}]})",
          "host.json: devices[0].config_bytes at 0xFFF run past the 4096-byte space"},
         {R"({"devices": [)" + device + R"("config_bytes": [{"offset": "0x40", "bytes": "0g"}]}]})",
@@ -176,7 +176,8 @@ TEST_F(HostFileTest, MachineMistakesAreRefused) {
         {R"({"devices": [)" + device + R"("hot_plug_slot": {"present": true}}]})",
          "host.json: devices[0].hot_plug_slot belongs to a bridge (class 0x0604xx)"},
         {R"({"devices": [)" + device + R"("model": "gizmo"}]})",
-         "host.json: devices[0].model \"gizmo\" is not known; models: plain, hubflash, gigabit, sena, tengig, pesk, doro"},
+         "host.json: devices[0].model \"gizmo\" is not known; models: plain, hubflash, gigabit, sena, tengig, pesk, "
+         "doro"},
         {R"({"devices": [)" + device + R"("link_partner": "idle"}]})",
          "host.json: devices[0].link_partner \"idle\" is \"negotiating\", \"forced\" or \"none\""},
         {R"({"devices": [)" + device + R"("link_mode": "fiber"}]})",
@@ -219,7 +220,8 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
         {R"({"relase": "2.6.32"})",
          "host.json: unknown key \"relase\" in the top level (line 1 column 2); known keys: machine, release, uid, "
          "page_size, cpus, devmem_open_errno, socket_fails, setitimer_fails, clock_fails, mcfg_window, map_limit, "
-         "suse_release, wall_clock_start, file_owner, dma_block_limit, wire_time, trace_absent_config, adapter_lock_wait_ms, request_cost_ns, driver, firmware, devices, physical_memory, events, cable"},
+         "suse_release, wall_clock_start, file_owner, dma_block_limit, wire_time, trace_absent_config, "
+         "adapter_lock_wait_ms, request_cost_ns, driver, firmware, devices, physical_memory, events, cable"},
         {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E"}], "cable": [{"a": "0000:01:00.0", "b": "0000:01:00.1"}]})",
          "host.json: cable[0]: a cable joins two ports of devices"},
         {"{\n  \"driver\": {\"versoin\": \"1.1.1.0\"}\n}",
@@ -251,7 +253,8 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
          R"("eeprom_words": 100}]})",
          "host.json: devices[0].eeprom_words of a gigabit controller's part is a power of two from 64 to 65536"},
         {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E", "tengig_fuses": "0x10000000000000000"}]})",
-         "host.json: devices[0].tengig_fuses (line 1 column 95): expected a hex string of up to 16 digits like \"0xE0000000\""},
+         "host.json: devices[0].tengig_fuses (line 1 column 95): expected a hex string of up to 16 digits like "
+         "\"0xE0000000\""},
         {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E", "bus": "pcix"}]})",
          "host.json: devices[0].bus \"pcix\" is \"pci\", \"pci66\", \"pcix66\", \"pcix100\" or \"pcix133\""},
         {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E", "eeprom_kind": "i2c"}]})",
@@ -285,9 +288,13 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
          "flash_window_writes_ignored, flash_erase_ms, phy_mdic_never_ready, phy_mdic_error, phy_no_cable, "
          "loopback_plug, tx_stalled, rx_crc_errors, firmware_blocks_phy_reset, firmware_smbus, firmware_mode, "
          "withhold_cfg_done, pqe_select_misread, mailbox_refuse, mailbox_peer_silent, hub_nvm_region, hub_erase_unit, "
-         "hub_cycle_error, hub_write_fail_after, hub_erase_fails, hub_busy_us, hub_descriptor_invalid, hub_ss_error, fwsm_power_up, shra_locked, phy_lock_loss, hub_bank_bits_invalid, ipsec_busy_stuck, pcs_no_partner, phy_autoneg_ms, register_fault_offset, register_stuck_0, register_stuck_1, ics_ignored_bits, msi_not_delivered, msi_wrong_data, phy_fault_register, phy_stuck_0, phy_stuck_1, phy_fault_reads"},
+         "hub_cycle_error, hub_write_fail_after, hub_erase_fails, hub_busy_us, hub_descriptor_invalid, hub_ss_error, "
+         "fwsm_power_up, shra_locked, phy_lock_loss, hub_bank_bits_invalid, ipsec_busy_stuck, pcs_no_partner, "
+         "phy_autoneg_ms, register_fault_offset, register_stuck_0, register_stuck_1, ics_ignored_bits, "
+         "msi_not_delivered, msi_wrong_data, phy_fault_register, phy_stuck_0, phy_stuck_1, phy_fault_reads"},
 
-        {std::string(R"({"devices": [)") + kMinimalDevice + R"(], "events": [{"slot": "0000:09:00.0", "what": "unplug"}]})",
+        {std::string(R"({"devices": [)") + kMinimalDevice +
+             R"(], "events": [{"slot": "0000:09:00.0", "what": "unplug"}]})",
          "host.json: events[0]: slot \"0000:09:00.0\" is no gigabit or 10-gigabit port of the host"},
         {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E"}], )"
          R"("events": [{"slot": "0000:01:00.0", "what": "unplugged"}]})",
@@ -298,8 +305,9 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
         {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E"}], )"
          R"("events": [{"slot": "0000:01:00.0", "what": "knob", "knob": "spi_busy", "value": 1}]})",
          "host.json: events[0]: knob \"spi_busy\" is no knob of the port's model"},
-        {std::string(R"({"devices": [)") + kMinimalDevice + R"(, {"slot": "0000:01:00.0", "vendor": "0x8086", )"
-         R"("device": "0x1229", "link_flaps": [{"down_ms": 5}]}]})",
+        {std::string(R"({"devices": [)") + kMinimalDevice +
+             R"(, {"slot": "0000:01:00.0", "vendor": "0x8086", )"
+             R"("device": "0x1229", "link_flaps": [{"down_ms": 5}]}]})",
          "host.json: devices[1].link_flaps need a gigabit or 10-gigabit port"},
         {R"({"page_size": 3000})", "host.json: page_size 3000 is not a power of two from 512 to 16777216"},
         {R"([])", "host.json: the document (line 1 column 1): expected an object, found an array"},
@@ -383,9 +391,10 @@ TEST_F(HostFileTest, ToolMakesAndShowsHosts) {
 // file and the command that remakes the host from it; the remade host runs.
 TEST_F(HostFileTest, EditedHostJsonIsRefusedUntilTheHostIsRemade) {
     const std::string host = host_ + "/edited";
-    ASSERT_EQ(RunTool({"init", host, "--preset", oxatest::TreeMachine() == std::string("x86_64") ? "x86_64" : "default"})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        RunTool({"init", host, "--preset", oxatest::TreeMachine() == std::string("x86_64") ? "x86_64" : "default"})
+            .exitCode,
+        0);
     std::string text = ReadFile(host + "/host.json");
     const size_t cpus = text.find("\"cpus\": 4");
     ASSERT_NE(cpus, std::string::npos) << text;
@@ -399,8 +408,10 @@ TEST_F(HostFileTest, EditedHostJsonIsRefusedUntilTheHostIsRemade) {
     EXPECT_NE(tarvolin.output.find(remake), std::string::npos) << tarvolin.output;
     const RunResult show = RunTool({"show", host});
     EXPECT_EQ(show.exitCode, 1);
-    EXPECT_EQ(show.output, "simhost: " + host + "/host.json changed after the host was made from it; remake the host "
-                                                "from it with: " + remake + "\n");
+    EXPECT_EQ(show.output, "simhost: " + host +
+                               "/host.json changed after the host was made from it; remake the host "
+                               "from it with: " +
+                               remake + "\n");
 
     ASSERT_EQ(RunTool({"init", host, "--from", host + "/host.json"}).exitCode, 0);
     EXPECT_NE(RunTool({"show", host}).output.find(", 2 cpus, "), std::string::npos) << "the edit took effect";
@@ -440,7 +451,8 @@ TEST_F(HostFileTest, ToolUsageErrors) {
     }
     const RunResult unknown = RunTool({"init", "/tmp/x", "--preset", "sparc"});
     EXPECT_EQ(unknown.exitCode, 2);
-    EXPECT_EQ(unknown.output.substr(0, unknown.output.find('\n')), "simhost: unknown preset \"sparc\"; presets: " + names);
+    EXPECT_EQ(unknown.output.substr(0, unknown.output.find('\n')),
+              "simhost: unknown preset \"sparc\"; presets: " + names);
     EXPECT_NE(unknown.output.find("usage: simhost"), std::string::npos) << "a usage line";
 }
 

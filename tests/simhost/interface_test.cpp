@@ -11,8 +11,8 @@
 
 namespace {
 
-using oxatest::SimHostTest;
 using oxatest::PresetHost;
+using oxatest::SimHostTest;
 
 class InterfaceTest : public SimHostTest {
 protected:
@@ -116,9 +116,12 @@ TEST_F(InterfaceTest, FlagsGoDownAndUpAndStayInTheHost) {
     EXPECT_EQ(SetFlags(fd, "eth0", 0x1002 | 0x41), 0);
     EXPECT_EQ(StateFlags("eth0"), 0x1043u);
     const std::vector<std::string> expected = {
-        "netioctl SIOCGIFFLAGS eth0 flags=0x1043 rc=0", "netioctl SIOCGIFFLAGS eth1 flags=0x1002 rc=0",
-        "netioctl SIOCSIFFLAGS eth0 flags=0x1042 rc=0", "iface eth0 down",
-        "netioctl SIOCGIFFLAGS eth0 flags=0x1002 rc=0", "netioctl SIOCSIFFLAGS eth0 flags=0x1043 rc=0",
+        "netioctl SIOCGIFFLAGS eth0 flags=0x1043 rc=0",
+        "netioctl SIOCGIFFLAGS eth1 flags=0x1002 rc=0",
+        "netioctl SIOCSIFFLAGS eth0 flags=0x1042 rc=0",
+        "iface eth0 down",
+        "netioctl SIOCGIFFLAGS eth0 flags=0x1002 rc=0",
+        "netioctl SIOCSIFFLAGS eth0 flags=0x1043 rc=0",
         "iface eth0 up",
     };
     auto lines = Trace();

@@ -29,10 +29,9 @@ T SetValue() {
 
 std::vector<KnobRun> Knobs() {
     std::vector<KnobRun> runs;
-#define KNOB_TRACE_ROW(field, preset, member, key, kind)                                                       \
-    runs.push_back({std::string(#field) + "_" + key, preset, [](simhost::DeviceSpec& d) {                   \
-                        d.field.member = SetValue<simhost::knob::kind>();                                    \
-                    }});
+#define KNOB_TRACE_ROW(field, preset, member, key, kind)     \
+    runs.push_back({std::string(#field) + "_" + key, preset, \
+                    [](simhost::DeviceSpec& d) { d.field.member = SetValue<simhost::knob::kind>(); }});
 #define KNOB_TRACE_GIGABIT(member, key, kind, value, meaning) KNOB_TRACE_ROW(gigabitFaults, "zqb", member, key, kind)
 #define KNOB_TRACE_TENGIG(member, key, kind, value, meaning) KNOB_TRACE_ROW(tengigFaults, "zrn", member, key, kind)
 #define KNOB_TRACE_SENA(member, key, kind, value, meaning) KNOB_TRACE_ROW(senaFaults, "sena", member, key, kind)

@@ -14,8 +14,8 @@
 namespace {
 
 using oxatest::MakeBlock;
-using oxatest::SimHostTest;
 using oxatest::PresetHost;
+using oxatest::SimHostTest;
 
 // Trace lines starting with prefix, a folded line counted as the lines it
 // stands for: "LINE [xN]" N times, and "LINE [xN/K]" with the K - 1 lines
@@ -116,8 +116,7 @@ TEST_F(MachineTest, ProgramsChangeOnlyTheHost) {
         {{"rm", "-f", "/dev/oxa"}, 0, true, false, ENOENT, nullptr},
         {{"mknod", "/dev/sda", "b", "8", "0"}, 1, true, false, ENOENT, nullptr},
         {{"mknod", "/dev/oxa", "c", "250", "0"}, 0, true, true, 0, nullptr},
-        {{"rm", "-rf", "/etc"}, 1, true, true, 0,
-         "exit 1 rm: the simulation removes nothing but /dev/oxa, not /etc"},
+        {{"rm", "-rf", "/etc"}, 1, true, true, 0, "exit 1 rm: the simulation removes nothing but /dev/oxa, not /etc"},
         {{"rmmod", "vkrlinux"}, 0, false, true, ENXIO, "exit 0 rmmod"},
         {{"reboot"}, 0, false, true, ENXIO, "exit 0 reboot"},
         {{"clear"}, 0, false, true, ENXIO, "exit 0 clear"},
@@ -478,8 +477,9 @@ TEST_F(MachineTest, SimulatedProgramWithoutHostStops) {
     } cases[] = {
         {nullptr, "OXA_SIM_HOST is not set: a simulated program needs a simulated host directory\n"},
         {"", "OXA_SIM_HOST is not set: a simulated program needs a simulated host directory\n"},
-        {"/nonexistent/host", "OXA_SIM_HOST=/nonexistent/host is not a usable simulated host: cannot read "
-                              "/nonexistent/host/host.json"},
+        {"/nonexistent/host",
+         "OXA_SIM_HOST=/nonexistent/host is not a usable simulated host: cannot read "
+         "/nonexistent/host/host.json"},
     };
     for (const Case& c : cases) {
         const std::string errPath = host_ + "/stderr";

@@ -5,8 +5,8 @@
 #include "tests/support/simdriver.h"
 
 #include <cerrno>
-#include <functional>
 #include <fcntl.h>
+#include <functional>
 #include <sys/mman.h>
 
 namespace {
@@ -42,8 +42,8 @@ TEST_F(MemoryModelTest, DmaBlocksHonourSizeAndAlignmentAndStartZeroed) {
         bool granted;
         u64 aligned;  // physical is a multiple of this
     } cases[] = {
-        {0x20000, 0, true, 4096}, {0x20001, 0, false, 0}, {0, 0, false, 0},        {1, 0, true, 4096},
-        {20, 0x10000, true, 0x10000}, {300, 16, true, 4096}, {64, 3, true, 4096},
+        {0x20000, 0, true, 4096},     {0x20001, 0, false, 0}, {0, 0, false, 0},    {1, 0, true, 4096},
+        {20, 0x10000, true, 0x10000}, {300, 16, true, 4096},  {64, 3, true, 4096},
     };
     for (const Case& c : cases) {
         u64 physical = 1;

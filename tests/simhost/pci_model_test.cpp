@@ -106,8 +106,8 @@ TEST_F(PciModelTest, ListAndHeaderTypeFollowTheFunctions) {
     };
     simhost::HostSpec setup;
     setup.devices = {function("0000:04:00.1", simhost::Choice::Auto), function("0000:04:00.0", simhost::Choice::Auto),
-                    function("0000:02:00.0", simhost::Choice::Auto), function("0000:05:00.0", simhost::Choice::Yes),
-                    function("0000:06:00.0", simhost::Choice::No), function("0000:06:00.2", simhost::Choice::Auto)};
+                     function("0000:02:00.0", simhost::Choice::Auto), function("0000:05:00.0", simhost::Choice::Yes),
+                     function("0000:06:00.0", simhost::Choice::No),   function("0000:06:00.2", simhost::Choice::Auto)};
     Driver d = OpenDriver(setup);
     const struct {
         const char* slot;
@@ -240,8 +240,9 @@ TEST_F(PciModelTest, CapabilitiesAreListedAndLinked) {
     setup.devices = {d};
     std::string error;
     EXPECT_FALSE(simhost::CreateHost(host_ + "/bad", setup, &error));
-    EXPECT_EQ(error,
-              "host.json: devices[0].capabilities: a capability at 0xE0 (60 bytes) does not fit in 0x40-0xFF, 4-aligned");
+    EXPECT_EQ(
+        error,
+        "host.json: devices[0].capabilities: a capability at 0xE0 (60 bytes) does not fit in 0x40-0xFF, 4-aligned");
 }
 
 TEST_F(PciModelTest, WindowAtDwords38And39ReachesTheRegisters) {

@@ -34,7 +34,7 @@ TEST_F(ProgramsTraceTest, RealProgramsAreRefused) {
         {"/usr/bin/touch", marker},
         {"/bin/sh", "-c", "touch " + marker},
         {"../../usr/bin/touch", marker},  // from the working directory: no simulated build of that name
-        {host_ + "/oxatestapp"},           // a path outside the simulated builds
+        {host_ + "/oxatestapp"},          // a path outside the simulated builds
     };
     for (const auto& args : cases) {
         EXPECT_EQ(RunArgs(args), 127 << 8) << args[0];
@@ -153,8 +153,8 @@ TEST_F(ProgramsTraceTest, ALongPollFoldsWholeAndUnfoldsToItsLines) {
     came.push_back("ioctl 0x801/36 us=99 rc=0");
     const std::vector<std::string> trace = Trace();
     EXPECT_EQ(trace.size(), 12u * simhost::FoldAfterRounds(12) + 12u + 1u);
-    EXPECT_EQ(trace[trace.size() - 2], "ioctl 0x801/36 us=12 rc=0 [x" +
-                                           std::to_string(500 - simhost::FoldAfterRounds(12)) + "/12]");
+    EXPECT_EQ(trace[trace.size() - 2],
+              "ioctl 0x801/36 us=12 rc=0 [x" + std::to_string(500 - simhost::FoldAfterRounds(12)) + "/12]");
     EXPECT_EQ(oxatest::Unfolded(trace), came);
 }
 

@@ -21,7 +21,7 @@ struct ScreenRun {
     // into raw mode; each is read before the next is written.
     std::vector<std::string> keys;
     std::vector<std::pair<std::string, std::string>> env;  // set in the child (TERM: set it)
-    bool terminal = true;  // false: standard input is /dev/null
+    bool terminal = true;                                  // false: standard input is /dev/null
     int timeoutMs = 10000;
     // The child's simulated host (by default a machine without devices).
     simhost::HostSpec machine = HostBuilder().Setup();
@@ -34,7 +34,7 @@ struct ScreenResult {
     std::string output;  // every byte written to standard output
     std::string host;    // the child's simulated host (kept until the result is gone)
     std::vector<std::string> trace;
-    uint64_t clockNs = 0;  // the host's virtual clock after the run
+    uint64_t clockNs = 0;           // the host's virtual clock after the run
     bool terminalRestored = false;  // the terminal's settings after the run equal those before it
 };
 

@@ -195,7 +195,7 @@ int Driver::Unmap(OXA_UPTR mapped, u32* result) {
 }
 
 int Driver::ReadRegister(OXA_UPTR address, u32 width, u32* value) {
-    auto b = MakeBlock<_OXA_REQ_REGISTER_READ>(width == 1 ? OXA_FN_READ_REGISTER8
+    auto b = MakeBlock<_OXA_REQ_REGISTER_READ>(width == 1   ? OXA_FN_READ_REGISTER8
                                                : width == 2 ? OXA_FN_READ_REGISTER16
                                                             : OXA_FN_READ_REGISTER32);
     b.Payload.Address = address;
@@ -205,7 +205,7 @@ int Driver::ReadRegister(OXA_UPTR address, u32 width, u32* value) {
 }
 
 int Driver::WriteRegister(OXA_UPTR address, u32 width, u32 value) {
-    auto b = MakeBlock<_OXA_REQ_REGISTER_WRITE>(width == 1 ? OXA_FN_WRITE_REGISTER8
+    auto b = MakeBlock<_OXA_REQ_REGISTER_WRITE>(width == 1   ? OXA_FN_WRITE_REGISTER8
                                                 : width == 2 ? OXA_FN_WRITE_REGISTER16
                                                              : OXA_FN_WRITE_REGISTER32);
     b.Payload.Address = address;
@@ -214,8 +214,9 @@ int Driver::WriteRegister(OXA_UPTR address, u32 width, u32 value) {
 }
 
 int Driver::ReadPort(u16 port, u32 width, u32* value) {
-    auto b = MakeBlock<_OXA_REQ_PORT_READ>(width == 1 ? OXA_FN_READ_PORT8 : width == 2 ? OXA_FN_READ_PORT16
-                                                                                       : OXA_FN_READ_PORT32);
+    auto b = MakeBlock<_OXA_REQ_PORT_READ>(width == 1   ? OXA_FN_READ_PORT8
+                                           : width == 2 ? OXA_FN_READ_PORT16
+                                                        : OXA_FN_READ_PORT32);
     b.Payload.Port = port;
     const int rc = Send(fd, OXA_IOCTL_OS_SERVICES, &b);
     *value = b.Payload.Result.U32;
@@ -223,8 +224,9 @@ int Driver::ReadPort(u16 port, u32 width, u32* value) {
 }
 
 int Driver::WritePort(u16 port, u32 width, u32 value) {
-    auto b = MakeBlock<_OXA_REQ_PORT_WRITE>(width == 1 ? OXA_FN_WRITE_PORT8 : width == 2 ? OXA_FN_WRITE_PORT16
-                                                                                        : OXA_FN_WRITE_PORT32);
+    auto b = MakeBlock<_OXA_REQ_PORT_WRITE>(width == 1   ? OXA_FN_WRITE_PORT8
+                                            : width == 2 ? OXA_FN_WRITE_PORT16
+                                                         : OXA_FN_WRITE_PORT32);
     b.Payload.Port = port;
     b.Payload.Value.U64 = value;
     return Send(fd, OXA_IOCTL_OS_SERVICES, &b);

@@ -43,11 +43,11 @@ struct Driver {
     // 0x801
     OXA_UPTR Allocate(u64 size, u32 alignment, u64* physical = nullptr);
     int Free(OXA_UPTR kernel);
-    int CopyIn(OXA_UPTR kernel, const void* bytes, u64 count);   // fn 51
-    int CopyOut(void* bytes, OXA_UPTR kernel, u64 count);        // fn 49
-    int CopyKernel(OXA_UPTR to, OXA_UPTR from, u64 count);       // fn 50
-    int Fill(OXA_UPTR kernel, u8 value, u64 count);              // fn 48
-    u64 Physical(OXA_UPTR kernel);                               // fn 37
+    int CopyIn(OXA_UPTR kernel, const void* bytes, u64 count);  // fn 51
+    int CopyOut(void* bytes, OXA_UPTR kernel, u64 count);       // fn 49
+    int CopyKernel(OXA_UPTR to, OXA_UPTR from, u64 count);      // fn 50
+    int Fill(OXA_UPTR kernel, u8 value, u64 count);             // fn 48
+    u64 Physical(OXA_UPTR kernel);                              // fn 37
     // fn 25: the mapped address, 0 when the driver answered a failure
     // (its result in *result).
     OXA_UPTR Map(u64 physical, u64 length, u32* result = nullptr);

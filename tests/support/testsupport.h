@@ -132,13 +132,13 @@ inline const char* TarvolinName() {
 
 // A program run as a user starts it, without a shell.
 struct ProgramRun {
-    std::string program;             // a path, or the name of a program of this tree's sim/ directory
+    std::string program;  // a path, or the name of a program of this tree's sim/ directory
     std::vector<std::string> args;
-    std::string host;                // OXA_SIM_HOST ("": left out)
-    std::string input;               // standard input
-    std::string workDir;             // "": this process's
+    std::string host;                                      // OXA_SIM_HOST ("": left out)
+    std::string input;                                     // standard input
+    std::string workDir;                                   // "": this process's
     std::vector<std::pair<std::string, std::string>> env;  // added to the environment
-    bool separateErrors = false;     // standard error into RunResult::errors, not output
+    bool separateErrors = false;                           // standard error into RunResult::errors, not output
 };
 
 struct RunResult {
@@ -154,7 +154,8 @@ RunResult Run(const ProgramRun& run);
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& host,
                      const std::vector<std::pair<std::string, std::string>>& env = {});
 // The simhost tool, without a host in its environment.
-RunResult RunTool(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env = {});
+RunResult RunTool(const std::vector<std::string>& args,
+                  const std::vector<std::pair<std::string, std::string>>& env = {});
 
 // ---- Child processes ----
 

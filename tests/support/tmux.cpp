@@ -37,8 +37,9 @@ TmuxPane::TmuxPane(const std::vector<std::string>& argv, const std::string& host
     socket_ = dir_.Path() + "/socket";
     // The pane stays after its program ends, so the end can be seen and
     // captured.
-    std::vector<std::string> args = {"start-server", ";", "set-option", "-g", "remain-on-exit", "on", ";",
-                                     "new-session", "-d", "-x", "80", "-y", std::to_string(rows), "--", "/usr/bin/env"};
+    std::vector<std::string> args = {"start-server", ";",  "set-option",         "-g", "remain-on-exit",
+                                     "on",           ";",  "new-session",        "-d", "-x",
+                                     "80",           "-y", std::to_string(rows), "--", "/usr/bin/env"};
     if (!host.empty()) {
         args.push_back("OXA_SIM_HOST=" + host);
     }

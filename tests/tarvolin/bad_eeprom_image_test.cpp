@@ -93,7 +93,8 @@ TEST_F(BadEepromRepairTest, RestoreConfigRepairsTheImage) {
     ASSERT_TRUE(simhost::CreateHost(host_, setup));
     const std::string eeprom = HostFile(setup.devices.at(0).eeprom);
     const std::string file = HostFile("snap.bin");
-    const oxatest::RunResult saved = oxatest::RunProgram(oxatest::TarvolinName(), {"-NIC=1", "-SC", "-FILE=" + file}, host_);
+    const oxatest::RunResult saved =
+        oxatest::RunProgram(oxatest::TarvolinName(), {"-NIC=1", "-SC", "-FILE=" + file}, host_);
     ASSERT_EQ(saved.exitCode, 0) << saved.output;
     const std::vector<uint8_t> sound = oxatest::ReadBytes(eeprom);
 

@@ -35,7 +35,9 @@ protected:
         HostTest::SetUp();
         MakeHost(NoPortHost());
     }
-    RunResult Run(const std::vector<std::string>& args) { return RunProgram(SimProgram(oxatest::TarvolinName()), args, host_); }
+    RunResult Run(const std::vector<std::string>& args) {
+        return RunProgram(SimProgram(oxatest::TarvolinName()), args, host_);
+    }
 };
 
 std::vector<std::string> Repeated(const std::string& argument, size_t count) {
@@ -66,13 +68,19 @@ TEST_F(TarvolinTest, ParseErrorsNameTheOptionAndToken) {
     const std::string tooLong = "-" + std::string(127, 'X');
     const std::vector<RefusedCase> cases = {
         {"above the bound", {"-NIC=17"}, {"\nERROR: Out of range value specified for parameter NIC: 17\n"}, {}},
-        {"hex above the bound", {"-MODE=0x10000"},
-         {"\nERROR: Out of range value specified for parameter MODE: 0x10000\n"}, {}},
+        {"hex above the bound",
+         {"-MODE=0x10000"},
+         {"\nERROR: Out of range value specified for parameter MODE: 0x10000\n"},
+         {}},
         // Past 32 bits the value must not wrap into range.
-        {"hex of 33 bits", {"-MODE=100000000"},
-         {"\nERROR: Out of range value specified for parameter MODE: 100000000\n"}, {}},
-        {"hex of 33 bits ending in range", {"-MODE=100001234"},
-         {"\nERROR: Out of range value specified for parameter MODE: 100001234\n"}, {}},
+        {"hex of 33 bits",
+         {"-MODE=100000000"},
+         {"\nERROR: Out of range value specified for parameter MODE: 100000000\n"},
+         {}},
+        {"hex of 33 bits ending in range",
+         {"-MODE=100001234"},
+         {"\nERROR: Out of range value specified for parameter MODE: 100001234\n"},
+         {}},
         {"value missing", {"-NIC"}, {"\nERROR: Missing subparameters for command NIC\n"}, {}},
         {"next option is no value", {"-NIC", "-ALL"}, {"\nERROR: Missing subparameters for command NIC\n"}, {}},
         {"two dashes", {"--NIC=1"}, {"\nERROR: Invalid command line parameter: --NIC\n"}, {}},
@@ -82,15 +90,24 @@ TEST_F(TarvolinTest, ParseErrorsNameTheOptionAndToken) {
         {"comma splits a value", {"-FILE=a,b"}, {"\nERROR: Invalid argument for command line parameter FILE: b\n"}, {}},
         {"second equals sign", {"-DI=1=2"}, {"\nERROR: Invalid command line parameter: 1\n"}, {}},
         {"equals after comma", {"-DI,1=2"}, {"\nERROR: Invalid command line parameter: 1\n"}, {}},
-        {"number text of 17 characters", {"-NIC=00000000000000001"},
-         {"\nERROR: Invalid argument for command line parameter NIC: 00000000000000001\n"}, {}},
+        {"number text of 17 characters",
+         {"-NIC=00000000000000001"},
+         {"\nERROR: Invalid argument for command line parameter NIC: 00000000000000001\n"},
+         {}},
         {"not a number", {"-NIC=one"}, {"\nERROR: Invalid argument for command line parameter NIC: one\n"}, {}},
-        {"alias and name", {"-FE", "-FLASHENABLE"}, {"\nERROR: Conflicting parameters on command line: FLASHENABLE\n"}, {}},
-        {"two operations", {"-NIC=1", "-UPDATE=pxe", "-SAVEIMAGE"},
-         {"\nERROR: Conflicting parameters on command line: SAVEIMAGE\n"}, {}},
+        {"alias and name",
+         {"-FE", "-FLASHENABLE"},
+         {"\nERROR: Conflicting parameters on command line: FLASHENABLE\n"},
+         {}},
+        {"two operations",
+         {"-NIC=1", "-UPDATE=pxe", "-SAVEIMAGE"},
+         {"\nERROR: Conflicting parameters on command line: SAVEIMAGE\n"},
+         {}},
         {"two help options", {"-?", "-HELP"}, {"\nERROR: Conflicting parameters on command line: HELP\n"}, {}},
-        {"PXE default with another PXE option", {"-NIC=1", "-STE", "-DEFCFG"},
-         {"\nERROR: Conflicting parameters on command line: DEFCFG\n"}, {}},
+        {"PXE default with another PXE option",
+         {"-NIC=1", "-STE", "-DEFCFG"},
+         {"\nERROR: Conflicting parameters on command line: DEFCFG\n"},
+         {}},
         {"given twice", {"-NIC=1", "-nic=2"}, {"\nERROR: Duplicate parameter on command line: NIC\n"}, {}},
         {"token of 128 characters", {"-QUIET", tooLong}, {"\nERROR: Invalid command line parameter: -QUIET\n"}, {}},
         // 254 options and the program name are 255 tokens: parsed, and
@@ -106,16 +123,26 @@ TEST_F(TarvolinTest, ParseErrorsNameTheOptionAndToken) {
 
 TEST_F(TarvolinTest, ParseErrorsNeverShowSecrets) {
     const std::vector<RefusedCase> cases = {
-        {"value left over", {"-NIC=1", "-CHAPSECRET", "topsecret123", "more456"},
-         {"\nERROR: Invalid argument for command line parameter CHAPSECRET\n"}, {"topsecret", "more456"}},
-        {"comma inside", {"-NIC=1", "-MUTUALCHAPSECRET=topsecret,456"},
-         {"\nERROR: Invalid argument for command line parameter MUTUALCHAPSECRET\n"}, {"topsecret", "456"}},
-        {"equals inside", {"-NIC=1", "-CHAPSECRET=topsecret=456"},
-         {"\nERROR: Invalid argument for command line parameter CHAPSECRET\n"}, {"topsecret", "456"}},
-        {"equals after a comma inside", {"-NIC=1", "-CHAPSECRET=top,secret=456"},
-         {"\nERROR: Invalid argument for command line parameter CHAPSECRET\n"}, {"top", "secret=", "456"}},
-        {"other options keep their tokens", {"-NIC=1", "-CHAPSECRET=topsecret123", "-CHAPUSERNAME", "a", "b"},
-         {"\nERROR: Invalid argument for command line parameter CHAPUSERNAME: b\n"}, {"topsecret"}},
+        {"value left over",
+         {"-NIC=1", "-CHAPSECRET", "topsecret123", "more456"},
+         {"\nERROR: Invalid argument for command line parameter CHAPSECRET\n"},
+         {"topsecret", "more456"}},
+        {"comma inside",
+         {"-NIC=1", "-MUTUALCHAPSECRET=topsecret,456"},
+         {"\nERROR: Invalid argument for command line parameter MUTUALCHAPSECRET\n"},
+         {"topsecret", "456"}},
+        {"equals inside",
+         {"-NIC=1", "-CHAPSECRET=topsecret=456"},
+         {"\nERROR: Invalid argument for command line parameter CHAPSECRET\n"},
+         {"topsecret", "456"}},
+        {"equals after a comma inside",
+         {"-NIC=1", "-CHAPSECRET=top,secret=456"},
+         {"\nERROR: Invalid argument for command line parameter CHAPSECRET\n"},
+         {"top", "secret=", "456"}},
+        {"other options keep their tokens",
+         {"-NIC=1", "-CHAPSECRET=topsecret123", "-CHAPUSERNAME", "a", "b"},
+         {"\nERROR: Invalid argument for command line parameter CHAPUSERNAME: b\n"},
+         {"topsecret"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,30 +156,41 @@ TEST_F(TarvolinTest, OptionRulesPrintEveryViolation) {
         {"-QUIET alone", {"-QUIET"}, {"\nERROR: -QUIET option does not work standalone\n"}, {}},
         {"-FILE alone", {"-FILE=x.flb"}, {"\nERROR: -FILE option does not work standalone\n"}, {}},
         {"-DI alone", {"-DI=pxe"}, {"\nERROR: -DI option does not work standalone\n"}, {}},
-        {"-TARGET alone", {"-TARGET=1"},
+        {"-TARGET alone",
+         {"-TARGET=1"},
          {"\nERROR: -TARGET option does not work standalone\n", "\nERROR: -TARGET option requires -NIC parameter\n"},
          {}},
-        {"-ALL with FCoE options", {"-ALL", "-TARGET=1", "-WWPNPREFIX=2000"},
+        {"-ALL with FCoE options",
+         {"-ALL", "-TARGET=1", "-WWPNPREFIX=2000"},
          {"\nERROR: Cannot use -ALL and -TARGET in the same command\n",
           "\nERROR: Cannot use -ALL and -WWPNPREFIX in the same command\n"},
          {}},
         {"-UPDATE needs -NIC", {"-UPDATE=pxe"}, {"\nERROR: -UPDATE option requires -NIC parameter\n"}, {}},
         {"-BOOTENABLE", {"-BOOTENABLE=pxe"}, {"\nERROR: -BOOTENABLE option requires -NIC or -ALL parameter\n"}, {}},
         {"alias counts", {"-DEFCFG"}, {"\nERROR: -DEFAULTCONFIG option requires -NIC or -ALL parameter\n"}, {}},
-        {"only the first of a chain", {"-STE", "-SI"},
+        {"only the first of a chain",
+         {"-STE", "-SI"},
          {"\nERROR: -SETUPENABLE option requires -NIC or -ALL parameter\n",
           "\nERROR: -SAVEIMAGE option requires -FILE parameter\n"},
          {"-SAVEIMAGE option requires -NIC"}},
         {"second of a chain", {"-RC", "-FILE=c.bin"}, {"\nERROR: -RESTORECONFIG option requires -NIC parameter\n"}, {}},
-        {"-SAVEIMAGE needs -FILE", {"-NIC=1", "-SAVEIMAGE"}, {"\nERROR: -SAVEIMAGE option requires -FILE parameter\n"},
+        {"-SAVEIMAGE needs -FILE",
+         {"-NIC=1", "-SAVEIMAGE"},
+         {"\nERROR: -SAVEIMAGE option requires -FILE parameter\n"},
          {}},
-        {"-RESTOREIMAGE needs -FILE", {"-NIC=1", "-RI"}, {"\nERROR: -RESTOREIMAGE option requires -FILE parameter\n"},
+        {"-RESTOREIMAGE needs -FILE",
+         {"-NIC=1", "-RI"},
+         {"\nERROR: -RESTOREIMAGE option requires -FILE parameter\n"},
          {}},
         {"-O needs -E or -NIC", {"-O=ports.txt", "-QUIET"}, {"\nERROR: -O option requires -E or -NIC parameter\n"}, {}},
-        {"-TARGET needs a setting", {"-NIC=1", "-TARGET=1"},
-         {"\nERROR: Missing parameter -WWPN, -FCOELUN, -FCOEVLAN, or -BOOTORDER for -TARGET\n"}, {}},
-        {"settings need -TARGET", {"-NIC=1", "-FCOELUN=3", "-BOOTORDER=1"},
-         {"\nERROR: -FCOELUN option requires -TARGET parameter\n", "\nERROR: -BOOTORDER option requires -TARGET parameter\n"},
+        {"-TARGET needs a setting",
+         {"-NIC=1", "-TARGET=1"},
+         {"\nERROR: Missing parameter -WWPN, -FCOELUN, -FCOEVLAN, or -BOOTORDER for -TARGET\n"},
+         {}},
+        {"settings need -TARGET",
+         {"-NIC=1", "-FCOELUN=3", "-BOOTORDER=1"},
+         {"\nERROR: -FCOELUN option requires -TARGET parameter\n",
+          "\nERROR: -BOOTORDER option requires -TARGET parameter\n"},
          {}},
     };
     for (const auto& c : cases) {
@@ -210,7 +248,8 @@ TEST_F(TarvolinTest, NoOptionsWithoutSupportedPort) {
     const RunResult run = Run({});
     EXPECT_EQ(run.exitCode, 2) << run.output;
     const std::string expected = std::string("\nKavex(R) Selvarun\n") + oxatest::TarvolinName() +
-                                 " version 1.2.33.0\nCopyright (C) Kavex Corporation\n\nType " + oxatest::TarvolinName() +
+                                 " version 1.2.33.0\nCopyright (C) Kavex Corporation\n\nType " +
+                                 oxatest::TarvolinName() +
                                  " -? for help\n\nERROR: No supported network port detected.\n";
     EXPECT_EQ(run.output, expected);
 }

@@ -187,8 +187,8 @@ TEST_P(ConcurrentRunsTest, ChipsEndAsInSomeOrder) {
                                    << (chipsExplained ? "" : ", chips no order leaves");
         }
     }
-    printf("concurrent runs on %s: %d runs, %d kept out, %d corrupted chips, %d false successes\n",
-           GetParam().c_str(), runs, refused, corrupted, falseSuccesses);
+    printf("concurrent runs on %s: %d runs, %d kept out, %d corrupted chips, %d false successes\n", GetParam().c_str(),
+           runs, refused, corrupted, falseSuccesses);
     EXPECT_EQ(corrupted, 0);
     EXPECT_EQ(falseSuccesses, 0);
 }

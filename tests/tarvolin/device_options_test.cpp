@@ -9,8 +9,8 @@
 
 namespace {
 
-using tarvtest::ChecksumSum;
 using oxatest::Contains;
+using tarvtest::ChecksumSum;
 using tarvtest::Word;
 using tarvtest::Zqj;
 using tarvtest::ZqjSetup;
@@ -85,25 +85,47 @@ TEST_F(DeviceOptionsTest, WakeOnLan) {
         std::vector<std::string> printed;
         int exitCode;
     } cases[] = {
-        {"enable: Wake-on-LAN and PME#", Zqj({{0x24, 0x0000}}), {"-WOLE"}, {{0x24, 0x0400}, {0x0F, 0x8000}},
-         {"\nEnabling Wake On LAN for port 1...Success\n", " 1   001B21000001   Gigabit YES "}, 0},
-        {"disable", Zqj({{0x0F, 0x8000}}), {"-WOLDISABLE"}, {{0x24, 0x0000}, {0x0F, 0x8000}},
-         {"\nDisabling Wake On LAN for port 1...Success\n", " 1   001B21000001   Gigabit NO  "}, 0},
+        {"enable: Wake-on-LAN and PME#",
+         Zqj({{0x24, 0x0000}}),
+         {"-WOLE"},
+         {{0x24, 0x0400}, {0x0F, 0x8000}},
+         {"\nEnabling Wake On LAN for port 1...Success\n", " 1   001B21000001   Gigabit YES "},
+         0},
+        {"disable",
+         Zqj({{0x0F, 0x8000}}),
+         {"-WOLDISABLE"},
+         {{0x24, 0x0000}, {0x0F, 0x8000}},
+         {"\nDisabling Wake On LAN for port 1...Success\n", " 1   001B21000001   Gigabit NO  "},
+         0},
         // Function 0 serves LAN port 1, whose bits are in word 0x14.
-        {"swapped ports", Zqj({{0x21, 0x1000}, {0x24, 0x0000}}), {"-WOLENABLE"},
+        {"swapped ports",
+         Zqj({{0x21, 0x1000}, {0x24, 0x0000}}),
+         {"-WOLENABLE"},
          {{0x14, 0x0400}, {0x24, 0x0000}},
-         {"\nEnabling Wake On LAN for port 1...Success\n"}, 0},
+         {"\nEnabling Wake On LAN for port 1...Success\n"},
+         0},
         // The second function of this controller has no Wake-on-LAN: its
         // refusal is the last status.
-        {"every port", Zqj({{0x24, 0x0000}}, 2), {"-ALL", "-WOLE"}, {{0x24, 0x0400}, {0x14, 0x0000}},
-         {"\nEnabling Wake On LAN for port 1...Success\n",
-          "\nEnabling Wake On LAN for port 2...Unsupported feature\n", " 2   001B21000000   Gigabit N/A "},
+        {"every port",
+         Zqj({{0x24, 0x0000}}, 2),
+         {"-ALL", "-WOLE"},
+         {{0x24, 0x0400}, {0x14, 0x0000}},
+         {"\nEnabling Wake On LAN for port 1...Success\n", "\nEnabling Wake On LAN for port 2...Unsupported feature\n",
+          " 2   001B21000000   Gigabit N/A "},
          3},
-        {"the refused port alone", Zqj({{0x24, 0x0400}}, 2), {"-NIC=2", "-WOLD"}, {{0x24, 0x0400}, {0x14, 0x0000}},
-         {"\nDisabling Wake On LAN for port 2...Unsupported feature\n"}, 3},
+        {"the refused port alone",
+         Zqj({{0x24, 0x0400}}, 2),
+         {"-NIC=2", "-WOLD"},
+         {{0x24, 0x0400}, {0x14, 0x0000}},
+         {"\nDisabling Wake On LAN for port 2...Unsupported feature\n"},
+         3},
         {"no port selected", Zqj({{0x24, 0x0000}}, 2), {"-WOLE"}, {{0x24, 0x0000}}, {}, 1},
-        {"EEPROM cannot be written", WritesFail(Zqj({{0x24, 0x0000}})), {"-WOLE"}, {{0x24, 0x0000}, {0x0F, 0x0000}},
-         {"\nEnabling Wake On LAN for port 1...EEPROM write failed\n"}, 6},
+        {"EEPROM cannot be written",
+         WritesFail(Zqj({{0x24, 0x0000}})),
+         {"-WOLE"},
+         {{0x24, 0x0000}, {0x0F, 0x0000}},
+         {"\nEnabling Wake On LAN for port 1...EEPROM write failed\n"},
+         6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -134,8 +156,8 @@ TEST_F(DeviceOptionsTest, WakeOnLanOfARepeatedController) {
     EXPECT_EQ(run.exitCode, 3) << run.output;
     EXPECT_TRUE(Contains(run.output, "\nEnabling Wake On LAN for port 1...Success\n")) << run.output;
     for (const char* port : {"2", "3", "4"}) {
-        EXPECT_TRUE(Contains(run.output, std::string("\nEnabling Wake On LAN for port ") + port +
-                                             "...Unsupported feature\n"))
+        EXPECT_TRUE(
+            Contains(run.output, std::string("\nEnabling Wake On LAN for port ") + port + "...Unsupported feature\n"))
             << run.output;
     }
     EXPECT_EQ(Words()[0x24], 0x0400);

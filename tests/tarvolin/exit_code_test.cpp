@@ -26,7 +26,15 @@ TEST(TarvolinExitCode, FromStatus) {
         {FIM_STATUS_INVALID_ISCSI(), 13},
         {FIM_STATUS_RESOURCE_ALLOCATION(), 14},
         // Plain values that handlers leave are exit codes already.
-        {2, 2}, {3, 3}, {5, 5}, {6, 6}, {7, 7}, {8, 8}, {12, 12}, {15, 15}, {16, 16},
+        {2, 2},
+        {3, 3},
+        {5, 5},
+        {6, 6},
+        {7, 7},
+        {8, 8},
+        {12, 12},
+        {15, 15},
+        {16, 16},
         // Other statuses keep their low eight bits ...
         {FIM_STATUS_BAD_EEPROM_IMAGE(), 2},
         {OXA_STATUS_NOT_IMPLEMENTED(), 3},

@@ -49,10 +49,18 @@ TEST_F(FailureMessageTest, AFailingRunWithoutAMessageGetsTheExitCodesText) {
         {{"-BLINK"}, 2, {}, -1, 1, ""},
         {{"-WOLE"}, 2, {}, -1, 1, ""},
         // iSCSI firmware but no block behind word 0x3D.
-        {{"-NIC=1", "-INITIATORNAME=iqn.2026-12.lab:host1"}, 1, {{0x33, 0x4010}, {0x30, 0x0001}, {0x3D, 0xFFFF}}, -1, 13,
+        {{"-NIC=1", "-INITIATORNAME=iqn.2026-12.lab:host1"},
+         1,
+         {{0x33, 0x4010}, {0x30, 0x0001}, {0x3D, 0xFFFF}},
+         -1,
+         13,
          "\nERROR: Programming iSCSI boot configurations failed."},
         // FCoE firmware but no block behind word 0x17.
-        {{"-NIC=1", "-TARGET=1", "-FCOELUN=3"}, 1, {{0x33, 0x4020}, {0x17, 0xFFFF}}, -1, 1,
+        {{"-NIC=1", "-TARGET=1", "-FCOELUN=3"},
+         1,
+         {{0x33, 0x4020}, {0x17, 0xFFFF}},
+         -1,
+         1,
          "\nERROR: Bad command line parameter."},
         // The port's configuration space cannot be read when it is opened.
         {{"-NIC=1", "-WOLE"}, 1, {}, 1, 2, "\nERROR: No supported network port detected."},

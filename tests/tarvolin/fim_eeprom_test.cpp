@@ -87,8 +87,15 @@ TEST_F(FimEepromTest, StationAddressOfEachLanPort) {
 // Bit 12 of word 0x21: function 0 serves LAN port 1, whose manageability
 // address is at word 0x52 and whose device id is at word 0x11.
 TEST_F(FimEepromTest, SwappedLanPorts) {
-    Start(Zqj({{0x21, 0x1000}, {0x11, 0x10A5}, {0x0D, 0x105E}, {0x52, 0x1B00}, {0x53, 0x0021}, {0x54, 0x5200},
-               {0x42, 0x1B00}, {0x43, 0x0021}, {0x44, 0x4200}},
+    Start(Zqj({{0x21, 0x1000},
+               {0x11, 0x10A5},
+               {0x0D, 0x105E},
+               {0x52, 0x1B00},
+               {0x53, 0x0021},
+               {0x54, 0x5200},
+               {0x42, 0x1B00},
+               {0x43, 0x0021},
+               {0x44, 0x4200}},
               2));
     const struct {
         u32 function;

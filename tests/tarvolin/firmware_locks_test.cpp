@@ -24,9 +24,17 @@ TEST_F(FirmwareLocksTest, ARunThatCannotTakeTheLockFailsInOneBound) {
         const char* message;  // "": the exit code says it
         const char* part;     // the chip image that stays as it was
     } cases[] = {
-        {"default", [](simhost::GigabitFaultSpec& f) { f.firmwareHoldsSmbi = true; }, {"-NIC=1", "-WOLE"}, 6,
-         "Enabling Wake On LAN for port 1...EEPROM write failed", "eeprom-01-00.bin"},
-        {"qsh", [](simhost::GigabitFaultSpec& f) { f.firmwareHoldsMdio = true; }, {"-NIC=1", "-BLINK"}, 1, "",
+        {"default",
+         [](simhost::GigabitFaultSpec& f) { f.firmwareHoldsSmbi = true; },
+         {"-NIC=1", "-WOLE"},
+         6,
+         "Enabling Wake On LAN for port 1...EEPROM write failed",
+         "eeprom-01-00.bin"},
+        {"qsh",
+         [](simhost::GigabitFaultSpec& f) { f.firmwareHoldsMdio = true; },
+         {"-NIC=1", "-BLINK"},
+         1,
+         "",
          "platform.bin"},
     };
     for (const auto& c : cases) {

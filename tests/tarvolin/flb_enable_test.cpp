@@ -5,8 +5,8 @@
 namespace {
 
 using namespace flbtest;
-using tarvtest::ChecksumSum;
 using oxatest::Contains;
+using tarvtest::ChecksumSum;
 using tarvtest::kChecksumSum;
 using tarvtest::Word;
 
@@ -22,15 +22,31 @@ TEST_F(FlbEnableTest, FlashEnableDisable) {
         uint16_t word24;
         std::vector<std::string> printed;
     } cases[] = {
-        {"disable", {{0x24, 0x0400}}, {"-NIC=1", "-FD"}, 0, 0x0C00,
+        {"disable",
+         {{0x24, 0x0400}},
+         {"-NIC=1", "-FD"},
+         0,
+         0x0C00,
          {"\nDisabling boot ROM on port 1...Success\n", " 1   001B21000001   Gigabit YES FLASH Disabled\n"}},
-        {"enable", {{0x24, 0x0C00}}, {"-NIC=1", "-FLASHENABLE"}, 0, 0x0400,
+        {"enable",
+         {{0x24, 0x0C00}},
+         {"-NIC=1", "-FLASHENABLE"},
+         0,
+         0x0400,
          {"\nEnabling boot ROM on port 1...Success\n", "\nReboot the system to enable the boot ROM on this port",
           " 1   001B21000001   Gigabit YES Reboot Required\n"}},
         // The word is written even when the bit is already as wanted.
-        {"enable an enabled flash", {{0x24, 0x0400}}, {"-NIC=1", "-FE"}, 0, 0x0400,
+        {"enable an enabled flash",
+         {{0x24, 0x0400}},
+         {"-NIC=1", "-FE"},
+         0,
+         0x0400,
          {"Success\n", " Reboot Required\n"}},
-        {"LOM port", {{0x03, 0x0800}, {0x24, 0x0400}}, {"-ALL", "-FLASHDISABLE"}, 9, 0x0400,
+        {"LOM port",
+         {{0x03, 0x0800}, {0x24, 0x0400}},
+         {"-ALL", "-FLASHDISABLE"},
+         9,
+         0x0400,
          {"\nDisabling boot ROM on port 1...Flash on LOM device not supported\n"}},
     };
     for (const auto& c : cases) {
@@ -70,7 +86,8 @@ TEST_F(FlbEnableTest, BootEnable) {
         {"disabled", 0x4013, 0x0120, "disabled", 0, 0x0121, "\nSuccessfully updated on port 1\n"},
         {"fcoe", 0x4033, 0x0120, "fcoe", 0, 0x0124, "\nSuccessfully updated on port 1\n"},
         {"discrete PXE", 0x4003, 0x0120, "pxe", 0, 0x0120,
-         "\n Found discrete ROM in the flash for NIC 1\n The -BOOTENABLE command can only be used on flashed combo images"},
+         "\n Found discrete ROM in the flash for NIC 1\n The -BOOTENABLE command can only be used on flashed combo "
+         "images"},
         {"FCoE not flashed", 0x4013, 0x0120, "fcoe", 3, 0x0120, "\nERROR: FCOE is not flashed on port 1\n"},
         {"PXE not flashed", 0x4018, 0x0120, "pxe", 3, 0x0120, "\nERROR: PXE is not flashed on port 1\n"},
         {"unknown value", 0x4013, 0x0120, "none", 1, 0x0120,

@@ -44,7 +44,9 @@ protected:
     std::string WorkFile(const std::string& name) const { return work_ + "/" + name; }
     void PutFile(const std::string& name, const Bytes& bytes) const { WriteBytes(WorkFile(name), bytes); }
     Bytes Flash(const std::string& name = "flash.bin") const { return ReadBytes(HostFile(name)); }
-    void SetFlash(const Bytes& bytes, const std::string& name = "flash.bin") const { WriteBytes(HostFile(name), bytes); }
+    void SetFlash(const Bytes& bytes, const std::string& name = "flash.bin") const {
+        WriteBytes(HostFile(name), bytes);
+    }
     std::string work_;
 };
 

@@ -88,11 +88,12 @@ TEST(FlbReader, BuiltInRules) {
 }
 
 Bytes ComboFlb(bool withFcoe) {
-    Bytes flb = Concat({ComboRulesRecord({}), FlbPlusRecord(kComboHead, {1, 4, 5}, {}, KindRom(Kind::ComboHead, 0x1405, 0, 1)),
-                        FlbPlusRecord(kPxe, {1, 3, 2}, {0x105E}, PxeRom(1, 3, 2)),
-                        FlbPlusRecord(kPxe, {1, 3, 9}, {0x105E}, PxeRom(1, 3, 9, 0x105E, 4)),
-                        FlbPlusRecord(kIscsi, {2, 1, 1}, {0x105E}, KindRom(Kind::Iscsi, 0x2101, 0x105E, 3)),
-                        FlbPlusRecord(kEfiX64, {2, 0, 0x15}, {0x105E}, EfiRom(0x8664, 0x2015))});
+    Bytes flb =
+        Concat({ComboRulesRecord({}), FlbPlusRecord(kComboHead, {1, 4, 5}, {}, KindRom(Kind::ComboHead, 0x1405, 0, 1)),
+                FlbPlusRecord(kPxe, {1, 3, 2}, {0x105E}, PxeRom(1, 3, 2)),
+                FlbPlusRecord(kPxe, {1, 3, 9}, {0x105E}, PxeRom(1, 3, 9, 0x105E, 4)),
+                FlbPlusRecord(kIscsi, {2, 1, 1}, {0x105E}, KindRom(Kind::Iscsi, 0x2101, 0x105E, 3)),
+                FlbPlusRecord(kEfiX64, {2, 0, 0x15}, {0x105E}, EfiRom(0x8664, 0x2015))});
     if (withFcoe) {
         Append(flb, FlbPlusRecord(kFcoe, {1, 0, 3}, {0x10D3}, KindRom(Kind::Fcoe, 0x1003)));
     }
@@ -108,13 +109,13 @@ TEST(FlbReader, BuildComboImage) {
     ASSERT_EQ(_FimBuildComboImage(0x105E, flb.data(), static_cast<u32>(flb.size()), out.data(), &length, 0x5B),
               OXA_SUCCESS);
     EXPECT_EQ(length, 512u + 2048 + 1536 + 1024);
-    EXPECT_EQ(Get32(out, 0x0E), 512u);          // PXE at the head's length
-    EXPECT_EQ(out[0x12], 4);                     // ... with its size byte
-    EXPECT_EQ(Get32(out, 0x13), 512u + 2048);    // iSCSI after it
+    EXPECT_EQ(Get32(out, 0x0E), 512u);         // PXE at the head's length
+    EXPECT_EQ(out[0x12], 4);                   // ... with its size byte
+    EXPECT_EQ(Get32(out, 0x13), 512u + 2048);  // iSCSI after it
     EXPECT_EQ(out[0x17], 3);
-    EXPECT_EQ(Get16(out, kPcir + 0x10), 1 + 4 + 3);  // head length grows by both parts
-    EXPECT_EQ(out[2], 4);                            // the largest size byte
-    EXPECT_EQ(Get16(out, kPcir + 0x16), 4);          // run-time length = size byte
+    EXPECT_EQ(Get16(out, kPcir + 0x10), 1 + 4 + 3);               // head length grows by both parts
+    EXPECT_EQ(out[2], 4);                                         // the largest size byte
+    EXPECT_EQ(Get16(out, kPcir + 0x16), 4);                       // run-time length = size byte
     EXPECT_EQ(Get32(out, 512 + 4 * 512 + 3 * 512 + 4), 0x0EF1u);  // the EFI driver last
 
     // Read back: types 0x5B, the iSCSI entry takes the head's version.
@@ -169,8 +170,9 @@ TEST(FlbReader, ChainVersions) {
         _FIM_FLASH_FIRMWARE_VERSIONS versions = {};
         u16 types = 0xFFFF;
         u16 device = 0;
-        EXPECT_EQ(FimGetFlashFirmwareVersions(c.chain.data(), static_cast<u32>(c.chain.size()), versions, &types, &device),
-                  c.status);
+        EXPECT_EQ(
+            FimGetFlashFirmwareVersions(c.chain.data(), static_cast<u32>(c.chain.size()), versions, &types, &device),
+            c.status);
         EXPECT_EQ(types, c.types);
         EXPECT_EQ(versions[FIM_VERSION_PXE], c.pxe);
     }
@@ -194,8 +196,8 @@ TEST(FlbReader, FilteredCopyOfAChain) {
               OXA_SUCCESS);
     EXPECT_EQ(types, 0x43);
     EXPECT_EQ(outLength, 512u + 2048);
-    EXPECT_EQ(Get32(out, 0x0E), 512u);   // PXE entry
-    EXPECT_EQ(Get32(out, 0x13), 0u);     // iSCSI entry cleared
+    EXPECT_EQ(Get32(out, 0x0E), 512u);  // PXE entry
+    EXPECT_EQ(Get32(out, 0x13), 0u);    // iSCSI entry cleared
     EXPECT_EQ(Get16(out, kPcir + 6), 0x10D3);
     EXPECT_EQ(Get16(out, 512 + kPcir + 6), 0x10D3);
     EXPECT_EQ(Get16(out, kPcir + 0x10), 1 + 4);

@@ -23,7 +23,8 @@ TEST_F(FlbSaveRestoreTest, RoundTrip) {
     SetFlash(original);
     auto run = RunWith({"-NIC=1", "-SAVEIMAGE", "-FILE=saved.img"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(Contains(run.output, "\nSaving flash firmware image on port 1 to file saved.img...saved")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "\nSaving flash firmware image on port 1 to file saved.img...saved"))
+        << run.output;
     EXPECT_EQ(ReadBytes(WorkFile("saved.img")), original);
 
     SetFlash(FlashWith(PxeRom(1, 4, 7)));
@@ -54,7 +55,8 @@ TEST_F(FlbSaveRestoreTest, ExistingFileIsAskedAbout) {
         PutFile("saved.img", {1, 2, 3});
         const auto run = RunWith({"-NIC=1", "-SI", "-FILE=saved.img", "-QUIET"}, c.input);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
-        EXPECT_TRUE(Contains(run.output, "\nFilename saved.img already exists.\n(O)verwrite/proceed or (S)top execution?: "))
+        EXPECT_TRUE(
+            Contains(run.output, "\nFilename saved.img already exists.\n(O)verwrite/proceed or (S)top execution?: "))
             << run.output;
         EXPECT_EQ(ReadBytes(WorkFile("saved.img")), c.overwritten ? Flash() : Bytes({1, 2, 3}));
         if (!c.overwritten) {

@@ -6,8 +6,8 @@
 namespace {
 
 using namespace flbtest;
-using tarvtest::ChecksumSum;
 using oxatest::Contains;
+using tarvtest::ChecksumSum;
 using tarvtest::kChecksumSum;
 using tarvtest::Word;
 
@@ -34,8 +34,14 @@ TEST_F(FlbUpdateTest, PxeFromFlbPlus) {
         std::vector<std::string> printed;
         const char* restoreImage;  // made by the dialogue, or nullptr
     } cases[] = {
-        {"quiet", {"-NIC=1", "-UPDATE=PXE", "-QUIET"}, "", {"Programming flash on port 1 with flash firmware image"}, nullptr},
-        {"no restore image, continue", {"-NIC=1", "-UPDATE=pxe"}, "n\ny\n",
+        {"quiet",
+         {"-NIC=1", "-UPDATE=PXE", "-QUIET"},
+         "",
+         {"Programming flash on port 1 with flash firmware image"},
+         nullptr},
+        {"no restore image, continue",
+         {"-NIC=1", "-UPDATE=pxe"},
+         "n\ny\n",
          {"Create restore image of NIC 1 before proceeding? (Y)es or (N)o: n\n",
           "Continue update without restore image? (Y)es or (N)o: y\n"},
          nullptr},
@@ -137,8 +143,8 @@ TEST_F(FlbUpdateTest, RefusedBeforeAnythingIsErased) {
     const Bytes tooBig = PxeRom(1, 3, 2, 0x105E, 130);  // 66,560 bytes for 65,536 of flash
     // A rules row of the file naming the port with combo types: the file
     // offers it no PXE image (the program's own rules do not name it).
-    const Bytes comboOnly = Concat({ComboRulesRecord({{0x105E, 0xFFFF, 0xFFFF, 0x53}}),
-                                    FlbPlusRecord(kPxe, {1, 3, 2}, {0x105E}, rom)});
+    const Bytes comboOnly =
+        Concat({ComboRulesRecord({{0x105E, 0xFFFF, 0xFFFF, 0x53}}), FlbPlusRecord(kPxe, {1, 3, 2}, {0x105E}, rom)});
     // A combo whose PXE part the file brought with a length of 0xFFFF
     // blocks, or with a ROM sum that does not hold: the builder patches the
     // head only.
@@ -148,8 +154,8 @@ TEST_F(FlbUpdateTest, RefusedBeforeAnythingIsErased) {
     Bytes badSumPart = rom;
     badSumPart[7] ^= 0x5A;
     const auto combo = [&head](const Bytes& pxe) {
-        return Concat({ComboRulesRecord({{0x105E, 0xFFFF, 0xFFFF, 0x43}}), FlbPlusRecord(kComboHead, {1, 4, 5}, {}, head),
-                       FlbPlusRecord(kPxe, {1, 3, 2}, {0x105E}, pxe)});
+        return Concat({ComboRulesRecord({{0x105E, 0xFFFF, 0xFFFF, 0x43}}),
+                       FlbPlusRecord(kComboHead, {1, 4, 5}, {}, head), FlbPlusRecord(kPxe, {1, 3, 2}, {0x105E}, pxe)});
     };
     const struct {
         const char* what;
@@ -160,44 +166,116 @@ TEST_F(FlbUpdateTest, RefusedBeforeAnythingIsErased) {
         std::string printed;
     } cases[] = {
         {"no file", {}, {"-NIC=1", "-UP=PXE", "-QUIET"}, "", 15, "\nERROR: Could not open specified file"},
-        {"words left over", PxeFlbPlus(rom), {"-NIC=1", "-UP=PXEfoo", "-QUIET"}, "", 1,
+        {"words left over",
+         PxeFlbPlus(rom),
+         {"-NIC=1", "-UP=PXEfoo", "-QUIET"},
+         "",
+         1,
          "ERROR: Invalid Image Type(pxefoo)\n)"},
-        {"combo head alone", PxeFlbPlus(rom), {"-NIC=1", "-UP=+", "-QUIET"}, "", 3,
+        {"combo head alone",
+         PxeFlbPlus(rom),
+         {"-NIC=1", "-UP=+", "-QUIET"},
+         "",
+         3,
          "\n+ is not a valid image type for port 1\n"},
         {"payload past the end", truncated, {"-NIC=1", "-UP=PXE", "-QUIET"}, "", 3, "\npxe not supported on port 1\n"},
         {"bad magic", badMagic, {"-NIC=1", "-UP=PXE", "-QUIET"}, "", 3, "\npxe not supported on port 1\n"},
         {"header too short", shortHeader, {"-NIC=1", "-UP=PXE", "-QUIET"}, "", 3, "not supported on port 1"},
-        {"type not offered", PxeFlbPlus(rom, 0x10D3), {"-NIC=1", "-UP=PXE", "-QUIET"}, "", 3,
+        {"type not offered",
+         PxeFlbPlus(rom, 0x10D3),
+         {"-NIC=1", "-UP=PXE", "-QUIET"},
+         "",
+         3,
          "\npxe is not a valid image type for port 1\n"},
-        {"combo not offered", PxeFlbPlus(rom), {"-NIC=1", "-UP=pxe+iscsi", "-QUIET"}, "", 3,
+        {"combo not offered",
+         PxeFlbPlus(rom),
+         {"-NIC=1", "-UP=pxe+iscsi", "-QUIET"},
+         "",
+         3,
          "\nCombo image is not supported on port 1\n"},
-        {"file rules take combo only", comboOnly, {"-NIC=1", "-UP=PXE", "-QUIET"}, "", 3,
+        {"file rules take combo only",
+         comboOnly,
+         {"-NIC=1", "-UP=PXE", "-QUIET"},
+         "",
+         3,
          "\npxe is not a valid image type for port 1\n"},
-        {"payload no ROM", PxeFlbPlus(notRom), {"-NIC=1", "-UP=PXE", "-QUIET"}, "", 3,
+        {"payload no ROM",
+         PxeFlbPlus(notRom),
+         {"-NIC=1", "-UP=PXE", "-QUIET"},
+         "",
+         3,
          "\n Failed to create PXE image for port 1\n"},
-        {"payload cut short", PxeFlbPlus(cutRom), {"-NIC=1", "-UP=PXE", "-QUIET"}, "", 3,
+        {"payload cut short",
+         PxeFlbPlus(cutRom),
+         {"-NIC=1", "-UP=PXE", "-QUIET"},
+         "",
+         3,
          "\n Failed to create PXE image for port 1\n"},
-        {"payload without PCI data", PxeFlbPlus(noPcir), {"-NIC=1", "-UP=PXE", "-QUIET"}, "", 3,
+        {"payload without PCI data",
+         PxeFlbPlus(noPcir),
+         {"-NIC=1", "-UP=PXE", "-QUIET"},
+         "",
+         3,
          "\n Failed to create PXE image for port 1\n"},
-        {"FLB! payload cut short", FlbRecord({0x105E}, cutRom), {"-NIC=1", "-UP=PXE", "-QUIET"}, "", 7,
+        {"FLB! payload cut short",
+         FlbRecord({0x105E}, cutRom),
+         {"-NIC=1", "-UP=PXE", "-QUIET"},
+         "",
+         7,
          "Invalid flash firmware image"},
-        {"image larger than the flash", PxeFlbPlus(tooBig), {"-NIC=1", "-UP=PXE", "-QUIET"}, "", 4,
+        {"image larger than the flash",
+         PxeFlbPlus(tooBig),
+         {"-NIC=1", "-UP=PXE", "-QUIET"},
+         "",
+         4,
          "ERROR: Flash too small for the image"},
-        {"FLB! payload above the limit", oversizedFlb, {"-NIC=1", "-UP=PXE", "-QUIET"}, "", 7,
+        {"FLB! payload above the limit",
+         oversizedFlb,
+         {"-NIC=1", "-UP=PXE", "-QUIET"},
+         "",
+         7,
          "Invalid flash firmware image"},
-        {"FLB! payload past the end", truncatedFlb, {"-NIC=1", "-UP=PXE", "-QUIET"}, "", 7,
+        {"FLB! payload past the end",
+         truncatedFlb,
+         {"-NIC=1", "-UP=PXE", "-QUIET"},
+         "",
+         7,
          "Invalid flash firmware image"},
-        {"FLB! of another type", FlbRecord({0x105E}, rom), {"-NIC=1", "-UP=iscsi", "-QUIET"}, "", 3,
+        {"FLB! of another type",
+         FlbRecord({0x105E}, rom),
+         {"-NIC=1", "-UP=iscsi", "-QUIET"},
+         "",
+         3,
          "\niscsi not supported on port 1\n"},
-        {"FLB! for another device", FlbRecord({0x10D3}, rom), {"-NIC=1", "-UP=PXE", "-QUIET"}, "", 7,
+        {"FLB! for another device",
+         FlbRecord({0x10D3}, rom),
+         {"-NIC=1", "-UP=PXE", "-QUIET"},
+         "",
+         7,
          "Invalid flash firmware image"},
-        {"combo part of length 0xFFFF", combo(longPart), {"-NIC=1", "-UP=combo", "-QUIET"}, "", 7,
+        {"combo part of length 0xFFFF",
+         combo(longPart),
+         {"-NIC=1", "-UP=combo", "-QUIET"},
+         "",
+         7,
          "Invalid flash firmware image"},
-        {"combo part with a bad ROM sum", combo(badSumPart), {"-NIC=1", "-UP=combo", "-QUIET"}, "", 7,
+        {"combo part with a bad ROM sum",
+         combo(badSumPart),
+         {"-NIC=1", "-UP=combo", "-QUIET"},
+         "",
+         7,
          "Invalid flash firmware image"},
-        {"declined twice", PxeFlbPlus(rom), {"-NIC=1", "-UP=PXE"}, "N\nN\n", 8,
+        {"declined twice",
+         PxeFlbPlus(rom),
+         {"-NIC=1", "-UP=PXE"},
+         "N\nN\n",
+         8,
          "\nUser selecting not to continue with update."},
-        {"no answer at all", PxeFlbPlus(rom), {"-NIC=1", "-UP=PXE"}, "", 8,
+        {"no answer at all",
+         PxeFlbPlus(rom),
+         {"-NIC=1", "-UP=PXE"},
+         "",
+         8,
          "\nUser selecting not to continue with update."},
     };
     for (const auto& c : cases) {
@@ -242,16 +320,15 @@ TEST_F(FlbUpdateTest, ComboFromRules) {
     const Bytes head = KindRom(Kind::ComboHead, 0x1405, 0x105E, 1);
     const Bytes pxe = PxeRom(1, 3, 2);
     const Bytes iscsi = KindRom(Kind::Iscsi, 0x2101);
-    PutFile("BOOTIMG.FLB", Concat({ComboRulesRecord({{0x105E, 0x8086, 0x115E, 0x53}}),
-                                   FlbPlusRecord(kComboHead, {1, 4, 5}, {}, head),
-                                   FlbPlusRecord(kPxe, {1, 3, 2}, {0x105E}, pxe),
-                                   FlbPlusRecord(kIscsi, {2, 1, 1}, {0x105E}, iscsi)}));
+    PutFile("BOOTIMG.FLB",
+            Concat({ComboRulesRecord({{0x105E, 0x8086, 0x115E, 0x53}}), FlbPlusRecord(kComboHead, {1, 4, 5}, {}, head),
+                    FlbPlusRecord(kPxe, {1, 3, 2}, {0x105E}, pxe), FlbPlusRecord(kIscsi, {2, 1, 1}, {0x105E}, iscsi)}));
     const auto run = RunWith({"-NIC=1", "-UP=combo", "-QUIET"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const Bytes flash = Flash();
-    EXPECT_EQ(Get32(flash, 0x0E), head.size());                 // PXE part
-    EXPECT_EQ(Get32(flash, 0x13), head.size() + pxe.size());    // iSCSI part
-    EXPECT_EQ(Get16(flash, kPcir + 0x10), 1 + 2 + 2);           // head covers its parts
+    EXPECT_EQ(Get32(flash, 0x0E), head.size());               // PXE part
+    EXPECT_EQ(Get32(flash, 0x13), head.size() + pxe.size());  // iSCSI part
+    EXPECT_EQ(Get16(flash, kPcir + 0x10), 1 + 2 + 2);         // head covers its parts
     EXPECT_EQ(Bytes(flash.begin() + head.size(), flash.begin() + head.size() + pxe.size()), pxe);
     const auto words = Words();
     EXPECT_EQ(words[0x33], 0x4013);

@@ -41,9 +41,13 @@ TEST_F(FlbVersionsTest, ImageVersionOfTheFlash) {
         std::vector<std::string> args;
         std::string printed;
     } cases[] = {
-        {"combo", FlashWith(ComboChain()), {"-NIC=1", "-IV"},
+        {"combo",
+         FlashWith(ComboChain()),
+         {"-NIC=1", "-IV"},
          "\nFlash firmware on port 1\n     Setup     v1.4.05\n     iSCSI     v1.4.05\n     PXE       v1.3.02\n"},
-        {"erased", Bytes(65536, 0xFF), {"-NIC=1", "-IMAGEVERSION"},
+        {"erased",
+         Bytes(65536, 0xFF),
+         {"-NIC=1", "-IMAGEVERSION"},
          "\nFlash firmware on port 1\n     No firmware found"},
         {"EFI x64 in decimal", FlashWith(EfiRom(0x8664, 0x1215)), {"-NIC=1", "-IV"}, "     UEFIx64   v1.2.15\n"},
     };
@@ -114,7 +118,8 @@ TEST_F(FlbVersionsTest, ImageVersionOfAFile) {
         PutFile("image.flb", c.file);
         const auto run = RunWith({"-NIC=1", "-IV", "-FILE=image.flb"});
         EXPECT_TRUE(Contains(run.output, "\nFlash firmware image for port 1 file image.flb\n" + c.printed))
-            << "missing: " << c.printed << "\n" << run.output;
+            << "missing: " << c.printed << "\n"
+            << run.output;
         TearDown();
         SetUp();
     }
@@ -130,7 +135,9 @@ TEST_F(FlbVersionsTest, FlbVersions) {
         std::string printed;
         std::string notPrinted;
     } cases[] = {
-        {"FLB+ file", FullFlb(), {"-FLBVERSIONS"},
+        {"FLB+ file",
+         FullFlb(),
+         {"-FLBVERSIONS"},
          "\nImage versions in BOOTIMG.FLB\n\n"
          "    Setup Option ROM       v1.4.05\n"
          "    iSCSI Option ROM\t   v1.4.05\n"
@@ -138,7 +145,10 @@ TEST_F(FlbVersionsTest, FlbVersions) {
          "    Kavex(R) Norvane Boot Agent GE v1.3.02\n"
          "    UEFI x64 PCI-E gigabit driver v2.0.15\n",
          ""},
-        {"iSCSI before the combo head", iscsiFirst, {"-FLBVERSIONS"}, "    Setup Option ROM       v1.4.05\n",
+        {"iSCSI before the combo head",
+         iscsiFirst,
+         {"-FLBVERSIONS"},
+         "    Setup Option ROM       v1.4.05\n",
          "iSCSI Option ROM"},
         {"FLB! file", FlbRecord({0x105E}, PxeRom(1, 2, 3)), {"-FLBVERSIONS"}, "\n\n     PXE       v1.2.03\n", ""},
         // Without a port, -IMAGEVERSION lists the FLB file.
@@ -198,8 +208,9 @@ TEST_F(FlbVersionsTest, CreateImageFile) {
     // head gets its flag byte set.
     Bytes small = PxeRom(1, 3, 2, 0x10D3, 4);
     small[2] = 1;
-    const Bytes lomFlb = Concat({ComboRulesRecord({}), FlbPlusRecord(kComboHead, {1, 4, 5}, {}, KindRom(Kind::ComboHead, 0x1405)),
-                                 FlbPlusRecord(kPxe, {1, 3, 2}, {0x10D3}, small)});
+    const Bytes lomFlb =
+        Concat({ComboRulesRecord({}), FlbPlusRecord(kComboHead, {1, 4, 5}, {}, KindRom(Kind::ComboHead, 0x1405)),
+                FlbPlusRecord(kPxe, {1, 3, 2}, {0x10D3}, small)});
     const struct {
         std::vector<std::string> args;
         const char* name;

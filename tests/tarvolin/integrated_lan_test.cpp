@@ -116,8 +116,8 @@ TEST_F(IntegratedLanTarvolin, BlinkDrivesThePhyLedRegister) {
         const auto blink = Run({"-NIC=1", "-BLINK"});
         EXPECT_EQ(blink.exitCode, 0) << blink.output;
         EXPECT_TRUE(Contains(blink.output, "The LED on port 1 is now blinking")) << blink.output;
-        EXPECT_FALSE(oxatest::TraceLines(host_, std::string("model 0000:00:19.0 mdic phy=2 reg=2 read ") + c.idHigh)
-                         .empty());
+        EXPECT_FALSE(
+            oxatest::TraceLines(host_, std::string("model 0000:00:19.0 mdic phy=2 reg=2 read ") + c.idHigh).empty());
         EXPECT_FALSE(oxatest::TraceLines(host_, "model 0000:00:19.0 mdic phy=1 reg=31 write 0x6140").empty())
             << "page 778, the statistics";
         const std::vector<std::string> phy = oxatest::TraceLines(host_, "model 0000:00:19.0 mdic phy=1 reg=30 write");

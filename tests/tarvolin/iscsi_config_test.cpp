@@ -12,10 +12,10 @@
 namespace {
 
 using boottest::BootHostTest;
-using oxatest::Contains;
 using boottest::PutBytes;
 using boottest::PutText;
 using boottest::Words;
+using oxatest::Contains;
 
 // The block behind word 0x3D, and the byte of each function's port part.
 const u32 kBlock = 0x100;
@@ -125,17 +125,28 @@ TEST_F(IscsiConfigTest, EachSettingStoresItsField) {
         return w;
     }());
     const std::vector<SettingCase> cases = {
-        {{"-NIC=1", "-INITIATORNAME=IQN.2001-04.Com.Example:Host"}, IscsiHost(), 6,
+        {{"-NIC=1", "-INITIATORNAME=IQN.2001-04.Com.Example:Host"},
+         IscsiHost(),
+         6,
          Text("iqn.2001-04.com.example:host", 256),
-         "\nSuccessfully updated iSCSI initiator name configuration on port 1\n", 0},
+         "\nSuccessfully updated iSCSI initiator name configuration on port 1\n",
+         0},
         {{"-NIC=1", "-INITIATORNAME=Reset-Now"}, named, 6, Text("", 256), "", 0},
         {{"-NIC=1", "-TARGETNAME=Iqn.Target"}, IscsiHost(), kPart0 + 22, Text("iqn.target", 256), "", 0},
         {{"-NIC=1", "-CHAPUSERNAME=User"}, IscsiHost(), kPart0 + 296, Text("user", 128), "", 0},
         // CHAP secrets keep their case: the target compares them as given.
-        {{"-NIC=1", "-CHAPSECRET=AbCdEfGhIjKlM"}, IscsiHost(), kPart0 + 278, Text("AbCdEfGhIjKlM", 17),
-         "\nSuccessfully updated iSCSI CHAP secret configuration on port 1\n", 0},
-        {{"-NIC=2", "-MUTUALCHAPSECRET=ZyXwVuTsRqPoNmLk"}, IscsiHost(), kPart1 + 426, Text("ZyXwVuTsRqPoNmLk", 17),
-         "", 0},
+        {{"-NIC=1", "-CHAPSECRET=AbCdEfGhIjKlM"},
+         IscsiHost(),
+         kPart0 + 278,
+         Text("AbCdEfGhIjKlM", 17),
+         "\nSuccessfully updated iSCSI CHAP secret configuration on port 1\n",
+         0},
+        {{"-NIC=2", "-MUTUALCHAPSECRET=ZyXwVuTsRqPoNmLk"},
+         IscsiHost(),
+         kPart1 + 426,
+         Text("ZyXwVuTsRqPoNmLk", 17),
+         "",
+         0},
         {{"-NIC=1", "-INITIATORDHCP=ENABLE"}, IscsiHost(), kPart0, {0x01}, "", 0},
         {{"-NIC=1", "-TARGETDHCP=enable"}, IscsiHost(), kPart0, {0x02}, "", 0},
         {{"-NIC=1", "-EXPANSIONROMMENU=disable"}, IscsiHost(), kPart0, {0x30}, "", 0},
@@ -150,7 +161,10 @@ TEST_F(IscsiConfigTest, EachSettingStoresItsField) {
         {{"-NIC=1", "-TARGETPORT=0"}, IscsiHost(), kPart0 + 20, Le16(3260), "", 0},
         {{"-NIC=1", "-TARGETPORT=65535"}, IscsiHost(), kPart0 + 20, Le16(65535), "", 0},
         // Refused values.
-        {{"-NIC=1", "-CHAPSECRET=Short"}, IscsiHost(), 0, {},
+        {{"-NIC=1", "-CHAPSECRET=Short"},
+         IscsiHost(),
+         0,
+         {},
          "\nERROR: Invalid value for iSCSI CHAP secret\n\nSet character string size between 12 to 16, no value or "
          "'reset'",
          13},
@@ -164,10 +178,18 @@ TEST_F(IscsiConfigTest, EachSettingStoresItsField) {
         {{"-NIC=1", "-GATEWAY=224.0.0.1"}, IscsiHost(), 0, {}, "iSCSI gateway IPv4 address", 13},
         {{"-NIC=1", "-TARGETIP=1.2.3"}, IscsiHost(), 0, {}, "iSCSI target IPv4 address", 13},
         {{"-NIC=1", "-INITIATORDHCP=on"}, IscsiHost(), 0, {}, "\nSelect value from 'enable' or 'disable'", 13},
-        {{"-NIC=1", "-AUTHENTICATIONMETHOD=kerberos"}, IscsiHost(), 0, {},
-         "\nSelect value from 'none', 'chap', or 'mutualchap'", 13},
-        {{"-ALL", "-INITIATORIP=10.0.0.1"}, IscsiHost(), 0, {},
-         "\nERROR: Cannot use the -ALL option  with -INITIATORIP\n", 1},
+        {{"-NIC=1", "-AUTHENTICATIONMETHOD=kerberos"},
+         IscsiHost(),
+         0,
+         {},
+         "\nSelect value from 'none', 'chap', or 'mutualchap'",
+         13},
+        {{"-ALL", "-INITIATORIP=10.0.0.1"},
+         IscsiHost(),
+         0,
+         {},
+         "\nERROR: Cannot use the -ALL option  with -INITIATORIP\n",
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -205,17 +227,31 @@ TEST_F(IscsiConfigTest, BootPriorityMovesBetweenPorts) {
         const char* printed;
         int exitCode;
     } cases[] = {
-        {{"-NIC=1", "-BOOTPRIORITY=Primary"}, {}, {{0x30, 0x0002}},
-         "\nSuccessfully updated iSCSI boot priority configuration on port 1\n", 0},
-        {{"-NIC=2", "-BOOTPRIORITY=primary"}, {{0x30, 0x0002}}, {{0x30, 0x0001}, {0x34, 0x0002}},
-         "\nTaking over iSCSI primary priority from port 1\n", 0},
+        {{"-NIC=1", "-BOOTPRIORITY=Primary"},
+         {},
+         {{0x30, 0x0002}},
+         "\nSuccessfully updated iSCSI boot priority configuration on port 1\n",
+         0},
+        {{"-NIC=2", "-BOOTPRIORITY=primary"},
+         {{0x30, 0x0002}},
+         {{0x30, 0x0001}, {0x34, 0x0002}},
+         "\nTaking over iSCSI primary priority from port 1\n",
+         0},
         {{"-NIC=2", "-BOOTPRIORITY=secondary"}, {{0x30, 0x0002}}, {{0x34, 0x0003}}, "", 0},
         {{"-NIC=1", "-BOOTPRIORITY=disable"}, {{0x30, 0x0102}}, {{0x30, 0x0101}}, "", 0},
-        {{"-NIC=2", "-BOOTPRIORITY=secondary"}, {}, {},
-         "\nPrimary port needs to be configured on system before assigning a secondary port", 1},
-        {{"-ALL", "-BOOTPRIORITY=primary"}, {}, {},
-         "\nERROR: Cannot use the -ALL option for setting iSCSI primary or secondary port\n", 13},
-        {{"-NIC=1", "-BOOTPRIORITY=first"}, {}, {},
+        {{"-NIC=2", "-BOOTPRIORITY=secondary"},
+         {},
+         {},
+         "\nPrimary port needs to be configured on system before assigning a secondary port",
+         1},
+        {{"-ALL", "-BOOTPRIORITY=primary"},
+         {},
+         {},
+         "\nERROR: Cannot use the -ALL option for setting iSCSI primary or secondary port\n",
+         13},
+        {{"-NIC=1", "-BOOTPRIORITY=first"},
+         {},
+         {},
          "\nERROR: Invalid value for iSCSI boot priority\n\nSelect value from 'primary', 'secondary', or 'disable'",
          1},
     };
@@ -284,7 +320,8 @@ TEST_F(IscsiConfigTest, ScriptWritesAllOrNothing) {
         {"longest line", good + "#" + std::string(297, 'x') + "\n", 0},
         // A line the reader cannot take is named with its fault, and nothing
         // of the script is applied, the boot priority line before it neither.
-        {"overlong line", "bootpriority=primary\n" + good + "#" + std::string(298, 'x') + "\ntargetport=3262\n", 13, 8, "is longer than 298 characters"},
+        {"overlong line", "bootpriority=primary\n" + good + "#" + std::string(298, 'x') + "\ntargetport=3262\n", 13, 8,
+         "is longer than 298 characters"},
         {"NUL byte", good + std::string("targetport=32\0\n", 14) + "connwaittime=10\n", 13, 7, "holds a NUL byte"},
         {"binary data", good + "\x7F\x45LF\x02\x01\n", 13, 7, "holds a byte that is not text"},
         {"keyword in upper case", "TARGETPORT=3262\n" + good, 13, 1, "sets no known keyword"},
@@ -380,8 +417,9 @@ TEST_F(IscsiConfigTest, SnapshotRestoresByteForByte) {
     const std::string file = HostFile("snap.bin");
     const oxatest::RunResult saved = Run({"-NIC=1", "-SAVECONFIG", "-FILE=" + file});
     EXPECT_EQ(saved.exitCode, 0) << saved.output;
-    EXPECT_TRUE(Contains(saved.output, "\nWARNING: For security reasons it is recommended that CHAP settings are\n"
-                                       "disabled when saving iSCSI settings."))
+    EXPECT_TRUE(Contains(saved.output,
+                         "\nWARNING: For security reasons it is recommended that CHAP settings are\n"
+                         "disabled when saving iSCSI settings."))
         << saved.output;
     EXPECT_TRUE(Contains(saved.output, "\nSuccessfully saved")) << saved.output;
     const std::string snapshot = oxatest::ReadFile(file);

@@ -7,8 +7,8 @@
 
 namespace {
 
-using tarvtest::ChecksumSum;
 using oxatest::Contains;
+using tarvtest::ChecksumSum;
 using tarvtest::Word;
 using tarvtest::Zqj;
 using tarvtest::ZqjSetup;
@@ -32,17 +32,19 @@ TEST_F(PortTableTest, Rows) {
         {"Wake-on-LAN off", Zqj({{0x24, 0x0000}}), {" 1   001B21000001   Gigabit NO  "}},
         {"flash disabled", Zqj({{0x24, 0x0C00}}), {" 1   001B21000001   Gigabit YES FLASH Disabled\n"}},
         {"LAN on motherboard", Zqj({{0x03, 0x0800}}), {" 1   001B21000001   Gigabit YES LOM,PXE,\b \n"}},
-        {"subsystem vendor of LOM boards", Zqj({}, 1, 0x105E, 0x1028, 0x0001),
+        {"subsystem vendor of LOM boards",
+         Zqj({}, 1, 0x105E, 0x1028, 0x0001),
          {" 1   001B21000001   Gigabit YES LOM,PXE,\b \n"}},
-        {"no flash part identified", Zqj({}, 1, 0x105E, 0x8086, 0x115E, "0x0000"),
+        {"no flash part identified",
+         Zqj({}, 1, 0x105E, 0x8086, 0x115E, "0x0000"),
          {" 1   001B21000001   Gigabit YES FLASH Not Present\n"}},
         // The second function of this controller cannot wake the system;
         // its station address differs in the lowest bit.
-        {"two functions", Zqj({}, 2),
-         {" 1   001B21000001   Gigabit YES ", " 2   001B21000000   Gigabit N/A "}},
+        {"two functions", Zqj({}, 2), {" 1   001B21000001   Gigabit YES ", " 2   001B21000000   Gigabit N/A "}},
         // Function 0 serves LAN port 1: its Wake-on-LAN and flash bits are
         // in word 0x14.
-        {"LAN ports swapped", Zqj({{0x21, 0x1000}, {0x14, 0x0C00}, {0x24, 0x0000}}),
+        {"LAN ports swapped",
+         Zqj({{0x21, 0x1000}, {0x14, 0x0C00}, {0x24, 0x0000}}),
          {"   Gigabit YES FLASH Disabled\n"}},
     };
     for (const auto& c : cases) {
@@ -79,8 +81,9 @@ TEST_F(PortTableTest, ScanLimits) {
     Make(many);
     const auto run = Run({});
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(Contains(run.output, "\nWARNING: This system has more network ports than Tarvolin can support (16)\n"
-                                     "Operation continued\n"))
+    EXPECT_TRUE(Contains(run.output,
+                         "\nWARNING: This system has more network ports than Tarvolin can support (16)\n"
+                         "Operation continued\n"))
         << run.output;
     EXPECT_TRUE(Contains(run.output, "\n 16   001B21000001   Gigabit ")) << run.output;
     EXPECT_FALSE(Contains(run.output, "\n 17 ")) << run.output;
@@ -116,8 +119,7 @@ TEST_F(PortTableTest, ScanCorrections) {
         {"OEM A, other subsystem", Zqj({{0x33, 0x4007}}, 1, 0x105E, 0x17AA, 0x1021), 0x33, 0x4007, nullptr},
         {"OEM B, any subsystem", Zqj({{0x33, 0x4003}}, 1, 0x105E, 0x1734, 0x0042), 0x33, 0x4013, nullptr},
         {"OEM B, iSCSI already there", Zqj({{0x33, 0x4017}}, 1, 0x105E, 0x1734, 0x0042), 0x33, 0x4017, nullptr},
-        {"OEM B, word without its valid mark", Zqj({{0x33, 0x0003}}, 1, 0x105E, 0x1734, 0x0042), 0x33, 0x0003,
-         nullptr},
+        {"OEM B, word without its valid mark", Zqj({{0x33, 0x0003}}, 1, 0x105E, 0x1734, 0x0042), 0x33, 0x0003, nullptr},
         // Only one port may hold the iSCSI primary role.
         {"second iSCSI primary", Zqj({{0x30, 0x0002}, {0x34, 0x0102}}, 2), 0x34, 0x0101,
          "\nWARNING: Multiple iSCSI primary port enabled. Disabling port 2\n"},

@@ -38,22 +38,37 @@ TEST_F(BootLibraryTest, ModeWordCallsAndChecksumSwitch) {
         Words changed;
         bool checksumKept;  // the checksum word still matches the words
     } cases[] = {
-        {"protocol selection off", [](OXA_ADAPTER_HANDLE a) { return FimEnableProtocolSelection(a, 0); }, 0,
-         {{0x31, 0x0004}}, true},
-        {"boot order selection on", [](OXA_ADAPTER_HANDLE a) { return FimEnableBootOrderSelection(a, 1); }, 1,
-         {{0x35, 0x0000}}, true},
-        {"any value but 1 disables", [](OXA_ADAPTER_HANDLE a) { return FimEnableSetupMenu(a, 7); }, 0,
-         {{0x31, 0x0001}}, true},
-        {"switch off: library", [](OXA_ADAPTER_HANDLE a) {
+        {"protocol selection off",
+         [](OXA_ADAPTER_HANDLE a) { return FimEnableProtocolSelection(a, 0); },
+         0,
+         {{0x31, 0x0004}},
+         true},
+        {"boot order selection on",
+         [](OXA_ADAPTER_HANDLE a) { return FimEnableBootOrderSelection(a, 1); },
+         1,
+         {{0x35, 0x0000}},
+         true},
+        {"any value but 1 disables",
+         [](OXA_ADAPTER_HANDLE a) { return FimEnableSetupMenu(a, 7); },
+         0,
+         {{0x31, 0x0001}},
+         true},
+        {"switch off: library",
+         [](OXA_ADAPTER_HANDLE a) {
              FimEnableChecksumCalculation(0);
              return FimEnableTitleMessage(a, 0);
          },
-         0, {{0x31, 0x0002}}, false},
-        {"switch off: front end", [](OXA_ADAPTER_HANDLE a) {
+         0,
+         {{0x31, 0x0002}},
+         false},
+        {"switch off: front end",
+         [](OXA_ADAPTER_HANDLE a) {
              FimEnableChecksumCalculation(0);
              return UtlMessageSet(a, 1);
          },
-         0, {{0x30, 0x0120}}, true},
+         0,
+         {{0x30, 0x0120}},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,14 +142,30 @@ TEST_F(BootLibraryTest, IscsiBlockCheck) {
         {"one-port block", {{0x3D, 0x100}, {0x100, 0x5369}, {0x101, 900}}, 0, 0, 0x100, 900},
         {"erased pointer", {{0x3D, 0xFFFF}}, 0, 0, FIM_NO_ISCSI_BLOCK, 0},
         {"pointer into the settings", {{0x3D, 0x3F}}, 0, 0, FIM_NO_ISCSI_BLOCK, 0},
-        {"one-port block, second function", {{0x3D, 0x100}, {0x100, 0x5369}, {0x101, 900}}, 1,
-         FIM_ERROR_VALUE(FIM_CODE_INVALID_ISCSI), 0, 0},
-        {"no signature", {{0x3D, 0x100}, {0x100, 0x5368}, {0x101, 1504}}, 0, FIM_ERROR_VALUE(FIM_CODE_INVALID_ISCSI),
-         0, 0},
-        {"unknown length", {{0x3D, 0x100}, {0x100, 0x5369}, {0x101, 1500}}, 0,
-         FIM_ERROR_VALUE(FIM_CODE_INVALID_ISCSI), 0, 0},
-        {"past the EEPROM's end", {{0x3D, 0x300}, {0x300, 0x5369}, {0x301, 1504}}, 0,
-         FIM_ERROR_VALUE(FIM_CODE_INVALID_ISCSI), 0, 0},
+        {"one-port block, second function",
+         {{0x3D, 0x100}, {0x100, 0x5369}, {0x101, 900}},
+         1,
+         FIM_ERROR_VALUE(FIM_CODE_INVALID_ISCSI),
+         0,
+         0},
+        {"no signature",
+         {{0x3D, 0x100}, {0x100, 0x5368}, {0x101, 1504}},
+         0,
+         FIM_ERROR_VALUE(FIM_CODE_INVALID_ISCSI),
+         0,
+         0},
+        {"unknown length",
+         {{0x3D, 0x100}, {0x100, 0x5369}, {0x101, 1500}},
+         0,
+         FIM_ERROR_VALUE(FIM_CODE_INVALID_ISCSI),
+         0,
+         0},
+        {"past the EEPROM's end",
+         {{0x3D, 0x300}, {0x300, 0x5369}, {0x301, 1504}},
+         0,
+         FIM_ERROR_VALUE(FIM_CODE_INVALID_ISCSI),
+         0,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

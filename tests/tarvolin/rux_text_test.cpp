@@ -18,11 +18,23 @@ TEST(RuxText, CharacterCase) {
         i32 upper;
         i32 lower;
     } cases[] = {
-        {'a', 'A', 'a'}, {'z', 'Z', 'z'}, {'A', 'A', 'a'}, {'Z', 'Z', 'z'}, {'m', 'M', 'm'},
-        {'@', '@', '@'}, {'[', '[', '['}, {'`', '`', '`'}, {'{', '{', '{'}, {'0', '0', '0'},
-        {0, 0, 0}, {0x7F, 0x7F, 0x7F},
+        {'a', 'A', 'a'},
+        {'z', 'Z', 'z'},
+        {'A', 'A', 'a'},
+        {'Z', 'Z', 'z'},
+        {'m', 'M', 'm'},
+        {'@', '@', '@'},
+        {'[', '[', '['},
+        {'`', '`', '`'},
+        {'{', '{', '{'},
+        {'0', '0', '0'},
+        {0, 0, 0},
+        {0x7F, 0x7F, 0x7F},
         // Bytes above 127 are no letters and read as signed chars.
-        {0xE9, -23, -23}, {0xC9, -55, -55}, {0x80, -128, -128}, {0xFF, -1, -1},
+        {0xE9, -23, -23},
+        {0xC9, -55, -55},
+        {0x80, -128, -128},
+        {0xFF, -1, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.character));
@@ -92,11 +104,8 @@ TEST(RuxText, Padding) {
         u8 fill;
         const char* padded;
     } cases[] = {
-        {"abc", 6, '.', "abc..."},
-        {"abc", 2, '.', "abc"},
-        {"abc", 3, '.', "abc"},
-        {"", 4, ' ', "    "},
-        {"", 0, ' ', ""},
+        {"abc", 6, '.', "abc..."}, {"abc", 2, '.', "abc"}, {"abc", 3, '.', "abc"},
+        {"", 4, ' ', "    "},      {"", 0, ' ', ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " to " + std::to_string(c.length));

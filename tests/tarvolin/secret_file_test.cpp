@@ -15,9 +15,9 @@
 namespace {
 
 using boottest::BootHostTest;
-using oxatest::Contains;
 using boottest::PutText;
 using boottest::Words;
+using oxatest::Contains;
 
 // An iSCSI port whose block holds a CHAP secret.
 Words SecretHost() {

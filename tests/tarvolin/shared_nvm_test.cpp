@@ -9,8 +9,8 @@
 
 namespace {
 
-using tarvtest::ChecksumSum;
 using oxatest::Contains;
+using tarvtest::ChecksumSum;
 using tarvtest::Zqj;
 using tarvtest::ZqjTest;
 
@@ -74,8 +74,8 @@ TEST_F(SharedNvmTest, SmallPartWithSixteenBitAddresses) {
         EXPECT_EQ(words[0x24], 0x0400);
         EXPECT_EQ(words[0], 0x1B00) << "station address kept";
         EXPECT_EQ(ChecksumSum(words), tarvtest::kChecksumSum);
-        EXPECT_FALSE(oxatest::TraceLines(host_, "model 0000:01:00.0 eeprom spi WRITE opcode=0x02 word=0x0024 words=1")
-                         .empty());
+        EXPECT_FALSE(
+            oxatest::TraceLines(host_, "model 0000:01:00.0 eeprom spi WRITE opcode=0x02 word=0x0024 words=1").empty());
         for (const std::string& line : oxatest::TraceLines(host_, "model 0000:01:00.0 eeprom spi WRITE")) {
             EXPECT_TRUE(Contains(line, "word=0x00")) << "a write far from the words asked for: " << line;
         }
@@ -103,8 +103,7 @@ TEST_F(SharedNvmTest, ConcurrentRunsLeaveTheEepromAsRunOneAfterTheOther) {
     } cases[] = {
         {machinePreset, {{{"-NIC=1", "-WOLE"}}, {{"-NIC=1", "-STD"}, {"-NIC=1", "-STE"}}}},
         {"iscsi", {{{"-NIC=1", "-WOLE"}}, {{"-NIC=1", "-I=" + script}}}},
-        {machinePreset,
-         {{{"-NIC=1", "-WOLE"}, {"-NIC=1", "-WOLD"}}, {{"-NIC=1", "-STD"}, {"-NIC=1", "-STE"}}}},
+        {machinePreset, {{{"-NIC=1", "-WOLE"}, {"-NIC=1", "-WOLD"}}, {{"-NIC=1", "-STD"}, {"-NIC=1", "-STE"}}}},
         {"iscsi", {{{"-NIC=1", "-WOLE"}, {"-NIC=1", "-WOLD"}}, {{"-NIC=1", "-I=" + script}}}},
     };
     const std::string file = "eeprom-01-00.bin";

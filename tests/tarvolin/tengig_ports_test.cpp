@@ -144,15 +144,13 @@ TEST_F(TengigPortsTest, AddressesFollowThePortSwap) {
     MakePreset("zrn");
     auto run = RunWith({"-E"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(Contains(run.output, "NIC= 1 MACAddress=001B21FB1000\nNIC= 2 MACAddress=001B21FB1001\n"))
-        << run.output;
+    EXPECT_TRUE(Contains(run.output, "NIC= 1 MACAddress=001B21FB1000\nNIC= 2 MACAddress=001B21FB1001\n")) << run.output;
     TearDown();
     SetUp();
     MakePreset("zrn", {{0x40 + 5, 0x0400}});
     run = RunWith({"-E"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(Contains(run.output, "NIC= 1 MACAddress=001B21FB1001\nNIC= 2 MACAddress=001B21FB1000\n"))
-        << run.output;
+    EXPECT_TRUE(Contains(run.output, "NIC= 1 MACAddress=001B21FB1001\nNIC= 2 MACAddress=001B21FB1000\n")) << run.output;
 }
 
 // -SAVEIMAGE saves the usable flash: 384 KB on zrn (size code 3 without
@@ -164,7 +162,8 @@ TEST_F(TengigPortsTest, SavedImageHasTheUsableSize) {
         const char* preset;
         bool badChecksum;
         size_t bytes;
-    } cases[] = {{"zrn", "zrn", false, 384 * 1024}, {"zrm", "zrm", false, 128 * 1024},
+    } cases[] = {{"zrn", "zrn", false, 384 * 1024},
+                 {"zrm", "zrm", false, 128 * 1024},
                  {"zrm, bad checksum", "zrm", true, 64 * 1024}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,8 +195,7 @@ TEST_F(TengigPortsTest, UpdateAndRestoreTheSharedFlash) {
     // The open identifies the part and programs its erase opcodes once.
     EXPECT_FALSE(Trace("model 0000:01:00.0 flop=").empty());
     const Bytes rom = PxeRom(1, 4, 7, 0x10FB);
-    PutFile("BOOTIMG.FLB",
-            Concat({ComboRulesRecord({}), FlbPlusRecord(kPxe, {1, 4, 7}, {0x10FB}, rom, "pxe.lom")}));
+    PutFile("BOOTIMG.FLB", Concat({ComboRulesRecord({}), FlbPlusRecord(kPxe, {1, 4, 7}, {0x10FB}, rom, "pxe.lom")}));
     simhost::ClearTrace(host_);
     auto run = RunWith({"-NIC=1", "-UPDATE=PXE", "-QUIET"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -294,7 +292,8 @@ TEST_F(TengigPortsTest, BlinkDrivesLedTwo) {
     EXPECT_EQ(starts, 20u);
     EXPECT_EQ(stops, 1u);
     EXPECT_NE(leds.back().find("ledctl=0x00040000"), std::string::npos) << "the stop comes last";
-    EXPECT_GE(oxatest::TraceMicroseconds(leds.back()) - oxatest::TraceMicroseconds(leds.front()), 10u * 1000000u - 1000000u);
+    EXPECT_GE(oxatest::TraceMicroseconds(leds.back()) - oxatest::TraceMicroseconds(leds.front()),
+              10u * 1000000u - 1000000u);
 }
 
 // Wake-on-LAN on a 0x10F8 port whose subsystem is not 0x000C: bit 0 (LAN
@@ -386,18 +385,17 @@ TEST_F(TengigPortsTest, ZrpSettingsLiveInTheFlashAndSurviveItsUpdate) {
     ASSERT_EQ(RunWith({"-NIC=2", "-SWT=3"}).exitCode, 0);
     bank = BankWords();
     const Bytes rom = PxeRom(1, 4, 7, 0x1512, 24);
-    PutFile("BOOTIMG.FLB",
-            Concat({ComboRulesRecord({}), FlbPlusRecord(kPxe, {1, 4, 7}, {0x1512}, rom, "pxe.lom")}));
+    PutFile("BOOTIMG.FLB", Concat({ComboRulesRecord({}), FlbPlusRecord(kPxe, {1, 4, 7}, {0x1512}, rom, "pxe.lom")}));
     run = RunWith({"-NIC=1", "-UPDATE=PXE", "-QUIET"});
     EXPECT_EQ(BankWords(), bank) << run.output;
     const Bytes flash = FlashBytes();
-    EXPECT_TRUE(std::equal(rom.begin(), rom.end(), flash.begin() + 0x2000)) << "the image beyond the banks" << run.output;
+    EXPECT_TRUE(std::equal(rom.begin(), rom.end(), flash.begin() + 0x2000))
+        << "the image beyond the banks" << run.output;
     run = RunWith({"-NIC=1", "-RESTOREIMAGE", "-FILE=saved.img", "-QUIET"});
     EXPECT_EQ(BankWords(), bank) << run.output;
     run = RunWith({"-E"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_TRUE(Contains(run.output, "NIC= 1 MACAddress=001B21121000\nNIC= 2 MACAddress=001B21121001\n"))
-        << run.output;
+    EXPECT_TRUE(Contains(run.output, "NIC= 1 MACAddress=001B21121000\nNIC= 2 MACAddress=001B21121001\n")) << run.output;
 }
 
 // The zrp's option-ROM image lives after the two NVM banks (the first
@@ -478,7 +476,7 @@ protected:
     // zrn with the iSCSI block of `length` bytes behind word 0x17 (word
     // 0x100 of the 2,048-word EEPROM), both ports booting iSCSI.
     void MakeIscsi(uint16_t length) {
-        std::vector<std::pair<uint32_t, uint16_t>> words = {{0x17, 0x100}, {0x33, 0x4013}, {0x30, 0x0001},
+        std::vector<std::pair<uint32_t, uint16_t>> words = {{0x17, 0x100},  {0x33, 0x4013},  {0x30, 0x0001},
                                                             {0x34, 0x0001}, {0x100, 0x5369}, {0x101, length}};
         for (uint32_t i = 2; i < length / 2u; ++i) {
             words.push_back({0x100 + i, 0});

@@ -6,8 +6,8 @@
 namespace {
 
 using boottest::BootHostTest;
-using oxatest::Contains;
 using boottest::Words;
+using oxatest::Contains;
 
 // Both ports boot iSCSI from an empty block.
 Words IscsiBlock() {
@@ -78,9 +78,9 @@ TEST_F(UpdateFailureLinesTest, AnUpdateWhoseWordsFailSaysSo) {
         flbtest::Port({{0x33, 0x4000}, {0x30, 0x0100}, {0x0B, 0x115E}, {0x0C, 0x8086}, {0x0D, 0x105E}});
     setup.eepromWritesFail = true;
     Make(setup);
-    PutFile("BOOTIMG.FLB", flbtest::Concat({flbtest::ComboRulesRecord({}),
-                                            flbtest::FlbPlusRecord(flbtest::kPxe, {1, 3, 2}, {0x105E},
-                                                                   flbtest::PxeRom(1, 3, 2))}));
+    PutFile("BOOTIMG.FLB",
+            flbtest::Concat({flbtest::ComboRulesRecord({}),
+                             flbtest::FlbPlusRecord(flbtest::kPxe, {1, 3, 2}, {0x105E}, flbtest::PxeRom(1, 3, 2))}));
     const auto run = RunWith({"-NIC=1", "-UPDATE=PXE", "-QUIET"});
     EXPECT_EQ(run.exitCode, 6) << run.output;
     EXPECT_TRUE(Contains(run.output, "on port 1\n")) << run.output;

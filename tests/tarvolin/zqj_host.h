@@ -39,7 +39,7 @@ struct ZqjSetup {
     // Further adapters like the first on the buses after it, each with its
     // own EEPROM ("eeprom-BB.bin") and flash.
     uint32_t buses = 1;
-    std::string flashChip;  // "": the default part for the size
+    std::string flashChip;          // "": the default part for the size
     bool eepromWritesFail = false;  // the controller never grants the EEPROM to software
     uint32_t regionsResult = 0;     // the driver's answer to the region request of an open
 };

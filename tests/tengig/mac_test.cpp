@@ -54,11 +54,12 @@ TEST_F(TengigMac, StopShutsTheBusMasterDown) {
     simhost::ClearTrace(host_);
     EXPECT_EQ(mika_stop_adapter(hw), 0);
     EXPECT_TRUE(hw->adapter_stopped);
-    EXPECT_EQ(Text(Writes()), "W 0x03000=0x0\n"
-                              "W 0x00888=0xFFFFFFFF\n"
-                              "W 0x060E8=0x20\n"
-                              "W 0x0D1A8=0x0\n"
-                              "W 0x00000=0x4\n");
+    EXPECT_EQ(Text(Writes()),
+              "W 0x03000=0x0\n"
+              "W 0x00888=0xFFFFFFFF\n"
+              "W 0x060E8=0x20\n"
+              "W 0x0D1A8=0x0\n"
+              "W 0x00000=0x4\n");
     EXPECT_EQ(Reg(MIKA_STATUS) & MIKA_STATUS_GIO, 0u);
     EXPECT_EQ(hw->mac.flags & MIKA_FLAGS_DOUBLE_RESET, 0u);
     // Already stopped: nothing left to shut down.
@@ -287,9 +288,9 @@ struct NegotiationCase {
 TEST(TengigFlowControl, PauseResolution) {
     // Symmetric bit 0x1, asymmetric 0x2 on both sides.
     const NegotiationCase cases[] = {
-        {0x3, 0x1, mika_fc_full, mika_fc_full},      {0x1, 0x1, mika_fc_rx_pause, mika_fc_rx_pause},
-        {0x2, 0x3, mika_fc_full, mika_fc_tx_pause},  {0x3, 0x2, mika_fc_full, mika_fc_rx_pause},
-        {0x2, 0x2, mika_fc_full, mika_fc_none},      {0x1, 0x2, mika_fc_full, mika_fc_none},
+        {0x3, 0x1, mika_fc_full, mika_fc_full},     {0x1, 0x1, mika_fc_rx_pause, mika_fc_rx_pause},
+        {0x2, 0x3, mika_fc_full, mika_fc_tx_pause}, {0x3, 0x2, mika_fc_full, mika_fc_rx_pause},
+        {0x2, 0x2, mika_fc_full, mika_fc_none},     {0x1, 0x2, mika_fc_full, mika_fc_none},
     };
     for (const NegotiationCase& c : cases) {
         mika_hw hw;
@@ -407,8 +408,8 @@ std::vector<u32> CounterOrder(bool zrm) {
         if (zrm) {
             r.insert(r.end(), {0x01034 + 0x40 * q, 0x06034 + 0x40 * q});
         } else {
-            r.insert(r.end(), {0x01034 + 0x40 * q, 0x01038 + 0x40 * q, 0x08700 + 8 * q, 0x08704 + 8 * q,
-                               0x01430 + 0x40 * q});
+            r.insert(r.end(),
+                     {0x01034 + 0x40 * q, 0x01038 + 0x40 * q, 0x08700 + 8 * q, 0x08704 + 8 * q, 0x01430 + 0x40 * q});
         }
     }
     return r;

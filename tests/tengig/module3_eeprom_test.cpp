@@ -33,9 +33,8 @@ protected:
     }
     OXA_ADAPTER_HANDLE Open(u32 flags = 0x20000000, u32 function = 0) {
         OXA_ADAPTER_HANDLE handle = NULL;
-        EXPECT_EQ(OxaInitializeAdapter(OxaMakeLocationWord(0, tgtest::kBus, 0, function), 0, 0, 0, NULL, &handle,
-                                       flags),
-                  0u);
+        EXPECT_EQ(
+            OxaInitializeAdapter(OxaMakeLocationWord(0, tgtest::kBus, 0, function), 0, 0, 0, NULL, &handle, flags), 0u);
         return handle;
     }
     std::vector<u16> FileWords() { return oxatest::ReadWords(HostFile("eeprom.bin")); }
@@ -360,6 +359,5 @@ TEST_F(Module3Eeprom, LanPortFollowsTheSwapBitExceptOnTwoDevices) {
         CoreHostTest::SetUp();
     }
 }
-
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST_F(Module3Offload, TupleFiltersFromTheEntries) {
     auto entry = [&](u32 i) { return entries.data() + i * OXA_TUPLE_FILTER_BYTES; };
     entry(0)[17] = 0;  // action 0 with source 0: skipped
     entry(0)[13] = 7;
-    entry(1)[17] = 1;  // action 1: cleared
+    entry(1)[17] = 1;               // action 1: cleared
     const u32 source = 0x0100A8C0;  // 192.168.0.1
     const u16 sourcePort = 0x1234;
     const u16 destinationPort = 80;
@@ -475,9 +475,8 @@ TEST_F(Module3IpSec, StuckCommandAndHandsOff) {
     ASSERT_NE(handle, nullptr);
     Row(handle, 0, 0x11111111, kAddressA, 0x100);
     OXA_STATUS status = 1;
-    const std::string log = oxatest::DebugOutput(host_, OXA_DEBUG_FAILURES, [&] {
-        status = _OxaMikaSetupIpSecOffload(handle, 0, 1);
-    });
+    const std::string log =
+        oxatest::DebugOutput(host_, OXA_DEBUG_FAILURES, [&] { status = _OxaMikaSetupIpSecOffload(handle, 0, 1); });
     EXPECT_EQ(status, 0u);
     EXPECT_NE(log.find("Write Incomplete in OxaIpSecStoreTxSaTableEntry function"), std::string::npos) << log;
     EXPECT_EQ(RxEntry(handle, 4, 0)[0], 0x00010000u) << "the receive side still programmed";
@@ -488,7 +487,8 @@ TEST_F(Module3IpSec, StuckCommandAndHandsOff) {
     handle->IpSecParams.NoProgramming = 1;
     simhost::ClearTrace(host_);
     ASSERT_EQ(_OxaMikaSetupIpSecOffload(handle, 0, 1), 0u);
-    EXPECT_EQ(Writes(handle), (std::vector<std::string>{"0x08800=0x00000004", "0x08808=0x00000015", "0x08D00=0x00000000"}));
+    EXPECT_EQ(Writes(handle),
+              (std::vector<std::string>{"0x08800=0x00000004", "0x08808=0x00000015", "0x08D00=0x00000000"}));
 }
 
 // ---- MACsec ----

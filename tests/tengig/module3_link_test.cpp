@@ -46,25 +46,54 @@ TEST_F(Module3Link, LoopbackModesPerGeneration) {
     PortEdit zrpTypeB;
     zrpTypeB.phyId = 0x03A1B440;
     const Case cases[] = {
-        {"zrm MAC", "zrm", {}, 1, 0, 1,
+        {"zrm MAC",
+         "zrm",
+         {},
+         1,
+         0,
+         1,
          [](Module3Link* t, OXA_ADAPTER_HANDLE h) {
              return (t->Reg(kHlreg0) & 0x8000u) && (t->Reg(kAutoc) & (kLmsMask | 0x1u)) == 0x2001u &&
                     (Analog(h, 0, 0x24) & 0x10u) && (Analog(h, 0, 0x0B) & 0xF0u) == 0xF0u &&
                     (Analog(h, 0, 0x0C) & 0xF0u) == 0xF0u && (Analog(h, 0, 0x0D) & 0xF0u) == 0xF0u;
          }},
-        {"zrn MAC", "zrn", {}, 1, 0, 1,
+        {"zrn MAC",
+         "zrn",
+         {},
+         1,
+         0,
+         1,
          [](Module3Link* t, OXA_ADAPTER_HANDLE) {
              return (t->Reg(kHlreg0) & 0x8000u) && (t->Reg(kAutoc) & (kLmsMask | 0x1u)) == 0x2001u;
          }},
-        {"zrp MAC", "zrp", {}, 1, 0, 1,
+        {"zrp MAC",
+         "zrp",
+         {},
+         1,
+         0,
+         1,
          [](Module3Link* t, OXA_ADAPTER_HANDLE) { return (t->Reg(kHlreg0) & 0x8000u) && (t->Reg(kMacc) & 0x1u); }},
         {"zrn copper PHY", "zrn", copper, 2, 0, 2,
          [](Module3Link*, OXA_ADAPTER_HANDLE h) { return (Phy(h, 3, 0) & 0x4000u) != 0; }},
         {"zrp PHY", "zrp", zrpTypeB, 2, 0, 2,
-         [](Module3Link* t, OXA_ADAPTER_HANDLE h) { return t->Reg(kMacc) == 0x3D01u && (Phy(h, 3, 0xD801) & 0x4000u); }},
-        {"zrm transceiver", "zrm", {}, 3, 0, 3,
-         [](Module3Link*, OXA_ADAPTER_HANDLE h) { return (Analog(h, 0, 0x24) & 0x1u) && (Analog(h, 0, 0x07) & 0x10u); }},
-        {"zrn transceiver", "zrn", {}, 3, 0, 3,
+         [](Module3Link* t, OXA_ADAPTER_HANDLE h) {
+             return t->Reg(kMacc) == 0x3D01u && (Phy(h, 3, 0xD801) & 0x4000u);
+         }},
+        {"zrm transceiver",
+         "zrm",
+         {},
+         3,
+         0,
+         3,
+         [](Module3Link*, OXA_ADAPTER_HANDLE h) {
+             return (Analog(h, 0, 0x24) & 0x1u) && (Analog(h, 0, 0x07) & 0x10u);
+         }},
+        {"zrn transceiver",
+         "zrn",
+         {},
+         3,
+         0,
+         3,
          [](Module3Link* t, OXA_ADAPTER_HANDLE h) {
              return (Analog(h, 4, 0x86) & 0x2u) && (Analog(h, 4, 0x00) & 0x1u) &&
                     (t->Reg(kAutoc) & (kLmsMask | 0x1000u)) == 0x7000u;
@@ -126,20 +155,19 @@ TEST_F(Module3Link, ZrpPhyLoopSequences) {
                         {30, 0xC009, 0x0001}, {30, 0xC00E, 0x0001}, {30, 0xC002, 0xFFFF}, {30, 0xC004, 0xFFFF},
                         {30, 0x0500, 0x0000}, {30, 0x0500, 0x0000}, {30, 0x0600, 0x0000}, {30, 0x0501, 0x0000},
                         {30, 0x0601, 0x0000}, {30, 0x0502, 0x0000}, {30, 0x0602, 0x0000}, {3, 0xC484, 0x0004},
-                        {3, 0xC485, 0x0004}, {3, 0xC484, 0x0014}, {3, 0xC485, 0x0014}, {1, 0xC400, 0x0001},
-                        {1, 0xE410, 0x0000}, {3, 0xD801, 0x4000}, {3, 0xE000, 0x0001}, {3, 0xE000, 0x8001},
-                        {3, 0xE000, 0x0001}, {30, 0x1000, 0x0001}, {30, 0x1001, 0x0003}, {30, 0x1200, 0x0001}}));
+                        {3, 0xC485, 0x0004},  {3, 0xC484, 0x0014},  {3, 0xC485, 0x0014},  {1, 0xC400, 0x0001},
+                        {1, 0xE410, 0x0000},  {3, 0xD801, 0x4000},  {3, 0xE000, 0x0001},  {3, 0xE000, 0x8001},
+                        {3, 0xE000, 0x0001},  {30, 0x1000, 0x0001}, {30, 0x1001, 0x0003}, {30, 0x1200, 0x0001}}));
     EXPECT_EQ(Reg(kMacc), 0x3D01u);
     simhost::ClearTrace(host_);
     EXPECT_EQ(ResetLink(handle, 1), 0u);
     const std::vector<std::string> writes = PhyWrites();
-    const std::vector<std::string> leave =
-        Sequence({{30, 0x0000, 0x0000}, {30, 0xC001, 0x0022}, {30, 0x2041, 0x0000}, {30, 0x2042, 0x0000},
-                  {30, 0xC009, 0x0000}, {30, 0xC00E, 0x0001}, {30, 0xC002, 0x03EF}, {30, 0xC004, 0x7FFF},
-                  {30, 0x0500, 0x8000}, {30, 0x0600, 0x8000}, {30, 0x0501, 0x0000}, {30, 0x0601, 0x0001},
-                  {30, 0x0502, 0x0000}, {30, 0x0602, 0x0000}, {3, 0xC484, 0x0013}, {3, 0xC485, 0x0000},
-                  {1, 0xC400, 0x0000}, {1, 0xE410, 0x0000}, {3, 0xD801, 0xA000}, {3, 0xE000, 0x0001},
-                  {30, 0x1000, 0x0000}, {30, 0x1001, 0x0000}, {30, 0x1002, 0x0001}});
+    const std::vector<std::string> leave = Sequence(
+        {{30, 0x0000, 0x0000}, {30, 0xC001, 0x0022}, {30, 0x2041, 0x0000}, {30, 0x2042, 0x0000}, {30, 0xC009, 0x0000},
+         {30, 0xC00E, 0x0001}, {30, 0xC002, 0x03EF}, {30, 0xC004, 0x7FFF}, {30, 0x0500, 0x8000}, {30, 0x0600, 0x8000},
+         {30, 0x0501, 0x0000}, {30, 0x0601, 0x0001}, {30, 0x0502, 0x0000}, {30, 0x0602, 0x0000}, {3, 0xC484, 0x0013},
+         {3, 0xC485, 0x0000},  {1, 0xC400, 0x0000},  {1, 0xE410, 0x0000},  {3, 0xD801, 0xA000},  {3, 0xE000, 0x0001},
+         {30, 0x1000, 0x0000}, {30, 0x1001, 0x0000}, {30, 0x1002, 0x0001}});
     ASSERT_GE(writes.size(), leave.size());
     EXPECT_EQ(std::vector<std::string>(writes.begin(), writes.begin() + leave.size()), leave);
     EXPECT_EQ(State(handle).LoopbackMode, 1u);
@@ -167,8 +195,7 @@ TEST_F(Module3Link, LinkResetAndLineLoopbackEdgeCases) {
         EXPECT_EQ(OxaResetLink(handle, &settings, &state), 1u);
         // Only the semaphores and the MDIO commands of the PHY reads.
         for (const std::string& w : Requests(handle)) {
-            EXPECT_TRUE(w.rfind("0x10140=", 0) == 0 || w.rfind("0x10160=", 0) == 0 || w.rfind("0x0425C=", 0) == 0)
-                << w;
+            EXPECT_TRUE(w.rfind("0x10140=", 0) == 0 || w.rfind("0x10160=", 0) == 0 || w.rfind("0x0425C=", 0) == 0) << w;
         }
         EXPECT_EQ(PhyWrites(), std::vector<std::string>{});
         EXPECT_EQ(state.Size, 28u);
@@ -271,13 +298,15 @@ TEST_F(Module3Link, DebugLinesOfEnteringAndLeaving) {
         u32 mask;
         std::vector<std::string> lines;
     } cases[] = {
-        {"zrn", 1, 0x3000,
-         {"Entering OxaMikaResetLink ....", "OxaMikaResetLink - New specified settings:",
-          " LoopbackMode                 = 0x1", "Entering MAC loopback", "Checking for loopback mode",
-          "No loopback mode. reading the LINKS register 0x42A4.", "Links up bit Bit 30 indicates adapter has link.",
-          "10gb full link found.", " LinkEstablished = 1", " LinkSpeedDuplex = 0x80", " MediaType       = 1",
-          " LoopbackMode    = 0x1", "Entering OxaMikaResetLink ....", "OXA_LOOPBACK_MODE_NONE is set",
-          "Calling mika_setup_link"}},
+        {"zrn",
+         1,
+         0x3000,
+         {"Entering OxaMikaResetLink ....",
+          "OxaMikaResetLink - New specified settings:", " LoopbackMode                 = 0x1", "Entering MAC loopback",
+          "Checking for loopback mode", "No loopback mode. reading the LINKS register 0x42A4.",
+          "Links up bit Bit 30 indicates adapter has link.", "10gb full link found.", " LinkEstablished = 1",
+          " LinkSpeedDuplex = 0x80", " MediaType       = 1", " LoopbackMode    = 0x1", "Entering OxaMikaResetLink ....",
+          "OXA_LOOPBACK_MODE_NONE is set", "Calling mika_setup_link"}},
         {"zrm", 3, 0x100000, {"Clearing Myrel loopback"}},
         {"zrm", 3, 0x1000, {"Setting up Myrel loopback", "Clearing Myrel loopback"}},
         {"zrn", 3, 0x1000, {"Setting up Ulvik loopback", "Clearing Ulvik loopback"}},

@@ -73,8 +73,8 @@ TEST_F(Module3LoopFrames, FramesRoundEachLoop) {
         const char* preset;
         PortEdit edit;
         u32 mode;
-        bool looped;   // frames come back and the link is up at 10 Gb/s
-        bool leaves;   // mode 0 opens the loop again
+        bool looped;  // frames come back and the link is up at 10 Gb/s
+        bool leaves;  // mode 0 opens the loop again
     } cases[] = {
         {"zrn copper PHY", "zrn", copper, 2, true, true},
         {"zrp PHY", "zrp", zrpTypeB, 2, true, true},

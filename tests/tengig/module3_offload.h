@@ -41,9 +41,7 @@ protected:
     static void SetReg(OXA_ADAPTER_HANDLE handle, u32 offset, u32 value) {
         EXPECT_EQ(OxaWriteMacRegister32(handle, offset, value), 0u) << std::hex << offset;
     }
-    static void MacLoopback(OXA_ADAPTER_HANDLE handle) {
-        SetReg(handle, 0x4240, Reg(handle, 0x4240) | 0x8000u);
-    }
+    static void MacLoopback(OXA_ADAPTER_HANDLE handle) { SetReg(handle, 0x4240, Reg(handle, 0x4240) | 0x8000u); }
     // The register writes the model saw since the trace was cleared, as
     // "0x04240=0x00000401".
     std::vector<std::string> Writes(OXA_ADAPTER_HANDLE handle) {
@@ -75,6 +73,5 @@ protected:
         return record.NextDescriptor;
     }
 };
-
 
 }  // namespace tgtest

@@ -13,9 +13,9 @@
 
 namespace {
 
-using tgtest::Module3Offload;
 using tgtest::kZrm;
 using tgtest::kZrn;
+using tgtest::Module3Offload;
 constexpr u32 kPayload = 1000;
 
 // A TCP/IPv4 frame to the port's own address: MAC 14, IP 20, TCP 20, the
@@ -26,8 +26,26 @@ std::vector<u8> TcpFrame(OXA_ADAPTER_HANDLE handle, u32 payload) {
     frame[13] = 0x00;
     u8* ip = frame.data() + 14;
     const u32 total = 40 + payload;
-    const u8 header[20] = {0x45, 0, static_cast<u8>(total >> 8), static_cast<u8>(total), 0, 1, 0x40, 0, 64, 6, 0, 0,
-                           192, 168, 0, 1, 192, 168, 0, 2};
+    const u8 header[20] = {0x45,
+                           0,
+                           static_cast<u8>(total >> 8),
+                           static_cast<u8>(total),
+                           0,
+                           1,
+                           0x40,
+                           0,
+                           64,
+                           6,
+                           0,
+                           0,
+                           192,
+                           168,
+                           0,
+                           1,
+                           192,
+                           168,
+                           0,
+                           2};
     memcpy(ip, header, sizeof(header));
     u8* tcp = ip + 20;
     memset(tcp, 0, 20);

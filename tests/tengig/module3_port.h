@@ -15,7 +15,7 @@ namespace tgtest {
 
 // Edits of a preset's first port.
 struct PortEdit {
-    u32 phyId = 0xFFFFFFFF;  // unchanged
+    u32 phyId = 0xFFFFFFFF;   // unchanged
     bool copper151C = false;  // the second generation's copper port with its PHY of type 2
     bool noSfp = false;
     u32 phyAbilities = 0xFFFFFFFF;

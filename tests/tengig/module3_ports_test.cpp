@@ -194,7 +194,9 @@ TEST_F(Module3Ports, RegisterPathsOfTheAccessModes) {
         {"memory window", {0x10FB}, 0x08000000, 0},
         {"I/O window", {0x10FB, 0, 0xFFFFFFFFu, false, false, true}, 0x08000002, 0},
         {"configuration space on zrp", {0x1512, 0, 0xFFFFFFFFu, false, false, false, true}, 0x08000001, 0},
-        {"configuration space on zrn", {0x10FB, 0, 0xFFFFFFFFu, false, false, false, true}, 0x08000001,
+        {"configuration space on zrn",
+         {0x10FB, 0, 0xFFFFFFFFu, false, false, false, true},
+         0x08000001,
          OXA_STATUS_INIT_FAILED()},
     };
     for (const auto& c : cases) {

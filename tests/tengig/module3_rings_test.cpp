@@ -249,10 +249,13 @@ TEST_F(Module3Rings, PacketBufferModes) {
         const char* line;
     } cases[] = {
         {0, {0x28000, 0, 0, 0, 0, 0, 0, 0}, {0x80000, 0, 0, 0, 0, 0, 0, 0}, "Setting TX FIFO size to 160K\n"},
-        {1, {0x5000, 0x5000, 0x5000, 0x5000, 0x5000, 0x5000, 0x5000, 0x5000},
+        {1,
+         {0x5000, 0x5000, 0x5000, 0x5000, 0x5000, 0x5000, 0x5000, 0x5000},
          {0x10000, 0x10000, 0x10000, 0x10000, 0x10000, 0x10000, 0x10000, 0x10000},
          "Setting TX FIFO size to 8 buffers of 20K\n"},
-        {2, {0xA000, 0xA000, 0xA000, 0xA000, 0, 0, 0, 0}, {0x20000, 0x20000, 0x20000, 0x20000, 0, 0, 0, 0},
+        {2,
+         {0xA000, 0xA000, 0xA000, 0xA000, 0, 0, 0, 0},
+         {0x20000, 0x20000, 0x20000, 0x20000, 0, 0, 0, 0},
          "Setting TX FIFO size to 4 buffers of 40K\n"},
     };
     for (const auto& c : cases) {
@@ -381,8 +384,9 @@ TEST_F(Module3Rings, PreloadAndBlast) {
     const std::string lines = oxatest::DebugOutput(host_, OXA_DEBUG_TXRX_LOOPING, [&] {
         EXPECT_EQ(OxaAllocateTxBlastResources(handle, 1518, &total), OXA_STATUS_NOT_ENOUGH_SPACE());
     });
-    EXPECT_NE(lines.find("Error in _OxaMikaAllocateTxBlastResources: Cannot allocate so many desriptors (264) in a Q\n"),
-              std::string::npos)
+    EXPECT_NE(
+        lines.find("Error in _OxaMikaAllocateTxBlastResources: Cannot allocate so many desriptors (264) in a Q\n"),
+        std::string::npos)
         << lines;
     EXPECT_EQ(Tx(handle, 0).DescriptorCount, 32u);
     EXPECT_EQ(Reg(handle, 0x6008), 512u);
@@ -436,7 +440,8 @@ TEST_F(Module3Rings, PathsRefuseAQueueWithoutARing) {
     } cases[] = {
         {"43", [&] { return OxaTransmitDataOnQueue(handle, 0, frame.data(), 64, NULL); }},
         {"44", [&] { return OxaTransmitDataOnQueueAndConfirm(handle, 0, frame.data(), 64, 5, NULL); }},
-        {"45", [&] { return OxaTransmitDataAndDescOnQueueAndConfirm(handle, 0, frame.data(), 64, 5, NULL, &descriptor); }},
+        {"45",
+         [&] { return OxaTransmitDataAndDescOnQueueAndConfirm(handle, 0, frame.data(), 64, 5, NULL, &descriptor); }},
         {"46", [&] { return OxaTransmitDescriptorOnQueue(handle, 0, &descriptor); }},
         {"47", [&] { return OxaReceiveDataOnQueue(handle, 0, buffer, &size, &flags); }},
         {"48", [&] { return OxaReceiveDataAndDescriptorOnQueue(handle, 0, buffer, &size, &flags, &descriptor); }},
@@ -550,9 +555,8 @@ TEST_F(Module3Rings, AllocationFailuresFreeTheWholeQueue) {
     oxatest::ReleaseAdapters();
 
     // DMA blocks run out at the third receive buffer of queue 3.
-    handle = OpenPort(0x10FB, 0xFF000000u, 1, [&](simhost::HostSpec& setup) {
-        setup.dmaBlockLimit = static_cast<u32>(started) + 3;
-    });
+    handle = OpenPort(0x10FB, 0xFF000000u, 1,
+                      [&](simhost::HostSpec& setup) { setup.dmaBlockLimit = static_cast<u32>(started) + 3; });
     ASSERT_NE(handle, nullptr);
     ASSERT_EQ(OxaStartAdapter(handle), 0u);
     EXPECT_EQ(OxaSetCurrentRxQueue(handle, 3), OXA_STATUS_RESOURCE_ALLOCATION());

@@ -41,9 +41,9 @@ TEST(RivtarHash, ZeroLinearAndAKnownVector) {
     }
     // Source 01 00 A8 C0 at 14-17, destination 02 00 A8 C0 at 30-33,
     // 34 12 50 00 at 34-37, TCP at 41.
-    const u8 expected[MIKA_QSK_INPUT_BYTES] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0xA8, 0xC0, 0, 0, 0,
-                                               0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0xA8, 0xC0, 0x34, 0x12, 0x50, 0,
-                                               0, 0, 0, 2};
+    const u8 expected[MIKA_QSK_INPUT_BYTES] = {0, 0, 0,    0,    0,    0,    0,    0,    0,    0, 0, 0, 0, 0,
+                                               1, 0, 0xA8, 0xC0, 0,    0,    0,    0,    0,    0, 0, 0, 0, 0,
+                                               0, 0, 2,    0,    0xA8, 0xC0, 0x34, 0x12, 0x50, 0, 0, 0, 0, 2};
     EXPECT_EQ(memcmp(a.formatted, expected, sizeof(expected)), 0);
     EXPECT_EQ(mika_qsk_compute_hash_zrn(&a, 0x12345678), 0x37CAu);
 }

@@ -64,17 +64,39 @@ TEST_F(Module3, ClaimsItsDevicesWithTheirMacTypesAndNamesThem) {
         u16 device;
         u32 type;  // 0: not claimed
     } cases[] = {
-        {0x8086, 0x10B6, OXA_MIKA_MAC_ZRM}, {0x8086, 0x10C6, OXA_MIKA_MAC_ZRM}, {0x8086, 0x10C7, OXA_MIKA_MAC_ZRM},
-        {0x8086, 0x10C8, OXA_MIKA_MAC_ZRM}, {0x8086, 0x10DB, OXA_MIKA_MAC_ZRM}, {0x8086, 0x10DD, OXA_MIKA_MAC_ZRM},
-        {0x8086, 0x10E1, OXA_MIKA_MAC_ZRM}, {0x8086, 0x10EC, OXA_MIKA_MAC_ZRM}, {0x8086, 0x10F1, OXA_MIKA_MAC_ZRM},
-        {0x8086, 0x10F4, OXA_MIKA_MAC_ZRM}, {0x8086, 0x1508, OXA_MIKA_MAC_ZRM}, {0x8086, 0x150B, OXA_MIKA_MAC_ZRM},
-        {0x8086, 0x10D8, OXA_MIKA_MAC_ZRN}, {0x8086, 0x10F7, OXA_MIKA_MAC_ZRN}, {0x8086, 0x10F8, OXA_MIKA_MAC_ZRN},
-        {0x8086, 0x10F9, OXA_MIKA_MAC_ZRN}, {0x8086, 0x10FA, OXA_MIKA_MAC_ZRN}, {0x8086, 0x10FB, OXA_MIKA_MAC_ZRN},
-        {0x8086, 0x10FC, OXA_MIKA_MAC_ZRN}, {0x8086, 0x1507, OXA_MIKA_MAC_ZRN}, {0x8086, 0x1514, OXA_MIKA_MAC_ZRN},
-        {0x8086, 0x1517, OXA_MIKA_MAC_ZRN}, {0x8086, 0x151C, OXA_MIKA_MAC_ZRN}, {0x8086, 0x1529, OXA_MIKA_MAC_ZRN},
-        {0x8086, 0x152A, OXA_MIKA_MAC_ZRN}, {0x8086, 0xF0C4, OXA_MIKA_MAC_ZRN}, {0x8086, 0x10ED, OXA_MIKA_MAC_VF},
-        {0x8086, 0x1512, OXA_MIKA_MAC_ZRP}, {0x8086, 0xF0C2, OXA_MIKA_MAC_ZRP}, {0x8086, 0x1515, OXA_MIKA_MAC_VF},
-        {0x8086, 0x10D7, 0},                {0x8086, 0x10DC, 0},                {0x8086, 0x1000, 0},
+        {0x8086, 0x10B6, OXA_MIKA_MAC_ZRM},
+        {0x8086, 0x10C6, OXA_MIKA_MAC_ZRM},
+        {0x8086, 0x10C7, OXA_MIKA_MAC_ZRM},
+        {0x8086, 0x10C8, OXA_MIKA_MAC_ZRM},
+        {0x8086, 0x10DB, OXA_MIKA_MAC_ZRM},
+        {0x8086, 0x10DD, OXA_MIKA_MAC_ZRM},
+        {0x8086, 0x10E1, OXA_MIKA_MAC_ZRM},
+        {0x8086, 0x10EC, OXA_MIKA_MAC_ZRM},
+        {0x8086, 0x10F1, OXA_MIKA_MAC_ZRM},
+        {0x8086, 0x10F4, OXA_MIKA_MAC_ZRM},
+        {0x8086, 0x1508, OXA_MIKA_MAC_ZRM},
+        {0x8086, 0x150B, OXA_MIKA_MAC_ZRM},
+        {0x8086, 0x10D8, OXA_MIKA_MAC_ZRN},
+        {0x8086, 0x10F7, OXA_MIKA_MAC_ZRN},
+        {0x8086, 0x10F8, OXA_MIKA_MAC_ZRN},
+        {0x8086, 0x10F9, OXA_MIKA_MAC_ZRN},
+        {0x8086, 0x10FA, OXA_MIKA_MAC_ZRN},
+        {0x8086, 0x10FB, OXA_MIKA_MAC_ZRN},
+        {0x8086, 0x10FC, OXA_MIKA_MAC_ZRN},
+        {0x8086, 0x1507, OXA_MIKA_MAC_ZRN},
+        {0x8086, 0x1514, OXA_MIKA_MAC_ZRN},
+        {0x8086, 0x1517, OXA_MIKA_MAC_ZRN},
+        {0x8086, 0x151C, OXA_MIKA_MAC_ZRN},
+        {0x8086, 0x1529, OXA_MIKA_MAC_ZRN},
+        {0x8086, 0x152A, OXA_MIKA_MAC_ZRN},
+        {0x8086, 0xF0C4, OXA_MIKA_MAC_ZRN},
+        {0x8086, 0x10ED, OXA_MIKA_MAC_VF},
+        {0x8086, 0x1512, OXA_MIKA_MAC_ZRP},
+        {0x8086, 0xF0C2, OXA_MIKA_MAC_ZRP},
+        {0x8086, 0x1515, OXA_MIKA_MAC_VF},
+        {0x8086, 0x10D7, 0},
+        {0x8086, 0x10DC, 0},
+        {0x8086, 0x1000, 0},
         {0x1234, 0x10FB, 0},
     };
     static_assert(OXA_MAKER_VENDOR_ID == 0x8086, "the table's vendor");
@@ -106,8 +128,8 @@ TEST_F(Module3, ClaimsItsDevicesWithTheirMacTypesAndNamesThem) {
         if (cases[i].type == 0) {
             EXPECT_EQ(status, OXA_STATUS_MODULE_UNSUPPORTED());
             OXA_ADAPTER_HANDLE handle = NULL;
-            EXPECT_EQ(OxaInitializeAdapterModule3(OxaMakeLocationWord(0, tgtest::kBus, i / 8, i % 8), 0, 0, 0, NULL, &handle,
-                                                  0),
+            EXPECT_EQ(OxaInitializeAdapterModule3(OxaMakeLocationWord(0, tgtest::kBus, i / 8, i % 8), 0, 0, 0, NULL,
+                                                  &handle, 0),
                       OXA_STATUS_MODULE_UNSUPPORTED());
             continue;
         }
@@ -179,8 +201,10 @@ TEST_F(Module3, BootUtilityFlagsOpenWithoutDriverLoadedBitAndUnmapAtRelease) {
     std::vector<std::string> writes = Writes(handle->RegisterWindow);
     ASSERT_FALSE(writes.empty());
     EXPECT_EQ(writes[0], "0x05010=0xffffffff") << "the probe's complement";
-    EXPECT_EQ(std::count_if(writes.begin(), writes.end(), [](const std::string& w) { return w.rfind("0x05010=", 0) == 0; }),
-              1) << "a register that kept its value is not written back";
+    EXPECT_EQ(
+        std::count_if(writes.begin(), writes.end(), [](const std::string& w) { return w.rfind("0x05010=", 0) == 0; }),
+        1)
+        << "a register that kept its value is not written back";
     EXPECT_FALSE(hw->mac.swsm_bypass) << "the inter-driver semaphore stays in use";
     for (const std::string& w : writes) {
         EXPECT_EQ(w.rfind("0x00018=", 0), std::string::npos) << w;
@@ -239,8 +263,11 @@ TEST_F(Module3, PacketSizeRssAndInterruptSlots) {
         u32 type;
         u32 largest;
         u32 size;
-    } sizes[] = {{OXA_MIKA_MAC_ZRM, 65536, 8128}, {OXA_MIKA_MAC_ZRN, 65536, 15872}, {OXA_MIKA_MAC_ZRP, 65536, 15872},
-                 {OXA_MIKA_MAC_ZRM, 4096, 4096},  {OXA_MIKA_MAC_ZRP, 10000, 10000}};
+    } sizes[] = {{OXA_MIKA_MAC_ZRM, 65536, 8128},
+                 {OXA_MIKA_MAC_ZRN, 65536, 15872},
+                 {OXA_MIKA_MAC_ZRP, 65536, 15872},
+                 {OXA_MIKA_MAC_ZRM, 4096, 4096},
+                 {OXA_MIKA_MAC_ZRP, 10000, 10000}};
     for (const auto& c : sizes) {
         EXPECT_EQ(_OxaMikaMaxPacketSizeFor(c.type, c.largest), c.size) << std::hex << c.type << " " << c.largest;
     }
@@ -306,8 +333,8 @@ TEST_F(Module3, ResetTurnsDoubleVlanOffWhereItCanBeOn) {
         simhost::ClearTrace(host_);
         ASSERT_EQ(OxaResetAdapter(handle), 0u);
         const std::vector<std::string> reads = Writes(handle->RegisterWindow, "ioctl 0x801/15 ");
-        const bool looked = std::any_of(reads.begin(), reads.end(),
-                                        [](const std::string& r) { return r.rfind("0x04a80=", 0) == 0; });
+        const bool looked =
+            std::any_of(reads.begin(), reads.end(), [](const std::string& r) { return r.rfind("0x04a80=", 0) == 0; });
         EXPECT_EQ(looked, revision == 2);
         u32 dma = 0;
         u32 ext = 0;

@@ -35,8 +35,8 @@ TEST_F(Module3Timesync, DefaultsStampingAndTheSystemTime) {
         ASSERT_EQ(_OxaMikaSetupTimeSyncOffload(handle, 1, 1), 0u);
         EXPECT_EQ(Requests(handle, true, true),
                   (std::vector<std::string>{"0x08C00=0x00000010", "0x05188=0x00000010", "0x08C14=0x01F42400",
-                                            "0x05128=0xC00088F7", "0x05120=0x00000100", "0x051A4", "0x08C08",
-                                            "0x08C00", "0x05188", "0x05188"}));
+                                            "0x05128=0xC00088F7", "0x05120=0x00000100", "0x051A4", "0x08C08", "0x08C00",
+                                            "0x05188", "0x05188"}));
         u64 t0 = 0;
         u64 t1 = 0;
         ASSERT_EQ(OxaTimesyncGetSystemTime(handle, &t0), 0u);
@@ -129,8 +129,9 @@ TEST_F(Module3Timesync, TimeAdjustment) {
     ASSERT_EQ(OxaTimesyncGetSystemTime(handle, &before), 0u);
     ASSERT_GT(before, 1000000000000ull);
     const i64 back = -static_cast<i64>(before / 2);
-    ASSERT_EQ(OxaTimesyncWriteTimeAdjustment(handle, static_cast<u32>(back), static_cast<u32>(static_cast<u64>(back) >> 32)),
-              0u);
+    ASSERT_EQ(
+        OxaTimesyncWriteTimeAdjustment(handle, static_cast<u32>(back), static_cast<u32>(static_cast<u64>(back) >> 32)),
+        0u);
     u64 after = 0;
     ASSERT_EQ(OxaTimesyncGetSystemTime(handle, &after), 0u);
     EXPECT_LT(after, before);

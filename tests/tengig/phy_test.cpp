@@ -50,7 +50,8 @@ TEST_F(TengigPhy, DiscoveryFindsAddressIdentifierRevisionAndType) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        mika_hw* hw = Port(0x10FB, c.id, [&](simhost::DeviceSpec& d) { d.tengigPort.phyExtAbilities = c.extAbilities; });
+        mika_hw* hw =
+            Port(0x10FB, c.id, [&](simhost::DeviceSpec& d) { d.tengigPort.phyExtAbilities = c.extAbilities; });
         ASSERT_NE(hw, nullptr);
         EXPECT_EQ(mika_identify_phy(hw), 0);
         EXPECT_EQ(hw->phy.addr, 5u);
@@ -230,8 +231,10 @@ TEST_F(TengigPhy, ScriptedResetOfTheSfpPhy) {
         s32 status;
         const char* line;
     } cases[] = {
-        {"data, delay, end", {0xF000, 0x1003, 0xC010, 0x1111, 0x2222, 0x3333, 0x0007, 0x1001, 0xC020, 0x4444, 0xFFFF},
-         0, "mika_reset_phy_nl: EOL\n"},
+        {"data, delay, end",
+         {0xF000, 0x1003, 0xC010, 0x1111, 0x2222, 0x3333, 0x0007, 0x1001, 0xC020, 0x4444, 0xFFFF},
+         0,
+         "mika_reset_phy_nl: EOL\n"},
         {"bad type", {0x1001, 0xC010, 0x1111, 0x2005, 0xFFFF}, MIKA_ERR_PHY, "mika_reset_phy_nl: Bad control type\n"},
         {"bad control value", {0xF001}, MIKA_ERR_PHY, "mika_reset_phy_nl: Bad control value\n"},
     };

@@ -222,8 +222,10 @@ TEST_F(RingsModelTest, ContextDescriptorsAndMultiDescriptorFrames) {
     Put(txBuffers_, frame.data(), 120);
     Put(txBuffers_ + 4096, frame.data() + 120, 80);
     PutDescriptor(txRing_, 0, {0, 0, kAdvancedContext, 0});
-    PutDescriptor(txRing_, 1, {Low(txBuffers_), High(txBuffers_), kAdvancedData | (1u << 30) | 120, 200u << 14 | 0x5 << 16});
-    PutDescriptor(txRing_, 2, {Low(txBuffers_ + 4096), High(txBuffers_ + 4096), kAdvancedData | kEop | kReportStatus | 80, 0});
+    PutDescriptor(txRing_, 1,
+                  {Low(txBuffers_), High(txBuffers_), kAdvancedData | (1u << 30) | 120, 200u << 14 | 0x5 << 16});
+    PutDescriptor(txRing_, 2,
+                  {Low(txBuffers_ + 4096), High(txBuffers_ + 4096), kAdvancedData | kEop | kReportStatus | 80, 0});
     SetReg(TengigTxBlock(0) + kTgQueueTail, 3);
     EXPECT_EQ(Reg(TengigTxBlock(0) + kTgQueueHead), 3u);
     EXPECT_EQ(WriteBackWord(), 3u);
@@ -392,11 +394,9 @@ TEST_F(RingsModelTest, LoopbackRoutesAndTheWire) {
         std::function<void()> enter;
         bool back;
     } cases[] = {
-        {"zrn copper, PHY loopback", 0x151C, copper(0x00A19410),
-         [this] { PhyWrite(3, 0, 0x4000); }, true},
+        {"zrn copper, PHY loopback", 0x151C, copper(0x00A19410), [this] { PhyWrite(3, 0, 0x4000); }, true},
         {"zrn copper, nothing", 0x151C, copper(0x00A19410), [] {}, false},
-        {"zrp, PHY loopback", kZrp, copper(0x03A1B440), [this] { PhyWrite(3, 0xD801, 0x4000); },
-         true},
+        {"zrp, PHY loopback", kZrp, copper(0x03A1B440), [this] { PhyWrite(3, 0xD801, 0x4000); }, true},
         {"zrm, transceiver loopback", kZrm, linked, [this] { SetReg(kTgAnalogCtl, 0x2401); }, true},
         {"zrn, transceiver loopback", kZrn, linked,
          [this] {
@@ -422,10 +422,11 @@ TEST_F(RingsModelTest, LoopbackRoutesAndTheWire) {
         Send(Frame(64));
         EXPECT_EQ(Reg(kTgStatTxTotal), 1u) << "counted as sent either way";
         EXPECT_EQ(Reg(kTgStatRxTotal), c.back ? 1u : 0u);
-        EXPECT_EQ(ModelTrace(c.back ? "tx queue=0 descriptors=1 length=64 d2=0x09000040 d3=0x00000000 vlan=no to=loopback"
-                                    : "tx queue=0 descriptors=1 length=64 d2=0x09000040 d3=0x00000000 vlan=no to=wire")
-                      .size(),
-                  1u);
+        EXPECT_EQ(
+            ModelTrace(c.back ? "tx queue=0 descriptors=1 length=64 d2=0x09000040 d3=0x00000000 vlan=no to=loopback"
+                              : "tx queue=0 descriptors=1 length=64 d2=0x09000040 d3=0x00000000 vlan=no to=wire")
+                .size(),
+            1u);
         TearDown();
         SetUp();
     }

@@ -34,8 +34,9 @@ TEST_F(TengigSemaphores, AnotherDriverHoldsTheInterDriverBit) {
     const u64 waited = ClockUs() - start;
     EXPECT_GE(waited, 2000u * 50u);
     EXPECT_LT(waited, 2000u * 60u);
-    EXPECT_NE(DebugLog().find("mika_get_eeprom_semaphore: Software semaphore SMBI between device drivers not granted.\n"),
-              std::string::npos);
+    EXPECT_NE(
+        DebugLog().find("mika_get_eeprom_semaphore: Software semaphore SMBI between device drivers not granted.\n"),
+        std::string::npos);
     // Every resource request then fails at its first try.
     EXPECT_EQ(mika_acquire_swfw_sync(hw, MIKA_GSSR_EEP_SM), MIKA_ERR_SWFW_SYNC);
     u16 word = 0;

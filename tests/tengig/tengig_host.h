@@ -117,8 +117,8 @@ inline OXA_STATUS ScanForVirtualDevices(OXA_DEVICE_LOCATION*, u32*) {
     return 0;
 }
 
-inline const OXA_MODULE_ENTRY kEntry = {IsActive,  ValidityCode,      Claims, Initialize,
-                                        Branding,  DeviceInformation, ScanForVirtualDevices};
+inline const OXA_MODULE_ENTRY kEntry = {IsActive,          ValidityCode,         Claims, Initialize, Branding,
+                                        DeviceInformation, ScanForVirtualDevices};
 
 // ---- The image ----
 

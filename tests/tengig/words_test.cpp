@@ -51,13 +51,21 @@ TEST_F(TengigWords, PartNumberForms) {
     };
     const PbaCase cases[] = {
         {"number", nullptr, 11, 0, 0x12345678, 0, 11, 0, "123456-078"},
-        {"letters", [](std::vector<u16>& w) { w[0x15] = 0xABCD; w[0x16] = 0xEF01; }, 32, 0, 0xABCDEF01, 0, 11, 0,
-         "ABCDEF-001"},
+        {"letters",
+         [](std::vector<u16>& w) {
+             w[0x15] = 0xABCD;
+             w[0x16] = 0xEF01;
+         },
+         32, 0, 0xABCDEF01, 0, 11, 0, "ABCDEF-001"},
         {"number, small buffer", nullptr, 10, 0, 0x12345678, 0, 11, MIKA_ERR_NO_SPACE, nullptr},
         {"string", stringForm, 7, MIKA_NOT_IMPLEMENTED, 0, 0, 7, 0, "E109-A"},
         {"string, small buffer", stringForm, 6, MIKA_NOT_IMPLEMENTED, 0, 0, 7, MIKA_ERR_NO_SPACE, nullptr},
-        {"string, bad length", [&](std::vector<u16>& w) { stringForm(w); w[0x90] = 0xFFFF; }, 32,
-         MIKA_NOT_IMPLEMENTED, 0, MIKA_ERR_PBA_SECTION, 0, MIKA_ERR_PBA_SECTION, nullptr},
+        {"string, bad length",
+         [&](std::vector<u16>& w) {
+             stringForm(w);
+             w[0x90] = 0xFFFF;
+         },
+         32, MIKA_NOT_IMPLEMENTED, 0, MIKA_ERR_PBA_SECTION, 0, MIKA_ERR_PBA_SECTION, nullptr},
     };
     for (const PbaCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,9 +157,18 @@ TEST_F(TengigWords, WorldWideNamesAndFcoeBoot) {
     const NameCase cases[] = {
         {"present", nullptr, 0x1000, 0x2000, 1},
         {"disabled", [](std::vector<u16>& w) { w[tgtest::kFcoeBlock] = 0x0000; }, 0x1000, 0x2000, 0},
-        {"no names, no boot", [](std::vector<u16>& w) { w[tgtest::kWwnBlock] = 0; w[0x33] = 0; }, 0xFFFF, 0xFFFF,
-         0xFFFF},
-        {"no blocks", [](std::vector<u16>& w) { w[0x27] = 0xFFFF; w[0x17] = 0; }, 0xFFFF, 0xFFFF, 0xFFFF},
+        {"no names, no boot",
+         [](std::vector<u16>& w) {
+             w[tgtest::kWwnBlock] = 0;
+             w[0x33] = 0;
+         },
+         0xFFFF, 0xFFFF, 0xFFFF},
+        {"no blocks",
+         [](std::vector<u16>& w) {
+             w[0x27] = 0xFFFF;
+             w[0x17] = 0;
+         },
+         0xFFFF, 0xFFFF, 0xFFFF},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.name);

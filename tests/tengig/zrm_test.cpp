@@ -4,11 +4,11 @@
 // address pool tables, analog registers, the LAN identity, the resets
 // (ten-fold on revision 0, doubled after a stuck master, the link-mode
 // memory) and the start with relaxed ordering and completion timeout.
-#include "tests/tengig/tengig_host.h"
 #include "tests/support/tracefold.h"
+#include "tests/tengig/tengig_host.h"
 
-#include "shared/mika/mika_phy.h"
 #include "access/src/hwbus_i.h"
+#include "shared/mika/mika_phy.h"
 #include "shared/mika/mika_zrm.h"
 
 #include <algorithm>
@@ -211,7 +211,8 @@ TEST_F(TengigZrm, LanIdentityWithPortZeroDisabled) {
     } cases[] = {{0x0002, 0}, {0x000A, 1}, {0x0003, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
-        mika_hw* hw = Port(0x10B6, nullptr, [&](std::vector<u16>& w) { w[tgtest::kControlSection + 5] = c.flags; }, 1);
+        mika_hw* hw = Port(
+            0x10B6, nullptr, [&](std::vector<u16>& w) { w[tgtest::kControlSection + 5] = c.flags; }, 1);
         ASSERT_NE(hw, nullptr);
         mika_get_bus_info(hw);
         EXPECT_EQ(hw->bus.lan_id, 1u);

@@ -113,7 +113,14 @@ TEST_F(TengigZrnLink, MacLinkSetUp) {
         s32 status;
         std::vector<u32> writes;
     } cases[] = {
-        {"1 Gb/s in mode 4: KX alone", kMode4 | kKr | kKx4 | kKx, 0, false, false, k1G, true, 0,
+        {"1 Gb/s in mode 4: KX alone",
+         kMode4 | kKr | kKx4 | kKx,
+         0,
+         false,
+         false,
+         k1G,
+         true,
+         0,
          {kMode4 | kKx | kRestart}},
         {"both speeds in mode 4: unchanged", kMode4 | kKr | kKx4 | kKx, 0, false, false, k10G | k1G, true, 0, {}},
         {"10 Gb/s with KR withheld", kMode4 | kKr | kKx4, 0, false, true, k10G, true, 0, {kMode4 | kKx4 | kRestart}},
@@ -157,10 +164,26 @@ TEST_F(TengigZrnLink, KelvaneFallsBackWithoutKr) {
         bool active;
         bool downgraded;
     } cases[] = {
-        {"no partner: KR advertised again", false, 0x7, false, kMode4 | kKr | kKx4,
-         {kMode4 | kKx4 | kRestart, kMode4 | kKr | kKx4 | kRestart}, false, 0, false, false},
-        {"KR training fails: KX4 without KR", true, 0x3, true, kMode4 | kKr | kKx4, {kMode4 | kKx4 | kRestart}, true,
-         k10G, true, false},
+        {"no partner: KR advertised again",
+         false,
+         0x7,
+         false,
+         kMode4 | kKr | kKx4,
+         {kMode4 | kKx4 | kRestart, kMode4 | kKr | kKx4 | kRestart},
+         false,
+         0,
+         false,
+         false},
+        {"KR training fails: KX4 without KR",
+         true,
+         0x3,
+         true,
+         kMode4 | kKr | kKx4,
+         {kMode4 | kKx4 | kRestart},
+         true,
+         k10G,
+         true,
+         false},
         {"a KX partner", true, 0x4, false, kMode4 | kKr | kKx4 | kKx, {}, true, k1G, false, true},
     };
     for (const auto& c : cases) {
@@ -186,9 +209,9 @@ TEST_F(TengigZrnLink, KelvaneFallsBackWithoutKr) {
         if (c.up) {
             EXPECT_EQ(speed, c.speed);
         }
-        EXPECT_EQ(DebugLog().find("Kelvane has downgraded the link speed from the maximum advertised\n") !=
-                      std::string::npos,
-                  c.downgraded);
+        EXPECT_EQ(
+            DebugLog().find("Kelvane has downgraded the link speed from the maximum advertised\n") != std::string::npos,
+            c.downgraded);
         TearDown();
         SetUp();
     }
@@ -203,8 +226,12 @@ TEST_F(TengigZrnLink, DualSpeedOptics) {
         std::vector<u32> autoc;
         u32 linkSpeed;
     } cases[] = {
-        {"no partner: 10, 1, then 10 Gb/s again", false, 0x3, {0x2020, 0x2028, 0x2020, 0x2000, 0x2020},
-         {kMode2 | kRestart, kMode3 | kRestart}, 0},
+        {"no partner: 10, 1, then 10 Gb/s again",
+         false,
+         0x3,
+         {0x2020, 0x2028, 0x2020, 0x2000, 0x2020},
+         {kMode2 | kRestart, kMode3 | kRestart},
+         0},
         {"a 1 Gb/s partner", true, 0x2, {0x2020, 0x2028, 0x2020, 0x2000}, {kMode2 | kRestart}, k1G},
     };
     for (const auto& c : cases) {

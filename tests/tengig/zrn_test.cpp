@@ -69,9 +69,8 @@ TEST_F(TengigZrn, SfpSetUpWritesTheInitWords) {
     ASSERT_NE(hw, nullptr);
     hw->phy.sfp_type = mika_sfp_type_srlr_core0;
     EXPECT_EQ(mika_setup_sfp_modules_zrn(hw), 0);
-    EXPECT_EQ(ModelTrace("analog"), (std::vector<std::string>{"analog 0x14F00=0x00001234",
-                                                                "analog 0x14F00=0x00000000",
-                                                                "analog 0x14F00=0x0000ABCD"}));
+    EXPECT_EQ(ModelTrace("analog"), (std::vector<std::string>{"analog 0x14F00=0x00001234", "analog 0x14F00=0x00000000",
+                                                              "analog 0x14F00=0x0000ABCD"}));
     EXPECT_EQ(AutocWrites(), (std::vector<u32>{0x1001u, 0x7001u}));
     EXPECT_EQ(hw->phy.ops.reset, nullptr);
     ExpectSemaphoresFree();
@@ -122,7 +121,9 @@ TEST_F(TengigZrn, ResetKeepsTheSanAddressInTheLastEntry) {
     module[0] = 3;
     module[3] = 0x10;  // 10GBASE-SR
     mika_hw* hw = Port(
-        [&](simhost::DeviceSpec& d) { d.sfpBytes.push_back(simhost::ByteRun{0, module}); },
+        [&](simhost::DeviceSpec& d) {
+            d.sfpBytes.push_back(simhost::ByteRun{0, module});
+        },
         [](std::vector<u16>& w) {
             InitWords({0x0042, 0xFFFF})(w);
             w[0x2C] = 1;
@@ -158,9 +159,10 @@ TEST_F(TengigZrn, ReceiveEnableBehindTheSecurityPath) {
         EXPECT_EQ(mika_enable_rx_dma(hw, 0x1), 0);
         EXPECT_EQ(Reg(MIKA_RXCTRL), 0x1u);
         EXPECT_EQ(Reg(0x08D00) & 0x2u, 0u);
-        EXPECT_EQ(DebugLog().find("Rx unit being enabled before security path fully disabled.  Continuing with init.\n") !=
-                      std::string::npos,
-                  stuck);
+        EXPECT_EQ(
+            DebugLog().find("Rx unit being enabled before security path fully disabled.  Continuing with init.\n") !=
+                std::string::npos,
+            stuck);
         TearDown();
         SetUp();
     }
@@ -223,13 +225,14 @@ TEST_F(TengigZrn, FirmwareVersionCheck) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
-        mika_hw* hw = Port(nullptr,
-                           [&](std::vector<u16>& w) {
-                               w[0x0F] = c.pointer;
-                               w[0x80 + 4] = c.second;
-                               w[0x90 + 7] = c.version;
-                           },
-                           c.device);
+        mika_hw* hw = Port(
+            nullptr,
+            [&](std::vector<u16>& w) {
+                w[0x0F] = c.pointer;
+                w[0x80 + 4] = c.second;
+                w[0x90 + 7] = c.version;
+            },
+            c.device);
         ASSERT_NE(hw, nullptr);
         EXPECT_EQ(mika_verify_fw_version_zrn(hw), c.status);
         TearDown();

@@ -13,8 +13,8 @@
 namespace {
 
 constexpr u32 kBankWords = 0x800;
-constexpr u16 kSection4 = 0x200;  // pointer 0x04
-constexpr u16 kSection5 = 0x210;  // pointer 0x05
+constexpr u16 kSection4 = 0x200;     // pointer 0x04
+constexpr u16 kSection5 = 0x210;     // pointer 0x05
 constexpr u16 kEdgeSection = 0x7F0;  // pointer 0x07
 
 // The checksum by the third generation's rule, from the words alone: the
@@ -115,7 +115,8 @@ TEST_F(TengigZrp, WrittenWordReachesTheFlashWithTheUpdate) {
     expected[0x20] = 0xBEEF;
     expected[0x3F] = ZrpChecksum(expected);
     const std::vector<u16> flash = FlashWords();
-    EXPECT_EQ(std::vector<u16>(flash.begin(), flash.begin() + 0x40), std::vector<u16>(expected.begin(), expected.begin() + 0x40));
+    EXPECT_EQ(std::vector<u16>(flash.begin(), flash.begin() + 0x40),
+              std::vector<u16>(expected.begin(), expected.begin() + 0x40));
     EXPECT_EQ(ModelTrace("nvm flash update"),
               (std::vector<std::string>{"nvm flash update start", "nvm flash update bank=0"}));
     EXPECT_NE(DebugLog().find("mika_update_flash_zrp: Flash update complete\n"), std::string::npos);
@@ -168,7 +169,8 @@ TEST_F(TengigZrp, ChecksumLeavesOutTheFlashSectionsAndTheLastOnes) {
         ASSERT_EQ(mika_write_eeprom(hw, kSection5 + 2, 0x0000), 0);
         EXPECT_EQ(mika_calc_eeprom_checksum_zrp(hw), before);
         ASSERT_EQ(mika_write_eeprom(hw, kEdgeSection + 1, 0x0001), 0);
-        EXPECT_EQ(mika_calc_eeprom_checksum_zrp(hw), length == 0x10 ? before : static_cast<u16>(before - 0x0001 + 0xFFFF));
+        EXPECT_EQ(mika_calc_eeprom_checksum_zrp(hw),
+                  length == 0x10 ? before : static_cast<u16>(before - 0x0001 + 0xFFFF));
         ExpectNvmFree();
         TearDown();
         SetUp();

@@ -75,7 +75,8 @@ TEST(RuxMessageBox, ShortTextsWidenAndCentreTheButton) {
             const u32 response = RuxMessageBox(c.text, RUX_MB_OK, RUX_MB_STYLE_NORMAL);
             std::string out = std::to_string(response) + "|";
             out += Cell(0, 8, c.left) + Cell(0, 8, c.right) + Cell(0, 14, c.left) + "|";
-            out += Cell(0, 10, c.left + 2, static_cast<unsigned>(strlen(c.text))) + "|" + Cell(0, 12, c.button, 10) + "|";
+            out +=
+                Cell(0, 10, c.left + 2, static_cast<unsigned>(strlen(c.text))) + "|" + Cell(0, 12, c.button, 10) + "|";
             out += MirrorText(8, 0, 79) == std::string(79, '.') ? "restored" : "changed";
             return out;
         });
@@ -175,8 +176,8 @@ TEST(RuxMessageBox, PanelsAndShadowGrowTheBox) {
         RuxSetColorSchemePanels(Global_CurrentColorScheme, 1, 0, 7);
         RuxMessageBox("abcdefghijklmno", RUX_MB_OK, 0);
         // Right 53 and bottom 16, the shadow taking the last column and row.
-        return Cell(0, 8, 27) + Cell(0, 8, 52) + Cell(0, 15, 27) + "|" + Bg(0, 16, 30) + Bg(0, 9, 53) +
-               "|" + Colours(0, 10, 29) + Cell(0, 10, 29, 15) + "|" + Cell(0, 12, 35, 10);
+        return Cell(0, 8, 27) + Cell(0, 8, 52) + Cell(0, 15, 27) + "|" + Bg(0, 16, 30) + Bg(0, 9, 53) + "|" +
+               Colours(0, 10, 29) + Cell(0, 10, 29, 15) + "|" + Cell(0, 12, 35, 10);
     });
     EXPECT_EQ(report, std::string(1, kTopLeft) + kTopRight + kBottomLeft + "|00|07abcdefghijklmno|    OK    ");
 }
@@ -216,8 +217,8 @@ TEST(RuxEventBox, CentredInTheSchemeUntilHidden) {
     const std::string placed = Drive({}, [] {
         RuxSetColorSchemePanels(Global_CurrentColorScheme, 1, 0, 7);
         RuxShowEventBox("Hi", 3, 5, 14, 4);
-        return MirrorText(5, 7, 2) + MirrorColours(5, 7, 1) + MirrorColours(4, 6, 1).substr(1) + "|" + MirrorText(3, 5, 1) +
-               MirrorText(3, 11, 1);
+        return MirrorText(5, 7, 2) + MirrorColours(5, 7, 1) + MirrorColours(4, 6, 1).substr(1) + "|" +
+               MirrorText(3, 5, 1) + MirrorText(3, 11, 1);
     });
     EXPECT_EQ(placed, "Hie44|" + std::string(1, kTopLeft) + kTopRight);
 }

@@ -111,12 +111,15 @@ TEST(RuxMemoryBuffer, RestoreEscAndCommit) {
         std::string expected;
     } cases[] = {
         // Two edits, F5 restores both, F6 commits nothing.
-        {Keys({{keys::Enter}, keys::Typed("AA", {keys::Enter, keys::Right, keys::Enter}),
+        {Keys({{keys::Enter},
+               keys::Typed("AA", {keys::Enter, keys::Right, keys::Enter}),
                keys::Typed("BB", {keys::Enter, keys::Snap, keys::F5, keys::Snap, keys::F6})}),
          "0 0 00010203|AA BB 02|00 01 02"},
-        {Keys({{keys::Enter}, keys::Typed("AA", {keys::Enter, keys::Esc})}), "0 0 00010203|<no snapshot>|<no snapshot>"},
+        {Keys({{keys::Enter}, keys::Typed("AA", {keys::Enter, keys::Esc})}),
+         "0 0 00010203|<no snapshot>|<no snapshot>"},
         // An edit on page 1, then page down, then F6.
-        {Keys({{keys::Enter}, keys::Typed("AA", {keys::Enter, keys::PgDn, keys::F6})}), "0 1 AA010203|<no snapshot>|<no snapshot>"},
+        {Keys({{keys::Enter}, keys::Typed("AA", {keys::Enter, keys::PgDn, keys::F6})}),
+         "0 1 AA010203|<no snapshot>|<no snapshot>"},
     };
     for (const auto& c : cases) {
         const ScreenResult result = Drive(c.typed, [] {
@@ -182,8 +185,8 @@ TEST(RuxMemoryBuffer, CellsPastTheBufferAreNotMade) {
             for (size_t i = 0; i < buffer.size() && c.bits == 8; i++) {
                 buffer[i] = static_cast<u8>(i);
             }
-            const OXA_STATUS status =
-                _RuxShowMemoryBufferXXScreen(buffer.data(), c.count, 0, nullptr, c.rows, 0, nullptr, c.bits, 0, nullptr);
+            const OXA_STATUS status = _RuxShowMemoryBufferXXScreen(buffer.data(), c.count, 0, nullptr, c.rows, 0,
+                                                                   nullptr, c.bits, 0, nullptr);
             return std::to_string(status) + "|" + Row(0, c.row, 0, 45) + "|" + Row(0, 2, 0, 12);
         });
         EXPECT_EQ(result.report.substr(0, result.report.rfind('|')), "0" + c.expected) << c.count;
@@ -198,16 +201,19 @@ TEST(RuxMemoryBuffer, CellsStayInsideTheBox) {
         u32 bits, format;
         const char* lastCell;
     } cases[] = {
-        {8, 0, " FF \xBA"}, {16, 0, " FFFF \xBA"}, {32, 0, " FFFFFFFF \xBA"},
-        {64, 0, " FFFFFFFFFFFFFFFF \xBA"}, {64, 1u << 13, " FFFFFFFFFFFFFFFF \xBA"},
+        {8, 0, " FF \xBA"},
+        {16, 0, " FFFF \xBA"},
+        {32, 0, " FFFFFFFF \xBA"},
+        {64, 0, " FFFFFFFFFFFFFFFF \xBA"},
+        {64, 1u << 13, " FFFFFFFFFFFFFFFF \xBA"},
         // Sixteen 16-bit cells asked for: as many as fit.
         {16, 16u << 8, " FFFF \xBA"},
     };
     for (const auto& c : cases) {
         const ScreenResult result = Drive({keys::Snap, keys::Esc}, [c] {
             std::vector<u8> buffer(64 * 8, 0xFF);
-            const OXA_STATUS status = _RuxShowMemoryBufferXXScreen(buffer.data(), 512 / (c.bits / 8), 0, nullptr, 4,
-                                                                   1, nullptr, c.bits, c.format, nullptr);
+            const OXA_STATUS status = _RuxShowMemoryBufferXXScreen(buffer.data(), 512 / (c.bits / 8), 0, nullptr, 4, 1,
+                                                                   nullptr, c.bits, c.format, nullptr);
             if (Snapshots().empty()) {
                 return std::to_string(status) + "|<no snapshot>";
             }
@@ -219,8 +225,8 @@ TEST(RuxMemoryBuffer, CellsStayInsideTheBox) {
             }
             const std::string& row = Snapshots()[0][top + 2];
             const size_t right = Snapshots()[0][top].find('\xBB');
-            const std::string end = c.bits == 64 ? row.substr(right - 18, 19) : row.substr(right - (c.bits / 4) - 2,
-                                                                                           c.bits / 4 + 3);
+            const std::string end =
+                c.bits == 64 ? row.substr(right - 18, 19) : row.substr(right - (c.bits / 4) - 2, c.bits / 4 + 3);
             return std::to_string(status) + "|" + std::to_string(right <= 79) + end;
         });
         EXPECT_EQ(result.report, std::string("0|1") + c.lastCell) << c.bits << " bits, format " << c.format;
@@ -241,8 +247,7 @@ TEST(RuxMemoryBuffer, ActionByItsControlOrItsKey) {
         std::string expected;
     } cases[] = {
         {1, {keys::F2}, "1"},
-        {1, {keys::Down, keys::Right, keys::Right, keys::Enter},
-         "1"},
+        {1, {keys::Down, keys::Right, keys::Right, keys::Enter}, "1"},
         {0, {keys::F2, keys::F2, keys::Esc}, "2"},
     };
     for (const auto& c : cases) {
@@ -267,20 +272,23 @@ TEST(RuxRawPci, HeaderEditWritesThatDwordOnly) {
                              {keys::Down, keys::Down, keys::Down, keys::Right, keys::Right, keys::Right},
                              {keys::Enter},
                              keys::Typed("0000010B", {keys::Enter, keys::F6})});
-    const ScreenResult result = Drive(typed, [] {
-        if (OxaInitializeOs() != OXA_SUCCESS) {
-            return std::string("no core");
-        }
-        const OXA_DEVICE_LOCATION location = oxatest::SlotLocation("0000:01:00.0");
-        RuxDisplayPciRawRegistersScreen(&location, 0);
-        u32 value = 0;
-        const _OXA_LOCATION_WORDS w = OxaLocationWords(&location);
-        OxaReadPciConfig32(w.Word[0], w.Word[1], w.Word[2], w.Word[3], 15, &value);
-        OxaExitOs();
-        char text[16];
-        snprintf(text, sizeof(text), "%08X", value);
-        return std::string(text) + "|" + Row(0, 1, 0, 60);
-    }, oxatest::HostBuilder(OXA_TEST_64BIT ? "x86_64" : "default").Driver().Setup());
+    const ScreenResult result = Drive(
+        typed,
+        [] {
+            if (OxaInitializeOs() != OXA_SUCCESS) {
+                return std::string("no core");
+            }
+            const OXA_DEVICE_LOCATION location = oxatest::SlotLocation("0000:01:00.0");
+            RuxDisplayPciRawRegistersScreen(&location, 0);
+            u32 value = 0;
+            const _OXA_LOCATION_WORDS w = OxaLocationWords(&location);
+            OxaReadPciConfig32(w.Word[0], w.Word[1], w.Word[2], w.Word[3], 15, &value);
+            OxaExitOs();
+            char text[16];
+            snprintf(text, sizeof(text), "%08X", value);
+            return std::string(text) + "|" + Row(0, 1, 0, 60);
+        },
+        oxatest::HostBuilder(OXA_TEST_64BIT ? "x86_64" : "default").Driver().Setup());
     EXPECT_EQ(result.report.substr(0, 9), "0000010B|");
     EXPECT_NE(result.report.find("PCI Raw Register Display"), std::string::npos) << "centred at row 1";
     int writes = 0;
@@ -308,20 +316,23 @@ std::vector<std::string> ConfigWrites(const std::vector<std::string>& trace) {
 }
 
 ScreenResult PciExScreen(const simhost::HostSpec& host, std::vector<std::string> typed) {
-    return Drive(std::move(typed), [] {
-        if (OxaInitializeOs() != OXA_SUCCESS) {
-            return std::string("no core");
-        }
-        const OXA_DEVICE_LOCATION location = oxatest::SlotLocation("0000:01:00.0");
-        RuxDisplayPciExRawRegistersScreen(&location, 0);
-        OxaExitOs();
-        std::string shown;
-        for (size_t s = 0; s < Snapshots().size(); s++) {
-            shown += "|" + std::to_string(Shown(s, "Warning: This Adapter does not contain PCI-Express")) +
-                     std::to_string(Shown(s, "PCI Express Raw Display")) + std::to_string(Shown(s, "0x0FC0"));
-        }
-        return shown;
-    }, host);
+    return Drive(
+        std::move(typed),
+        [] {
+            if (OxaInitializeOs() != OXA_SUCCESS) {
+                return std::string("no core");
+            }
+            const OXA_DEVICE_LOCATION location = oxatest::SlotLocation("0000:01:00.0");
+            RuxDisplayPciExRawRegistersScreen(&location, 0);
+            OxaExitOs();
+            std::string shown;
+            for (size_t s = 0; s < Snapshots().size(); s++) {
+                shown += "|" + std::to_string(Shown(s, "Warning: This Adapter does not contain PCI-Express")) +
+                         std::to_string(Shown(s, "PCI Express Raw Display")) + std::to_string(Shown(s, "0x0FC0"));
+            }
+            return shown;
+        },
+        host);
 }
 
 TEST(RuxRawPci, PciExpressSpaceEditOnTheFirstPage) {
@@ -334,7 +345,8 @@ TEST(RuxRawPci, PciExpressSpaceEditOnTheFirstPage) {
     // at byte 0xFC0.
     EXPECT_EQ(result.report, "|011");
     EXPECT_EQ(ConfigWrites(result.trace), std::vector<std::string>{"dword=15"});
-    const ScreenResult escaped = PciExScreen(host, Keys({{keys::Enter}, keys::Typed("0000010B", {keys::Enter, keys::Esc})}));
+    const ScreenResult escaped =
+        PciExScreen(host, Keys({{keys::Enter}, keys::Typed("0000010B", {keys::Enter, keys::Esc})}));
     EXPECT_EQ(ConfigWrites(escaped.trace), std::vector<std::string>{});
 }
 

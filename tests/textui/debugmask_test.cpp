@@ -97,12 +97,14 @@ TEST_F(RuxDebugMask, KeysMovesAndMarks) {
          "00001000 1|" + std::string(12, ' ') + "*" + std::string(13, ' ')},
         {"Right from row 3 to the second column", {Down, Down, Down, Right, Enter, Esc}, "00010000 1|"},
         {"Down from box 12 to F6",
-         {Down, Down, Down, Down, Down, Down, Down, Down, Down, Down, Down, Down, Down, Enter, Esc}, "FFFFFFFF 1|"},
+         {Down, Down, Down, Down, Down, Down, Down, Down, Down, Down, Down, Down, Down, Enter, Esc},
+         "FFFFFFFF 1|"},
         {"F1 resumes at box 0", {Down, Down, Down, Down, Down, F1, Enter, Esc}, "00000001 1|"},
         {"Up from box 0 to F7", {Up, Enter, Esc}, "00000000 0|"},
     };
     for (const Case& c : cases) {
-        const std::string report = Screen(c.keys, 0, 1, Log(), [] { return Marks(0) == "<no snapshot>" ? "" : Marks(0); });
+        const std::string report =
+            Screen(c.keys, 0, 1, Log(), [] { return Marks(0) == "<no snapshot>" ? "" : Marks(0); });
         EXPECT_EQ(report, c.report) << c.name;
     }
 }

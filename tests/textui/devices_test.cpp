@@ -5,8 +5,8 @@
 #include "tests/support/screen.h"
 #include "textui/src/ruxdevsel.h"
 
-#include "access/src/oxacodes.h"
 #include "access/src/devicegen_i.h"
+#include "access/src/oxacodes.h"
 #include "access/src/oxamain.h"
 
 #include <gtest/gtest.h>
@@ -153,12 +153,18 @@ TEST(RuxSelectDevice, TwoAdaptersListedChosenAndLeft) {
     const std::string box = "\xC9" + std::string(28, '\xCD') + "[Select a Device]" + std::string(30, '\xCD') + "\xBB";
     EXPECT_EQ(result.report,
               "00000000 01:00.1|486C2000 00:00.0|00000000 01:00.0|"
-              " " + box + "\n"
-              " \xBA Num Description                                       Device-Id  Location \xBA\n"
-              " \xBA 01) " + kPortName + " 8086-105E    1:00.0 \xBA\n"
-              " \xBA 02) " + kPortName + " 8086-105E    1:00.1 \xBA\n"
-              " \xBA     Exit                                                                  \xBA\n"
-              "      Select = Up/Down   Action = [Enter]    Exit = X    Blink Adapter = B\n|2");
+              " " +
+                  box +
+                  "\n"
+                  " \xBA Num Description                                       Device-Id  Location \xBA\n"
+                  " \xBA 01) " +
+                  kPortName +
+                  " 8086-105E    1:00.0 \xBA\n"
+                  " \xBA 02) " +
+                  kPortName +
+                  " 8086-105E    1:00.1 \xBA\n"
+                  " \xBA     Exit                                                                  \xBA\n"
+                  "      Select = Up/Down   Action = [Enter]    Exit = X    Blink Adapter = B\n|2");
 }
 
 TEST(RuxSelectDevice, OneAdapterWithAndWithoutTheSwitch) {
@@ -197,8 +203,9 @@ TEST(RuxSelectDevice, TwentyAdaptersInPages) {
         return out;
     });
     // The box ends at row 21; with shadows a shadow row 22 below it.
-    EXPECT_EQ(result.report,
-              "00000000 09:00.1|486C2000 00:00.0|[Select a Device (20 found)]\xCD\xCD| 01)  17) | 02)  18) |\xC8 \xC8|0");
+    EXPECT_EQ(
+        result.report,
+        "00000000 09:00.1|486C2000 00:00.0|[Select a Device (20 found)]\xCD\xCD| 01)  17) | 02)  18) |\xC8 \xC8|0");
 }
 
 TEST(RuxSelectDevice, ListModesOnAMixedHost) {
@@ -222,40 +229,44 @@ TEST(RuxSelectDevice, ListModesOnAMixedHost) {
     });
     const std::string bridge = " 01) Unsupported Bridge Device                         8086-244E    0:30.0\n";
     EXPECT_EQ(result.report,
-              "532|486C2000 00:00.0|486C2000 00:00.0|486C2000 00:00.0|" + bridge +
-                  " 02) " + kPortName + " 8086-105E    1:00.0\n 03) " + kPortName + " 8086-105E    1:00.1\n" +
+              "532|486C2000 00:00.0|486C2000 00:00.0|486C2000 00:00.0|" + bridge + " 02) " + kPortName +
+                  " 8086-105E    1:00.0\n 03) " + kPortName + " 8086-105E    1:00.1\n" +
                   " 04) Unsupported Network Controller                    1234-5678    3:00.0\n"
                   " 05) Unsupported Mass storage controller               1000-0030    4:00.0\n"
                   "     Exit\n"
-                  " 01) " + kPortName + " 8086-105E    1:00.0\n 02) " + kPortName + " 8086-105E    1:00.1\n" +
+                  " 01) " +
+                  kPortName + " 8086-105E    1:00.0\n 02) " + kPortName + " 8086-105E    1:00.1\n" +
                   " 03) Unsupported Network Controller                    1234-5678    3:00.0\n     Exit\n"
                   " 01) *** Currently in-use adapter - do not select! *** 8086-105E    1:00.0\n"
-                  " 02) " + kPortName + " 8086-105E    1:00.1\n"
+                  " 02) " +
+                  kPortName +
+                  " 8086-105E    1:00.1\n"
                   "untouched40|Unknown Device14");
 }
 
 TEST(RuxSelectDevice, NoDevices) {
-    const simhost::HostSpec empty = oxatest::HostBuilder(TreePreset()).Driver().Edit([](simhost::HostSpec& s) {
-        s.devices.clear();
-    }).Setup();
+    const simhost::HostSpec empty =
+        oxatest::HostBuilder(TreePreset()).Driver().Edit([](simhost::HostSpec& s) { s.devices.clear(); }).Setup();
     const ScreenResult graphics = Devices(empty, {keys::Snap, keys::Enter}, [] {
         const std::string out = Select(3) + "|";
         return out + Rows(0, 10, 10, 29, 18);
     });
     EXPECT_EQ(graphics.report, "486C2000 00:00.0|No devices located\n");
-    const ScreenResult line = Devices(empty, {}, [] { return Select(3); }, 0);
+    const ScreenResult line = Devices(
+        empty, {}, [] { return Select(3); }, 0);
     EXPECT_EQ(line.report, "486C2000 00:00.0");
     EXPECT_NE(line.output.find("\nNo device located"), std::string::npos);
 }
 
 TEST(RuxSelectDevice, LineList) {
-    const ScreenResult result = Devices(TwoPorts(), {"2", keys::Enter, "q", "u", "i", "t", keys::Enter, "9",
-                                                     keys::Enter, "1", keys::Enter},
-                                        [] {
-                                            std::string out = Select(3) + "|";
-                                            out += Select(3) + "|";
-                                            return out + Select(3);
-                                        }, 0);
+    const ScreenResult result = Devices(
+        TwoPorts(), {"2", keys::Enter, "q", "u", "i", "t", keys::Enter, "9", keys::Enter, "1", keys::Enter},
+        [] {
+            std::string out = Select(3) + "|";
+            out += Select(3) + "|";
+            return out + Select(3);
+        },
+        0);
     EXPECT_EQ(result.report, "00000000 01:00.1|486C2000 00:00.0|00000000 01:00.0");
     const std::string prompt = "\nEnter Device Number or 'exit' to quit: ";
     EXPECT_NE(result.output.find(" 01) " + kPortName + " 8086-105E    1:00.0 \n 02) " + kPortName +
@@ -269,8 +280,8 @@ TEST(RuxSelectDevice, LineList) {
 namespace {
 
 struct LedWrites {
-    int on = 0;            // writes that turn the LED on
-    std::string last;      // the last value written
+    int on = 0;        // writes that turn the LED on
+    std::string last;  // the last value written
     uint64_t firstUs = 0, lastUs = 0;
 };
 
@@ -396,16 +407,30 @@ TEST(RuxSelectDevice, SubstituteADeviceId) {
         std::string report;
     };
     const Case cases[] = {
-        {"a new ID", 1, {"i", "1", "0", "D", "3", Enter, Enter, Snap, Enter, Esc, Snap, Enter},
+        {"a new ID",
+         1,
+         {"i", "1", "0", "D", "3", Enter, Enter, Snap, Enter, Esc, Snap, Enter},
          "The device has been set to device id 0x10d3. Press [ESC]",
          "00000000 01:00.0|0|8086-10D3|Kavex Varo zqm Gigabit Network Connection         8086-10D3"},
-        {"the current ID", 1, {"i", Snap, Enter, Enter, Enter}, "Enter the device ID to substitute",
+        {"the current ID",
+         1,
+         {"i", Snap, Enter, Enter, Enter},
+         "Enter the device ID to substitute",
          "00000000 01:00.0|1|8086-105E|Kavex Varo zqj Gigabit Adapter                    8086-105E"},
-        {"without advanced options", 0, {"i", Snap, Enter}, "",
+        {"without advanced options",
+         0,
+         {"i", Snap, Enter},
+         "",
          "00000000 01:00.0|0|8086-105E|Kavex Varo zqj Gigabit Adapter                    8086-105E"},
-        {"a typo", 1, {"i", "1", "0", "D", "3", "x", Enter, Enter, Snap, Enter, Enter}, "\"10D3x\" is not a device ID",
+        {"a typo",
+         1,
+         {"i", "1", "0", "D", "3", "x", Enter, Enter, Snap, Enter, Enter},
+         "\"10D3x\" is not a device ID",
          "00000000 01:00.0|0|8086-105E|Kavex Varo zqj Gigabit Adapter                    8086-105E"},
-        {"ID 0", 1, {"i", "0", "0", "0", "0", Enter, Enter, Snap, Enter, Enter}, "The device ID could not be set",
+        {"ID 0",
+         1,
+         {"i", "0", "0", "0", "0", Enter, Enter, Snap, Enter, Enter},
+         "The device ID could not be set",
          "00000000 01:00.0|1|8086-105E|Kavex Varo zqj Gigabit Adapter                    8086-105E"},
     };
     for (const Case& c : cases) {
@@ -452,10 +477,12 @@ TEST(RuxSelectDevice, VirtualFunctionsListedChosenAndLeft) {
         "\xC9" + std::string(23, '\xCD') + "[Select a Virtual Function]" + std::string(25, '\xCD') + "\xBB";
     EXPECT_EQ(result.report,
               "0|00000000 01:12.0|486C2000 00:00.0|"
-              " " + box + "\n"
-              " \xBA Num Description                                       Device-Id  Location \xBA\n"
-              " \xBA 01) Kavex Varo zqp Virtual Function                   8086-10CA    1:16.0 \xBA\n"
-              " \xBA 02) Kavex Varo zqp Virtual Function                   8086-10CA    1:18.0 \xBA\n");
+              " " +
+                  box +
+                  "\n"
+                  " \xBA Num Description                                       Device-Id  Location \xBA\n"
+                  " \xBA 01) Kavex Varo zqp Virtual Function                   8086-10CA    1:16.0 \xBA\n"
+                  " \xBA 02) Kavex Varo zqp Virtual Function                   8086-10CA    1:18.0 \xBA\n");
 }
 
 TEST(RuxSelectDevice, FailuresAndLimits) {

@@ -65,7 +65,14 @@ TEST(RuxLineEditor, Table) {
         {"left leaves", "AB", 10, 4, 0, {Left}, "AB", 6},
         {"inline right stops at end", "AB", 10, 4, 1, {Right, Right, Right, "X", Enter}, "ABX", 0},
         {"inline left at start", "AB", 10, 4, 1, {Left, "X", Left, "Y", Enter}, "YB", 0},
-        {"letters are characters", "", 10, 4, 0, {"H", "P", "M", "K", "G", "O", "I", "Q", "R", "S", Enter}, "HPMKGOIQRS", 0},
+        {"letters are characters",
+         "",
+         10,
+         4,
+         0,
+         {"H", "P", "M", "K", "G", "O", "I", "Q", "R", "S", Enter},
+         "HPMKGOIQRS",
+         0},
         {"F11 stores nothing", "AB", 10, 4, 0, {F11, F12, "x", Enter}, "xB", 0},
         {"F1", "", 10, 4, 0, {F1}, "", 7},
         {"F10", "", 10, 4, 0, {F10}, "", 16},
@@ -188,7 +195,7 @@ TEST(RuxControls, LoneControlEndsByKey) {
     const struct {
         const char* name;
         u32 type;
-        bool escape;    // an escape function of its own
+        bool escape;     // an escape function of its own
         bool nullRight;  // the right link is NULL rather than itself
         std::vector<std::string> typed;
         std::string log;
@@ -286,9 +293,8 @@ TEST(RuxControls, ProgressBar) {
         report += "|" + MirrorColours(5, 28, 1);
         return report;
     };
-    EXPECT_EQ(RunScreen(run).report,
-              "78x3 \xc9" + std::string(18, '\xcd') + "\xbb|         50       |" +
-                  "070707070707070707f1f1f1f1f1f1f1f1f1|\xc8|07");
+    EXPECT_EQ(RunScreen(run).report, "78x3 \xc9" + std::string(18, '\xcd') + "\xbb|         50       |" +
+                                         "070707070707070707f1f1f1f1f1f1f1f1f1|\xc8|07");
 }
 
 TEST(RuxControls, InitialValuesAndRefusedType) {

@@ -178,11 +178,10 @@ TEST_F(RuxDirectory, DialogChoosesAndEntersDirectories) {
 
 TEST_F(RuxDirectory, DialogManualEntry) {
     using namespace keys;
-    const std::string box = "\xC9" + std::string(21, '\xCD') + "[Current Directory and Controls]" +
-                            std::string(22, '\xCD') + "\xBB";
+    const std::string box =
+        "\xC9" + std::string(21, '\xCD') + "[Current Directory and Controls]" + std::string(22, '\xCD') + "\xBB";
     const std::string description = ("[F8] Manual Entry  " + dir_ + "/").substr(0, 40);
-    EXPECT_EQ(Dialog(dir_, {Snap, F8, "/", "x", "/", "y", Enter, Enter}, 1),
-              "/x/y|same|" + box + "|" + description);
+    EXPECT_EQ(Dialog(dir_, {Snap, F8, "/", "x", "/", "y", Enter, Enter}, 1), "/x/y|same|" + box + "|" + description);
     EXPECT_EQ(Dialog(dir_, {F8, Enter, Enter}, 1), "NULL|same");
     // Without manual entry F8 is an ordinary key.
     EXPECT_EQ(Dialog(dir_, {F8, Snap, Enter}, 0, 1).substr(0, dir_.size() + 10), dir_ + "/..|same|\xC9");

@@ -15,7 +15,11 @@ TEST(RuxHelpers, NumberToText) {
         u64 value;
         const char* text;
     } grouped[] = {
-        {0, "0"}, {999, "999"}, {1000, "1,000"}, {123456, "123,456"}, {1234567, "1,234,567"},
+        {0, "0"},
+        {999, "999"},
+        {1000, "1,000"},
+        {123456, "123,456"},
+        {1234567, "1,234,567"},
         {UINT64_MAX, "18,446,744,073,709,551,615"},
     };
     for (const auto& c : grouped) {
@@ -59,9 +63,7 @@ TEST(RuxHelpers, BitFields) {
     EXPECT_EQ(RuxInsertBits(0xABCD, 0x1234, 0, 0), 0x1234u);
     // A field running past bit 31 is cut there, never shifted beyond it.
     EXPECT_EQ(RuxInsertBits(0, 0xF, 30, 4), 0xC0000000u);
-    const struct {
-        u8 bits, digits;
-    } widths[] = {{0, 0}, {1, 1}, {4, 1}, {5, 2}, {16, 4}, {29, 8}, {32, 8}};
+    const struct { u8 bits, digits; } widths[] = {{0, 0}, {1, 1}, {4, 1}, {5, 2}, {16, 4}, {29, 8}, {32, 8}};
     for (const auto& w : widths) {
         EXPECT_EQ(RuxGetMinWidth(w.bits), w.digits) << int(w.bits);
     }

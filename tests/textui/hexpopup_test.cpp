@@ -50,11 +50,15 @@ TEST(RuxHexPopUp, GroupsBitNumbersAndAGroupEdit) {
                              keys::Typed("0000", {keys::Enter, keys::Up, keys::Enter})});
     EXPECT_EQ(PopUp("00FF", 4, 5, 10, typed, 6, 10),
               "true 000F"
-              "|          \xBAHex: 00FF                \xBA\n          \xBA" "Bin: 0000 0000 1111 1111 \xBA\n"
-              "          \xBA" "Bit#   12   08   04   00 \xBA\n          \xBA                         \xBA\n"
+              "|          \xBAHex: 00FF                \xBA\n          \xBA"
+              "Bin: 0000 0000 1111 1111 \xBA\n"
+              "          \xBA"
+              "Bit#   12   08   04   00 \xBA\n          \xBA                         \xBA\n"
               "          \xBA[ENTER]=save   [ESC]=quit\xBA"
-              "|          \xBAHex: 00AF                \xBA\n          \xBA" "Bin: 0000 0000 1010 1111 \xBA\n"
-              "          \xBA" "Bit#   12   08   04   00 \xBA\n          \xBA                         \xBA\n"
+              "|          \xBAHex: 00AF                \xBA\n          \xBA"
+              "Bin: 0000 0000 1010 1111 \xBA\n"
+              "          \xBA"
+              "Bit#   12   08   04   00 \xBA\n          \xBA                         \xBA\n"
               "          \xBA[ENTER]=save   [ESC]=quit\xBA");
 }
 
@@ -76,13 +80,16 @@ TEST(RuxHexPopUp, UpperCaseEscAndLongValues) {
     EXPECT_EQ(PopUp("1234", 4, 5, 10, keys::Typed("9", {keys::Esc})), "false 1234");
     // Esc in a group editor ends the pop-up with the field's current text.
     EXPECT_EQ(PopUp("00FF", 4, 5, 10,
-                    Keys({{keys::Down, keys::Enter}, keys::Typed("0001", {keys::Enter, keys::Right, keys::Enter, keys::Esc})})),
+                    Keys({{keys::Down, keys::Enter},
+                          keys::Typed("0001", {keys::Enter, keys::Right, keys::Enter, keys::Esc})})),
               "true 10FF");
     // 16 digits: the plain field in a three-row box, no binary rows.
-    EXPECT_EQ(PopUp("0123456789ABCDEF", 16, 5, 10, keys::Typed("f", {keys::Snap, keys::Enter}), 5, 8),
-              "true F123456789ABCDEF|          \xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\n"
-              "          \xBA" "f123456789ABCDEF\xBA\n"
-              "          \xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\n");
+    EXPECT_EQ(
+        PopUp("0123456789ABCDEF", 16, 5, 10, keys::Typed("f", {keys::Snap, keys::Enter}), 5, 8),
+        "true F123456789ABCDEF|          \xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\n"
+        "          \xBA"
+        "f123456789ABCDEF\xBA\n"
+        "          \xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\n");
 }
 
 TEST(RuxHexPopUp, PlaceAndKeyHelpByWidth) {
@@ -98,10 +105,9 @@ TEST(RuxHexPopUp, PlaceAndKeyHelpByWidth) {
         {"12", 22, 10, 23, 10, "ENT=save ESC=quit"},  // too low: moved to row 25 - 7
     };
     for (const auto& c : cases) {
-        const std::string report =
-            PopUp(c.text, static_cast<u8>(c.text.size()), c.row, c.column, {keys::Snap, keys::Esc}, c.helpRow, c.helpRow);
-        const std::string expected =
-            "false " + c.text + "|" + std::string(c.left, ' ') + "\xBA" + c.help;
+        const std::string report = PopUp(c.text, static_cast<u8>(c.text.size()), c.row, c.column,
+                                         {keys::Snap, keys::Esc}, c.helpRow, c.helpRow);
+        const std::string expected = "false " + c.text + "|" + std::string(c.left, ' ') + "\xBA" + c.help;
         EXPECT_EQ(report.substr(0, expected.size()), expected) << c.text << " at " << int(c.column);
     }
 }

@@ -178,7 +178,8 @@ TEST(RuxScripts, ZeroLineAndLastNumberWithoutLineEnd) {
         std::string report;
         _RUX_KEY key = {0x11, 0};
         OXA_STATUS status = RuxWaitForKeyPress(&key);
-        report += KeyText(status, key) + std::to_string(key.Code) + " " + std::to_string(Global_ReadingKeystrokeFile) + " ";
+        report +=
+            KeyText(status, key) + std::to_string(key.Code) + " " + std::to_string(Global_ReadingKeystrokeFile) + " ";
         status = RuxWaitForKeyPress(&key);
         report += KeyText(status, key);
         status = RuxWaitForKeyPress(&key);

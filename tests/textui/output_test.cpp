@@ -51,10 +51,14 @@ TEST(RuxOutput, BoxCharacterTranslatedByTerm) {
         return MirrorText(3, 4, 2) + "|" + MirrorColours(3, 4, 2) + "|" + std::to_string(Global_CurrentColumn);
     };
     const Screen xterm = OnScreen(body);
-    EXPECT_EQ(xterm.report, "\xc9" "a|7070|6");
+    EXPECT_EQ(xterm.report,
+              "\xc9"
+              "a|7070|6");
     EXPECT_EQ(SplitStream(xterm.output), "^[[4;5H|^[[0;37m|^[[40m|^[(0|l|^[(B|a");
     const Screen ansi = OnScreen(body, "ansi");
-    EXPECT_EQ(ansi.report, "\xc9" "a|7070|6");
+    EXPECT_EQ(ansi.report,
+              "\xc9"
+              "a|7070|6");
     EXPECT_EQ(SplitStream(ansi.output), "^[[4;5H|^[[0;37m|^[[40m|-a");
 }
 
@@ -68,8 +72,8 @@ TEST(RuxOutput, TextCutAtRowEnd) {
         report += "|" + MirrorText(2, 0, 4) + "|" + std::to_string(Global_CurrentColumn);
         RuxSetCursorPosition(2, 0);
         RuxPrintText("%s", std::string(300, 'x').c_str());
-        report += "|" + std::to_string(MirrorText(2).find_first_not_of('x')) + "|" +
-                  std::to_string(Global_CurrentColumn);
+        report +=
+            "|" + std::to_string(MirrorText(2).find_first_not_of('x')) + "|" + std::to_string(Global_CurrentColumn);
         return report;
     });
     EXPECT_EQ(s.report, "     01234|80|    |80|" + std::to_string(std::string::npos) + "|80");
@@ -128,8 +132,8 @@ TEST(RuxOutput, SaveDrawRestore) {
         for (unsigned r = 0; r < 25; r++) {
             after += MirrorText(r) + MirrorColours(r);
         }
-        return std::string(before == after ? "same" : "differs") + " fg=" + std::to_string(Global_CurrentForegroundColor) +
-               " " + Hex(RuxSaveScreen(nullptr));
+        return std::string(before == after ? "same" : "differs") +
+               " fg=" + std::to_string(Global_CurrentForegroundColor) + " " + Hex(RuxSaveScreen(nullptr));
     });
     EXPECT_EQ(s.report, "same fg=7 00000001");
     // Restore goes from the bottom row up: the first cell drawn is (24, 0).
@@ -198,7 +202,8 @@ TEST(RuxBox, SchemeBoxWithShadow) {
             report += "\n" + MirrorText(r, 10, 31) + "|" + MirrorColours(r, 9, 1) + MirrorColours(r, 10, 1) +
                       MirrorColours(r, 11, 1) + MirrorColours(r, 39, 1) + MirrorColours(r, 40, 1);
         }
-        report += "\nfg=" + std::to_string(Global_CurrentForegroundColor) + " bg=" + std::to_string(Global_CurrentBackgroundColor);
+        report += "\nfg=" + std::to_string(Global_CurrentForegroundColor) +
+                  " bg=" + std::to_string(Global_CurrentBackgroundColor);
         return report;
     });
     const std::string line(28, '\xcd');
@@ -206,9 +211,8 @@ TEST(RuxBox, SchemeBoxWithShadow) {
     // caller's foreground.
     const std::string top = "\xc9" + line.substr(0, 13) + "T" + line.substr(0, 14) + "\xbb";
     const std::string side = "\n\xba" + std::string(28, ' ') + "\xba |f1f1f1f1f0";
-    EXPECT_EQ(s.report, "00000000\n" + top + " |f1f1f1f1f1" + side + side + side +
-                            "\n\xc8" + line + "\xbc |f1f1f1f1f0" +
-                            "\n" + std::string(31, ' ') + "|f1f1f0f0f0" + "\nfg=15 bg=1");
+    EXPECT_EQ(s.report, "00000000\n" + top + " |f1f1f1f1f1" + side + side + side + "\n\xc8" + line +
+                            "\xbc |f1f1f1f1f0" + "\n" + std::string(31, ' ') + "|f1f1f0f0f0" + "\nfg=15 bg=1");
 }
 
 TEST(RuxBox, WholeScreenTakesScreenBorderAndNoShadow) {
@@ -221,7 +225,9 @@ TEST(RuxBox, WholeScreenTakesScreenBorderAndNoShadow) {
         return MirrorText(0, 0, 3) + MirrorColours(0, 0, 1) + "|" + MirrorText(24, 0, 2) + "|" + MirrorText(12, 0, 2) +
                MirrorColours(12, 1, 1) + "|" + MirrorColours(24, 79, 1);
     });
-    EXPECT_EQ(s.report, "\xc9\xcd\xcd" "e4|\xc8\xcd|\xba e1|f4");
+    EXPECT_EQ(s.report,
+              "\xc9\xcd\xcd"
+              "e4|\xc8\xcd|\xba e1|f4");
 }
 
 TEST(RuxBox, TooSmallAndLongTitle) {

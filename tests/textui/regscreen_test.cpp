@@ -103,7 +103,8 @@ void ChangeLedBehind(u32) {
 std::vector<std::string> MacWrites(const std::vector<std::string>& trace, const std::string& offset) {
     std::vector<std::string> writes;
     for (const std::string& line : trace) {
-        if (line.find("ioctl 0x801/21 ") != std::string::npos && line.find(offset + " registers value=") != std::string::npos) {
+        if (line.find("ioctl 0x801/21 ") != std::string::npos &&
+            line.find(offset + " registers value=") != std::string::npos) {
             writes.push_back(line.substr(line.find("value=") + 6, line.find(" rc=") - line.find("value=") - 6));
         }
     }
@@ -119,7 +120,8 @@ std::string Rows(size_t snapshot, unsigned first, unsigned last, unsigned column
 }
 
 TEST(RuxRegisterScreen, EditableMacWritesAndShowsTheValue) {
-    const auto typed = Keys({{keys::Snap, keys::Enter, keys::Snap}, keys::Typed("12345678", {keys::Enter}),
+    const auto typed = Keys({{keys::Snap, keys::Enter, keys::Snap},
+                             keys::Typed("12345678", {keys::Enter}),
                              {keys::F5, keys::Snap, keys::Esc}});
     const ScreenResult result = OnPort(TwoPorts(), typed, [](OXA_ADAPTER_HANDLE adapter) {
         _RUX_REGISTER_DEFINITION defs[] = {Def(0x0E00, "LED Control"), Def(0x5400, "Receive Address Low")};
@@ -130,12 +132,16 @@ TEST(RuxRegisterScreen, EditableMacWritesAndShowsTheValue) {
                popUp.substr(popUp.find("\xBAHex:")) + "|" + Rows(2, 2, 2, 0, 60);
     });
     EXPECT_EQ(result.report,
-              "00000000|" "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD" "|"
+              "00000000|"
+              "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
+              "|"
               "\xBA LED Control         0x00E00 07060302\n"
               "\xBA Receive Address Low 0x05400 33221100\n"
               "\xBA [F3] Dump to File  [F5] Refresh Screen  [ESC] Exit|"
-              "\xBAHex: 07060302" + std::string(32, ' ') + "\xBA|"
-              "\xBA LED Control         0x00E00 12345678\n");
+              "\xBAHex: 07060302" +
+                  std::string(32, ' ') +
+                  "\xBA|"
+                  "\xBA LED Control         0x00E00 12345678\n");
     EXPECT_EQ(MacWrites(result.trace, "0e00"), std::vector<std::string>{"0x12345678"});
 }
 
@@ -176,9 +182,9 @@ TEST(RuxRegisterScreen, PhyPanelPageResetAndInvalidValues) {
     // (no change) write nothing and show nothing.
     // The check runs again when the value loses the focus (F5 here), so
     // the error shows twice before the refresh reads the register back.
-    const std::vector<std::string> typed = {keys::Snap, keys::Enter, keys::Right, keys::Right, keys::Right,
-                                            keys::Right, keys::Backspace, keys::Enter, keys::Snap, keys::Enter,
-                                            keys::F5, keys::Enter, keys::Enter, keys::Enter, keys::Snap, keys::Esc};
+    const std::vector<std::string> typed = {
+        keys::Snap, keys::Enter, keys::Right, keys::Right, keys::Right, keys::Right, keys::Backspace, keys::Enter,
+        keys::Snap, keys::Enter, keys::F5,    keys::Enter, keys::Enter, keys::Enter, keys::Snap,      keys::Esc};
     const ScreenResult result = OnPort(TwoPorts(), typed, [](OXA_ADAPTER_HANDLE adapter) {
         const u32 registers[] = {0, 2, 3};
         const OXA_STATUS status = RuxShowPhyRegisterScreen(adapter, registers, 3, "PHY");
@@ -188,20 +194,45 @@ TEST(RuxRegisterScreen, PhyPanelPageResetAndInvalidValues) {
                 error = row.substr(row.find("The value"), 26);
             }
         }
-        return Hex(status) + "|" + Rows(0, 2, 10, 0, 59) + Row(0, 21, 0, 59) + "|" + Row(0, 0, 55, 10) + "|" +
-               error + "|" + std::to_string(Snapshots().size()) + "|" + Row(2, 4, 0, 30);
+        return Hex(status) + "|" + Rows(0, 2, 10, 0, 59) + Row(0, 21, 0, 59) + "|" + Row(0, 0, 55, 10) + "|" + error +
+               "|" + std::to_string(Snapshots().size()) + "|" + Row(2, 4, 0, 30);
     });
     EXPECT_EQ(result.report,
-              "00000000|\xBA" "  [PHY Registers]               [PHY Details]            \xBA" "\n"
-              "\xBA" "                                                         \xBA" "\n"
-              "\xBA" "  0x0000 1140                   PHY Address:  0x00000001 \xBA" "\n"
-              "\xBA" "  0x0002 02A8                   PHY OUI:      0x00AA00   \xBA" "\n"
-              "\xBA" "  0x0003 0380                   PHY Model:    0x38       \xBA" "\n"
-              "\xBA" "                                PHY Revision: 0x0        \xBA" "\n"
-              "\xBA" "                                PHY Vendor:   Kavex      \xBA" "\n"
-              "\xBA" "                                                         \xBA" "\n"
-              "\xBA" "                                PHY Page:     0x0        \xBA" "\n"
-              "\xBA" " [F7] Set PHY Page  [F8] Set Phy Address                 \xBA" "|\xCD" "\xCD" "\xCD" "\xBB" "|The value '114 ' is invali|3|\xBA" "  0x0000 1140");
+              "00000000|\xBA"
+              "  [PHY Registers]               [PHY Details]            \xBA"
+              "\n"
+              "\xBA"
+              "                                                         \xBA"
+              "\n"
+              "\xBA"
+              "  0x0000 1140                   PHY Address:  0x00000001 \xBA"
+              "\n"
+              "\xBA"
+              "  0x0002 02A8                   PHY OUI:      0x00AA00   \xBA"
+              "\n"
+              "\xBA"
+              "  0x0003 0380                   PHY Model:    0x38       \xBA"
+              "\n"
+              "\xBA"
+              "                                PHY Revision: 0x0        \xBA"
+              "\n"
+              "\xBA"
+              "                                PHY Vendor:   Kavex      \xBA"
+              "\n"
+              "\xBA"
+              "                                                         \xBA"
+              "\n"
+              "\xBA"
+              "                                PHY Page:     0x0        \xBA"
+              "\n"
+              "\xBA"
+              " [F7] Set PHY Page  [F8] Set Phy Address                 \xBA"
+              "|\xCD"
+              "\xCD"
+              "\xCD"
+              "\xBB"
+              "|The value '114 ' is invali|3|\xBA"
+              "  0x0000 1140");
     // The page register reset to 0 on each pass; no other register written
     // (the module's paged reads select pages through register 0x1F too).
     int resets = 0;
@@ -213,7 +244,8 @@ TEST(RuxRegisterScreen, PhyPanelPageResetAndInvalidValues) {
 }
 
 TEST(RuxRegisterScreen, MixedTableEepromWordAndPhyField) {
-    const auto typed = Keys({{keys::Enter}, keys::Typed("BEEF", {keys::Enter, keys::Down, keys::Enter}),
+    const auto typed = Keys({{keys::Enter},
+                             keys::Typed("BEEF", {keys::Enter, keys::Down, keys::Enter}),
                              keys::Typed("a", {keys::Enter, keys::Snap, keys::Esc})});
     const ScreenResult result = OnPort(TwoPorts(), typed, [](OXA_ADAPTER_HANDLE adapter) {
         u16 before = 0;
@@ -238,8 +270,9 @@ TEST(RuxRegisterScreen, MixedTableEepromWordAndPhyField) {
                  (after & ~0xF0) == (before & ~0xF0));
         return std::string(text) + "|" + Rows(0, 2, 3, 0, 40);
     });
-    EXPECT_EQ(result.report,
-              "00000000 BEEF BABA field A rest 1|\xBA EEPROM word 0x00010     BEEF\n\xBA PHY field   0x00010        A\n");
+    EXPECT_EQ(
+        result.report,
+        "00000000 BEEF BABA field A rest 1|\xBA EEPROM word 0x00010     BEEF\n\xBA PHY field   0x00010        A\n");
 }
 
 int Global_ActionRuns;
@@ -259,7 +292,8 @@ TEST(RuxRegisterScreen, ActionEndsTheScreenOnItsKey) {
             strcpy(action.Label, "[F9]");
             strcpy(action.Description, "Count");
             _RUX_REGISTER_DEFINITION defs[] = {Def(0x0E00, "LED Control")};
-            const OXA_STATUS status = _RuxShowRegisterScreen(adapter, defs, 1, "Act", RUX_REGISTER_MAC, &action, readOnly);
+            const OXA_STATUS status =
+                _RuxShowRegisterScreen(adapter, defs, 1, "Act", RUX_REGISTER_MAC, &action, readOnly);
             return Hex(status) + " " + std::to_string(Global_ActionRuns) + "|" + Row(0, 22, 0, 70);
         });
         EXPECT_EQ(result.report, "00000000 1|\xBA [F3] Dump to File  [F5] Refresh Screen  [F9] Count [ESC] Exit")
@@ -270,9 +304,9 @@ TEST(RuxRegisterScreen, ActionEndsTheScreenOnItsKey) {
 TEST(RuxRegisterScreen, TwoColumnRingAndDump) {
     const std::string dir = oxatest::MakeTempDir("tui-regs");
     const std::string file = dir + "/r.txt";
-    const auto typed = Keys({{keys::Down, keys::Down, keys::Down, keys::Right, keys::Snap, keys::Right, keys::Snap,
-                              keys::F3},
-                             keys::Typed(file, {keys::Enter, keys::Enter, keys::Esc})});
+    const auto typed =
+        Keys({{keys::Down, keys::Down, keys::Down, keys::Right, keys::Snap, keys::Right, keys::Snap, keys::F3},
+              keys::Typed(file, {keys::Enter, keys::Enter, keys::Esc})});
     const ScreenResult result = OnPort(TwoPorts(), typed, [](OXA_ADAPTER_HANDLE adapter) {
         std::vector<_RUX_REGISTER_DEFINITION> defs;
         for (u32 i = 0; i < 21; i++) {
@@ -299,7 +333,9 @@ TEST(RuxRegisterScreen, TwoColumnRingAndDump) {
 TEST(RuxRegisterScreen, PhyPageRepliesMustBeHexNumbers) {
     const auto typed = Keys({keys::Typed("1G", {keys::Enter, keys::Enter, keys::Enter}),
                              keys::Typed("12345", {keys::Enter, keys::Enter, keys::Enter}),
-                             keys::Typed("0x7", {keys::Enter, keys::Enter}), {keys::Esc}, {keys::Enter, keys::Enter}});
+                             keys::Typed("0x7", {keys::Enter, keys::Enter}),
+                             {keys::Esc},
+                             {keys::Enter, keys::Enter}});
     const ScreenResult result = OnPort(TwoPorts(), typed, [](OXA_ADAPTER_HANDLE) {
         const u16 page = RuxGetPhyPageSelection(0);
         const u16 escaped = RuxGetPhyPageSelection(5);
@@ -310,8 +346,10 @@ TEST(RuxRegisterScreen, PhyPageRepliesMustBeHexNumbers) {
 }
 
 TEST(RuxRegisterScreen, SinglePhyRegisterScreen) {
-    const auto typed = Keys({{keys::Snap, keys::Down, keys::Enter}, keys::Typed("0002", {keys::Enter, keys::Snap}),
-                             {keys::Enter}, keys::Typed("0001", {keys::Enter, keys::Snap, keys::Down, keys::Esc})});
+    const auto typed = Keys({{keys::Snap, keys::Down, keys::Enter},
+                             keys::Typed("0002", {keys::Enter, keys::Snap}),
+                             {keys::Enter},
+                             keys::Typed("0001", {keys::Enter, keys::Snap, keys::Down, keys::Esc})});
     const ScreenResult result = OnPort(TwoPorts(), typed, [](OXA_ADAPTER_HANDLE adapter) {
         const OXA_STATUS status = RuxShowPhyRegister(adapter);
         return Hex(status) + "|" + Rows(0, 0, 9, 0, 24) + "|" + Row(1, 4, 0, 23) + Row(1, 6, 0, 23) + "|" +
@@ -349,18 +387,18 @@ TEST(RuxRegisterScreen, FailedEepromUpdateIsShown) {
 }
 
 TEST(RuxRegisterScreen, F8OnAPhyScreenIsNotSupported) {
-    const ScreenResult result = OnPort(TwoPorts(), {keys::Snap, keys::F8, keys::Snap, keys::Enter, keys::Esc},
-                                       [](OXA_ADAPTER_HANDLE adapter) {
-        const u32 registers[] = {0};
-        const OXA_STATUS status = RuxShowPhyRegisterScreenReadOnly(adapter, registers, 1, "PHY");
-        std::string message;
-        for (const auto& row : Snapshots().at(1)) {
-            if (row.find("Not Supported") != std::string::npos) {
-                message = "Not Supported by this adapter";
+    const ScreenResult result =
+        OnPort(TwoPorts(), {keys::Snap, keys::F8, keys::Snap, keys::Enter, keys::Esc}, [](OXA_ADAPTER_HANDLE adapter) {
+            const u32 registers[] = {0};
+            const OXA_STATUS status = RuxShowPhyRegisterScreenReadOnly(adapter, registers, 1, "PHY");
+            std::string message;
+            for (const auto& row : Snapshots().at(1)) {
+                if (row.find("Not Supported") != std::string::npos) {
+                    message = "Not Supported by this adapter";
+                }
             }
-        }
-        return Hex(status) + " " + std::to_string(Global_PhyPageSelected) + "|" + message;
-    });
+            return Hex(status) + " " + std::to_string(Global_PhyPageSelected) + "|" + message;
+        });
     EXPECT_EQ(result.report, "00000000 0|Not Supported by this adapter");
 }
 
@@ -375,16 +413,35 @@ TEST(RuxRegisterScreen, NoPhyFoundOnAFiberPort) {
         return Hex(status) + "|" + Rows(0, 2, 10, 0, 59) + Row(0, 21, 0, 59);
     });
     EXPECT_EQ(result.report,
-              "00000000|\xBA" "  [PHY Registers]               [PHY Details]            \xBA" "\n"
-              "\xBA" "                                                         \xBA" "\n"
-              "\xBA" "  0x0000 0000                   No PHY Found             \xBA" "\n"
-              "\xBA" "                                                         \xBA" "\n"
-              "\xBA" "                                                         \xBA" "\n"
-              "\xBA" "                                                         \xBA" "\n"
-              "\xBA" "                                                         \xBA" "\n"
-              "\xBA" "                                                         \xBA" "\n"
-              "\xBA" "                                                         \xBA" "\n"
-              "\xBA" "                                                         \xBA");
+              "00000000|\xBA"
+              "  [PHY Registers]               [PHY Details]            \xBA"
+              "\n"
+              "\xBA"
+              "                                                         \xBA"
+              "\n"
+              "\xBA"
+              "  0x0000 0000                   No PHY Found             \xBA"
+              "\n"
+              "\xBA"
+              "                                                         \xBA"
+              "\n"
+              "\xBA"
+              "                                                         \xBA"
+              "\n"
+              "\xBA"
+              "                                                         \xBA"
+              "\n"
+              "\xBA"
+              "                                                         \xBA"
+              "\n"
+              "\xBA"
+              "                                                         \xBA"
+              "\n"
+              "\xBA"
+              "                                                         \xBA"
+              "\n"
+              "\xBA"
+              "                                                         \xBA");
 }
 
 // Editable screens without a register: the empty table, ended by Esc
@@ -400,10 +457,13 @@ TEST(RuxRegisterScreen, EditableScreensWithoutRegistersEndOnEscape) {
         {"multiple", [](OXA_ADAPTER_HANDLE a) { return RuxShowMultipleRegisterScreen(a, nullptr, 0, nullptr, "ALL"); }},
     };
     for (const auto& c : cases) {
-        const ScreenResult result = OnPort(TwoPorts(), {keys::F5, keys::Snap, keys::Esc}, [&c](OXA_ADAPTER_HANDLE adapter) {
-            const OXA_STATUS status = c.show(adapter);
-            return Hex(status) + "|" + std::to_string(Snapshots().size()) + "|" + Row(0, 22, 0, 52);
-        }, 20000);
+        const ScreenResult result = OnPort(
+            TwoPorts(), {keys::F5, keys::Snap, keys::Esc},
+            [&c](OXA_ADAPTER_HANDLE adapter) {
+                const OXA_STATUS status = c.show(adapter);
+                return Hex(status) + "|" + std::to_string(Snapshots().size()) + "|" + Row(0, 22, 0, 52);
+            },
+            20000);
         EXPECT_EQ(result.report, "00000000|1|\xBA [F3] Dump to File  [F5] Refresh Screen  [ESC] Exit") << c.name;
     }
 }
@@ -414,10 +474,10 @@ TEST(RuxRegisterScreen, PhyVendorLines) {
         const char* line;
         u8 firmware;
     } cases[] = {
-        {0x02A8, "PHY Vendor:   Kavex", 0},     {0x0141, "PHY Vendor:   Kavex-M", 0},
-        {0x0013, "PHY Vendor:   Kavex-L1", 0},  {0x0154, "PHY Vendor:   Kavex-LSI", 0},
-        {0x00A1, "PHY Vendor:   Kavex-Tn", 1},  {0x03A1, "PHY Vendor:   Kavex-AQ", 1},
-        {0x0342, "PHY Vendor:   Kavex-Al", 1},  {0x004D, "PHY Vendor:   Kavex-Ath", 0},
+        {0x02A8, "PHY Vendor:   Kavex", 0},      {0x0141, "PHY Vendor:   Kavex-M", 0},
+        {0x0013, "PHY Vendor:   Kavex-L1", 0},   {0x0154, "PHY Vendor:   Kavex-LSI", 0},
+        {0x00A1, "PHY Vendor:   Kavex-Tn", 1},   {0x03A1, "PHY Vendor:   Kavex-AQ", 1},
+        {0x0342, "PHY Vendor:   Kavex-Al", 1},   {0x004D, "PHY Vendor:   Kavex-Ath", 0},
         {0x1234, "PHY Vendor:   Other 1234", 0},
     };
     for (const auto& c : cases) {

@@ -119,16 +119,16 @@ TEST(RuxRegisterTable, MultipleItemsRightAlignedByFieldWidth) {
         struct {
             u32 kind;
             u8 bits;
-        } items[] = {{RUX_REGISTER_MAC, 3},    {RUX_REGISTER_MAC, 0},    {RUX_REGISTER_PHY, 0},
-                     {RUX_REGISTER_EEPROM, 0}, {RUX_REGISTER_ANALOG, 0}, {RUX_REGISTER_PHY, 20},
-                     {RUX_REGISTER_MAC, 9}};
+        } items[] = {{RUX_REGISTER_MAC, 3},    {RUX_REGISTER_MAC, 0},  {RUX_REGISTER_PHY, 0}, {RUX_REGISTER_EEPROM, 0},
+                     {RUX_REGISTER_ANALOG, 0}, {RUX_REGISTER_PHY, 20}, {RUX_REGISTER_MAC, 9}};
         for (const auto& i : items) {
             RuxAddItemToRegisterTableWithExtras(table, 0x10, 0, 0, i.bits, i.kind, "0123456789", 1, 1);
         }
         RuxFormatRegisterTable(table);
         std::string placed;
         for (u32 i = 0; i < 7; i++) {
-            placed += std::to_string(Item(table, i)->Value.Column) + "/" + std::to_string(Item(table, i)->Value.Width) + " ";
+            placed +=
+                std::to_string(Item(table, i)->Value.Column) + "/" + std::to_string(Item(table, i)->Value.Width) + " ";
         }
         RuxFreeRegisterTable(table);
         return placed;
@@ -145,8 +145,8 @@ TEST(RuxRegisterTable, OutOfMemory) {
         Global_RuxFailAllocations = 1;
         char text[160];
         snprintf(text, sizeof(text), "%d %d %u %d %s", noTable,
-                 RuxAddItemToRegisterTable(table, 4, "x", 1, 1) == RUX_STATUS_ALLOCATION(),
-                 table->ItemCount, table->FirstItem == nullptr, table->Title);
+                 RuxAddItemToRegisterTable(table, 4, "x", 1, 1) == RUX_STATUS_ALLOCATION(), table->ItemCount,
+                 table->FirstItem == nullptr, table->Title);
         RuxFreeRegisterTable(table);
         RuxFreeRegisterTable(nullptr);
         return std::string(text);
@@ -206,8 +206,9 @@ TEST_F(RuxRegisterDump, NoNameLeavesNoFile) {
 }
 
 TEST_F(RuxRegisterDump, UnopenablePathAndPlantedLinkAreRefused) {
-    EXPECT_EQ(Dump(RUX_REGISTER_MAC, keys::Typed(dir_ + "/no/such/dir", {keys::Enter, keys::Enter, keys::Snap, keys::Enter})),
-              "Cannot open file for writing.");
+    EXPECT_EQ(
+        Dump(RUX_REGISTER_MAC, keys::Typed(dir_ + "/no/such/dir", {keys::Enter, keys::Enter, keys::Snap, keys::Enter})),
+        "Cannot open file for writing.");
     const std::string target = dir_ + "/target";
     oxatest::WriteFile(target, "keep");
     const std::string link = dir_ + "/link";

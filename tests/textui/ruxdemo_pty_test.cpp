@@ -90,11 +90,14 @@ TEST_F(RuxDemoPty, ScreenSubcommandsAnswer) {
         {{"input", "Name?", "abc"}, {{"x", "CANCEL"}, {enter, ""}, {enter, ""}}, "value=xbc\n"},
         {{"event", "Working"}, {{"a", "Working"}}, "value=61/1\n"},
         {{"list", "40", "17", "30", "--trigger", "b"}, {{"b", "E Item 030"}, {enter, ""}}, "value=30\ntrigger 30\n"},
-        {{"list", "5", "0", "0", "--hotkeys", "--trigger", "b", "--exit-trigger"}, {{"b", " Item 004"}},
+        {{"list", "5", "0", "0", "--hotkeys", "--trigger", "b", "--exit-trigger"},
+         {{"b", " Item 004"}},
          "value=255\ntrigger 0\n"},
         {{"bar", "File", "Edit", "Help"}, {{right, "Help"}, {enter, ""}}, "value=1\n"},
         {{"menu"}, {{"q", "[Action Description]"}}, "value=2\n"},
-        {{"debug", HostFile("debug.log")}, {{f6, "[Debug Print Options]"}, {esc, ""}}, "value=0xFFFFFFFF\ntarget=file\n"},
+        {{"debug", HostFile("debug.log")},
+         {{f6, "[Debug Print Options]"}, {esc, ""}},
+         "value=0xFFFFFFFF\ntarget=file\n"},
     };
     for (const Case& c : cases) {
         PtyRun run;
@@ -104,7 +107,10 @@ TEST_F(RuxDemoPty, ScreenSubcommandsAnswer) {
         run.env = {{"TERM", "xterm"}};
         run.keys = c.keys;
         const auto result = RunOnPty(run);
-        ASSERT_TRUE(result.exit.exited) << c.args[0] << " " << c.args[1] << " " << result.timedOut << " " << result.exit.signal << " " << oxatest::SplitStream(result.output.substr(result.output.size() > 600 ? result.output.size() - 600 : 0));
+        ASSERT_TRUE(result.exit.exited) << c.args[0] << " " << c.args[1] << " " << result.timedOut << " "
+                                        << result.exit.signal << " "
+                                        << oxatest::SplitStream(result.output.substr(
+                                               result.output.size() > 600 ? result.output.size() - 600 : 0));
         EXPECT_EQ(oxatest::ReadFile(HostFile("out.txt")), "status=0x00000000 " + c.out) << c.args[0];
     }
 }

@@ -50,8 +50,8 @@ TEST_F(RuxDemoTmux, KeysAsTheEmulatorSendsThem) {
         const struct {
             const char* key;
             const char* shown;
-        } keys[] = {{"Up", "48/0"}, {"DC", "1B/0"}, {"F5", "3F/0"}, {"F12", "86/0"}, {"BSpace", "8/1"},
-                    {"a", "61/1"}, {"NPage", "51/0"}};
+        } keys[] = {{"Up", "48/0"},    {"DC", "1B/0"}, {"F5", "3F/0"},   {"F12", "86/0"},
+                    {"BSpace", "8/1"}, {"a", "61/1"},  {"NPage", "51/0"}};
         for (const auto& k : keys) {
             pane.Key(k.key);
             ASSERT_TRUE(pane.WaitFor(k.shown)) << term << " " << k.key;
@@ -65,8 +65,7 @@ TEST_F(RuxDemoTmux, KeysAsTheEmulatorSendsThem) {
         ASSERT_TRUE(pane.WaitFor("78/1"));
         pane.Key("Q");
         ASSERT_TRUE(pane.WaitForExit());
-        EXPECT_EQ(Out(),
-                  "status=0x00000000 value=10\n48/0\n1B/0\n3F/0\n86/0\n8/1\n61/1\n51/0\n3B/0\nBRK\n78/1\n51/1\n")
+        EXPECT_EQ(Out(), "status=0x00000000 value=10\n48/0\n1B/0\n3F/0\n86/0\n8/1\n61/1\n51/0\n3B/0\nBRK\n78/1\n51/1\n")
             << term;
     }
 }
@@ -76,7 +75,8 @@ TEST_F(RuxDemoTmux, RecordThenPlayGivesTheSameLines) {
     {
         TmuxPane pane(Demo({"--record", script, "keys"}), host_, {{"TERM", "tmux-256color"}});
         ASSERT_TRUE(pane.WaitFor("Q ends"));
-        const std::pair<const char*, const char*> keys[] = {{"b", "62/1"}, {"Up", "48/0"}, {"Enter", "D/1"}, {"F3", "3D/0"}};
+        const std::pair<const char*, const char*> keys[] = {
+            {"b", "62/1"}, {"Up", "48/0"}, {"Enter", "D/1"}, {"F3", "3D/0"}};
         for (const auto& [key, shown] : keys) {
             pane.Key(key);
             ASSERT_TRUE(pane.WaitFor(shown));

@@ -65,8 +65,12 @@ TEST(RuxSelectionScreen, PagesAndMoves) {
         {"page down near the end", 35, {PgDn, Snap, Enter}, 39, "Item 23", "Item 39"},
         {"page up", 20, {PgUp, Snap, Enter}, 4, "Item 04", "Item 20"},
         {"down off the page", 16, {Down, Snap, Enter}, 17, "Item 01", "Item 17"},
-        {"up off the page", 17, {Up, Up, Up, Up, Up, Up, Up, Up, Up, Up, Up, Up, Up, Up, Up, Up, Up, Snap, Enter},
-         0, "Item 00", "Item 16"},
+        {"up off the page",
+         17,
+         {Up, Up, Up, Up, Up, Up, Up, Up, Up, Up, Up, Up, Up, Up, Up, Up, Up, Snap, Enter},
+         0,
+         "Item 00",
+         "Item 16"},
         {"esc", 3, {Snap, Esc}, 255, "Item 00", "Item 16"},
     };
     for (const Case& c : cases) {
@@ -183,8 +187,8 @@ TEST(RuxSelectionScreen, BarAndMenu) {
 
     const std::string menu = Drive({Snap, "s"}, [] {
         static const _RUX_MENU_ITEM table[] = {
-            {'R', "Run", "run it"}, {'S', "Stop", "stop it"}, {'Q', "Quit", "leave"}, {0, "End", nullptr},
-            {'N', "Never", nullptr},
+            {'R', "Run", "run it"}, {'S', "Stop", "stop it"}, {'Q', "Quit", "leave"},
+            {0, "End", nullptr},    {'N', "Never", nullptr},
         };
         _RUX_SELECTION_SCREEN screen;
         u8 current = 2;
@@ -219,8 +223,8 @@ TEST(RuxSelectionScreen, FullScreenAndPanel) {
         RuxFreeSelectionScreen(&screen);
         const auto& colours = SnapshotColours();
         // The border's corners; items centred from (11, 37), one in.
-        std::string out = Row(0, 0, 0, 1) + Row(0, 24, 0, 1) + colours[0][0].substr(0, 2) + "|" +
-                          Row(0, 13, 38, 5) + colours[0][13].substr(76, 2) + "|";
+        std::string out = Row(0, 0, 0, 1) + Row(0, 24, 0, 1) + colours[0][0].substr(0, 2) + "|" + Row(0, 13, 38, 5) +
+                          colours[0][13].substr(76, 2) + "|";
 
         RuxInitializeSelectionScreen(&screen);
         RuxAddSelectionScreenItem(&screen, "Alpha", 0, 0, nullptr);
@@ -233,7 +237,10 @@ TEST(RuxSelectionScreen, FullScreenAndPanel) {
         out += Row(1, 10, 36, 1) + Row(1, 15, 44, 1) + Row(1, 13, 38, 5) + colours[1][13].substr(76, 2);
         return out;
     });
-    EXPECT_EQ(report, "\xC9\xC8" "c1|Bravoe4|\xC9\xBC" "Bravo07");
+    EXPECT_EQ(report,
+              "\xC9\xC8"
+              "c1|Bravoe4|\xC9\xBC"
+              "Bravo07");
 }
 
 TEST(RuxSelectionScreen, ItemLimitsAndBadArguments) {

@@ -30,14 +30,13 @@ TEST(RuxTerminal, GraphicsStartAndStopBytes) {
         const OXA_STATUS start = RuxInitializeLibrary(0);
         printf("#");
         RuxExitLibrary(1);
-        return Hex(start) + " rows=" + std::to_string(Global_MaxRows) + " cursor=" +
-               std::to_string(Global_CurrentCursor);
+        return Hex(start) + " rows=" + std::to_string(Global_MaxRows) +
+               " cursor=" + std::to_string(Global_CurrentCursor);
     };
     const auto result = RunScreen(run);
     ASSERT_TRUE(result.exit.exited) << result.report;
     EXPECT_EQ(result.report, "00000000 rows=25 cursor=1");
-    EXPECT_EQ(SplitStream(result.output),
-              "^[c|^[%@|^[[0;37m|^[[40m|^[[2J|^[[1;1H|#|^[[0;37m|^[[40m|^[c");
+    EXPECT_EQ(SplitStream(result.output), "^[c|^[%@|^[[0;37m|^[[40m|^[[2J|^[[1;1H|#|^[[0;37m|^[[40m|^[c");
 }
 
 TEST(RuxTerminal, RawCopyFlagsAndRestore) {
@@ -54,7 +53,9 @@ TEST(RuxTerminal, RawCopyFlagsAndRestore) {
             RuxExitLibrary(0);
             tcgetattr(0, &after);
             std::string report = Hex(status);
-            auto flag = [&](const char* name, bool set) { report += std::string(" ") + name + "=" + (set ? "1" : "0"); };
+            auto flag = [&](const char* name, bool set) {
+                report += std::string(" ") + name + "=" + (set ? "1" : "0");
+            };
             flag("ISTRIP", during.c_iflag & ISTRIP);
             flag("ICRNL", during.c_iflag & ICRNL);
             flag("IXON", during.c_iflag & IXON);

@@ -219,14 +219,14 @@ struct _RUX_BOX {
     u8 Fill;
     u32 FillColor;
     u8 Shadow;
-    const char* Title;         // NULL: none
-    const u32* BorderColors;   // background then foreground; NULL: no border
-    const u32* PanelColor;     // background; NULL: no panel
+    const char* Title;        // NULL: none
+    const u32* BorderColors;  // background then foreground; NULL: no border
+    const u32* PanelColor;    // background; NULL: no panel
 };
 
 OXA_STATUS RuxDrawBox(_RUX_BOX* box);
-void _RuxParseMessageForBox(const char* text, char (*lines)[RUX_COLUMNS], u8* lineCount, u8* longest,
-                            u32 maximumLines, u32 lineWidth);
+void _RuxParseMessageForBox(const char* text, char (*lines)[RUX_COLUMNS], u8* lineCount, u8* longest, u32 maximumLines,
+                            u32 lineWidth);
 void _RuxParseMessage(const char* text, char (*lines)[RUX_COLUMNS], u8* lineCount, u8* longest);
 void RuxTypeTextInBox(_RUX_BOX* box, const char* format, ...) __attribute__((format(printf, 2, 3)));
 OXA_STATUS RuxDrawMenuItemDescriptionBox(const char* text);
@@ -392,7 +392,7 @@ void _RuxMessageBoxEscAction(_RUX_CONTROL* control);
 typedef void (*RUX_SELECTION_TRIGGER)(OXA_UPTR context, u8 index);
 
 struct _RUX_SELECTION_ITEM {
-    _RUX_CONTROL* Control;  // label, hot key and index (Value); links chain the items
+    _RUX_CONTROL* Control;      // label, hot key and index (Value); links chain the items
     char* ExtendedDescription;  // NULL: none
     _RUX_SELECTION_ITEM* Next;
     u8 HotKey;
@@ -434,7 +434,7 @@ struct _RUX_SELECTION_SCREEN {
 };
 
 struct _RUX_MENU_ITEM {
-    u32 HotKey;  // the key in the low byte
+    u32 HotKey;        // the key in the low byte
     const char* Text;  // "End" ends the table
     const char* Description;
 };
@@ -450,8 +450,8 @@ _RUX_SELECTION_ITEM* RuxGetSelectionScreenItem(_RUX_SELECTION_SCREEN* screen, u8
 OXA_STATUS RuxGetSelectionItemDescription(_RUX_SELECTION_SCREEN* screen, u8 index, char* label);
 OXA_STATUS RuxSetSelectionItemExtendedDescription(_RUX_SELECTION_SCREEN* screen, u8 index, const char* text);
 OXA_STATUS RuxSetSelectionScreenTitle(_RUX_SELECTION_SCREEN* screen, const char* text);
-OXA_STATUS RuxSetSelectionScreenAppearance(_RUX_SELECTION_SCREEN* screen, u8 fullScreen, u8 useScheme,
-                                           u32 background, u32 foreground);
+OXA_STATUS RuxSetSelectionScreenAppearance(_RUX_SELECTION_SCREEN* screen, u8 fullScreen, u8 useScheme, u32 background,
+                                           u32 foreground);
 OXA_STATUS RuxEnableSelectionHotKeys(_RUX_SELECTION_SCREEN* screen, u32 on);
 OXA_STATUS RuxEnableSelectionScreenBorder(_RUX_SELECTION_SCREEN* screen, u32 on, i32 foreground, i32 background);
 OXA_STATUS RuxEnableSelectionScreenPanel(_RUX_SELECTION_SCREEN* screen, u32 on, i32 foreground, i32 background);
@@ -576,7 +576,7 @@ struct _RUX_REGISTER_ITEM {
     _RUX_LABEL Offset;  // the offset in decimal
     u32 Page;           // PHY or analog page of an item of a multiple table
     u8 BitStart;
-    u8 BitCount;        // 0: the whole register
+    u8 BitCount;         // 0: the whole register
     _RUX_CONTROL Value;  // tag: offset; user data: the item; user word: the adapter
     u32 Kind;
     _RUX_REGISTER_ITEM* Next;
@@ -674,8 +674,8 @@ OXA_STATUS RuxShowMacRegisterScreen(OXA_ADAPTER_HANDLE adapter, _RUX_REGISTER_DE
                                     const char* title);
 OXA_STATUS RuxShowMacRegisterScreenReadOnly(OXA_ADAPTER_HANDLE adapter, _RUX_REGISTER_DEFINITION* definitions,
                                             u32 count, const char* title);
-OXA_STATUS RuxShowIndexedMacRegisterScreen(OXA_ADAPTER_HANDLE adapter, _RUX_REGISTER_DEFINITION* definitions,
-                                           u32 count, const char* title);
+OXA_STATUS RuxShowIndexedMacRegisterScreen(OXA_ADAPTER_HANDLE adapter, _RUX_REGISTER_DEFINITION* definitions, u32 count,
+                                           const char* title);
 OXA_STATUS RuxShowIndexedMacRegisterScreenReadOnly(OXA_ADAPTER_HANDLE adapter, _RUX_REGISTER_DEFINITION* definitions,
                                                    u32 count, const char* title);
 OXA_STATUS RuxShowPhyRegisterScreen(OXA_ADAPTER_HANDLE adapter, const u32* registers, u32 count, const char* title);
@@ -706,13 +706,12 @@ typedef u32 _RUX_BUFFER_FORMAT;  // bits 0-4 label digits, 5-6 label mode, 7 col
 extern _RUX_CONTROL* Global_RuxBufferScreen_Control;
 OXA_STATUS _RuxShowMemoryBufferXXScreen(void* buffer, u32 count, u32 first, _RUX_SCREEN_ACTION* action, u32 rows,
                                         u8 readOnly, const char* title, u32 bits, u32 format, u8* changed);
-#define RUX_MEMORY_SCREEN(bits)                                                                                  \
-    OXA_STATUS RuxShowMemoryBuffer##bits##Screen(void* buffer, u32 count, u32 first, u32 rows, u8 readOnly,     \
+#define RUX_MEMORY_SCREEN(bits)                                                                                     \
+    OXA_STATUS RuxShowMemoryBuffer##bits##Screen(void* buffer, u32 count, u32 first, u32 rows, u8 readOnly,         \
                                                  const char* title, const _RUX_BUFFER_FORMAT* format, u8* changed); \
-    OXA_STATUS RuxShowMemoryBuffer##bits##ScreenWithAction(void* buffer, u32 count, u32 first,                 \
-                                                           _RUX_SCREEN_ACTION* action, u32 rows, u8 readOnly,   \
-                                                           const char* title, const _RUX_BUFFER_FORMAT* format, \
-                                                           u8* changed);
+    OXA_STATUS RuxShowMemoryBuffer##bits##ScreenWithAction(                                                         \
+        void* buffer, u32 count, u32 first, _RUX_SCREEN_ACTION* action, u32 rows, u8 readOnly, const char* title,   \
+        const _RUX_BUFFER_FORMAT* format, u8* changed);
 RUX_MEMORY_SCREEN(8)
 RUX_MEMORY_SCREEN(16)
 RUX_MEMORY_SCREEN(32)

@@ -44,20 +44,42 @@ const _RUX_BUTTON kRetry = {"  RETRY   ", RUX_RESPONSE_RETRY};
 u32 _RuxButtonsOf(i32 choices, const _RUX_BUTTON** buttons) {
     switch (choices) {
     case RUX_MB_OK_CANCEL:
-    case RUX_MB_INPUT: buttons[0] = &kOk; buttons[1] = &kCancel; return 2;
-    case RUX_MB_YES_NO: buttons[0] = &kYes; buttons[1] = &kNo; return 2;
-    case RUX_MB_YES_NO_CANCEL: buttons[0] = &kYes; buttons[1] = &kNo; buttons[2] = &kCancel; return 3;
-    case RUX_MB_ABORT_RETRY: buttons[0] = &kAbort; buttons[1] = &kRetry; return 2;
-    case RUX_MB_ABORT_RETRY_CANCEL: buttons[0] = &kAbort; buttons[1] = &kRetry; buttons[2] = &kCancel; return 3;
-    default: buttons[0] = &kOk; return 1;
+    case RUX_MB_INPUT:
+        buttons[0] = &kOk;
+        buttons[1] = &kCancel;
+        return 2;
+    case RUX_MB_YES_NO:
+        buttons[0] = &kYes;
+        buttons[1] = &kNo;
+        return 2;
+    case RUX_MB_YES_NO_CANCEL:
+        buttons[0] = &kYes;
+        buttons[1] = &kNo;
+        buttons[2] = &kCancel;
+        return 3;
+    case RUX_MB_ABORT_RETRY:
+        buttons[0] = &kAbort;
+        buttons[1] = &kRetry;
+        return 2;
+    case RUX_MB_ABORT_RETRY_CANCEL:
+        buttons[0] = &kAbort;
+        buttons[1] = &kRetry;
+        buttons[2] = &kCancel;
+        return 3;
+    default:
+        buttons[0] = &kOk;
+        return 1;
     }
 }
 
 u32 _RuxStyleColour(i32 style) {
     switch (style) {
-    case RUX_MB_STYLE_ERROR: return 4;
-    case RUX_MB_STYLE_BROWN: return 6;
-    default: return RuxGetColorSchemeBackground();
+    case RUX_MB_STYLE_ERROR:
+        return 4;
+    case RUX_MB_STYLE_BROWN:
+        return 6;
+    default:
+        return RuxGetColorSchemeBackground();
     }
 }
 
@@ -142,7 +164,7 @@ u32 _RuxShowMessageChoices(i32 choices, u8 row, u8 column, u8 width, u32 foregro
 }
 
 u32 _RuxDrawMessageBox(const char* text, i32 choices, i32 style, u8 input, char* reply) {
-    char (*lines)[RUX_COLUMNS] = static_cast<char (*)[RUX_COLUMNS]>(_RuxAllocateMemory(RUX_MAX_ROWS * RUX_COLUMNS));
+    char(*lines)[RUX_COLUMNS] = static_cast<char(*)[RUX_COLUMNS]>(_RuxAllocateMemory(RUX_MAX_ROWS * RUX_COLUMNS));
     if (lines == nullptr) {
         Global_Response = RUX_RESPONSE_CANCEL;
         return Global_Response;
@@ -255,7 +277,7 @@ OXA_STATUS RuxShowEventBox(const char* text, u8 row, u8 column, i32 foreground, 
         return 1;
     }
     RuxSaveScreen(Global_EventBoxScreen);
-    char (*lines)[RUX_COLUMNS] = static_cast<char (*)[RUX_COLUMNS]>(_RuxAllocateMemory(RUX_MAX_ROWS * RUX_COLUMNS));
+    char(*lines)[RUX_COLUMNS] = static_cast<char(*)[RUX_COLUMNS]>(_RuxAllocateMemory(RUX_MAX_ROWS * RUX_COLUMNS));
     if (lines == nullptr) {
         return OXA_SUCCESS;
     }
@@ -299,7 +321,8 @@ OXA_STATUS RuxShowEventBox(const char* text, u8 row, u8 column, i32 foreground, 
     box.RightColumn = static_cast<u8>(right);
     box.Fill = 1;
     box.FillColor = fill;
-    box.BorderColors = Global_CurrentColorScheme != nullptr && Global_CurrentColorScheme->BoxBorderOn ? border : nullptr;
+    box.BorderColors =
+        Global_CurrentColorScheme != nullptr && Global_CurrentColorScheme->BoxBorderOn ? border : nullptr;
     box.PanelColor = panels ? &panel : nullptr;
     RuxDrawBox(&box);
     RuxSetForegroundColor(textForeground);

@@ -1,7 +1,7 @@
 // Cell editing of the memory buffer screens, shared with the page and
 // offset fields of the single-register screens.
-#include "textui/src/rux.h"
 #include "textui/src/linux/ruxlinux_i.h"
+#include "textui/src/rux.h"
 #include "textui/src/ruxhelper_i.h"
 
 #include "access/src/oxacodes.h"
@@ -30,11 +30,20 @@ void _RuxBufScreenHexEditControlPopUp(_RUX_CONTROL* control) {
             Global_RuxBufferCellEdited = 1;
             const u64 value = _RuxAsciiToHex(control->Text);
             switch (control->Width) {
-            case 2: *static_cast<u8*>(control->UserData) = static_cast<u8>(value); break;
-            case 4: *static_cast<u16*>(control->UserData) = static_cast<u16>(value); break;
-            case 8: *static_cast<u32*>(control->UserData) = static_cast<u32>(value); break;
-            case 16: *static_cast<u64*>(control->UserData) = value; break;
-            default: break;
+            case 2:
+                *static_cast<u8*>(control->UserData) = static_cast<u8>(value);
+                break;
+            case 4:
+                *static_cast<u16*>(control->UserData) = static_cast<u16>(value);
+                break;
+            case 8:
+                *static_cast<u32*>(control->UserData) = static_cast<u32>(value);
+                break;
+            case 16:
+                *static_cast<u64*>(control->UserData) = value;
+                break;
+            default:
+                break;
             }
         }
     }
@@ -78,11 +87,21 @@ struct _RUX_BUFFER_SCREEN {
     u8 ReadOnly;
 };
 
-void _RuxBufScreenF5KeyAction(_RUX_CONTROL*) { Global_RuxHelperGlobalAction = RUX_BUF_F5; }
-void _RuxBufScreenF6KeyAction(_RUX_CONTROL*) { Global_RuxHelperGlobalAction = RUX_BUF_F6; }
-void _RuxBufScreenF7KeyAction(_RUX_CONTROL*) { Global_RuxHelperGlobalAction = RUX_BUF_F7; }
-void _RuxBufScreenF9KeyAction(_RUX_CONTROL*) { Global_RuxHelperGlobalAction = RUX_BUF_PGDN; }
-void _RuxBufScreenF10KeyAction(_RUX_CONTROL*) { Global_RuxHelperGlobalAction = RUX_BUF_PGUP; }
+void _RuxBufScreenF5KeyAction(_RUX_CONTROL*) {
+    Global_RuxHelperGlobalAction = RUX_BUF_F5;
+}
+void _RuxBufScreenF6KeyAction(_RUX_CONTROL*) {
+    Global_RuxHelperGlobalAction = RUX_BUF_F6;
+}
+void _RuxBufScreenF7KeyAction(_RUX_CONTROL*) {
+    Global_RuxHelperGlobalAction = RUX_BUF_F7;
+}
+void _RuxBufScreenF9KeyAction(_RUX_CONTROL*) {
+    Global_RuxHelperGlobalAction = RUX_BUF_PGDN;
+}
+void _RuxBufScreenF10KeyAction(_RUX_CONTROL*) {
+    Global_RuxHelperGlobalAction = RUX_BUF_PGUP;
+}
 void _RuxBufScreenControlFuncKeyAction(_RUX_CONTROL*, u32 editResult) {
     Global_RuxHelperGlobalAction = 0xF100u + editResult;
 }
@@ -95,18 +114,28 @@ void _RuxBufScreenCallbackKeyAction(_RUX_CONTROL* control) {
 
 u64 _RuxReadElement(const u8* address, u32 size) {
     switch (size) {
-    case 1: return *address;
-    case 2: return *reinterpret_cast<const u16*>(address);
-    case 4: return *reinterpret_cast<const u32*>(address);
-    default: return *reinterpret_cast<const u64*>(address);
+    case 1:
+        return *address;
+    case 2:
+        return *reinterpret_cast<const u16*>(address);
+    case 4:
+        return *reinterpret_cast<const u32*>(address);
+    default:
+        return *reinterpret_cast<const u64*>(address);
     }
 }
 
 void _RuxElementText(char* out, size_t length, u64 value, u32 size) {
     switch (size) {
-    case 1: snprintf(out, length, "%-2.2X", static_cast<u32>(value)); break;
-    case 2: snprintf(out, length, "%-4.4X", static_cast<u32>(value)); break;
-    case 4: snprintf(out, length, "%-8.8X", static_cast<u32>(value)); break;
+    case 1:
+        snprintf(out, length, "%-2.2X", static_cast<u32>(value));
+        break;
+    case 2:
+        snprintf(out, length, "%-4.4X", static_cast<u32>(value));
+        break;
+    case 4:
+        snprintf(out, length, "%-8.8X", static_cast<u32>(value));
+        break;
     default: {
         char digits[17];
         _RuxU64ToHexString(digits, value);
@@ -190,7 +219,8 @@ void _RuxShowRawBufferPage(_RUX_BUFFER_SCREEN* s) {
             cell->Escape = _RuxBufScreenControlEscapeAction;
             cell->FunctionKey = _RuxBufScreenControlFuncKeyAction;
             cell->Action = s->ReadOnly ? _RuxBufferScreenNoOp : _RuxBufScreenHexEditControlPopUp;
-            _RuxElementText(cell->Text, sizeof(cell->Text), _RuxReadElement(s->Buffer + static_cast<size_t>(e) * s->Size, s->Size), s->Size);
+            _RuxElementText(cell->Text, sizeof(cell->Text),
+                            _RuxReadElement(s->Buffer + static_cast<size_t>(e) * s->Size, s->Size), s->Size);
             s->Cells[r][c] = cell;
         }
     }
@@ -262,8 +292,9 @@ u8 _RuxBufferScreenCheckForChanges(_RUX_BUFFER_SCREEN* s) {
 void _RuxBufferScreenSaveToFile(_RUX_BUFFER_SCREEN* s) {
     RuxSaveScreen(Global_RuxBufferScreenSnapshot);
     char name[80];
-    snprintf(name, sizeof(name), "%s",
-             RuxInputBox("              Enter Legal File Name for this OS              ", nullptr, RUX_MB_STYLE_NORMAL));
+    snprintf(
+        name, sizeof(name), "%s",
+        RuxInputBox("              Enter Legal File Name for this OS              ", nullptr, RUX_MB_STYLE_NORMAL));
     RuxRestoreScreen(Global_RuxBufferScreenSnapshot);
     if (name[0] == '\0') {
         return;
@@ -281,10 +312,18 @@ void _RuxBufferScreenSaveToFile(_RUX_BUFFER_SCREEN* s) {
             char text[24];
             const u64 value = _RuxReadElement(s->Buffer + static_cast<size_t>(e) * s->Size, s->Size);
             switch (s->Size) {
-            case 1: snprintf(text, sizeof(text), "%2.2X", static_cast<u32>(value)); break;
-            case 2: snprintf(text, sizeof(text), "%4.4X", static_cast<u32>(value)); break;
-            case 4: snprintf(text, sizeof(text), "%8.8X", static_cast<u32>(value)); break;
-            default: _RuxU64ToHexString(text, value); break;
+            case 1:
+                snprintf(text, sizeof(text), "%2.2X", static_cast<u32>(value));
+                break;
+            case 2:
+                snprintf(text, sizeof(text), "%4.4X", static_cast<u32>(value));
+                break;
+            case 4:
+                snprintf(text, sizeof(text), "%8.8X", static_cast<u32>(value));
+                break;
+            default:
+                _RuxU64ToHexString(text, value);
+                break;
             }
             fprintf(file, c == 0 ? "%s" : " %s", text);
         }
@@ -332,7 +371,8 @@ void _RuxManageBufferScreenControls(_RUX_BUFFER_SCREEN* s) {
             return;
         } else if (action == RUX_BUF_F7) {
             _RuxBufferScreenSaveToFile(s);
-        } else if ((action == RUX_BUF_F9 || action == RUX_BUF_F10 || action == RUX_BUF_PGDN || action == RUX_BUF_PGUP) &&
+        } else if ((action == RUX_BUF_F9 || action == RUX_BUF_F10 || action == RUX_BUF_PGDN ||
+                    action == RUX_BUF_PGUP) &&
                    s->Paged) {
             if (action == RUX_BUF_PGDN) {
                 Global_RuxBufferScreen_Control = &s->PgDn;
@@ -402,7 +442,8 @@ OXA_STATUS _RuxShowMemoryBufferXXScreen(void* buffer, u32 count, u32 first, _RUX
     }
     _RUX_BUFFER_SCREEN* s = static_cast<_RUX_BUFFER_SCREEN*>(_RuxAllocateMemory(sizeof(_RUX_BUFFER_SCREEN)));
     u8* copy = static_cast<u8*>(_RuxAllocateMemory(static_cast<size_t>(count) * size));
-    _RUX_CONTROL* cells = static_cast<_RUX_CONTROL*>(_RuxAllocateMemory(static_cast<size_t>(shown + 1) * p * sizeof(_RUX_CONTROL)));
+    _RUX_CONTROL* cells =
+        static_cast<_RUX_CONTROL*>(_RuxAllocateMemory(static_cast<size_t>(shown + 1) * p * sizeof(_RUX_CONTROL)));
     if (s == nullptr || copy == nullptr || cells == nullptr || buffer == nullptr || p > RUX_COLUMNS) {
         _RuxFreeMemory(s);
         _RuxFreeMemory(copy);
@@ -487,10 +528,12 @@ OXA_STATUS _RuxShowMemoryBufferXXScreen(void* buffer, u32 count, u32 first, _RUX
     RuxSetForegroundColor(RuxGetColorSchemeForeground());
     RuxSetBackgroundColor(RuxGetColorSchemeBackground());
     RuxPrintTextAt(static_cast<u8>(bottom - 3), static_cast<u8>(l + 2), "[F5] - Refresh Screen  [ESC] - Exit No Save");
-    RuxPrintTextAt(static_cast<u8>(bottom - 2), static_cast<u8>(l + 2), "%s",
-                   readOnly ? "                       [F7] - Save to File" : "[F6] - Commit and Exit [F7] - Save to File");
+    RuxPrintTextAt(
+        static_cast<u8>(bottom - 2), static_cast<u8>(l + 2), "%s",
+        readOnly ? "                       [F7] - Save to File" : "[F6] - Commit and Exit [F7] - Save to File");
     if (action != nullptr) {
-        RuxPrintTextAt(static_cast<u8>(bottom - 3), static_cast<u8>(l + 50), "%s %s", action->Label, action->Description);
+        RuxPrintTextAt(static_cast<u8>(bottom - 3), static_cast<u8>(l + 50), "%s %s", action->Label,
+                       action->Description);
     }
     if (paged) {
         RuxPrintTextAt(static_cast<u8>(bottom - 1), static_cast<u8>(l + 2), "[PGDN] - Page Down     [PGUP] - Page Up");
@@ -520,18 +563,17 @@ OXA_STATUS _RuxShowMemoryBufferXXScreen(void* buffer, u32 count, u32 first, _RUX
     return OXA_SUCCESS;
 }
 
-#define RUX_MEMORY_SCREEN(bits)                                                                                  \
-    OXA_STATUS RuxShowMemoryBuffer##bits##Screen(void* buffer, u32 count, u32 first, u32 rows, u8 readOnly,     \
+#define RUX_MEMORY_SCREEN(bits)                                                                                      \
+    OXA_STATUS RuxShowMemoryBuffer##bits##Screen(void* buffer, u32 count, u32 first, u32 rows, u8 readOnly,          \
                                                  const char* title, const _RUX_BUFFER_FORMAT* format, u8* changed) { \
-        return _RuxShowMemoryBufferXXScreen(buffer, count, first, nullptr, rows, readOnly, title, bits,         \
-                                            format != nullptr ? *format : 0, changed);                          \
-    }                                                                                                            \
-    OXA_STATUS RuxShowMemoryBuffer##bits##ScreenWithAction(void* buffer, u32 count, u32 first,                 \
-                                                           _RUX_SCREEN_ACTION* action, u32 rows, u8 readOnly,   \
-                                                           const char* title, const _RUX_BUFFER_FORMAT* format, \
-                                                           u8* changed) {                                       \
-        return _RuxShowMemoryBufferXXScreen(buffer, count, first, action, rows, readOnly, title, bits,          \
-                                            format != nullptr ? *format : 0, changed);                          \
+        return _RuxShowMemoryBufferXXScreen(buffer, count, first, nullptr, rows, readOnly, title, bits,              \
+                                            format != nullptr ? *format : 0, changed);                               \
+    }                                                                                                                \
+    OXA_STATUS RuxShowMemoryBuffer##bits##ScreenWithAction(                                                          \
+        void* buffer, u32 count, u32 first, _RUX_SCREEN_ACTION* action, u32 rows, u8 readOnly, const char* title,    \
+        const _RUX_BUFFER_FORMAT* format, u8* changed) {                                                             \
+        return _RuxShowMemoryBufferXXScreen(buffer, count, first, action, rows, readOnly, title, bits,               \
+                                            format != nullptr ? *format : 0, changed);                               \
     }
 RUX_MEMORY_SCREEN(8)
 RUX_MEMORY_SCREEN(16)
@@ -555,8 +597,9 @@ void RuxDisplayPciRawRegistersScreen(const OXA_DEVICE_LOCATION* location, u8 rea
     OxaGetPciDeviceInformation(w.Word[0], w.Word[1], w.Word[2], w.Word[3], reinterpret_cast<PCI_DEVICE*>(header), 64);
     memcpy(copy, header, 256);
     u8 changed = 0;
-    const OXA_STATUS status = _RuxShowMemoryBufferXXScreen(header, 64, 0, nullptr, 16, readOnly, "PCI Raw Register Display",
-                                                           32, RUX_BUFFER_FORMAT(8, 0, 0, 4, 1), &changed);
+    const OXA_STATUS status =
+        _RuxShowMemoryBufferXXScreen(header, 64, 0, nullptr, 16, readOnly, "PCI Raw Register Display", 32,
+                                     RUX_BUFFER_FORMAT(8, 0, 0, 4, 1), &changed);
     if (status != OXA_SUCCESS) {
         RuxMessageBox("Error attempting to show the PCI Raw Registers", RUX_MB_OK, RUX_MB_STYLE_NORMAL);
     } else if (changed) {
@@ -576,8 +619,8 @@ void RuxDisplayPciExRawRegistersScreen(const OXA_DEVICE_LOCATION* location, u8 r
     }
     const OXA_STATUS capability = OxaIsPciExAdapter(location);
     if (capability == OxaMakeCode(OXA_SEVERITY_ERROR, 10, 0x4008, "PCI Capability not found")) {
-        RuxMessageBox("Warning: This Adapter does not contain PCI-Express capability, possibly a PCI adapter", RUX_MB_OK,
-                      RUX_MB_STYLE_NORMAL);
+        RuxMessageBox("Warning: This Adapter does not contain PCI-Express capability, possibly a PCI adapter",
+                      RUX_MB_OK, RUX_MB_STYLE_NORMAL);
     } else if (capability == OxaMakeCode(OXA_SEVERITY_ERROR, 10, 0x1002, "ACPI BIOS Table was not found")) {
         RuxMessageBox("This System does not support OS independent memory mapping for PCI Express", RUX_MB_OK,
                       RUX_MB_STYLE_NORMAL);
@@ -597,8 +640,9 @@ void RuxDisplayPciExRawRegistersScreen(const OXA_DEVICE_LOCATION* location, u8 r
     OxaReadPciExConfigspace(w.Word[0], w.Word[1], w.Word[2], w.Word[3], 0, 4096, space);
     memcpy(copy, space, 4096);
     u8 changed = 0;
-    const OXA_STATUS status = _RuxShowMemoryBufferXXScreen(space, 1024, 0, nullptr, 16, readOnly, "PCI Express Raw Display",
-                                                           32, RUX_BUFFER_FORMAT(4, 0, 1, 4, 1), &changed);
+    const OXA_STATUS status =
+        _RuxShowMemoryBufferXXScreen(space, 1024, 0, nullptr, 16, readOnly, "PCI Express Raw Display", 32,
+                                     RUX_BUFFER_FORMAT(4, 0, 1, 4, 1), &changed);
     if (status != OXA_SUCCESS) {
         RuxMessageBox("Error attempting to show the PCI Express Registers", RUX_MB_OK, RUX_MB_STYLE_NORMAL);
     } else if (changed) {

@@ -311,8 +311,7 @@ static OXA_STATUS _RuxParseParamPlusHexvalOptions(RUX_PARAM_ENTRY* row, u32* tok
     return _RuxParseNumberOption(row, tokenIndex, FALSE);
 }
 
-static OXA_STATUS _RuxParseParamPlusStringOptions(const RUX_PARAM_ENTRY* table, RUX_PARAM_ENTRY* row,
-                                                  u32* tokenIndex) {
+static OXA_STATUS _RuxParseParamPlusStringOptions(const RUX_PARAM_ENTRY* table, RUX_PARAM_ENTRY* row, u32* tokenIndex) {
     row->Maximum = 0;
     const u32 at = *tokenIndex + 1;
     *tokenIndex = at;
@@ -477,8 +476,7 @@ OXA_STATUS RuxParseCommandLine(int argc, const char* const* argv, RUX_PARAM_ENTR
         status = _RuxCheckTableForErrors(table, &Global_LastErrorTableIndex);
     }
     if (status == OXA_SUCCESS && Global_Tokens[1][0] != '\0') {
-        status = _RuxParseCommandLine(table, &Global_LastErrorTableIndex, &Global_LastErrorDuplicateIndex,
-                                      &errorToken);
+        status = _RuxParseCommandLine(table, &Global_LastErrorTableIndex, &Global_LastErrorDuplicateIndex, &errorToken);
     }
     // An error at the end of the line points at the last real token.
     if (errorToken != 0 && errorToken < RUX_MAX_TOKENS && Global_Tokens[errorToken][0] == '\0') {

@@ -19,16 +19,16 @@
 
 // What follows an option (the kind field of a row).
 enum _RUX_PARAM_TYPE : u32 {
-    RUX_PARAM_END = 0,            // ends the table
-    RUX_PARAM_ONLY = 1,           // no value
-    RUX_PARAM_PLUS_UINT = 2,      // one unsigned value: decimal digits, or hex text with or without "0x"
-    RUX_PARAM_PLUS_HEXVAL = 3,    // one hex value, "0x" optional
-    RUX_PARAM_PLUS_STRING = 4,    // one text value
-    RUX_PARAM_VALUE_LIST = 5,     // a list of values, the i-th typed by the i-th sub-table row
-    RUX_PARAM_KEYWORD_LIST = 6,   // a list of keywords, each the name of a sub-table row
-    RUX_VALUE_UINT = 7,           // sub-table row of a value list: decimal digits only
-    RUX_VALUE_HEXVAL = 8,         // sub-table row of a value list: hex value
-    RUX_VALUE_STRING = 9,         // sub-table row of a value list: text
+    RUX_PARAM_END = 0,           // ends the table
+    RUX_PARAM_ONLY = 1,          // no value
+    RUX_PARAM_PLUS_UINT = 2,     // one unsigned value: decimal digits, or hex text with or without "0x"
+    RUX_PARAM_PLUS_HEXVAL = 3,   // one hex value, "0x" optional
+    RUX_PARAM_PLUS_STRING = 4,   // one text value
+    RUX_PARAM_VALUE_LIST = 5,    // a list of values, the i-th typed by the i-th sub-table row
+    RUX_PARAM_KEYWORD_LIST = 6,  // a list of keywords, each the name of a sub-table row
+    RUX_VALUE_UINT = 7,          // sub-table row of a value list: decimal digits only
+    RUX_VALUE_HEXVAL = 8,        // sub-table row of a value list: hex value
+    RUX_VALUE_STRING = 9,        // sub-table row of a value list: text
     // One text value that names a file. As RUX_PARAM_PLUS_STRING, except
     // that a value starting with '/' is taken as an absolute path unless it
     // is the name of a row of the table.
@@ -42,7 +42,7 @@ struct _RUX_PARAM_ENTRY {
     // Option name without its dash, matched without regard to case;
     // non-empty and without any of "=-,/".
     const char* Name;
-    u32 Kind;    // _RUX_PARAM_TYPE; 0 ends the table
+    u32 Kind;  // _RUX_PARAM_TYPE; 0 ends the table
     // 0 before parsing; 1 when the option was given and parsed; the status
     // of the parse error when parsing stopped on this row.
     u32 Status;

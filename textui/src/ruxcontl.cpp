@@ -1,6 +1,6 @@
 // The line editor and the controls with their focus loop.
-#include "textui/src/rux.h"
 #include "textui/src/linux/ruxlinux_i.h"
+#include "textui/src/rux.h"
 #include "textui/src/ruxhelper_i.h"
 
 #include <cstring>
@@ -14,10 +14,14 @@ static u8 _RuxIsGraphics(void) {
 static u8 _RuxModeAccepts(i32 mode, u8 c) {
     const u8 digit = c >= '0' && c <= '9';
     switch (mode) {
-    case RUX_INPUT_DECIMAL: return digit;
-    case RUX_INPUT_DOTTED: return digit || c == '.';
-    case RUX_INPUT_HEX: return digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    default: return 1;
+    case RUX_INPUT_DECIMAL:
+        return digit;
+    case RUX_INPUT_DOTTED:
+        return digit || c == '.';
+    case RUX_INPUT_HEX:
+        return digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    default:
+        return 1;
     }
 }
 
@@ -25,10 +29,14 @@ static u8 _RuxModeAccepts(i32 mode, u8 c) {
 // not. Right and Left are handled by the caller.
 static u32 _RuxLeavingKey(const _RUX_KEY* key) {
     switch (key->Code) {
-    case RUX_KEY_ENTER: return RUX_EDIT_ENTER;
-    case RUX_KEY_TAB: return RUX_EDIT_TAB;
-    case RUX_KEY_ESC: return RUX_EDIT_ESCAPE;
-    default: break;
+    case RUX_KEY_ENTER:
+        return RUX_EDIT_ENTER;
+    case RUX_KEY_TAB:
+        return RUX_EDIT_TAB;
+    case RUX_KEY_ESC:
+        return RUX_EDIT_ESCAPE;
+    default:
+        break;
     }
     if (key->AsciiFlag != 0) {
         return 0xFF;
@@ -37,15 +45,24 @@ static u32 _RuxLeavingKey(const _RUX_KEY* key) {
         return static_cast<u32>(key->Code - 52);
     }
     switch (key->Code) {
-    case RUX_KEY_UP: return RUX_EDIT_UP;
-    case RUX_KEY_DOWN: return RUX_EDIT_DOWN;
-    case RUX_KEY_HOME: return RUX_EDIT_HOME;
-    case RUX_KEY_END: return RUX_EDIT_END;
-    case RUX_KEY_PGDN: return RUX_EDIT_PAGE_DOWN;
-    case RUX_KEY_PGUP: return RUX_EDIT_PAGE_UP;
-    case RUX_KEY_DELETE: return RUX_EDIT_DELETE;
-    case RUX_KEY_INSERT: return RUX_EDIT_INSERT;
-    default: return 0xFF;
+    case RUX_KEY_UP:
+        return RUX_EDIT_UP;
+    case RUX_KEY_DOWN:
+        return RUX_EDIT_DOWN;
+    case RUX_KEY_HOME:
+        return RUX_EDIT_HOME;
+    case RUX_KEY_END:
+        return RUX_EDIT_END;
+    case RUX_KEY_PGDN:
+        return RUX_EDIT_PAGE_DOWN;
+    case RUX_KEY_PGUP:
+        return RUX_EDIT_PAGE_UP;
+    case RUX_KEY_DELETE:
+        return RUX_EDIT_DELETE;
+    case RUX_KEY_INSERT:
+        return RUX_EDIT_INSERT;
+    default:
+        return 0xFF;
     }
 }
 
@@ -224,14 +241,38 @@ static void _RuxShowControlText(const _RUX_CONTROL* control, const char* text, u
 
 static void _RuxEditorMode(u32 type, i32* mode, u8* inlineCursor) {
     switch (type) {
-    case RUX_CONTROL_HEX_INLINE: *mode = RUX_INPUT_HEX; *inlineCursor = 1; return;
-    case RUX_CONTROL_HEX: *mode = RUX_INPUT_HEX; *inlineCursor = 0; return;
-    case RUX_CONTROL_TEXT_INLINE: *mode = RUX_INPUT_ANY; *inlineCursor = 1; return;
-    case RUX_CONTROL_DECIMAL: *mode = RUX_INPUT_DECIMAL; *inlineCursor = 0; return;
-    case RUX_CONTROL_DECIMAL_INLINE: *mode = RUX_INPUT_DECIMAL; *inlineCursor = 1; return;
-    case RUX_CONTROL_STRING: *mode = RUX_INPUT_STRING; *inlineCursor = 0; return;
-    case RUX_CONTROL_STRING_INLINE: *mode = RUX_INPUT_STRING; *inlineCursor = 1; return;
-    default: *mode = RUX_INPUT_ANY; *inlineCursor = 0; return;
+    case RUX_CONTROL_HEX_INLINE:
+        *mode = RUX_INPUT_HEX;
+        *inlineCursor = 1;
+        return;
+    case RUX_CONTROL_HEX:
+        *mode = RUX_INPUT_HEX;
+        *inlineCursor = 0;
+        return;
+    case RUX_CONTROL_TEXT_INLINE:
+        *mode = RUX_INPUT_ANY;
+        *inlineCursor = 1;
+        return;
+    case RUX_CONTROL_DECIMAL:
+        *mode = RUX_INPUT_DECIMAL;
+        *inlineCursor = 0;
+        return;
+    case RUX_CONTROL_DECIMAL_INLINE:
+        *mode = RUX_INPUT_DECIMAL;
+        *inlineCursor = 1;
+        return;
+    case RUX_CONTROL_STRING:
+        *mode = RUX_INPUT_STRING;
+        *inlineCursor = 0;
+        return;
+    case RUX_CONTROL_STRING_INLINE:
+        *mode = RUX_INPUT_STRING;
+        *inlineCursor = 1;
+        return;
+    default:
+        *mode = RUX_INPUT_ANY;
+        *inlineCursor = 0;
+        return;
     }
 }
 
@@ -243,8 +284,7 @@ u32 _RuxEditGotFocus(_RUX_CONTROL* control) {
     const u32 savedBackground = Global_CurrentBackgroundColor;
     Global_CurrentCursor = 1;
     // The focus colours stay current, so the editor echoes in them.
-    _RuxShowControlText(control, control->Text, control->Width, control->FocusForeground, control->FocusBackground,
-                        0);
+    _RuxShowControlText(control, control->Text, control->Width, control->FocusForeground, control->FocusBackground, 0);
     control->HasFocus = 1;
     char copy[80];
     memcpy(copy, control->Text, sizeof(copy));
@@ -318,9 +358,12 @@ u32 _RuxSelectableGotFocus(_RUX_CONTROL* control) {
                 return RUX_EDIT_UP;
             }
             break;
-        case RUX_KEY_ESC: return RUX_EDIT_ESCAPE;
-        case RUX_KEY_PGDN: return RUX_EDIT_PAGE_DOWN;
-        case RUX_KEY_PGUP: return RUX_EDIT_PAGE_UP;
+        case RUX_KEY_ESC:
+            return RUX_EDIT_ESCAPE;
+        case RUX_KEY_PGDN:
+            return RUX_EDIT_PAGE_DOWN;
+        case RUX_KEY_PGUP:
+            return RUX_EDIT_PAGE_UP;
         default:
             if (key.Code >= RUX_KEY_F1 && key.Code <= RUX_KEY_F10) {
                 return static_cast<u32>(key.Code - 52);
@@ -382,11 +425,20 @@ void RuxGotFocus(_RUX_CONTROL* control) {
         const u32 result =
             control->Type == RUX_CONTROL_SELECTABLE ? _RuxSelectableGotFocus(control) : _RuxEditGotFocus(control);
         switch (result) {
-        case RUX_EDIT_DOWN: control = _RuxMove(control, control->Down); continue;
-        case RUX_EDIT_UP: control = _RuxMove(control, control->Up); continue;
-        case RUX_EDIT_LEFT: control = _RuxMove(control, control->Left); continue;
-        case RUX_EDIT_RIGHT: control = _RuxMove(control, control->Right); continue;
-        default: break;
+        case RUX_EDIT_DOWN:
+            control = _RuxMove(control, control->Down);
+            continue;
+        case RUX_EDIT_UP:
+            control = _RuxMove(control, control->Up);
+            continue;
+        case RUX_EDIT_LEFT:
+            control = _RuxMove(control, control->Left);
+            continue;
+        case RUX_EDIT_RIGHT:
+            control = _RuxMove(control, control->Right);
+            continue;
+        default:
+            break;
         }
         const u8 functionKey = (result >= RUX_EDIT_F1 && result <= RUX_EDIT_F10);
         if (control->Type == RUX_CONTROL_SELECTABLE) {
@@ -451,8 +503,7 @@ void RuxDrawEditControl(_RUX_CONTROL* control) {
         return;
     }
     Global_CurrentCursor = 1;
-    _RuxShowControlText(control, control->Text, control->Width, control->NormalForeground,
-                        control->NormalBackground);
+    _RuxShowControlText(control, control->Text, control->Width, control->NormalForeground, control->NormalBackground);
 }
 
 void RuxDrawSelectableControl(_RUX_CONTROL* control) {

@@ -74,8 +74,7 @@ void _RuxOpenLog(const char* fileName) {
 // The text before a file name, the name and the text after it in width
 // columns: a name too long for them keeps its end (the file's own name and
 // the closing text stay on the screen) behind "...".
-void _RuxFitFileName(char* line, size_t size, const char* before, const char* name, const char* after,
-                     size_t width) {
+void _RuxFitFileName(char* line, size_t size, const char* before, const char* name, const char* after, size_t width) {
     const size_t fixed = strlen(before) + strlen(after);
     const size_t length = strlen(name);
     if (fixed + length <= width || fixed + 3 >= width) {
@@ -273,7 +272,8 @@ void RuxSetDebugMaskScreen(const char* fileName, u8* toFile) {
             }
             _RuxPrintTargetLines(fileName, *toFile, targets);
             break;
-        default: break;
+        default:
+            break;
         }
     }
     _RuxFreeMemory(boxes);

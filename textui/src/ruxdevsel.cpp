@@ -40,8 +40,8 @@ void _RuxFormatDeviceLine(char* out, size_t size, u32 number, const char* name, 
         char className[80];
         u32 length = sizeof(className);
         RuxGetDeviceClassString(classCode, className, &length);
-        snprintf(out, size, " %-2.2d) Unsupported %-37s %04X-%04X  %3d:%02d.%01d ", static_cast<int>(number),
-                 className, vendor, device, static_cast<int>(bus), static_cast<int>(slot), static_cast<int>(function));
+        snprintf(out, size, " %-2.2d) Unsupported %-37s %04X-%04X  %3d:%02d.%01d ", static_cast<int>(number), className,
+                 vendor, device, static_cast<int>(bus), static_cast<int>(slot), static_cast<int>(function));
     } else {
         snprintf(out, size, " %-2.2d) %-49s %04X-%04X  %3d:%02d.%01d ", static_cast<int>(number), name, vendor, device,
                  static_cast<int>(bus), static_cast<int>(slot), static_cast<int>(function));
@@ -145,9 +145,10 @@ void _RuxImpersonate(const OXA_DEVICE_LOCATION* location, OXA_DEVICE* record) {
     if (id != record->DeviceId || record->VendorId != OXA_KAVEX_VENDOR_ID) {
         const OXA_STATUS status = OxaSubstituteDeviceId(location, id, record);
         if (status == OXA_SUCCESS) {
-            RuxShowMessage("The device has been set to device id 0x%04x. Press [ESC] at the device selection screen "
-                           "if you wish to refresh the device listing",
-                           id);
+            RuxShowMessage(
+                "The device has been set to device id 0x%04x. Press [ESC] at the device selection screen "
+                "if you wish to refresh the device listing",
+                id);
         } else {
             RuxShowError("The device ID could not be set: %s", OxaGetStatusCodeDescription(status));
         }
@@ -234,10 +235,11 @@ void RuxEnableSelectDeviceOptions(u8 on) {
 
 void RuxGetDeviceClassString(u32 classCode, char* name, u32* size) {
     static const char* const names[] = {
-        "Legacy Device",       "Mass storage controller", "Network Controller",
-        "Display Adapter",     "Multimedia Device",       "Memory Controller",
-        "Bridge Device",       "Simple Communication Controller", "System Device",
-        "USB Device",
+        "Legacy Device",      "Mass storage controller",
+        "Network Controller", "Display Adapter",
+        "Multimedia Device",  "Memory Controller",
+        "Bridge Device",      "Simple Communication Controller",
+        "System Device",      "USB Device",
     };
     if (name == nullptr || size == nullptr || *size < 80) {
         return;
@@ -353,8 +355,8 @@ OXA_STATUS _RuxDeviceMenuDrawSelectInText(ADAPTER_NODE* list, u32* choice) {
 OXA_STATUS _RuxVirtualDeviceMenuDrawSelect(OXA_DEVICE_LOCATION* locations, u32 count, u32* choice) {
     const u32 shown = count > RUX_DEVICE_LIST_MAX ? RUX_DEVICE_LIST_MAX : count;
     _RUX_SELECTION_SCREEN screen;
-    OXA_STATUS status = _RuxStartDeviceScreen(&screen, count, "[Select a Virtual Function]",
-                                              "[Select a Virtual Function (%d found)]");
+    OXA_STATUS status =
+        _RuxStartDeviceScreen(&screen, count, "[Select a Virtual Function]", "[Select a Virtual Function (%d found)]");
     if (status != OXA_SUCCESS) {
         return status;
     }
@@ -373,7 +375,8 @@ OXA_STATUS _RuxVirtualDeviceMenuDrawSelect(OXA_DEVICE_LOCATION* locations, u32 c
         char line[128];
         snprintf(line, sizeof(line), " %-2.2d) %-49s %04X-%04X  %3d:%02d.%01d ", static_cast<int>(i + 1), name,
                  record.VendorId, record.DeviceId, static_cast<int>(locations[i].Bus),
-                 static_cast<int>(locations[i].DeviceFunction & 0x1F), static_cast<int>(locations[i].DeviceFunction >> 5));
+                 static_cast<int>(locations[i].DeviceFunction & 0x1F),
+                 static_cast<int>(locations[i].DeviceFunction >> 5));
         if (RuxAddSelectionScreenItem(&screen, line, 0, 0, nullptr) != OXA_SUCCESS) {
             RuxFreeSelectionScreen(&screen);
             return RUX_STATUS_ALLOCATION();

@@ -1,7 +1,7 @@
 // The directory layer, the filtered and sorted directory scan, the
 // file-name pattern matcher and the open-file dialog.
-#include "textui/src/rux.h"
 #include "textui/src/linux/ruxlinux_i.h"
+#include "textui/src/rux.h"
 #include "textui/src/ruxhelper_i.h"
 
 #include <cstdlib>
@@ -285,12 +285,8 @@ i32 RuxScanDir(const char* path, _RUX_DIR_ENTRY** entries, i32 filter, i32 sort,
         _RuxScanDirFilterFilesWithPrevCurrent,
     };
     static const RUX_SCAN_COMPARE compares[] = {
-        _RuxScanDirFilterCmpDirsFirst,
-        _RuxScanDirFilterCmpFilesFirst,
-        _RuxScanDirFilterCmpDirsFirstPrevLast,
-        _RuxScanDirFilterCmpFilesFirstPrevLast,
-        _RuxScanDirFilterCmpAlphaNumeric,
-        nullptr,
+        _RuxScanDirFilterCmpDirsFirst,          _RuxScanDirFilterCmpFilesFirst,   _RuxScanDirFilterCmpDirsFirstPrevLast,
+        _RuxScanDirFilterCmpFilesFirstPrevLast, _RuxScanDirFilterCmpAlphaNumeric, nullptr,
     };
     const RUX_SCAN_FILTER chosen = filter >= 0 && filter < 6 ? filters[filter] : nullptr;
     const RUX_SCAN_COMPARE order = sort >= 0 && sort < 6 ? compares[sort] : nullptr;
@@ -383,8 +379,8 @@ void _RuxFillFileDialogMenu(_RUX_SELECTION_SCREEN* screen, const _RUX_DIR_ENTRY*
 }
 
 // Shows the entries; the chosen index or 255. endedByF8 tells F8 from Esc.
-u8 _RuxCreateOpenFileDialog(const char* title, const _RUX_DIR_ENTRY* entries, i32 count, u8 previous,
-                            u8 noManualEntry, const char* directory, u8* endedByF8) {
+u8 _RuxCreateOpenFileDialog(const char* title, const _RUX_DIR_ENTRY* entries, i32 count, u8 previous, u8 noManualEntry,
+                            const char* directory, u8* endedByF8) {
     _RUX_SELECTION_SCREEN screen;
     _RuxInitializeFileDialogScreen(&screen);
     _RUX_FILE_DIALOG_CONTEXT context = {&screen, 0};
@@ -446,8 +442,8 @@ char* RuxOpenFileDialog(const char* title, i32 filter, i32 sort, const char* con
         }
         char here[RUX_PATH_SIZE];
         snprintf(here, sizeof(here), "%s", directory);
-        const u8 choice = _RuxCreateOpenFileDialog(shownTitle, entries, count, previous, noManualEntry, here,
-                                                   &endedByF8);
+        const u8 choice =
+            _RuxCreateOpenFileDialog(shownTitle, entries, count, previous, noManualEntry, here, &endedByF8);
         if (choice == 255 || choice >= count) {
             RuxFreeDirEntryList(entries, count);
             RuxChangeDir(start);

@@ -107,8 +107,8 @@ OXA_STATUS RuxSetColorSchemeToDefaults(_RUX_COLOR_SCHEME* scheme) {
 
 // ---- Reading the current scheme (0 while none is current) ----
 
-#define RUX_SCHEME_GETTER(name, field)                                               \
-    u32 name(void) {                                                                 \
+#define RUX_SCHEME_GETTER(name, field)                                                      \
+    u32 name(void) {                                                                        \
         return Global_CurrentColorScheme != nullptr ? Global_CurrentColorScheme->field : 0; \
     }
 RUX_SCHEME_GETTER(RuxGetColorSchemeBackground, Background)
@@ -139,8 +139,8 @@ OXA_STATUS RuxCreateEmptyColorScheme(_RUX_COLOR_SCHEME** scheme) {
     if (scheme == nullptr) {
         return OXA_INVALID_PARAMETER;
     }
-    _RUX_COLOR_SCHEME* record = static_cast<_RUX_COLOR_SCHEME*>(
-        _OxaAllocateMemory(sizeof(_RUX_COLOR_SCHEME), __FILE__, __LINE__));
+    _RUX_COLOR_SCHEME* record =
+        static_cast<_RUX_COLOR_SCHEME*>(_OxaAllocateMemory(sizeof(_RUX_COLOR_SCHEME), __FILE__, __LINE__));
     *scheme = record;
     if (record == nullptr) {
         return OXA_INVALID_PARAMETER;
@@ -397,8 +397,8 @@ OXA_STATUS RuxDrawBox(_RUX_BOX* box) {
 
 // ---- Wrapping ----
 
-void _RuxParseMessageForBox(const char* text, char (*lines)[RUX_COLUMNS], u8* lineCount, u8* longest,
-                            u32 maximumLines, u32 lineWidth) {
+void _RuxParseMessageForBox(const char* text, char (*lines)[RUX_COLUMNS], u8* lineCount, u8* longest, u32 maximumLines,
+                            u32 lineWidth) {
     if (lineCount != nullptr) {
         *lineCount = 0;
     }
@@ -484,8 +484,8 @@ void RuxTypeTextInBox(_RUX_BOX* box, const char* format, ...) {
     u8 count = 0;
     u8 longest = 0;
     if (rows > 0 && width > 0) {
-        _RuxParseMessageForBox(text, lines, &count, &longest, static_cast<u32>(rows > RUX_MAX_ROWS ? RUX_MAX_ROWS : rows),
-                               static_cast<u32>(width));
+        _RuxParseMessageForBox(text, lines, &count, &longest,
+                               static_cast<u32>(rows > RUX_MAX_ROWS ? RUX_MAX_ROWS : rows), static_cast<u32>(width));
     }
     if (RuxDrawBox(box) != OXA_SUCCESS) {
         return;

@@ -1,7 +1,7 @@
 // Start and stop of the text UI library, the key decoder, Ctrl-Break, key
 // traps and keystroke scripts.
-#include "textui/src/rux.h"
 #include "textui/src/linux/ruxlinux_i.h"
+#include "textui/src/rux.h"
 
 #include "access/src/oxadebug.h"
 #include "access/src/oxaos.h"
@@ -32,7 +32,10 @@ OXA_STATUS RuxInitializeLibraryEx(u8 fiftyRows, u8 graphics) {
     Global_CtrlBreakPressed = 0;
     _RuxBuildColorTables();
     RuxEnableRuxCtrlBreakHandling(1);
-    _RuxWriteTerminal("\x1b" "c", 2);
+    _RuxWriteTerminal(
+        "\x1b"
+        "c",
+        2);
     _RuxWriteTerminal("\x1b\x25\x40", 3);
     if (_RuxIsGraphics()) {
         RuxSetScreenMode(fiftyRows);
@@ -74,7 +77,10 @@ OXA_STATUS RuxExitLibrary(u8 clearScreen) {
     }
     if (clearScreen == 1) {
         if (_RuxIsGraphics()) {
-            _RuxWriteTerminal("\x1b" "c", 2);
+            _RuxWriteTerminal(
+                "\x1b"
+                "c",
+                2);
         } else {
             RuxClearScreen();
         }
@@ -134,13 +140,20 @@ OXA_STATUS _RuxGetPendingKeyStroke(_RUX_KEY* key) {
 
 static u8 _RuxCursorLetter(u8 letter, u8 fallback) {
     switch (letter) {
-    case 'A': return RUX_KEY_UP;
-    case 'B': return RUX_KEY_DOWN;
-    case 'C': return RUX_KEY_RIGHT;
-    case 'D': return RUX_KEY_LEFT;
-    case 'H': return RUX_KEY_HOME;
-    case 'F': return RUX_KEY_END;
-    default: return fallback;
+    case 'A':
+        return RUX_KEY_UP;
+    case 'B':
+        return RUX_KEY_DOWN;
+    case 'C':
+        return RUX_KEY_RIGHT;
+    case 'D':
+        return RUX_KEY_LEFT;
+    case 'H':
+        return RUX_KEY_HOME;
+    case 'F':
+        return RUX_KEY_END;
+    default:
+        return fallback;
     }
 }
 
@@ -166,43 +179,92 @@ void _RuxDecodeKeyStroke(const u8* bytes, _RUX_KEY* key) {
     u8 code = RUX_KEY_ESC;
     if (bytes[1] == 'O') {
         switch (bytes[2]) {
-        case 'P': code = RUX_KEY_F1; break;
-        case 'Q': code = RUX_KEY_F2; break;
-        case 'R': code = RUX_KEY_F3; break;
-        case 'S': code = RUX_KEY_F4; break;
-        default: code = _RuxCursorLetter(bytes[2], RUX_KEY_ESC); break;
+        case 'P':
+            code = RUX_KEY_F1;
+            break;
+        case 'Q':
+            code = RUX_KEY_F2;
+            break;
+        case 'R':
+            code = RUX_KEY_F3;
+            break;
+        case 'S':
+            code = RUX_KEY_F4;
+            break;
+        default:
+            code = _RuxCursorLetter(bytes[2], RUX_KEY_ESC);
+            break;
         }
     } else if (bytes[1] == '[' && bytes[2] == '[') {
         switch (bytes[3]) {
-        case 'A': code = RUX_KEY_F1; break;
-        case 'B': code = RUX_KEY_F2; break;
-        case 'C': code = RUX_KEY_F3; break;
-        case 'D': code = RUX_KEY_F4; break;
-        case 'E': code = RUX_KEY_F5; break;
-        default: break;
+        case 'A':
+            code = RUX_KEY_F1;
+            break;
+        case 'B':
+            code = RUX_KEY_F2;
+            break;
+        case 'C':
+            code = RUX_KEY_F3;
+            break;
+        case 'D':
+            code = RUX_KEY_F4;
+            break;
+        case 'E':
+            code = RUX_KEY_F5;
+            break;
+        default:
+            break;
         }
     } else if (bytes[1] == '[') {
         // Three groups in order; a later match replaces an earlier one.
         switch (bytes[3]) {
-        case '5': code = RUX_KEY_F5; break;
-        case '7': code = RUX_KEY_F6; break;
-        case '8': code = RUX_KEY_F7; break;
-        case '9': code = RUX_KEY_F8; break;
-        case '0': code = RUX_KEY_F9; break;
-        case '1': code = RUX_KEY_F10; break;
-        case '3': code = RUX_KEY_F11; break;
-        case '4': code = RUX_KEY_F12; break;
-        default: break;
+        case '5':
+            code = RUX_KEY_F5;
+            break;
+        case '7':
+            code = RUX_KEY_F6;
+            break;
+        case '8':
+            code = RUX_KEY_F7;
+            break;
+        case '9':
+            code = RUX_KEY_F8;
+            break;
+        case '0':
+            code = RUX_KEY_F9;
+            break;
+        case '1':
+            code = RUX_KEY_F10;
+            break;
+        case '3':
+            code = RUX_KEY_F11;
+            break;
+        case '4':
+            code = RUX_KEY_F12;
+            break;
+        default:
+            break;
         }
         code = _RuxCursorLetter(bytes[2], code);
         if (bytes[3] == '~') {
             switch (bytes[2]) {
-            case '1': code = RUX_KEY_HOME; break;
-            case '5': code = RUX_KEY_PGUP; break;
-            case '4': code = RUX_KEY_END; break;
-            case '6': code = RUX_KEY_PGDN; break;
-            case '2': code = RUX_KEY_INSERT; break;
-            default: break;
+            case '1':
+                code = RUX_KEY_HOME;
+                break;
+            case '5':
+                code = RUX_KEY_PGUP;
+                break;
+            case '4':
+                code = RUX_KEY_END;
+                break;
+            case '6':
+                code = RUX_KEY_PGDN;
+                break;
+            case '2':
+                code = RUX_KEY_INSERT;
+                break;
+            default:
+                break;
             }
         }
     }

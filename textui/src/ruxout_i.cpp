@@ -1,8 +1,8 @@
 // The screen mirror and all text output of the text UI library: cursor
 // placement, colours, printing with the box-character translation, clear,
 // save and restore, the debug line and the application clear hook.
-#include "textui/src/rux.h"
 #include "textui/src/linux/ruxlinux_i.h"
+#include "textui/src/rux.h"
 
 #include "access/src/oxaos.h"
 
@@ -153,13 +153,26 @@ static void _RuxPrintPlain(const char* text) {
         const u8 c = static_cast<u8>(text[i]);
         char letter = 0;
         switch (c) {
-        case 205: letter = 'q'; break;
-        case 186: letter = 'x'; break;
-        case 201: letter = 'l'; break;
-        case 187: letter = 'k'; break;
-        case 200: letter = 'm'; break;
-        case 188: letter = 'j'; break;
-        default: break;
+        case 205:
+            letter = 'q';
+            break;
+        case 186:
+            letter = 'x';
+            break;
+        case 201:
+            letter = 'l';
+            break;
+        case 187:
+            letter = 'k';
+            break;
+        case 200:
+            letter = 'm';
+            break;
+        case 188:
+            letter = 'j';
+            break;
+        default:
+            break;
         }
         if (letter == 0) {
             out[used++] = static_cast<char>(c);

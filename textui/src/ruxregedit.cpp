@@ -99,7 +99,8 @@ u32 _RuxReadRegisterOfKind(OXA_ADAPTER_HANDLE adapter, u32 kind, u32 page, u32 o
         OxaReadEeprom16(adapter, offset, &value);
         return value;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -110,9 +111,10 @@ void _RuxRegisterEditControlHexValidateAndSave(_RUX_CONTROL* control, u32 kind) 
     OXA_ADAPTER_HANDLE adapter = Global_RuxRegisterAdapter;
     u32 page = Global_PhyPageSelected;
     if (!_RuxIsHexText(control->Text) || strlen(control->Text) != control->Width) {
-        RuxShowError("The value '%s' is invalid.\n You must enter characters with values 0-9, A-F\nPlease correct this "
-                     "now.",
-                     control->Text);
+        RuxShowError(
+            "The value '%s' is invalid.\n You must enter characters with values 0-9, A-F\nPlease correct this "
+            "now.",
+            control->Text);
     } else if (control->Changed) {
         u8 bitStart = 0;
         u8 bitCount = 0;
@@ -131,8 +133,12 @@ void _RuxRegisterEditControlHexValidateAndSave(_RUX_CONTROL* control, u32 kind) 
         }
         const u32 value = bitCount == 0 ? field : RuxInsertBits(old, field, bitStart, bitCount);
         switch (kind) {
-        case RUX_REGISTER_MAC: OxaWriteMacRegister32(adapter, offset, value); break;
-        case RUX_REGISTER_INDEXED_MAC: OxaWriteIndexedMacRegister32(adapter, offset, value); break;
+        case RUX_REGISTER_MAC:
+            OxaWriteMacRegister32(adapter, offset, value);
+            break;
+        case RUX_REGISTER_INDEXED_MAC:
+            OxaWriteIndexedMacRegister32(adapter, offset, value);
+            break;
         case RUX_REGISTER_PHY:
             if (OxaGetAdapterFamily(adapter) == 2) {
                 OxaWritePhyRegister16(adapter, offset, static_cast<u16>(value));
@@ -150,7 +156,9 @@ void _RuxRegisterEditControlHexValidateAndSave(_RUX_CONTROL* control, u32 kind) 
             OxaWritePciExConfig32(l.Word[0], l.Word[1], l.Word[2], l.Word[3], offset, value);
             break;
         }
-        case RUX_REGISTER_ANALOG: OxaWriteAnalogReg8(adapter, page, offset, static_cast<u8>(value)); break;
+        case RUX_REGISTER_ANALOG:
+            OxaWriteAnalogReg8(adapter, page, offset, static_cast<u8>(value));
+            break;
         case RUX_REGISTER_EEPROM: {
             // A word written without its checksum leaves the EEPROM invalid,
             // so a failure of either step is shown. The manageability CRCs
@@ -165,7 +173,8 @@ void _RuxRegisterEditControlHexValidateAndSave(_RUX_CONTROL* control, u32 kind) 
             }
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
     if (control->Type == RUX_CONTROL_SELECTABLE) {
@@ -176,10 +185,12 @@ void _RuxRegisterEditControlHexValidateAndSave(_RUX_CONTROL* control, u32 kind) 
     control->Changed = 0;
 }
 
-#define RUX_EDIT_FAMILY(Name, kind)                                                      \
-    void _Rux##Name##HexEditControlPopUp(_RUX_CONTROL* control) { _RuxEditPopUp(control, kind); } \
-    void _Rux##Name##EditControlHexValidateAndSave(_RUX_CONTROL* control) {            \
-        _RuxRegisterEditControlHexValidateAndSave(control, kind);                        \
+#define RUX_EDIT_FAMILY(Name, kind)                                         \
+    void _Rux##Name##HexEditControlPopUp(_RUX_CONTROL* control) {           \
+        _RuxEditPopUp(control, kind);                                       \
+    }                                                                       \
+    void _Rux##Name##EditControlHexValidateAndSave(_RUX_CONTROL* control) { \
+        _RuxRegisterEditControlHexValidateAndSave(control, kind);           \
     }
 RUX_EDIT_FAMILY(Mac, RUX_REGISTER_MAC)
 RUX_EDIT_FAMILY(Phy, RUX_REGISTER_PHY)

@@ -22,7 +22,7 @@ namespace {
 struct _RUX_PHY_VENDOR {
     u16 Vendor;
     const char* Line;
-    u8 Firmware;  // the firmware line is shown
+    u8 Firmware;      // the firmware line is shown
     u8 ReadFirmware;  // the firmware version is read
 };
 
@@ -44,7 +44,9 @@ u8 _RuxKnownKind(u32 kind) {
 
 void _RuxInstallEditCallbacks(_RUX_CONTROL* control, u32 kind) {
     switch (kind) {
-    case RUX_REGISTER_MAC: control->LostFocus = _RuxMacEditControlHexValidateAndSave; break;
+    case RUX_REGISTER_MAC:
+        control->LostFocus = _RuxMacEditControlHexValidateAndSave;
+        break;
     case RUX_REGISTER_INDEXED_MAC:
         control->LostFocus = _RuxIndexedMacEditControlHexValidateAndSave;
         control->Action = _RuxIndexedMacHexEditControlPopUp;
@@ -73,7 +75,8 @@ void _RuxInstallEditCallbacks(_RUX_CONTROL* control, u32 kind) {
         control->LostFocus = _RuxMultipleEditControlHexValidateAndSave;
         control->Action = _RuxMultipleHexEditControlPopUp;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -321,12 +324,23 @@ OXA_STATUS _RuxShowRegisterScreen(OXA_ADAPTER_HANDLE adapter, _RUX_REGISTER_DEFI
                 }
                 if (key.AsciiFlag == 0 || key.Code == RUX_KEY_ESC) {
                     switch (key.Code) {
-                    case RUX_KEY_F5: Global_RuxHelperGlobalAction = RUX_ACTION_F5; continue;
-                    case RUX_KEY_F3: Global_RuxHelperGlobalAction = RUX_ACTION_F3; continue;
-                    case RUX_KEY_F7: Global_RuxHelperGlobalAction = RUX_ACTION_F7; continue;
-                    case RUX_KEY_F8: Global_RuxHelperGlobalAction = RUX_ACTION_F8; continue;
-                    case RUX_KEY_ESC: Global_RuxHelperGlobalAction = RUX_ACTION_ESC_SCREEN; continue;
-                    default: break;
+                    case RUX_KEY_F5:
+                        Global_RuxHelperGlobalAction = RUX_ACTION_F5;
+                        continue;
+                    case RUX_KEY_F3:
+                        Global_RuxHelperGlobalAction = RUX_ACTION_F3;
+                        continue;
+                    case RUX_KEY_F7:
+                        Global_RuxHelperGlobalAction = RUX_ACTION_F7;
+                        continue;
+                    case RUX_KEY_F8:
+                        Global_RuxHelperGlobalAction = RUX_ACTION_F8;
+                        continue;
+                    case RUX_KEY_ESC:
+                        Global_RuxHelperGlobalAction = RUX_ACTION_ESC_SCREEN;
+                        continue;
+                    default:
+                        break;
                     }
                 }
                 if (action != nullptr && key.Code == static_cast<u8>(action->Key)) {
@@ -369,12 +383,11 @@ OXA_STATUS _RuxMacScreen(OXA_ADAPTER_HANDLE adapter, _RUX_REGISTER_DEFINITION* d
     return _RuxShowRegisterScreen(adapter, definitions, count, title, kind, nullptr, readOnly);
 }
 
-OXA_STATUS _RuxPhyScreen(OXA_ADAPTER_HANDLE adapter, const u32* registers, u32 count, const char* title,
-                         u8 readOnly) {
+OXA_STATUS _RuxPhyScreen(OXA_ADAPTER_HANDLE adapter, const u32* registers, u32 count, const char* title, u8 readOnly) {
     const i32 family = OxaGetAdapterFamily(adapter);
     Global_PhyPageSelected = (family == 3 || (family == 4 && !readOnly)) ? 1 : 0;
-    _RUX_REGISTER_DEFINITION* definitions = static_cast<_RUX_REGISTER_DEFINITION*>(
-        _RuxAllocateMemory((count + 1) * sizeof(_RUX_REGISTER_DEFINITION)));
+    _RUX_REGISTER_DEFINITION* definitions =
+        static_cast<_RUX_REGISTER_DEFINITION*>(_RuxAllocateMemory((count + 1) * sizeof(_RUX_REGISTER_DEFINITION)));
     if (definitions == nullptr) {
         return RUX_STATUS_ALLOCATION();
     }
@@ -400,8 +413,8 @@ OXA_STATUS RuxShowMacRegisterScreenReadOnly(OXA_ADAPTER_HANDLE adapter, _RUX_REG
     return _RuxMacScreen(adapter, definitions, count, title, RUX_REGISTER_MAC, 1);
 }
 
-OXA_STATUS RuxShowIndexedMacRegisterScreen(OXA_ADAPTER_HANDLE adapter, _RUX_REGISTER_DEFINITION* definitions,
-                                           u32 count, const char* title) {
+OXA_STATUS RuxShowIndexedMacRegisterScreen(OXA_ADAPTER_HANDLE adapter, _RUX_REGISTER_DEFINITION* definitions, u32 count,
+                                           const char* title) {
     return _RuxMacScreen(adapter, definitions, count, title, RUX_REGISTER_INDEXED_MAC, 0);
 }
 

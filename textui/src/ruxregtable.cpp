@@ -1,8 +1,8 @@
 // Register tables: the titled item lists behind the register screens, their
 // layout in one or two columns of an 80-column screen, and the dump of the
 // values last shown into a text file.
-#include "textui/src/rux.h"
 #include "textui/src/linux/ruxlinux_i.h"
+#include "textui/src/rux.h"
 #include "textui/src/ruxhelper_i.h"
 
 #include <cstdlib>
@@ -27,12 +27,18 @@ _RUX_REGISTER_TABLE* _RuxNewTable(OXA_ADAPTER_HANDLE adapter, u32 kind, u32 colu
 
 RUX_CONTROL_FUNCTION _RuxPopUpOfKind(u32 kind) {
     switch (kind) {
-    case RUX_REGISTER_PHY: return _RuxPhyHexEditControlPopUp;
-    case RUX_REGISTER_ANALOG: return _RuxAnalogHexEditControlPopUp;
-    case RUX_REGISTER_EEPROM: return _RuxEepromHexEditControlPopUp;
-    case RUX_REGISTER_PCI: return _RuxPciHexEditControlPopUp;
-    case RUX_REGISTER_PCI_EXPRESS: return _RuxPciExHexEditControlPopUp;
-    default: return _RuxMacHexEditControlPopUp;
+    case RUX_REGISTER_PHY:
+        return _RuxPhyHexEditControlPopUp;
+    case RUX_REGISTER_ANALOG:
+        return _RuxAnalogHexEditControlPopUp;
+    case RUX_REGISTER_EEPROM:
+        return _RuxEepromHexEditControlPopUp;
+    case RUX_REGISTER_PCI:
+        return _RuxPciHexEditControlPopUp;
+    case RUX_REGISTER_PCI_EXPRESS:
+        return _RuxPciExHexEditControlPopUp;
+    default:
+        return _RuxMacHexEditControlPopUp;
     }
 }
 
@@ -50,11 +56,15 @@ _RUX_TABLE_WIDTHS _RuxWidthsOfKind(u32 kind) {
     case RUX_REGISTER_INDEXED_MAC:
     case RUX_REGISTER_PCI:
     case RUX_REGISTER_PCI_EXPRESS:
-    case RUX_REGISTER_MULTIPLE: return {8, 7, 2, 0};
+    case RUX_REGISTER_MULTIPLE:
+        return {8, 7, 2, 0};
     case RUX_REGISTER_PHY:
-    case RUX_REGISTER_EEPROM: return {4, 6, 4, 2};
-    case RUX_REGISTER_ANALOG: return {2, 6, 2, 0};
-    default: return {0, 0, 0, 0};
+    case RUX_REGISTER_EEPROM:
+        return {4, 6, 4, 2};
+    case RUX_REGISTER_ANALOG:
+        return {2, 6, 2, 0};
+    default:
+        return {0, 0, 0, 0};
     }
 }
 
@@ -171,8 +181,7 @@ void _RuxRecordLabelRowAndColumn(_RUX_REGISTER_ITEM* item, u8 row, u8 descriptio
 void _RuxRecordLabelRowAndColumnWithMultipleWidth(_RUX_REGISTER_ITEM* item, u8 row, u8 descriptionColumn,
                                                   u8 offsetColumn, u8 valueEnd) {
     const u8 width = _RuxMultipleItemWidth(item);
-    _RuxRecordLabelRowAndColumn(item, row, descriptionColumn, offsetColumn, static_cast<u8>(valueEnd - width),
-                                width);
+    _RuxRecordLabelRowAndColumn(item, row, descriptionColumn, offsetColumn, static_cast<u8>(valueEnd - width), width);
 }
 
 OXA_STATUS RuxFormatRegisterTable(_RUX_REGISTER_TABLE* table) {
@@ -212,7 +221,8 @@ OXA_STATUS RuxFormatRegisterTable(_RUX_REGISTER_TABLE* table) {
         width = 2 * v + 4 + (anyOffset ? 2 * o : 0) + (anyDescription ? d1 + d2 : 0);
     }
     if (width > 75) {
-        RuxShowError("Internal Error: Screen exceeds horizontal columns by %d characters", static_cast<int>(width - 75));
+        RuxShowError("Internal Error: Screen exceeds horizontal columns by %d characters",
+                     static_cast<int>(width - 75));
         return RUX_STATUS_SCREEN_TOO_WIDE();
     }
     const u8 multiple = table->Kind == RUX_REGISTER_MULTIPLE;
@@ -245,14 +255,29 @@ void _RuxWriteRegisterDump(_RUX_REGISTER_TABLE* table, FILE* file) {
     const char* title;
     switch (table->Kind) {
     case RUX_REGISTER_MAC:
-    case RUX_REGISTER_INDEXED_MAC: title = "MAC Registers\n"; break;
-    case RUX_REGISTER_PHY: title = "PHY Registers\n"; break;
-    case RUX_REGISTER_ANALOG: title = "Analog Registers\n"; break;
-    case RUX_REGISTER_PCI: title = "Pci Registers\n"; break;
-    case RUX_REGISTER_PCI_EXPRESS: title = "Pci(e) Registers\n"; break;
-    case RUX_REGISTER_EEPROM: title = "Eeprom Values\n"; break;
-    case RUX_REGISTER_MULTIPLE: title = "Register Contents\n"; break;
-    default: return;
+    case RUX_REGISTER_INDEXED_MAC:
+        title = "MAC Registers\n";
+        break;
+    case RUX_REGISTER_PHY:
+        title = "PHY Registers\n";
+        break;
+    case RUX_REGISTER_ANALOG:
+        title = "Analog Registers\n";
+        break;
+    case RUX_REGISTER_PCI:
+        title = "Pci Registers\n";
+        break;
+    case RUX_REGISTER_PCI_EXPRESS:
+        title = "Pci(e) Registers\n";
+        break;
+    case RUX_REGISTER_EEPROM:
+        title = "Eeprom Values\n";
+        break;
+    case RUX_REGISTER_MULTIPLE:
+        title = "Register Contents\n";
+        break;
+    default:
+        return;
     }
     const u8 phy = table->Kind == RUX_REGISTER_PHY;
     fputs(title, file);
@@ -274,8 +299,8 @@ void RuxDumpRegisterImageToFile(_RUX_REGISTER_TABLE* table) {
         return;
     }
     char name[80];
-    snprintf(name, sizeof(name), "%s", RuxInputBox("Please enter filename to dump contents:", nullptr,
-                                                   RUX_MB_STYLE_NORMAL));
+    snprintf(name, sizeof(name), "%s",
+             RuxInputBox("Please enter filename to dump contents:", nullptr, RUX_MB_STYLE_NORMAL));
     if (name[0] == '\0') {
         return;
     }

@@ -140,8 +140,8 @@ void _RuxRedrawPage(_RUX_SELECTION_SCREEN* screen) {
     }
 }
 
-OXA_STATUS _RuxRegisterTrigger(_RUX_SELECTION_SCREEN* screen, RUX_SELECTION_TRIGGER function, i32 key,
-                               OXA_UPTR context, u8 ascii) {
+OXA_STATUS _RuxRegisterTrigger(_RUX_SELECTION_SCREEN* screen, RUX_SELECTION_TRIGGER function, i32 key, OXA_UPTR context,
+                               u8 ascii) {
     if (screen == nullptr || function == nullptr) {
         return 1;
     }
@@ -252,10 +252,14 @@ OXA_STATUS RuxDeleteSelectionScreenItem(_RUX_SELECTION_SCREEN* screen, u8 index)
     // their own, so the next show links them anew instead of following it.
     for (_RUX_SELECTION_ITEM* other = screen->Items; other != nullptr; other = other->Next) {
         _RUX_CONTROL* c = other->Control;
-        if (c->Up == item->Control) c->Up = c;
-        if (c->Down == item->Control) c->Down = c;
-        if (c->Left == item->Control) c->Left = c;
-        if (c->Right == item->Control) c->Right = c;
+        if (c->Up == item->Control)
+            c->Up = c;
+        if (c->Down == item->Control)
+            c->Down = c;
+        if (c->Left == item->Control)
+            c->Left = c;
+        if (c->Right == item->Control)
+            c->Right = c;
     }
     _RuxFreeMemory(item->ExtendedDescription);
     _RuxFreeMemory(item->Control);
@@ -338,8 +342,8 @@ OXA_STATUS RuxSetSelectionScreenTitle(_RUX_SELECTION_SCREEN* screen, const char*
 
 // ---- Appearance ----
 
-OXA_STATUS RuxSetSelectionScreenAppearance(_RUX_SELECTION_SCREEN* screen, u8 fullScreen, u8 useScheme,
-                                           u32 background, u32 foreground) {
+OXA_STATUS RuxSetSelectionScreenAppearance(_RUX_SELECTION_SCREEN* screen, u8 fullScreen, u8 useScheme, u32 background,
+                                           u32 foreground) {
     if (screen == nullptr) {
         return 1;
     }
@@ -484,10 +488,20 @@ u8 _RuxSelectionScreenBegin(_RUX_SELECTION_SCREEN* screen) {
             _RUX_CONTROL* neighbour = nullptr;
             u8 down = 1;
             switch (key.Code) {
-            case RUX_KEY_RIGHT: neighbour = control->Right; break;
-            case RUX_KEY_LEFT: neighbour = control->Left; down = 0; break;
-            case RUX_KEY_DOWN: neighbour = control->Down; break;
-            case RUX_KEY_UP: neighbour = control->Up; down = 0; break;
+            case RUX_KEY_RIGHT:
+                neighbour = control->Right;
+                break;
+            case RUX_KEY_LEFT:
+                neighbour = control->Left;
+                down = 0;
+                break;
+            case RUX_KEY_DOWN:
+                neighbour = control->Down;
+                break;
+            case RUX_KEY_UP:
+                neighbour = control->Up;
+                down = 0;
+                break;
             case RUX_KEY_PGDN:
             case RUX_KEY_PGUP: {
                 down = key.Code == RUX_KEY_PGDN;
@@ -503,7 +517,8 @@ u8 _RuxSelectionScreenBegin(_RUX_SELECTION_SCREEN* screen) {
                 neighbour = target;
                 break;
             }
-            default: break;
+            default:
+                break;
             }
             if (neighbour != nullptr && neighbour != control) {
                 _RUX_SELECTION_ITEM* target = _RuxItemOfControl(screen, neighbour);

@@ -119,8 +119,7 @@ static bool _OxaParseBusInformation(const char* text, OXA_DEVICE_LOCATION* out) 
     }
     if (segment) {
         out->Segment = static_cast<u8>(_OxaHexField(text, 4));
-        OxaMaskedDebugPrint(OXA_DEBUG_RELEASE, "Segment this for the device to be uped for driver %d\n",
-                            out->Segment);
+        OxaMaskedDebugPrint(OXA_DEBUG_RELEASE, "Segment this for the device to be uped for driver %d\n", out->Segment);
     }
     out->Bus = static_cast<u8>(_OxaHexField(p, 2));
     OxaMaskedDebugPrint(OXA_DEBUG_RELEASE, "Bus this for the device to be uped for driver %d\n", out->Bus);
@@ -193,8 +192,9 @@ BOOLEAN _OxaIsLinuxDriverUp(const char* name) {
     short flags = 0;
     BOOLEAN up = TRUE;
     if (_OxaInterfaceFlagsRequest(socket, SIOCGIFFLAGS, name, &flags) < 0) {
-        OxaMaskedDebugPrint(OXA_DEBUG_OS_TRACE, "_OxaIsLinuxDriverUp the status query ioctl failed, the driver is "
-                                                "present assume its up\n");
+        OxaMaskedDebugPrint(OXA_DEBUG_OS_TRACE,
+                            "_OxaIsLinuxDriverUp the status query ioctl failed, the driver is "
+                            "present assume its up\n");
     } else if (flags & OXA_IFF_UP) {
         OxaMaskedDebugPrint(OXA_DEBUG_OS_TRACE, "_OxaIsLinuxDriverUp returning Drive is up\n");
     } else {
@@ -400,8 +400,8 @@ OXA_STATUS _OxaInitializeAdapterOs(u32 location0, u32 location1, u32 location2, 
         return OXA_STATUS_ADAPTER_IN_USE();
     }
 
-    _OXA_OS_ADAPTER_CONTEXT* context = static_cast<_OXA_OS_ADAPTER_CONTEXT*>(
-        _OxaAllocateMemory(sizeof(_OXA_OS_ADAPTER_CONTEXT), __FILE__, __LINE__));
+    _OXA_OS_ADAPTER_CONTEXT* context =
+        static_cast<_OXA_OS_ADAPTER_CONTEXT*>(_OxaAllocateMemory(sizeof(_OXA_OS_ADAPTER_CONTEXT), __FILE__, __LINE__));
     if (context == NULL) {
         return OXA_STATUS_OS_INIT_FAILED();
     }
@@ -496,8 +496,8 @@ void _OxaFreeAdapterContextOs(OXA_ADAPTER_HANDLE adapter) {
     adapter->OsContext = NULL;
 }
 
-OXA_STATUS _OxaFillDeviceContext(OXA_ADAPTER_HANDLE adapter, u32 location0, u32 location1, u32 location2,
-                                 u32 location3, _OXA_OS_ADAPTER_CONTEXT* context) {
+OXA_STATUS _OxaFillDeviceContext(OXA_ADAPTER_HANDLE adapter, u32 location0, u32 location1, u32 location2, u32 location3,
+                                 _OXA_OS_ADAPTER_CONTEXT* context) {
     u32 dword15 = 0;
     OxaReadPciConfig32(location0, location1, location2, location3, 15, &dword15);
     _OXA_KERNEL_DEVICE_CONTEXT block;
@@ -599,8 +599,9 @@ static bool _OxaIbftNicIsPort(const u8* table, u32 offset, const OXA_DEVICE_LOCA
     const u32 bus = word >> 8;
     const u32 device = (word >> 3) & 0x1F;
     const u32 function = word & 0x7;
-    OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION, "_OxaLinuxFindIscsiIbftTable: NIC %u at bus %u device %u function %u\n",
-                        nic, bus, device, function);
+    OxaMaskedDebugPrint(OXA_DEBUG_INITIALIZATION,
+                        "_OxaLinuxFindIscsiIbftTable: NIC %u at bus %u device %u function %u\n", nic, bus, device,
+                        function);
     return bus == location.Bus && device == OXA_LOCATION_DEVICE(location) &&
            function == OXA_LOCATION_FUNCTION(location);
 }

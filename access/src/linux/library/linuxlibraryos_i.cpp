@@ -4,8 +4,8 @@
 // system goes through the platform seam.
 #include "../../oxaos.h"
 
-#include "../../oxadebug.h"
 #include "../../oxacodes.h"
+#include "../../oxadebug.h"
 #include "../../oxaioctllib.h"
 #include "oxaplatform.h"
 
@@ -295,8 +295,7 @@ void _OxaLinuxBeginTimerCallbackLoop(int /*signalNumber*/) {
 
 void _OxaLinuxDoNothingTimerCallback(int /*signalNumber*/) {}
 
-OXA_STATUS OxaRegisterTimerCallback(OXA_TIMER_CALLBACK callback, u32* periodMilliseconds, void* context,
-                                    u32* handle) {
+OXA_STATUS OxaRegisterTimerCallback(OXA_TIMER_CALLBACK callback, u32* periodMilliseconds, void* context, u32* handle) {
     if (periodMilliseconds == nullptr || handle == nullptr || callback == nullptr) {
         return OXA_INVALID_PARAMETER;
     }

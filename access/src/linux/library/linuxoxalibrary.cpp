@@ -2,10 +2,10 @@
 // connection to the kernel driver (loading it when needed) and its version.
 #include "../../oxamain.h"
 
-#include "../../oxacodes.h"
-#include "../../oxadebug.h"
 #include "../../device_i.h"
 #include "../../devicegen_i.h"
+#include "../../oxacodes.h"
+#include "../../oxadebug.h"
 #include "../../oxaioctllib.h"
 #include "../../oxaos.h"
 #include "../../pcihotplug.h"

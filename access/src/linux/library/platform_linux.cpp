@@ -258,4 +258,3 @@ FILE* OxaPlatCreateUserFile(const char* path, const char* mode, u32 permissions,
     }
     return file;
 }
-
