@@ -19,6 +19,8 @@ const u8 kBroadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 const u32 kBerStopped = 1;
 const u32 kBerWaitingForLink = 3;
 const u32 kBerRunning = 4;
+// The receive side's record: the statistics, then the count asked for in
+// its last 8 bytes.
 const u32 kIeeeRecordBytes = 32;
 
 u8* Buffer() {
@@ -176,7 +178,7 @@ OXA_STATUS _TevoGenericPerformSmartBerReceive(ADAPTER_NODE* node, OXA_LINK_SETTI
         OxaDelayMilliseconds(1000);
         if (record != NULL) {
             TevoGetIeeeStats(node, record);
-            memcpy(static_cast<u8*>(record) + 24, &parameters->PacketsToReceive, 8);
+            memcpy(static_cast<u8*>(record) + kIeeeRecordBytes - 8, &parameters->PacketsToReceive, 8);
         }
     }
     _OxaFreeMemory(frame, __FILE__, __LINE__);
