@@ -422,6 +422,12 @@ void RunDueDeviceWork(Machine& m) {
     }
 }
 
+void DeviceConfigWritten(Machine& m, u32 device, u32 dword, u32 before) {
+    if (device < m.functions.size() && m.functions[device].model == &Global_GigabitModel) {
+        GigabitConfigWritten(m, device, dword, before);
+    }
+}
+
 void ResetDeviceModel(Machine& m, u32 device) {
     if (m.pinsSelected == device) {
         m.pinsSelected = kNoDevice;  // the reset lets go of the pins

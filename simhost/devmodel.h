@@ -177,6 +177,10 @@ void ResetVirtualFunction(Machine& m, u32 device, u32 vf);
 u32 DeviceRead(Machine& m, u32 device, u32 bar, u64 offset, u32 width, bool peek = false);
 void DeviceWrite(Machine& m, u32 device, u32 bar, u64 offset, u32 width, u32 value);
 int RaiseDeviceInterrupt(Machine& m, u32 device);
+// After a configuration write to dword `dword` of a function (before: the
+// dword as it was): the model's own behaviour of its capability registers.
+void DeviceConfigWritten(Machine& m, u32 device, u32 dword, u32 before);
+void GigabitConfigWritten(Machine& m, u32 device, u32 dword, u32 before);
 // A frame reaching a function from outside its own port (the other end of
 // a cable, a test's injection) enters its model's receive path, as a
 // frame from the wire would. False: the model has no rings, or no receive

@@ -42,17 +42,21 @@ void InterruptRequest(Request& r, Machine& m) {
             p->Result.U64 = 0;
             break;
         }
-        u32 words[5];
-        memcpy(words, t.bytes, sizeof(words));
-        if (words[0] != kKernelContextSignature) {
-            Field(r, "signature=0x%08x bad", words[0]);
+        u32 signature = 0;
+        OXA_UPTR registers = 0;
+        u32 lineWord = 0;
+        memcpy(&signature, t.bytes, 4);
+        memcpy(&registers, t.bytes + kKernelContextWindowAt, sizeof(registers));
+        memcpy(&lineWord, t.bytes + kKernelContextLineAt, 4);
+        if (signature != kKernelContextSignature) {
+            Field(r, "signature=0x%08x bad", signature);
             break;
         }
         // The interrupt comes from the function whose registers the context
         // names, or from whichever raises the context's line.
-        const KernelTarget window = ResolveKernel(m, words[2], 4);
+        const KernelTarget window = ResolveKernel(m, registers, 4);
         const u32 device = window.kind == KernelTarget::Registers ? window.device : kNoDevice;
-        const u32 line = words[3] & 0xFF;
+        const u32 line = lineWord & 0xFF;
         if (registered == nullptr) {
             for (SimContext& c : k.contexts) {
                 if (!c.inUse && registered == nullptr) {

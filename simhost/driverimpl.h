@@ -21,7 +21,11 @@ namespace driver {
 constexpr u32 kDebugPrintFailed = 0xC86A800Bu;
 // The first word of an adapter's kernel context (0x803 fns 1, 3).
 constexpr u32 kKernelContextSignature = 0xA5BABA5Au;
-constexpr u32 kKernelContextSize = 20;
+// Its layout is the registering process's: signature, interrupt state, the
+// register window (a pointer-sized field), the interrupt line, the MAC type.
+constexpr u32 kKernelContextWindowAt = 8;
+constexpr u32 kKernelContextLineAt = kKernelContextWindowAt + sizeof(OXA_UPTR);
+constexpr u32 kKernelContextSize = kKernelContextLineAt + 8;
 // Results of the kernel's configuration access that the driver passes on.
 constexpr u32 kPciDeviceNotFound = 0x86;
 constexpr u32 kPciBadRegister = 0x87;

@@ -109,6 +109,11 @@ using Hex32 = uint32_t;
     X(icsIgnoredBits, "ics_ignored_bits", Hex32, 0, "cause bits a write to ICS (0x00C8) does not latch in ICR")        \
     X(msiNotDelivered, "msi_not_delivered", Flag, false, "with MSI enabled the function never writes its message")     \
     X(msiWrongData, "msi_wrong_data", Flag, false, "the MSI message is written with bit 0 of its data flipped")        \
+    X(msixDropVectors, "msix_drop_vectors", Hex32, 0,                                                                  \
+      "MAC types above 61: the MSI-X vectors (bit v: table entry v) whose messages are never written")                 \
+    X(capabilityEnableStuck, "capability_enable_stuck", Hex32, 0,                                                      \
+      "the enable bit of the MSI (bit 0 of the knob) or MSI-X (bit 1) capability reads back as it was, whatever is "   \
+      "written")                                                                                                       \
     X(phyFaultRegister, "phy_fault_register", Count, 0xFFFFFFFF,                                                       \
       "the PHY register (0-31) whose MDIC reads have stuck bits (0xFFFFFFFF: none)")                                   \
     X(phyStuck0, "phy_stuck_0", Hex32, 0, "bits of that PHY register that read 0")                                     \

@@ -685,6 +685,7 @@ void ConfigWrite(Machine& m, u32 device, u32 dword, u8 enables, u32 value) {
     bool controlWritten = false;
     const bool sriov = info.sriovCap != 0 && 4 * dword >= info.sriovCap && 4 * dword < info.sriovCap + 0x40;
     const VfWindows vfsBefore = sriov ? EnabledVfs(m, device) : VfWindows();
+    const u32 before = Get32(slot.live, 4 * dword);
     for (u32 i = 0; i < 4; i++) {
         if ((enables & (1u << i)) == 0) {
             continue;
@@ -703,6 +704,7 @@ void ConfigWrite(Machine& m, u32 device, u32 dword, u8 enables, u32 value) {
     if (sriov) {
         VfsWritten(m, device, vfsBefore);
     }
+    DeviceConfigWritten(m, device, dword, before);
 }
 
 u16 LiveCommand(Machine& m, u32 device) {

@@ -237,7 +237,10 @@ HostSpec ZqnHost() {
 // 64 KB, room for every VF) and each port's flash window (BAR 1, 128 KB) at
 // 0xFE000000 + 1 MB x function, with the rest of that megabyte free for the
 // VF windows an enable carves from there (16 KB registers and 32 KB MSI-X
-// per VF at the 4 KB page size).
+// per VF at the 4 KB page size). Each port has an MSI-X capability at
+// 0x70 with its table at the start of the BAR 3 window and the pending bits
+// at 0x2000 of it: 25 entries, the vectors module 0 uses on the zqp (a
+// capability's table_size key sets another count).
 HostSpec ZqpHost() {
     HostSpec setup = ZqnHost();
     std::vector<u16> words = FactoryEepromWords();
@@ -256,6 +259,14 @@ HostSpec ZqpHost() {
         device.flashContent[0].bytes = flbtest::PxeRom(1, 3, 2, 0x10C9);
         device.bars[1] = {0xFE000000u + 0x100000u * function, 0x20000};
         device.extendedCapabilities.push_back(iov);
+        CapabilitySpec msix;
+        msix.kind = CapabilityKind::MsiX;
+        msix.offset = 0x70;
+        msix.tableSize = 25;
+        msix.tableBar = 3;
+        msix.pbaBar = 3;
+        msix.pbaOffset = 0x2000;
+        device.capabilities.push_back(msix);
     }
     return setup;
 }

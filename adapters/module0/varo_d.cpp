@@ -75,6 +75,7 @@ const FillRow kFillRows[] = {
     TEVO_VARO_ROW(TestAdapterRegisters, _TevoVaroTestAdapterRegisters, UpTo59),
     TEVO_VARO_ROW(TestAdapterRegisters, _TevoZqnTestAdapterRegisters, Above59),
     TEVO_VARO_ROW(TestAdapterInterrupt, _TevoVaroTestAdapterInterrupt, Always),
+    TEVO_VARO_ROW(TestAdapterMsiXInterrupt, _TevoVaroTestAdapterMsiXInterrupts, Always),
     TEVO_VARO_ROW(TestEeprom, _TevoVaroTestEeprom, Always),
     TEVO_VARO_ROW(TestFifo, _TevoGenericTestFifo, Always),
     TEVO_VARO_ROW(TestForLink, _TevoGenericTestForLink, Always),

@@ -45,6 +45,26 @@ u8 _TevoVaroTestInterruptOnAdapter(ADAPTER_NODE* node);
 u8 _TevoVaroTestInterruptPropagation(ADAPTER_NODE* node);
 OXA_STATUS _TevoVaroTestAdapterInterrupt(ADAPTER_NODE* node);
 
+// ---- MSI-X tests ----
+
+// The copy of one MSI-X table entry.
+struct _TEVO_MSIX_SAVE_RECORD {
+    u32 AddressLow;
+    u32 AddressHigh;
+    u32 Data;
+    u32 VectorControl;
+};
+#define TEVO_VARO_MSIX_SAVE_RECORDS 128u
+
+// mode 1 saves entries 0 to n-1 (n: the node's vectors) and programs them
+// from the vector records; mode 0 restores them.
+void _TevoVaroSetupAndRestoreMsix(ADAPTER_NODE* node, _TEVO_MSIX_SAVE_RECORD* save, u8 mode);
+OXA_STATUS _TevoZqpTestMsiXInterrupts(ADAPTER_NODE* node);
+OXA_STATUS _TevoZqnTestMsiXInterrupts(ADAPTER_NODE* node);
+OXA_STATUS _TevoZqmTestMsiXInterrupts(ADAPTER_NODE* node);
+OXA_STATUS _TevoVaroTestMsiXInterrupts(ADAPTER_NODE* node);
+OXA_STATUS _TevoVaroTestAdapterMsiXInterrupts(ADAPTER_NODE* node);
+
 // ---- EEPROM and NVM tests ----
 
 OXA_STATUS _TevoVaroTestEeprom(ADAPTER_NODE* node);

@@ -356,3 +356,393 @@ OXA_STATUS _TevoVaroTestAdapterInterrupt(ADAPTER_NODE* node) {
     OxaStopAdapter(handle);
     return status;
 }
+
+// ---- MSI-X ----
+
+namespace {
+
+const u32 kCtrlExt = 0x0018;
+const u32 kCtrlExtMsixBit = 1u << 31;
+const u32 kIvar = 0x00E4;
+const u32 kGpie = 0x1514;
+const u32 kEics = 0x1520;
+const u32 kEims = 0x1524;
+const u32 kEimc = 0x1528;
+const u32 kEiac = 0x152C;
+const u32 kEicr = 0x1580;
+const u32 kVectorMap = 0x1600;
+const u32 kPbacl = 0x5B68;
+const u32 kOtherCauses = 0x80000000u;
+const u32 kVectorMasked = 1;
+const u8 kTypeMsix = 0;
+
+void Write(OXA_ADAPTER_HANDLE handle, u32 offset, u32 value) {
+    OxaWriteMacRegister32(handle, offset, value);
+}
+
+// A write the adapter is given a microsecond to take.
+void WriteSettled(OXA_ADAPTER_HANDLE handle, u32 offset, u32 value) {
+    OxaWriteMacRegister32(handle, offset, value);
+    OxaDelayMicroseconds(1);
+}
+
+u32 EntryRead(OXA_ADAPTER_HANDLE handle, u32 entry, u32 word) {
+    u32 value = 0;
+    OxaReadMsixMemory32(handle, entry * 4 + word, &value);
+    OxaDelayMicroseconds(1);
+    return value;
+}
+
+void EntryWrite(OXA_ADAPTER_HANDLE handle, u32 entry, u32 word, u32 value) {
+    OxaWriteMsixMemory32(handle, entry * 4 + word, value);
+    OxaDelayMicroseconds(1);
+}
+
+u32 MsixControlDword(ADAPTER_NODE* node) {
+    const u32* w = reinterpret_cast<const u32*>(&node->Location);
+    u32 value = 0;
+    OxaReadPciConfig32(w[0], w[1], w[2], w[3], node->MsixCapabilityOffset / 4, &value);
+    return value;
+}
+
+// The entries the capability announces, no more than the node's vectors.
+u32 CappedTableSize(ADAPTER_NODE* node) {
+    const u32 size = ((MsixControlDword(node) >> 16) & 0x7FFu) + 1;
+    return size < node->MsixVectorCount ? size : node->MsixVectorCount;
+}
+
+u32 VectorCount(ADAPTER_NODE* node) {
+    return node->MsixVectors != NULL ? node->MsixVectorCount : 0;
+}
+
+void FillTarget(const _TEVO_MSIX_VECTOR& vector, u32 value) {
+    if (value == 0) {
+        OxaKMemset(reinterpret_cast<OXA_UPTR>(vector.MessageSlot), 0, 4);
+    } else {
+        OxaUtoKMemcpy(reinterpret_cast<OXA_UPTR>(vector.MessageSlot), &value, 4);
+    }
+}
+
+void FillTargets(ADAPTER_NODE* node, u32 value) {
+    for (u32 i = 0; i < VectorCount(node); i++) {
+        FillTarget(node->MsixVectors[i], value);
+    }
+}
+
+u32 Target(const _TEVO_MSIX_VECTOR& vector) {
+    u32 value = 0;
+    OxaKtoUMemcpy(&value, reinterpret_cast<OXA_UPTR>(vector.MessageSlot), 4);
+    return value;
+}
+
+// The vector's message is the complement of its cause bit.
+bool HoldsMessage(const _TEVO_MSIX_VECTOR& vector, u32 target) {
+    return (target | vector.MaskBit) == 0xFFFFFFFFu;
+}
+
+_TEVO_MSIX_SAVE_RECORD* AllocateSaveArea() {
+    return static_cast<_TEVO_MSIX_SAVE_RECORD*>(
+        _OxaAllocateMemory(TEVO_VARO_MSIX_SAVE_RECORDS * sizeof(_TEVO_MSIX_SAVE_RECORD), __FILE__, __LINE__));
+}
+
+void MessageFailed(ADAPTER_NODE* node, u32 entry, u32 target, u32 expected) {
+    OXA_ADAPTER_HANDLE handle = node->Handle;
+    OxaMaskedDebugPrint(kFailures, " MSI-X Interrupt Test: Failed. Message Received/Expected %8.8X/%8.8X\n", target,
+                        expected);
+    OxaMaskedDebugPrint(kFailures, " PCI MSI-X message control: 0x%04x\n", MsixControlDword(node) >> 16);
+    for (u32 word = 0; word < 4; word++) {
+        OxaMaskedDebugPrint(kFailures, " MSI-X entry %d word %d: 0x%08x\n", entry, word,
+                            EntryRead(handle, entry, word));
+    }
+    OxaMaskedDebugPrint(kFailures, " PBACL: 0x%08x\n", Read(handle, kPbacl));
+}
+
+}  // namespace
+
+void _TevoVaroSetupAndRestoreMsix(ADAPTER_NODE* node, _TEVO_MSIX_SAVE_RECORD* save, u8 mode) {
+    if (node == NULL || save == NULL) {
+        return;
+    }
+    OXA_ADAPTER_HANDLE handle = node->Handle;
+    u32 n = VectorCount(node);
+    if (n > TEVO_VARO_MSIX_SAVE_RECORDS) {
+        n = TEVO_VARO_MSIX_SAVE_RECORDS;
+    }
+    if (mode == 1) {
+        for (u32 i = 0; i < n; i++) {
+            save[i].AddressLow = EntryRead(handle, i, 0);
+            save[i].AddressHigh = EntryRead(handle, i, 1);
+            save[i].Data = EntryRead(handle, i, 2);
+            save[i].VectorControl = EntryRead(handle, i, 3);
+        }
+        for (u32 i = 0; i < n; i++) {
+            const _TEVO_MSIX_VECTOR& v = node->MsixVectors[i];
+            EntryWrite(handle, i, 0, static_cast<u32>(v.MessageBusAddress));
+            EntryWrite(handle, i, 1, static_cast<u32>(v.MessageBusAddress >> 32));
+            EntryWrite(handle, i, 2, v.InvertedMaskBit);
+            EntryWrite(handle, i, 3, 0);
+        }
+        FillTargets(node, 0);
+        return;
+    }
+    for (u32 i = 0; i < n; i++) {
+        EntryWrite(handle, i, 3, save[i].VectorControl);
+        EntryWrite(handle, i, 0, save[i].AddressLow);
+        EntryWrite(handle, i, 1, save[i].AddressHigh);
+        EntryWrite(handle, i, 2, save[i].Data);
+    }
+}
+
+OXA_STATUS _TevoZqpTestMsiXInterrupts(ADAPTER_NODE* node) {
+    if (node == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    OXA_ADAPTER_HANDLE handle = node->Handle;
+    OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Entering zqp MSI-X Interrupt Test\n");
+    _TEVO_MSIX_SAVE_RECORD* save = AllocateSaveArea();
+    if (save == NULL) {
+        OxaMaskedDebugPrint(kFailures, "Could not allocate memory to save current MSI-X table\n");
+        return TEVO_STATUS_INTERRUPT_TEST_FAILED();
+    }
+    u32 savedMsi = 0;
+    u32 savedMsix = 0;
+    _TevoGenericSetMsiTypeInterrupts(node, kTypeMsix, 1, &savedMsi, &savedMsix);
+    const u32 size = CappedTableSize(node);
+    OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "%d MSIx vectors enabled by PCI-E 0x72 (EEPROM word 0x16)\n", size);
+    WriteSettled(handle, kEims, 0);
+    WriteSettled(handle, kEimc, 0);
+    WriteSettled(handle, kEiac, 0);
+    Read(handle, kEicr);
+    Write(handle, kGpie, 0xC0000010u);
+    _TevoVaroSetupAndRestoreMsix(node, save, 1);
+    bool passed = true;
+    u32 tested = 0;
+    if (size != 0) {
+        u32 mask = 0;
+        for (u32 i = 0; i < size; i++) {
+            mask |= node->MsixVectors[i].MaskBit;
+        }
+        FillTargets(node, 0);
+        WriteSettled(handle, kEims, mask);
+        OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Starting MSIx auto-clear test\n");
+        FillTargets(node, 0x55555555u);
+        WriteSettled(handle, kEiac, mask);
+        for (u32 i = 0; i < size; i++) {
+            const _TEVO_MSIX_VECTOR& v = node->MsixVectors[i];
+            // Masked, the trigger leaves the vector pending; the unmask sends it.
+            EntryWrite(handle, i, 3, kVectorMasked);
+            EntryRead(handle, i, 3);
+            Write(handle, kEics, v.MaskBit);
+            OxaDelayMicroseconds(500);
+            Read(handle, kPbacl);
+            EntryWrite(handle, i, 3, 0);
+            OxaDelayMicroseconds(10000);
+            tested = i + 1;
+            const u32 target = Target(v);
+            if (!HoldsMessage(v, target)) {
+                MessageFailed(node, i, target, v.InvertedMaskBit);
+                passed = false;
+                break;
+            }
+        }
+    } else {
+        WriteSettled(handle, kEims, 0);
+        OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Starting MSIx auto-clear test\n");
+        WriteSettled(handle, kEiac, 0);
+    }
+    const u32 eicr = Read(handle, kEicr);
+    OXA_STATUS status = OXA_SUCCESS;
+    if ((eicr & 0xFFFFu) != 0 || !passed) {
+        OxaMaskedDebugPrint(kFailures, "MSI-X Interrupt Test:  Failed Auto-Clear test.");
+        OxaMaskedDebugPrint(kFailures, "Vectors test %d out of %d. InterruptRegister = 0x%08x (should be 0).", tested,
+                            size, eicr);
+        status = TEVO_STATUS_INTERRUPT_TEST_FAILED();
+    }
+    ClearMask(handle);
+    _TevoGenericSetMsiTypeInterrupts(node, kTypeMsix, 0, &savedMsi, &savedMsix);
+    Write(handle, kIms, 0);
+    Write(handle, kImc, 0);
+    Read(handle, kIcr);
+    _TevoVaroSetupAndRestoreMsix(node, save, 0);
+    _OxaFreeMemory(save, __FILE__, __LINE__);
+    return status;
+}
+
+namespace {
+
+// The zqn's trigger of vector v: its extended cause, or for the
+// other-causes vector a cause of the legacy register.
+void ZqnTrigger(OXA_ADAPTER_HANDLE handle, const _TEVO_MSIX_VECTOR& v) {
+    if (v.MaskBit == kOtherCauses) {
+        Write(handle, kIms, 0x4000000u);
+        Write(handle, kIcs, 0x4000000u);
+    } else {
+        Write(handle, kEics, v.MaskBit);
+    }
+    OxaDelayMicroseconds(50);
+}
+
+void ZqnQuiet(OXA_ADAPTER_HANDLE handle) {
+    Write(handle, kEicr, 0);
+    WriteSettled(handle, kEims, 0);
+    WriteSettled(handle, kEimc, 0);
+    WriteSettled(handle, kEiac, 0);
+    Write(handle, kIcr, 0);
+    Write(handle, kIms, 0);
+    Write(handle, kImc, 0);
+}
+
+}  // namespace
+
+OXA_STATUS _TevoZqnTestMsiXInterrupts(ADAPTER_NODE* node) {
+    if (node == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    OXA_ADAPTER_HANDLE handle = node->Handle;
+    OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Entering zqn MSI-X Interrupt Test\n");
+    _TEVO_MSIX_SAVE_RECORD* save = AllocateSaveArea();
+    if (save == NULL) {
+        OxaMaskedDebugPrint(kFailures, "Could not allocate memory to save current MSI-X table\n");
+        return TEVO_STATUS_INTERRUPT_TEST_FAILED();
+    }
+    u32 savedMsi = 0;
+    u32 savedMsix = 0;
+    _TevoGenericSetMsiTypeInterrupts(node, kTypeMsix, 1, &savedMsi, &savedMsix);
+    const u32 n = VectorCount(node);
+    ZqnQuiet(handle);
+    _TevoVaroSetupAndRestoreMsix(node, save, 1);
+    u32 mask = 0;
+    for (u32 i = 0; i < n; i++) {
+        Write(handle, kVectorMap + 4 * i, node->MsixVectors[i].MaskBit);
+        mask |= node->MsixVectors[i].MaskBit;
+    }
+    WriteSettled(handle, kEims, mask);
+    bool passed = true;
+    for (u32 i = 0; i < n && passed; i++) {
+        const _TEVO_MSIX_VECTOR& v = node->MsixVectors[i];
+        ZqnTrigger(handle, v);
+        const u32 eicr = Read(handle, kEicr);
+        const u32 target = Target(v);
+        if (eicr != v.MaskBit || !HoldsMessage(v, target)) {
+            OxaMaskedDebugPrint(kFailures, " MSI-X Interrupt Test: Vector %d EICR 0x%08x\n", i, eicr);
+            MessageFailed(node, i, target, v.InvertedMaskBit);
+            passed = false;
+        }
+    }
+    if (passed && n != 0) {
+        // Auto-clear: every vector but the last again, EIAC clearing its cause.
+        FillTargets(node, 0);
+        WriteSettled(handle, kEiac, mask);
+        for (u32 i = 0; i + 1 < n && passed; i++) {
+            const _TEVO_MSIX_VECTOR& v = node->MsixVectors[i];
+            ZqnTrigger(handle, v);
+            const u32 target = Target(v);
+            if (!HoldsMessage(v, target)) {
+                MessageFailed(node, i, target, v.InvertedMaskBit);
+                passed = false;
+            }
+        }
+        const u32 eicr = Read(handle, kEicr);
+        if ((eicr & 0x7FFFFFFFu) != 0) {
+            OxaMaskedDebugPrint(kFailures, "MSI-X Interrupt Test:  Failed Auto-Clear test.");
+            passed = false;
+        }
+    }
+    ZqnQuiet(handle);
+    for (u32 i = 0; i < n; i++) {
+        Write(handle, kVectorMap + 4 * i, 0);
+    }
+    _TevoGenericSetMsiTypeInterrupts(node, kTypeMsix, 0, &savedMsi, &savedMsix);
+    _TevoVaroSetupAndRestoreMsix(node, save, 0);
+    _OxaFreeMemory(save, __FILE__, __LINE__);
+    return passed ? OXA_SUCCESS : TEVO_STATUS_INTERRUPT_TEST_FAILED();
+}
+
+OXA_STATUS _TevoZqmTestMsiXInterrupts(ADAPTER_NODE* node) {
+    if (node == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    OXA_ADAPTER_HANDLE handle = node->Handle;
+    OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Entering zqm MSI-X Interrupt Test\n");
+    _TEVO_MSIX_SAVE_RECORD* save = AllocateSaveArea();
+    if (save == NULL) {
+        OxaMaskedDebugPrint(kFailures, "Could not allocate memory to save current MSI-X table\n");
+        return TEVO_STATUS_INTERRUPT_TEST_FAILED();
+    }
+    u32 savedMsi = 0;
+    u32 savedMsix = 0;
+    _TevoGenericSetMsiTypeInterrupts(node, kTypeMsix, 1, &savedMsi, &savedMsix);
+    // The zqm's MSI-X mode bit; it stays set after the test.
+    Write(handle, kCtrlExt, Read(handle, kCtrlExt) | kCtrlExtMsixBit);
+    const u32 size = CappedTableSize(node);
+    OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "%d MSIx vectors enabled by word 0x1B in EEPROM\n", size);
+    Write(handle, kIms, 0);
+    Write(handle, kImc, 0);
+    Read(handle, kIcr);
+    _TevoVaroSetupAndRestoreMsix(node, save, 1);
+    bool passed = true;
+    for (u32 v = 0; v < size && passed; v++) {
+        const _TEVO_MSIX_VECTOR& vector = node->MsixVectors[v];
+        // Every cause routed to the vector under test.
+        const u32 ivar = 0x88888u | v * 0x11111u;
+        Write(handle, kIvar, ivar);
+        OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Testing MSIx for vector %d. Wrote 0x%08x to IVAR\n", v, ivar);
+        for (u32 b = 20; b < 20 + size && passed; b++) {
+            ClearMask(handle);
+            FillTarget(vector, 0);
+            Write(handle, kIms, 1u << b);
+            Write(handle, kIcs, 1u << b);
+            OxaDelayMicroseconds(10000);
+            const u32 icr = Read(handle, kIcr);
+            const u32 target = Target(vector);
+            if ((icr & (1u << b)) == 0 || !HoldsMessage(vector, target)) {
+                OxaMaskedDebugPrint(kFailures, " MSI-X Interrupt Test: Vector %d cause bit %d ICR 0x%08x\n", v, b, icr);
+                MessageFailed(node, v, target, vector.InvertedMaskBit);
+                passed = false;
+            }
+            Write(handle, kImc, 1u << b);
+            OxaDelayMicroseconds(10000);
+        }
+    }
+    ClearMask(handle);
+    Write(handle, kIms, 0);
+    Write(handle, kImc, 0);
+    Read(handle, kIcr);
+    _TevoGenericSetMsiTypeInterrupts(node, kTypeMsix, 0, &savedMsi, &savedMsix);
+    _TevoVaroSetupAndRestoreMsix(node, save, 0);
+    _OxaFreeMemory(save, __FILE__, __LINE__);
+    return passed ? OXA_SUCCESS : TEVO_STATUS_INTERRUPT_TEST_FAILED();
+}
+
+OXA_STATUS _TevoVaroTestMsiXInterrupts(ADAPTER_NODE* node) {
+    if (node == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    const u32 mac = MacType(node->Handle);
+    if (mac == OXA_VARO_MAC_ZQM) {
+        return _TevoZqmTestMsiXInterrupts(node);
+    }
+    if (mac == OXA_VARO_MAC_ZQN) {
+        return _TevoZqnTestMsiXInterrupts(node);
+    }
+    if (mac > 61) {
+        return _TevoZqpTestMsiXInterrupts(node);
+    }
+    return OXA_STATUS_FEATURE_UNSUPPORTED();
+}
+
+OXA_STATUS _TevoVaroTestAdapterMsiXInterrupts(ADAPTER_NODE* node) {
+    if (node == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    OXA_ADAPTER_HANDLE handle = node->Handle;
+    OxaResetAdapter(handle);
+    TevoSetExtendedInterruptCapabilities(node);
+    const OXA_STATUS status =
+        node->MsixVectors != NULL && node->MsixVectorCount != 0 ? _TevoVaroTestMsiXInterrupts(node) : OXA_SUCCESS;
+    // The pages and records go back through the framework, which leaves
+    // the node's fields empty.
+    _TevoFreeInterruptResources(node);
+    OxaStopAdapter(handle);
+    return status;
+}

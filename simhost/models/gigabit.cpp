@@ -719,6 +719,12 @@ u32 GigabitController::ReadRegister(u32 offset) {
             return value;
         }
     }
+    if (HasExtendedCauses()) {
+        u32 value = 0;
+        if (ExtendedCauseRead(offset, &value)) {
+            return value;
+        }
+    }
     switch (offset) {
     case kGbCtrl:
     case kGbCtrlAlias: {
@@ -857,6 +863,9 @@ void GigabitController::WriteRegister(u32 offset, u32 value) {
         return;
     }
     if (config_.zqnType != 0 && PacketBufferWrite(offset, value)) {
+        return;
+    }
+    if (HasExtendedCauses() && ExtendedCauseWrite(offset, value)) {
         return;
     }
     if (Control8Index(offset) >= 0) {

@@ -138,6 +138,24 @@ constexpr u32 kGbRxCachePage = 0x25FC;
 constexpr u32 kGbTxCachePage = 0x35FC;
 constexpr u32 kGbCachePages = 4;
 constexpr u32 kGbCachePageDwords = 1024;
+// The extended interrupt causes of MAC types above 61 (gigabit_msix.cpp):
+// EICS sets causes in EICR, EIMS enables them (and reads the mask), EIMC
+// masks them, EIAC names the causes a delivered message clears, EICR reads
+// the pending causes and clears them; GPIE is storage. Cause v is
+// delivered through MSI-X table entry v. PBACL shows the pending bits of
+// entries 0-31.
+constexpr u32 kGbGpie = 0x1514;
+constexpr u32 kGbEics = 0x1520;
+constexpr u32 kGbEims = 0x1524;
+constexpr u32 kGbEimc = 0x1528;
+constexpr u32 kGbEiac = 0x152C;
+constexpr u32 kGbEicr = 0x1580;
+constexpr u32 kGbPbacl = 0x5B68;
+// An MSI-X table entry: address low, high, data, vector control (bit 0
+// masks the vector).
+constexpr u32 kGbMsixEntryBytes = 16;
+constexpr u32 kGbMsixVectorControl = 12;
+constexpr u32 kGbMsixVectorMasked = 0x1;
 // The oldest controller keeps the address, multicast and VLAN tables here.
 constexpr u32 kGbLegacyRa = 0x0040;
 constexpr u32 kGbLegacyMta = 0x0200;
@@ -970,6 +988,11 @@ public:
         platformFlashBytes_ = size;
         gfpreg_ = gfpreg;
     }
+    // MAC types above 61: the extended causes that fire (newly enabled and
+    // pending, or raised while enabled) go to the function's MSI-X logic.
+    // Unset: they stay pending in EICR.
+    void AttachVectorSink(std::function<void(u32)> sink) { vectorSink_ = std::move(sink); }
+    bool HasExtendedCauses() const { return config_.zqnType >= 25; }
     // Host memory as the function masters it; none: the DMA engines stay idle.
     void AttachBus(const GigabitBus* bus) { bus_ = bus; }
     // The PHY of the port at the other end of a cable (its function's
@@ -1066,6 +1089,9 @@ private:
     bool IpsecWrite(u32 offset, u32 value);
     void IpsecReset();
     // The packet buffer (gigabit_buffer.cpp): true when the offset is one of its registers.
+    // The extended causes (gigabit_msix.cpp): true when the offset is one of their registers.
+    bool ExtendedCauseRead(u32 offset, u32* value);
+    bool ExtendedCauseWrite(u32 offset, u32 value);
     bool PacketBufferRead(u32 offset, u32* value) const;
     bool PacketBufferWrite(u32 offset, u32 value);
     void PacketBufferReset();
@@ -1088,6 +1114,7 @@ private:
     const GigabitBus* bus_ = nullptr;
     GigabitPhyState* cablePhy_ = nullptr;
     std::function<void(const std::string&)> trace_;
+    std::function<void(u32)> vectorSink_;
     const u8* platformFlash_ = nullptr;
     u32 platformFlashBytes_ = 0;
     u32 gfpreg_ = 0;

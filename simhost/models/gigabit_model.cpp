@@ -382,40 +382,190 @@ GigabitFaults FaultsOf(const GigabitFaultSpec& f) {
 //
 // The controllers with MSI-X keep their vector table (16 bytes a vector)
 // and pending bits in a 16 KB window of their own: the BAR that the MSI-X
-// capability names, else BAR 3. The table is plain storage behind the
-// controller's record; no vector is ever pending (the host raises no
-// message interrupts), so the pending bits read 0.
+// capability names, else BAR 3. The table is storage the driver writes;
+// the pending-bit array (where the capability puts it in the same window)
+// is read-only: only the controller's MSI-X logic sets and clears its bits
+// (MAC types above 61, see FireVectors).
 constexpr u32 kGbMsixWindow = 0x4000;
 
-u32 MsixBar(const DeviceSpec& setup) {
+const CapabilitySpec* MsixSpec(const DeviceSpec& setup) {
     for (const CapabilitySpec& c : setup.capabilities) {
         if (c.kind == CapabilityKind::MsiX) {
-            return c.tableBar;
+            return &c;
         }
     }
-    return 3;
+    return nullptr;
+}
+
+u32 MsixBar(const DeviceSpec& setup) {
+    const CapabilitySpec* c = MsixSpec(setup);
+    return c != nullptr ? c->tableBar : 3;
 }
 
 bool IsMsixBar(const ModelContext& m, u32 bar) {
     return bar != 0 && bar == MsixBar(m.setup) && (m.info.bars[bar] & 1u) == 0 && m.BarSize(bar) != 0;
 }
 
-bool IsMsixPending(const ModelContext& m, u64 offset) {
-    for (const CapabilitySpec& c : m.setup.capabilities) {
-        if (c.kind == CapabilityKind::MsiX && c.pbaBar == MsixBar(m.setup)) {
-            return offset >= c.pbaOffset && offset < c.pbaOffset + 8u * ((c.tableSize + 63) / 64);
-        }
+// The pending-bit array's bytes in the window, 0 when it lies elsewhere.
+u32 PbaBytes(const ModelContext& m) {
+    const CapabilitySpec* c = MsixSpec(m.setup);
+    if (c == nullptr || c->pbaBar != c->tableBar || c->pbaOffset >= kGbMsixWindow) {
+        return 0;
     }
-    return false;
+    return std::min<u32>(8u * ((c->tableSize + 63) / 64), kGbMsixWindow - c->pbaOffset);
+}
+
+bool IsMsixPending(const ModelContext& m, u64 offset) {
+    const u32 bytes = PbaBytes(m);
+    return bytes != 0 && offset >= MsixSpec(m.setup)->pbaOffset && offset < MsixSpec(m.setup)->pbaOffset + bytes;
 }
 
 u8* MsixTable(ModelContext& m) {
     return m.state + sizeof(GigabitState) + sizeof(models::GigabitAdapterState);
 }
 
+// Entry v of the vector table, nullptr beyond the window.
+u8* MsixEntry(ModelContext& m, u32 v) {
+    const CapabilitySpec* c = MsixSpec(m.setup);
+    const u32 at = (c != nullptr ? c->tableOffset : 0) + models::kGbMsixEntryBytes * v;
+    return at + models::kGbMsixEntryBytes <= kGbMsixWindow ? MsixTable(m) + at : nullptr;
+}
+
+u32 EntryWord(const u8* entry, u32 word) {
+    u32 value = 0;
+    memcpy(&value, entry + 4 * word, 4);
+    return value;
+}
+
+// Pending bit v of the array (entries beyond it have none).
+bool Pending(ModelContext& m, u32 v) {
+    return v < 8 * PbaBytes(m) && (MsixTable(m)[MsixSpec(m.setup)->pbaOffset + v / 8] >> (v % 8) & 1u) != 0;
+}
+
+void SetPending(ModelContext& m, u32 v, bool pending) {
+    if (v >= 8 * PbaBytes(m)) {
+        return;
+    }
+    u8& byte = MsixTable(m)[MsixSpec(m.setup)->pbaOffset + v / 8];
+    byte = static_cast<u8>(pending ? byte | (1u << (v % 8)) : byte & ~(1u << (v % 8)));
+}
+
+// PBACL: the pending bits of entries 0-31.
+u32 PendingLow(ModelContext& m) {
+    u32 bits = 0;
+    for (u32 v = 0; v < 32; ++v) {
+        bits |= Pending(m, v) ? 1u << v : 0;
+    }
+    return bits;
+}
+
+// The offset of the function's capability with the identifier, 0 for none.
+u32 FindCapability(const u8* config, u8 id) {
+    if ((config[6] & 0x10) == 0) {
+        return 0;
+    }
+    u32 at = config[0x34] & 0xFC;
+    for (u32 hops = 0; at >= 0x40 && at < 0x100 && hops < 48; hops++) {
+        if (config[at] == id) {
+            return at;
+        }
+        at = config[at + 1] & 0xFC;
+    }
+    return 0;
+}
+
+u32 ConfigDword(const u8* config, u32 offset) {
+    u32 value = 0;
+    memcpy(&value, config + offset, 4);
+    return value;
+}
+
+// The MSI-X message control word while the function may send messages:
+// MSI-X enable (bit 15) set, function mask (bit 14) clear; else 0.
+u32 MsixSending(ModelContext& m) {
+    const u8* config = m.Config();
+    const u32 cap = FindCapability(config, 0x11);
+    const u32 control = cap != 0 ? ConfigDword(config, cap) >> 16 : 0;
+    return (control & 0xC000u) == 0x8000u ? control : 0;
+}
+
+// Entry v's message: its 32-bit data to its 64-bit address, as a
+// bus-master write (refused outside the driver's DMA blocks); after it
+// the cause's EIAC bit clears the cause from EICR.
+void DeliverVector(ModelContext& m, u32 v) {
+    GigabitState& state = m.State<GigabitState>();
+    if ((state.faults.msixDropVectors >> v & 1u) != 0) {
+        m.Trace("msix vector %u message withheld", v);
+        return;
+    }
+    const u8* entry = MsixEntry(m, v);
+    const u64 address = EntryWord(entry, 0) | static_cast<u64>(EntryWord(entry, 1)) << 32;
+    const u32 data = EntryWord(entry, 2);
+    if (!m.DmaWrite(address, &data, 4)) {
+        m.Trace("msix vector %u message to 0x%llx refused", v, static_cast<unsigned long long>(address));
+        return;
+    }
+    state.regs[models::kGbEicr / 4] &= ~(state.regs[models::kGbEiac / 4] & (1u << v));
+}
+
+// Extended causes that fired: cause v goes through entry v, or becomes
+// pending while the entry is masked. With MSI-X off (or the function
+// masked) they stay pending in EICR only.
+void FireVectors(ModelContext& m, u32 causes) {
+    const u32 control = MsixSending(m);
+    if (control == 0) {
+        m.Trace("msix off: causes 0x%08x stay in EICR", causes);
+        return;
+    }
+    const u32 entries = (control & 0x7FFu) + 1;
+    for (u32 v = 0; v < 32; ++v) {
+        if ((causes >> v & 1u) == 0) {
+            continue;
+        }
+        const u8* entry = v < entries ? MsixEntry(m, v) : nullptr;
+        if (entry == nullptr) {
+            m.Trace("msix cause %u has no table entry", v);
+        } else if ((EntryWord(entry, 3) & models::kGbMsixVectorMasked) != 0) {
+            SetPending(m, v, true);
+        } else {
+            DeliverVector(m, v);
+        }
+    }
+}
+
+// A pending vector whose entry is unmasked sends its message now, while
+// the function may send.
+void SendUnmaskedPending(ModelContext& m) {
+    if (PbaBytes(m) == 0 || MsixSending(m) == 0) {
+        return;
+    }
+    for (u32 v = 0; v < 8 * PbaBytes(m); ++v) {
+        const u8* entry = MsixEntry(m, v);
+        if (entry != nullptr && Pending(m, v) && (EntryWord(entry, 3) & models::kGbMsixVectorMasked) == 0) {
+            SetPending(m, v, false);
+            DeliverVector(m, v);
+        }
+    }
+}
+
+// With a capability, the window beyond its table and pending bits holds no
+// entries: their words read 0 but the vector control word, which reads 1
+// (masked), and writes to them are dropped.
+bool BeyondTable(const ModelContext& m, u64 offset) {
+    const CapabilitySpec* c = MsixSpec(m.setup);
+    if (c == nullptr || IsMsixPending(m, offset)) {
+        return false;
+    }
+    return offset < c->tableOffset || offset >= c->tableOffset + u64{models::kGbMsixEntryBytes} * c->tableSize;
+}
+
 u32 MsixRead(ModelContext& m, u64 offset, u32 width) {
-    if (offset + width > kGbMsixWindow || IsMsixPending(m, offset)) {
-        return offset + width > kGbMsixWindow ? 0xFFFFFFFFu >> (32 - 8 * width) : 0;
+    if (offset + width > kGbMsixWindow) {
+        return 0xFFFFFFFFu >> (32 - 8 * width);
+    }
+    if (BeyondTable(m, offset)) {
+        const u64 within = (offset - MsixSpec(m.setup)->tableOffset) % models::kGbMsixEntryBytes;
+        return within == models::kGbMsixVectorControl ? models::kGbMsixVectorMasked : 0;
     }
     u32 value = 0;
     memcpy(&value, MsixTable(m) + offset, width);
@@ -423,8 +573,9 @@ u32 MsixRead(ModelContext& m, u64 offset, u32 width) {
 }
 
 void MsixWrite(ModelContext& m, u64 offset, u32 width, u32 value) {
-    if (offset + width <= kGbMsixWindow && !IsMsixPending(m, offset)) {
+    if (offset + width <= kGbMsixWindow && !IsMsixPending(m, offset) && !BeyondTable(m, offset)) {
         memcpy(MsixTable(m) + offset, &value, width);
+        SendUnmaskedPending(m);
     }
 }
 
@@ -435,6 +586,9 @@ void MsixPowerOn(ModelContext& m) {
     memset(table, 0, kGbMsixWindow);
     for (u32 entry = 0; entry < kGbMsixWindow / 16; ++entry) {
         table[16 * entry + 12] = 1;
+    }
+    if (PbaBytes(m) != 0) {
+        memset(table + MsixSpec(m.setup)->pbaOffset, 0, PbaBytes(m));
     }
 }
 
@@ -593,7 +747,9 @@ u32 GigabitRead(ModelContext& m, u32 bar, u64 offset, u32 width) {
     }
     const u32 dword = static_cast<u32>(offset & ~3ull);
     u32 value = 0xFFFFFFFFu;
-    if (bar == 0) {
+    if (bar == 0 && dword == models::kGbPbacl && controller.HasExtendedCauses()) {
+        value = PendingLow(m);
+    } else if (bar == 0) {
         value = controller.Read32(dword);
     } else if (IsIoBar(m, bar)) {
         value = controller.IoRead32(dword);
@@ -635,33 +791,14 @@ u32 GigabitPeek(ModelContext& m, u32 bar, u64 offset, u32 width) {
         return controller.FlashWindowRead(IoFlashByte(m, offset), width);
     }
     u32 value = 0xFFFFFFFFu;
-    if (bar == 0) {
+    if (bar == 0 && (offset & ~3ull) == models::kGbPbacl && controller.HasExtendedCauses()) {
+        value = PendingLow(m);
+    } else if (bar == 0) {
         value = controller.Peek(static_cast<u32>(offset & ~3ull));
     } else if (IsIoBar(m, bar)) {
         value = IoStored(controller, m.State<GigabitState>(), static_cast<u32>(offset & ~3ull));
     }
     return (value >> Shift(offset)) & WidthMask(width);
-}
-
-// The offset of the function's capability with the identifier, 0 for none.
-u32 FindCapability(const u8* config, u8 id) {
-    if ((config[6] & 0x10) == 0) {
-        return 0;
-    }
-    u32 at = config[0x34] & 0xFC;
-    for (u32 hops = 0; at >= 0x40 && at < 0x100 && hops < 48; hops++) {
-        if (config[at] == id) {
-            return at;
-        }
-        at = config[at + 1] & 0xFC;
-    }
-    return 0;
-}
-
-u32 ConfigDword(const u8* config, u32 offset) {
-    u32 value = 0;
-    memcpy(&value, config + offset, 4);
-    return value;
 }
 
 // The function's interrupt signal: with MSI enabled (message control bit
@@ -710,6 +847,7 @@ public:
         bus_.write = [&m](u64 physical, const void* data, u32 length) { return m.DmaWrite(physical, data, length); };
         bus_.interrupt = [&m]() { SignalInterrupt(m); };
         bus_.trace = [&m](const std::string& line) { m.Trace("%s", line.c_str()); };
+        controller.AttachVectorSink([&m](u32 causes) { FireVectors(m, causes); });
         bus_.elapse = [&m](u64 ns) { m.ElapseWireTime(ns); };
         bus_.later = [&m](u64 ns, const std::vector<u8>& frame) { DeliverFrameLater(m.machine, m.device, ns, frame); };
         const u32 far = CablePartner(m.machine, m.device);
@@ -816,6 +954,31 @@ bool GigabitReceiveFrame(Machine& machine, u32 device, const std::vector<u8>& fr
     parts.Attach(m, controller);
     BusScope bus(m, controller);
     return controller.ReceiveFrame(frame);
+}
+
+// The capabilities' enable bits: with capability_enable_stuck an enable
+// bit (MSI dword 0 bit 16, MSI-X dword 0 bit 31) keeps what it was. An
+// MSI-X enable or function unmask sends the messages of pending vectors
+// whose entries are unmasked.
+void GigabitConfigWritten(Machine& machine, u32 device, u32 dword, u32 before) {
+    ModelContext m = ModelContextOf(machine, device);
+    u8* config = m.Config();
+    const u32 at = 4 * dword;
+    const u32 msi = FindCapability(config, 0x05);
+    const u32 msix = FindCapability(config, 0x11);
+    if (at == 0 || (at != msi && at != msix)) {
+        return;
+    }
+    const u32 stuck = m.State<GigabitState>().faults.capabilityEnableStuck;
+    const u32 bit = at == msi ? 0x00010000u : 0x80000000u;
+    if ((stuck & (at == msi ? 0x1u : 0x2u)) != 0) {
+        const u32 kept = (ConfigDword(config, at) & ~bit) | (before & bit);
+        memcpy(config + at, &kept, 4);
+    }
+    if (at == msix) {
+        CallScope call(m);
+        SendUnmaskedPending(m);
+    }
 }
 
 bool GigabitPortEvent(Machine& machine, u32 device, u32 kind, u32 a, u32 b) {

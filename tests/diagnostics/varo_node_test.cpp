@@ -50,6 +50,7 @@ std::map<u32, AnyFunction> EverySlot() {
         {72, Any(_TevoVaroGetSupportedTests)},
         {20, Any(_TevoVaroTestAdapterInterrupt)},
         {31, Any(_TevoVaroTestEeprom)},
+        {80, Any(_TevoVaroTestAdapterMsiXInterrupts)},
     };
 }
 

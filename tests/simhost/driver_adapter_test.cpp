@@ -3,6 +3,8 @@
 // the device's resources, and kernel contexts that a raised interrupt flags.
 #include "tests/support/simdriver.h"
 
+#include "access/src/device_i.h"
+
 #include <unistd.h>
 
 namespace {
@@ -134,15 +136,15 @@ TEST_F(AdapterOsTest, RaisedInterruptFlagsTheRegisteredContext) {
     const OXA_UPTR window = d.Map(0xFEBE0000, 0x20000);
     // The adapter's kernel context as the library writes it.
     auto context = [&](u32 signature, u32 line) {
-        const OXA_UPTR block = d.Allocate(20, 0);
-        const u32 words[5] = {signature, 0, static_cast<u32>(window), line, 4};
-        EXPECT_EQ(d.CopyIn(block, words, sizeof(words)), 0);
+        const OXA_UPTR block = d.Allocate(sizeof(_OXA_KERNEL_DEVICE_CONTEXT), 0);
+        const _OXA_KERNEL_DEVICE_CONTEXT words = {signature, 0, window, line, 4};
+        EXPECT_EQ(d.CopyIn(block, &words, sizeof(words)), 0);
         return block;
     };
     auto flag = [&](OXA_UPTR block) {
-        u32 words[5] = {};
-        EXPECT_EQ(d.CopyOut(words, block, sizeof(words)), 0);
-        return words[1];
+        _OXA_KERNEL_DEVICE_CONTEXT words = {};
+        EXPECT_EQ(d.CopyOut(&words, block, sizeof(words)), 0);
+        return words.InterruptState;
     };
     const OXA_UPTR port0 = context(0xA5BABA5A, 16);
     ASSERT_EQ(Interrupts(d, OXA_FN_INITIALIZE_INTERRUPTS, port0), 0u);
