@@ -480,13 +480,18 @@ u32 ConfigDword(const u8* config, u32 offset) {
     return value;
 }
 
-// The MSI-X message control word while the function may send messages:
-// MSI-X enable (bit 15) set, function mask (bit 14) clear; else 0.
-u32 MsixSending(ModelContext& m) {
+// The MSI-X message control word while MSI-X is enabled (bit 15), else 0.
+u32 MsixEnabled(ModelContext& m) {
     const u8* config = m.Config();
     const u32 cap = FindCapability(config, 0x11);
     const u32 control = cap != 0 ? ConfigDword(config, cap) >> 16 : 0;
-    return (control & 0xC000u) == 0x8000u ? control : 0;
+    return (control & 0x8000u) != 0 ? control : 0;
+}
+
+// ... and the function may send: its function mask (bit 14) clear.
+u32 MsixSending(ModelContext& m) {
+    const u32 control = MsixEnabled(m);
+    return (control & 0x4000u) == 0 ? control : 0;
 }
 
 // Entry v's message: its 32-bit data to its 64-bit address, as a
@@ -509,10 +514,10 @@ void DeliverVector(ModelContext& m, u32 v) {
 }
 
 // Extended causes that fired: cause v goes through entry v, or becomes
-// pending while the entry is masked. With MSI-X off (or the function
-// masked) they stay pending in EICR only.
+// pending while the entry or the function is masked. With MSI-X off they
+// stay in EICR only.
 void FireVectors(ModelContext& m, u32 causes) {
-    const u32 control = MsixSending(m);
+    const u32 control = MsixEnabled(m);
     if (control == 0) {
         m.Trace("msix off: causes 0x%08x stay in EICR", causes);
         return;
@@ -525,7 +530,7 @@ void FireVectors(ModelContext& m, u32 causes) {
         const u8* entry = v < entries ? MsixEntry(m, v) : nullptr;
         if (entry == nullptr) {
             m.Trace("msix cause %u has no table entry", v);
-        } else if ((EntryWord(entry, 3) & models::kGbMsixVectorMasked) != 0) {
+        } else if ((control & 0x4000u) != 0 || (EntryWord(entry, 3) & models::kGbMsixVectorMasked) != 0) {
             SetPending(m, v, true);
         } else {
             DeliverVector(m, v);

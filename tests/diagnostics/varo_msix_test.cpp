@@ -4,6 +4,7 @@
 // propagation check, against the gigabit model's MSI-X delivery.
 #include "tests/support/diagnode.h"
 
+#include "access/src/hwbus_i.h"
 #include "adapters/module0/varo_d.h"
 #include "adapters/module0/varo_i.h"
 
@@ -36,7 +37,8 @@ simhost::CapabilitySpec MsixCapability(u32 entries) {
 
 using DeviceEdit = std::function<void(simhost::DeviceSpec&)>;
 
-simhost::HostSpec Host(const char* preset, const DeviceEdit& edit = [](simhost::DeviceSpec&) {}) {
+simhost::HostSpec Host(
+    const char* preset, const DeviceEdit& edit = [](simhost::DeviceSpec&) {}) {
     return oxatest::HostBuilder(preset).Driver().EditDevice(0, edit).Setup();
 }
 
@@ -121,6 +123,73 @@ protected:
     }
 };
 
+// The model's delivery rules, one vector at a time: cause 2 goes through
+// entry 2 only while MSI-X is on, the function unmasked, the entry
+// unmasked, the cause enabled and bus mastering on; what is held back is
+// sent when the last of these lets go.
+TEST_F(VaroMsix, ModelDeliversCauseThroughItsEntry) {
+    Open(Host("zqp"));
+    OXA_ADAPTER_HANDLE h = node_->Handle;
+    u64 bus = 0;
+    const OXA_UPTR page = _OxaAllocateDeviceDmaMemory(h, 4096, 4096, &bus, __FILE__, __LINE__);
+    ASSERT_NE(page, 0u);
+    auto message = [&]() {
+        u32 value = 0;
+        OxaKtoUMemcpy(&value, page, 4);
+        OxaKMemset(page, 0, 4);
+        return value;
+    };
+    auto write = [&](u32 offset, u32 value) { ASSERT_EQ(OxaWriteMacRegister32(h, offset, value), 0u); };
+    const u32* w = reinterpret_cast<const u32*>(&node_->Location);
+    auto control = [&](u32 value) { OxaWritePciConfig32(w[0], w[1], w[2], w[3], kMsixCap / 4, value); };
+    const u32 cap = Config(kMsixCap);
+    ASSERT_EQ(OxaWriteMsixMemory32(h, 8, static_cast<u32>(bus)), 0u);
+    ASSERT_EQ(OxaWriteMsixMemory32(h, 9, static_cast<u32>(bus >> 32)), 0u);
+    ASSERT_EQ(OxaWriteMsixMemory32(h, 10, 0xABCD), 0u);
+    ASSERT_EQ(OxaWriteMsixMemory32(h, 11, 0), 0u);
+    OxaKMemset(page, 0, 4);
+
+    control(cap | 0xC0000000u);  // enabled, the function masked
+    write(0x1524, 1u << 2);
+    write(0x1520, 1u << 2);
+    EXPECT_EQ(message(), 0u);
+    EXPECT_EQ(Csr(0x5B68), 1u << 2) << "pending while the function is masked";
+    control(cap | 0x80000000u);
+    EXPECT_EQ(message(), 0xABCDu) << "the function's unmask sends it";
+    EXPECT_EQ(Csr(0x5B68), 0u);
+    EXPECT_EQ(Csr(0x1580), 1u << 2) << "the cause stays without EIAC";
+    EXPECT_EQ(Csr(0x1580), 0u) << "read to clear";
+
+    write(0x1528, 1u << 2);
+    write(0x1520, 1u << 2);
+    EXPECT_EQ(message(), 0u) << "a masked cause";
+    write(0x1524, 1u << 2);
+    EXPECT_EQ(message(), 0xABCDu) << "enabling a pending cause fires it";
+
+    write(0x152C, 1u << 2);
+    ASSERT_EQ(OxaWriteMsixMemory32(h, 11, 1), 0u);
+    write(0x1520, 1u << 2);
+    EXPECT_EQ(message(), 0u);
+    EXPECT_EQ(Csr(0x5B68), 1u << 2) << "pending under the entry's mask";
+    ASSERT_EQ(OxaWriteMsixMemory32(h, 11, 0), 0u);
+    EXPECT_EQ(message(), 0xABCDu) << "the unmask sends it";
+    EXPECT_EQ(Csr(0x5B68), 0u);
+    EXPECT_EQ(Csr(0x1580), 0u) << "EIAC cleared the cause after the message";
+
+    const u32 command = Config(0x04);
+    OxaWritePciConfig32(w[0], w[1], w[2], w[3], 1, command & ~0x4u);
+    write(0x1520, 1u << 2);
+    EXPECT_EQ(message(), 0u) << "no bus mastering, no message";
+    OxaWritePciConfig32(w[0], w[1], w[2], w[3], 1, command);
+
+    u32 beyond = 0;
+    ASSERT_EQ(OxaWriteMsixMemory32(h, 4 * kEntries + 3, 0), 0u);
+    ASSERT_EQ(OxaReadMsixMemory32(h, 4 * kEntries + 3, &beyond), 0u);
+    EXPECT_EQ(beyond, 1u) << "no entry beyond the table: masked, writes dropped";
+    control(cap);
+    _OxaFreeDeviceDmaMemory(h, page, __FILE__, __LINE__);
+}
+
 TEST_F(VaroMsix, SlotEightyWithoutVectorsPasses) {
     Open(Host(Default()));
     EXPECT_EQ(TevoTestAdapterMsiXInterrupt(node_), 0u);
@@ -162,8 +231,8 @@ TEST_F(VaroMsix, ZqpFaultsAndTableSize) {
     } cases[] = {
         {"a dropped vector", kEntries, [](simhost::GigabitFaultSpec& f) { f.msixDropVectors = 1u << 3; },
          kInterruptFailed},
-        {"a table of 8: vector 10 is not tested", 8,
-         [](simhost::GigabitFaultSpec& f) { f.msixDropVectors = 1u << 10; }, 0},
+        {"a table of 8: vector 10 is not tested", 8, [](simhost::GigabitFaultSpec& f) { f.msixDropVectors = 1u << 10; },
+         0},
         {"a table of 8: vector 7 is", 8, [](simhost::GigabitFaultSpec& f) { f.msixDropVectors = 1u << 7; },
          kInterruptFailed},
         {"MSI-X enable stuck off", kEntries, [](simhost::GigabitFaultSpec& f) { f.capabilityEnableStuck = 2; },
