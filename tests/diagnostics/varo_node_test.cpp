@@ -50,6 +50,13 @@ std::map<u32, AnyFunction> EverySlot() {
         {72, Any(_TevoVaroGetSupportedTests)},
         {20, Any(_TevoVaroTestAdapterInterrupt)},
         {31, Any(_TevoVaroTestEeprom)},
+        {2, Any(_TevoGenericTransmitSamePacket)},
+        {23, Any(_TevoGenericTestTransmit)},
+        {26, Any(_TevoGenericPerformBerTransmit)},
+        {27, Any(_TevoGenericPerformBerReceive)},
+        {29, Any(_TevoGenericTestSender)},
+        {30, Any(_TevoGenericTestResponder)},
+        {69, Any(_TevoCalculateCurrentWireSpeed)},
     };
 }
 
