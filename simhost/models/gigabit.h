@@ -142,6 +142,20 @@ constexpr u32 kGbCachePageDwords = 1024;
 constexpr u32 kGbLegacyRa = 0x0040;
 constexpr u32 kGbLegacyMta = 0x0200;
 constexpr u32 kGbLegacyVfta = 0x0600;
+// Flow control and the VLAN EtherType, with the values a device reset of
+// the zqn family leaves in them (the other families: only the EtherType's
+// low half, the VLAN tag 0x8100).
+constexpr u32 kGbFcal = 0x0028;
+constexpr u32 kGbFcah = 0x002C;
+constexpr u32 kGbFct = 0x0030;
+constexpr u32 kGbVet = 0x0038;
+constexpr u32 kGbFcalReset = 0x00C28001;
+constexpr u32 kGbFcahReset = 0x00000100;
+constexpr u32 kGbFctReset = 0x00008808;
+constexpr u32 kGbVetReset = 0x81008100;
+constexpr u32 kGbVetResetLow = 0x00008100;
+constexpr u32 kGbCtrlZqnReset = 0x00000200;       // CTRL after a zqn-family reset
+constexpr u32 kGbEecdFlashWriteDisabled = 0x10;   // EECD bits 5-4 = 01
 
 // ---- Bits ----
 constexpr u32 kGbCtrlMasterDisable = 0x00000004;
