@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace simhost {
 namespace models {
@@ -337,9 +338,19 @@ void GigabitController::Reset() {
     // The mailboxes (buffers, VFICR, VFLRE) live through the reset.
     u32 mailboxes[(kGbMbxVflre + 4 - kGbMbxPfMemory) / 4];
     memcpy(mailboxes, &Reg(kGbMbxPfMemory), sizeof(mailboxes));
+    // So does the packet buffer where it is mapped into the register
+    // space (the generations before the zqn).
+    const bool mappedBuffer = config_.zqnType == 0 && !config_.portSections;
+    std::vector<u32> buffer;
+    if (mappedBuffer) {
+        buffer.assign(&Reg(kGbPacketWindow), &Reg(kGbPacketWindow) + (kGbRegisterWindow - kGbPacketWindow) / 4);
+    }
     memset(state_->regs, 0, sizeof(state_->regs));
     if (config_.mailbox != GigabitMailbox::None) {
         memcpy(&Reg(kGbMbxPfMemory), mailboxes, sizeof(mailboxes));
+    }
+    if (mappedBuffer) {
+        memcpy(&Reg(kGbPacketWindow), buffer.data(), buffer.size() * 4);
     }
     if (eeprom_ != nullptr) {
         eeprom_->Request(config_.function, false);
@@ -663,8 +674,12 @@ u32 GigabitController::StatusValue() {
 // of the register fault knob.
 u32 GigabitController::Read32(u32 offset) {
     offset %= kGbRegisterWindow;
-    const u32 value = ReadRegister(offset);
+    u32 value = ReadRegister(offset);
     const GigabitFaults& f = state_->faults;
+    u32 at = 0;
+    if (f.fifoFaultDword != 0xFFFFFFFFu && PacketBufferByte(offset, &at)) {
+        value = FifoFault(at, value);
+    }
     if (offset != f.registerFaultOffset) {
         return value;
     }
@@ -704,10 +719,9 @@ const WritableRow kWritableDiscrete[] = {
 // The integrated LAN of shared-code types 19-21: the same less the VLAN
 // EtherType and 0x0178, which keep every bit.
 const WritableRow kWritableIntegrated[] = {
-    {0x0170, 0x0000FFFF}, {0x0410, 0x3FFFFFFF}, {0x2160, 0x8000FFF8}, {0x2168, 0x0000FFF8},
-    {0x2800, 0xFFFFFFF0}, {0x2808, 0x000FFF80}, {0x2810, 0x0000FFFF}, {0x2818, 0x0000FFFF},
-    {0x2820, 0x0000FFFF}, {0x3800, 0xFFFFFFF0}, {0x3808, 0x000FFF80}, {0x3810, 0x0000FFFF},
-    {0x3818, 0x0000FFFF}, {0x3820, 0x0000FFFF},
+    {0x0170, 0x0000FFFF}, {0x0410, 0x3FFFFFFF}, {0x2160, 0x8000FFF8}, {0x2168, 0x0000FFF8}, {0x2800, 0xFFFFFFF0},
+    {0x2808, 0x000FFF80}, {0x2810, 0x0000FFFF}, {0x2818, 0x0000FFFF}, {0x2820, 0x0000FFFF}, {0x3800, 0xFFFFFFF0},
+    {0x3808, 0x000FFF80}, {0x3810, 0x0000FFFF}, {0x3818, 0x0000FFFF}, {0x3820, 0x0000FFFF},
 };
 
 template <size_t N>
@@ -866,6 +880,10 @@ u32 GigabitController::ReadRegister(u32 offset) {
 }
 
 void GigabitController::Write32(u32 offset, u32 value) {
+    u32 byte = 0;
+    if (state_->faults.fifoFaultDword != 0xFFFFFFFFu && PacketBufferByte(offset % kGbRegisterWindow, &byte)) {
+        FifoWritten(byte);
+    }
     WriteRegister(offset, value);
     // A reset, a PHY command or the set-link-up bit can change the link
     // the MAC shows.
@@ -1000,7 +1018,9 @@ void GigabitController::WriteRegister(u32 offset, u32 value) {
         Reg(kGbEewr) = value & ~kGbNvmDone;
         if (config_.hasEerd && config_.flashBehindMac && (value & kGbNvmStart)) {
             const u32 word = (value >> 2) & 0x3FFF;
-            state_->shadow[word % kGbFlashShadowWords] = static_cast<u16>(value >> 16);
+            if (word != state_->faults.nvmWordWriteIgnored) {
+                state_->shadow[word % kGbFlashShadowWords] = static_cast<u16>(value >> 16);
+            }
             return;
         }
         if (config_.hasEerd && (value & kGbNvmStart) && eeprom_ != nullptr) {

@@ -154,8 +154,8 @@ constexpr u32 kGbFcahReset = 0x00000100;
 constexpr u32 kGbFctReset = 0x00008808;
 constexpr u32 kGbVetReset = 0x81008100;
 constexpr u32 kGbVetResetLow = 0x00008100;
-constexpr u32 kGbCtrlZqnReset = 0x00000200;       // CTRL after a zqn-family reset
-constexpr u32 kGbEecdFlashWriteDisabled = 0x10;   // EECD bits 5-4 = 01
+constexpr u32 kGbCtrlZqnReset = 0x00000200;      // CTRL after a zqn-family reset
+constexpr u32 kGbEecdFlashWriteDisabled = 0x10;  // EECD bits 5-4 = 01
 
 // ---- Bits ----
 constexpr u32 kGbCtrlMasterDisable = 0x00000004;
@@ -893,6 +893,8 @@ struct GigabitState {
     // ---- The packet buffer (see gigabit_buffer.cpp) ----
     u8 packetBuffer[kGbPacketBufferBytes];
     u32 descriptorCache[2][kGbCachePages][kGbCachePageDwords];  // receive, transmit
+    u32 fifoFaultArmed;  // the FIFO fault knob's dword was written since its last read
+    u32 Pad9;
     // ---- The per-frame faults of the ring engine, kept like the knobs ----
     RingFrameFaults frameFaults;
     // ---- The scripted peer at the far end of the port's cable ----
@@ -1082,6 +1084,13 @@ private:
     // The packet buffer (gigabit_buffer.cpp): true when the offset is one of its registers.
     bool PacketBufferRead(u32 offset, u32* value) const;
     bool PacketBufferWrite(u32 offset, u32 value);
+    // The packet-buffer byte a register-space offset shows (the mapped
+    // buffer, the zqn's page window); false for any other offset.
+    bool PacketBufferByte(u32 offset, u32* at) const;
+    // The FIFO fault knob on a read of the buffer's byte `at`, and its
+    // arming by a write.
+    u32 FifoFault(u32 at, u32 value);
+    void FifoWritten(u32 at);
     void PacketBufferReset();
     u32* CacheDword(u32 offset) const;  // the descriptor-cache dword a window offset shows, or null
     void StampTransmit(u32 d2, u32 d3);
