@@ -701,8 +701,8 @@ struct WritableRow {
 };
 // The oldest controller, at the offsets of its own layout: the receive
 // queues at 0x0110 and 0x0138, the transmit queue at 0x0420, the
-// interrupt delay registers at 0x0160/0x0168, the multicast table at
-// 0x0200 (all bits).
+// flow-control thresholds at 0x0168 (low) and 0x0160 (high), the multicast
+// table at 0x0200 (all bits).
 const WritableRow kWritableOldest[] = {
     {0x0038, 0x0000FFFF}, {0x0110, 0xFFFFF000}, {0x0118, 0x000FFF80}, {0x0120, 0x0000FFFF}, {0x0128, 0x0000FFFF},
     {0x0138, 0xFFFFF000}, {0x0140, 0x000FFF80}, {0x0148, 0x0000FFFF}, {0x0150, 0x0000FFFF}, {0x0160, 0x0000FFF8},

@@ -73,6 +73,40 @@ TEST_F(VaroNvm, IntegratedLanWriteTestFaults) {
     EXPECT_EQ(TevoTestEeprom(node_), kUnconfigured);
 }
 
+// The write test on the EEPROM parts of the discrete ports: a word that
+// keeps its value fails it, and the word is as it was either way.
+TEST_F(VaroNvm, WriteTestOnEepromParts) {
+    struct Case {
+        const char* what;
+        const char* preset;
+        bool ignored;
+        OXA_STATUS status;
+    } cases[] = {
+        {"SPI part", OXA_TEST_64BIT ? "x86_64" : "default", false, 0},
+        {"SPI part, word 0x30 keeps its value", OXA_TEST_64BIT ? "x86_64" : "default", true, kEepromFailed},
+        {"Microwire part", "zqf", false, 0},
+        {"Microwire part, word 0x30 keeps its value", "zqf", true, kEepromFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(oxatest::HostBuilder(c.preset)
+                 .Driver()
+                 .EditDevice(0,
+                             [&](simhost::DeviceSpec& d) {
+                                 if (c.ignored) {
+                                     d.gigabitFaults.nvmWordWriteIgnored = 0x30;
+                                 }
+                             })
+                 .Setup());
+        const u16 word = Word(0x30);
+        const u16 checksum = Word(0x3F);
+        EXPECT_EQ(_TevoVaroTestEepromWrite(node_), c.status);
+        EXPECT_EQ(Word(0x30), word);
+        EXPECT_EQ(Word(0x3F), checksum);
+        Close();
+    }
+}
+
 TEST_F(VaroNvm, VsccReadThroughThePlatformBridge) {
     struct Case {
         const char* what;
