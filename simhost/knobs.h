@@ -119,7 +119,17 @@ using Hex32 = uint32_t;
     X(phyStuck0, "phy_stuck_0", Hex32, 0, "bits of that PHY register that read 0")                                     \
     X(phyStuck1, "phy_stuck_1", Hex32, 0, "bits of that PHY register that read 1")                                     \
     X(phyFaultReads, "phy_fault_reads", Count, 0,                                                                      \
-      "the fault holds for the register's first reads, this many, PHY resets included (0: every read)")
+      "the fault holds for the register's first reads, this many, PHY resets included (0: every read)")                \
+    /* The packet buffer and the NVM words. */                                                                         \
+    X(fifoFaultDword, "fifo_fault_dword", Hex32, 0xFFFFFFFF,                                                           \
+      "the packet-buffer dword (byte address / 4) whose reads have stuck bits (0xFFFFFFFF: none)")                     \
+    X(fifoStuck0, "fifo_stuck_0", Hex32, 0, "bits of that dword that read 0")                                          \
+    X(fifoStuck1, "fifo_stuck_1", Hex32, 0, "bits of that dword that read 1")                                          \
+    X(fifoFaultOnce, "fifo_fault_once", Flag, false,                                                                   \
+      "the fault holds only for the dword's first read after each write")                                              \
+    X(nvmWordWriteIgnored, "nvm_word_write_ignored", Hex32, 0xFFFFFFFF,                                                \
+      "writes of this NVM word do not take: the EEPROM cell keeps its value, the integrated LAN's platform flash "     \
+      "leaves the word's bytes unprogrammed in either bank (0xFFFFFFFF: none)")
 
 // "tengig_faults" of a device: the 10-gigabit controller model. The knobs
 // survive the controller's resets and power-on.

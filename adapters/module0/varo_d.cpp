@@ -83,6 +83,15 @@ const FillRow kFillRows[] = {
     TEVO_VARO_ROW(TestTransmitAndReceive, _TevoGenericTestTransmitAndReceive, Always),
     TEVO_VARO_ROW(TestTransmitAndReceiveLockStep, _TevoGenericTestTransmitAndReceiveLockStep, Always),
     TEVO_VARO_ROW(TestTransmitAndReceiveIncPayload, _TevoGenericTestTransmitAndReceiveIncPayload, Always),
+    // The transmit, bit-error-rate, peer and wire-speed entries of the
+    // engine, on every port.
+    TEVO_VARO_ROW(Transmit, _TevoGenericTransmitSamePacket, Always),
+    TEVO_VARO_ROW(TestTransmit, _TevoGenericTestTransmit, Always),
+    TEVO_VARO_ROW(TestPerformBerTransmit, _TevoGenericPerformBerTransmit, Always),
+    TEVO_VARO_ROW(TestPerformBerReceive, _TevoGenericPerformBerReceive, Always),
+    TEVO_VARO_ROW(TestSender, _TevoGenericTestSender, Always),
+    TEVO_VARO_ROW(TestResponder, _TevoGenericTestResponder, Always),
+    TEVO_VARO_ROW(CalculateCurrentWireSpeed, _TevoCalculateCurrentWireSpeed, Always),
     TEVO_VARO_ROW(GetTotalBytesTransmitted, _TevoVaroGetTotalBytesTransmitted, Always),
     TEVO_VARO_ROW(GetTotalBytesReceived, _TevoVaroGetTotalBytesReceived, Always),
     TEVO_VARO_ROW(GetSupportedTests, _TevoVaroGetSupportedTests, Always),

@@ -29,10 +29,14 @@ struct ChipFaults {
     // Cells from this word index on keep their contents when written, as on
     // a worn or partly protected part: the writes are taken and timed.
     uint32_t unwritableFrom = 0xFFFFFFFFu;
+    // One word whose cells keep their contents when written (the writes
+    // are taken and timed).
+    uint32_t unwritableWord = 0xFFFFFFFFu;
 };
 inline bool operator==(const ChipFaults& a, const ChipFaults& b) {
     return a.stuckBusy == b.stuckBusy && a.failProgram == b.failProgram && a.failErase == b.failErase &&
-           a.writeProtected == b.writeProtected && a.unwritableFrom == b.unwritableFrom;
+           a.writeProtected == b.writeProtected && a.unwritableFrom == b.unwritableFrom &&
+           a.unwritableWord == b.unwritableWord;
 }
 
 // The contents of a chip: a file of the host mapped shared. EEPROM images

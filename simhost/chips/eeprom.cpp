@@ -30,7 +30,8 @@ void EepromArray::Store(uint32_t byteAddress, uint8_t value) {
     const uint32_t at = byteAddress % (words_ * 2);
     // A part stuck busy never finishes the write it started: its cells keep
     // their contents.
-    if (!faults_.failProgram && !faults_.stuckBusy && image_.IsOpen() && at / 2 < faults_.unwritableFrom) {
+    if (!faults_.failProgram && !faults_.stuckBusy && image_.IsOpen() && at / 2 < faults_.unwritableFrom &&
+        at / 2 != faults_.unwritableWord) {
         image_.SetByte(at, value);
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace simhost {
 namespace models {
@@ -337,9 +338,19 @@ void GigabitController::Reset() {
     // The mailboxes (buffers, VFICR, VFLRE) live through the reset.
     u32 mailboxes[(kGbMbxVflre + 4 - kGbMbxPfMemory) / 4];
     memcpy(mailboxes, &Reg(kGbMbxPfMemory), sizeof(mailboxes));
+    // So does the packet buffer where it is mapped into the register
+    // space (the generations before the zqn).
+    const bool mappedBuffer = config_.zqnType == 0 && !config_.portSections;
+    std::vector<u32> buffer;
+    if (mappedBuffer) {
+        buffer.assign(&Reg(kGbPacketWindow), &Reg(kGbPacketWindow) + (kGbRegisterWindow - kGbPacketWindow) / 4);
+    }
     memset(state_->regs, 0, sizeof(state_->regs));
     if (config_.mailbox != GigabitMailbox::None) {
         memcpy(&Reg(kGbMbxPfMemory), mailboxes, sizeof(mailboxes));
+    }
+    if (mappedBuffer) {
+        memcpy(&Reg(kGbPacketWindow), buffer.data(), buffer.size() * 4);
     }
     if (eeprom_ != nullptr) {
         eeprom_->Request(config_.function, false);
@@ -353,6 +364,8 @@ void GigabitController::Reset() {
         IpsecReset();
     }
     PacketBufferReset();
+    // A register test's pattern does not stay in the VLAN EtherType.
+    Reg(kGbVet) = kGbVetResetLow;
     Reg(kGbLedctl) = config_.ledctlDefault;
     Reg(kGbPba) = PacketBufferValue(config_, config_.hasEerd ? 32 : 48);
     Reg(kGbEemngctl) = config_.cfgDone;
@@ -365,6 +378,12 @@ void GigabitController::Reset() {
         Reg(kGbFwsm) = state_->faults.fwsmPowerUp != 0 ? state_->faults.fwsmPowerUp : kGbFwsmIntegratedDefault;
     }
     if (config_.zqnType != 0) {
+        Reg(kGbCtrl) = kGbCtrlZqnReset;
+        Reg(kGbFcal) = kGbFcalReset;
+        Reg(kGbFcah) = kGbFcahReset;
+        Reg(kGbFct) = kGbFctReset;
+        Reg(kGbVet) = kGbVetReset;
+        state_->eecd = kGbEecdFlashWriteDisabled;
         Reg(kGbCtrlExt) = (config_.linkMode << kGbCtrlExtLinkModeShift) & kGbCtrlExtLinkModeMask;
         Reg(kGbStatus) = kGbStatusZqnResetDone;
         const u32 address = (config_.phyAddress << 21) & kGbMdicnfgAddressMask;
@@ -655,8 +674,12 @@ u32 GigabitController::StatusValue() {
 // of the register fault knob.
 u32 GigabitController::Read32(u32 offset) {
     offset %= kGbRegisterWindow;
-    const u32 value = ReadRegister(offset);
+    u32 value = ReadRegister(offset);
     const GigabitFaults& f = state_->faults;
+    u32 at = 0;
+    if (f.fifoFaultDword != 0xFFFFFFFFu && PacketBufferByte(offset, &at)) {
+        value = FifoFault(at, value);
+    }
     if (offset != f.registerFaultOffset) {
         return value;
     }
@@ -666,34 +689,64 @@ u32 GigabitController::Read32(u32 offset) {
 namespace {
 
 // The registers of the register-test tables keep only their implemented
-// bits: ring bases 16-byte aligned, lengths in 128-byte units, heads,
-// tails and delay timers 16 bits, the flow-control thresholds in 8-byte
-// units. Offsets not listed keep every bit.
+// bits, and which bits those are depends on the generation: ring bases
+// 16-byte aligned (4 KB on the oldest controllers), lengths in 128-byte
+// units, heads, tails and delay timers 16 bits, the flow-control
+// thresholds in 8-byte units. Offsets not listed keep every bit, and so
+// does every register of the zqn family and of the Qsh generations, whose
+// tests do not write patterns.
 struct WritableRow {
     u32 Offset;
     u32 Bits;
 };
-const WritableRow kWritableBits[] = {
+// The oldest controller, at the offsets of its own layout: the receive
+// queues at 0x0110 and 0x0138, the transmit queue at 0x0420, the
+// flow-control thresholds at 0x0168 (low) and 0x0160 (high), the multicast
+// table at 0x0200 (all bits).
+const WritableRow kWritableOldest[] = {
+    {0x0038, 0x0000FFFF}, {0x0110, 0xFFFFF000}, {0x0118, 0x000FFF80}, {0x0120, 0x0000FFFF}, {0x0128, 0x0000FFFF},
+    {0x0138, 0xFFFFF000}, {0x0140, 0x000FFF80}, {0x0148, 0x0000FFFF}, {0x0150, 0x0000FFFF}, {0x0160, 0x0000FFF8},
+    {0x0168, 0x8000FFF8}, {0x0170, 0x0000FFFF}, {0x0178, 0xC000FFFF}, {0x0408, 0xFFFFFFC0}, {0x0410, 0x3FFFFFFF},
+    {0x0420, 0xFFFFF000}, {0x0428, 0x000FFF80}, {0x0430, 0x0000FFFF}, {0x0438, 0x0000FFFF}, {0x0440, 0x0000FFFF},
+};
+// The discrete controllers after them.
+const WritableRow kWritableDiscrete[] = {
     {0x0038, 0x0000FFFF}, {0x0170, 0x0000FFFF}, {0x0178, 0xC000FFFF}, {0x0410, 0x3FFFFFFF},
     {0x2160, 0x8000FFF8}, {0x2168, 0x0000FFF8}, {0x2800, 0xFFFFFFF0}, {0x2808, 0x000FFF80},
     {0x2810, 0x0000FFFF}, {0x2818, 0x0000FFFF}, {0x2820, 0x0000FFFF}, {0x3800, 0xFFFFFFF0},
     {0x3808, 0x000FFF80}, {0x3810, 0x0000FFFF}, {0x3818, 0x0000FFFF}, {0x3820, 0x0000FFFF},
 };
+// The integrated LAN of shared-code types 19-21: the same less the VLAN
+// EtherType and 0x0178, which keep every bit.
+const WritableRow kWritableIntegrated[] = {
+    {0x0170, 0x0000FFFF}, {0x0410, 0x3FFFFFFF}, {0x2160, 0x8000FFF8}, {0x2168, 0x0000FFF8}, {0x2800, 0xFFFFFFF0},
+    {0x2808, 0x000FFF80}, {0x2810, 0x0000FFFF}, {0x2818, 0x0000FFFF}, {0x2820, 0x0000FFFF}, {0x3800, 0xFFFFFFF0},
+    {0x3808, 0x000FFF80}, {0x3810, 0x0000FFFF}, {0x3818, 0x0000FFFF}, {0x3820, 0x0000FFFF},
+};
 
-}  // namespace
-
-u32 GigabitController::WritableBits(u32 offset) const {
-    // The oldest layout and the multi-queue families (zqn on) keep their
-    // own register maps; the integrated LAN of the Qsh generations too.
-    if (config_.legacyLayout || config_.zqnType != 0 || config_.integratedLan >= 22) {
-        return 0xFFFFFFFFu;
-    }
-    for (const WritableRow& row : kWritableBits) {
+template <size_t N>
+u32 BitsOf(const WritableRow (&rows)[N], u32 offset) {
+    for (const WritableRow& row : rows) {
         if (row.Offset == offset) {
             return row.Bits;
         }
     }
     return 0xFFFFFFFFu;
+}
+
+}  // namespace
+
+u32 GigabitController::WritableBits(u32 offset) const {
+    if (config_.zqnType != 0 || config_.integratedLan >= 22) {
+        return 0xFFFFFFFFu;
+    }
+    if (config_.legacyLayout) {
+        return BitsOf(kWritableOldest, offset);
+    }
+    if (config_.integratedLan != 0) {
+        return BitsOf(kWritableIntegrated, offset);
+    }
+    return BitsOf(kWritableDiscrete, offset);
 }
 
 u32 GigabitController::ReadRegister(u32 offset) {
@@ -833,6 +886,10 @@ u32 GigabitController::ReadRegister(u32 offset) {
 }
 
 void GigabitController::Write32(u32 offset, u32 value) {
+    u32 byte = 0;
+    if (state_->faults.fifoFaultDword != 0xFFFFFFFFu && PacketBufferByte(offset % kGbRegisterWindow, &byte)) {
+        FifoWritten(byte);
+    }
     WriteRegister(offset, value);
     // A reset, a PHY command or the set-link-up bit can change the link
     // the MAC shows.
@@ -970,7 +1027,9 @@ void GigabitController::WriteRegister(u32 offset, u32 value) {
         Reg(kGbEewr) = value & ~kGbNvmDone;
         if (config_.hasEerd && config_.flashBehindMac && (value & kGbNvmStart)) {
             const u32 word = (value >> 2) & 0x3FFF;
-            state_->shadow[word % kGbFlashShadowWords] = static_cast<u16>(value >> 16);
+            if (word != state_->faults.nvmWordWriteIgnored) {
+                state_->shadow[word % kGbFlashShadowWords] = static_cast<u16>(value >> 16);
+            }
             return;
         }
         if (config_.hasEerd && (value & kGbNvmStart) && eeprom_ != nullptr) {

@@ -160,6 +160,20 @@ constexpr u32 kGbMsixVectorMasked = 0x1;
 constexpr u32 kGbLegacyRa = 0x0040;
 constexpr u32 kGbLegacyMta = 0x0200;
 constexpr u32 kGbLegacyVfta = 0x0600;
+// Flow control and the VLAN EtherType, with the values a device reset of
+// the zqn family leaves in them (the other families: only the EtherType's
+// low half, the VLAN tag 0x8100).
+constexpr u32 kGbFcal = 0x0028;
+constexpr u32 kGbFcah = 0x002C;
+constexpr u32 kGbFct = 0x0030;
+constexpr u32 kGbVet = 0x0038;
+constexpr u32 kGbFcalReset = 0x00C28001;
+constexpr u32 kGbFcahReset = 0x00000100;
+constexpr u32 kGbFctReset = 0x00008808;
+constexpr u32 kGbVetReset = 0x81008100;
+constexpr u32 kGbVetResetLow = 0x00008100;
+constexpr u32 kGbCtrlZqnReset = 0x00000200;      // CTRL after a zqn-family reset
+constexpr u32 kGbEecdFlashWriteDisabled = 0x10;  // EECD bits 5-4 = 01
 
 // ---- Bits ----
 constexpr u32 kGbCtrlMasterDisable = 0x00000004;
@@ -897,6 +911,8 @@ struct GigabitState {
     // ---- The packet buffer (see gigabit_buffer.cpp) ----
     u8 packetBuffer[kGbPacketBufferBytes];
     u32 descriptorCache[2][kGbCachePages][kGbCachePageDwords];  // receive, transmit
+    u32 fifoFaultArmed;  // the FIFO fault knob's dword was written since its last read
+    u32 Pad9;
     // ---- The per-frame faults of the ring engine, kept like the knobs ----
     RingFrameFaults frameFaults;
     // ---- The scripted peer at the far end of the port's cable ----
@@ -1094,6 +1110,13 @@ private:
     bool ExtendedCauseWrite(u32 offset, u32 value);
     bool PacketBufferRead(u32 offset, u32* value) const;
     bool PacketBufferWrite(u32 offset, u32 value);
+    // The packet-buffer byte a register-space offset shows (the mapped
+    // buffer, the zqn's page window); false for any other offset.
+    bool PacketBufferByte(u32 offset, u32* at) const;
+    // The FIFO fault knob on a read of the buffer's byte `at`, and its
+    // arming by a write.
+    u32 FifoFault(u32 at, u32 value);
+    void FifoWritten(u32 at);
     void PacketBufferReset();
     u32* CacheDword(u32 offset) const;  // the descriptor-cache dword a window offset shows, or null
     void StampTransmit(u32 d2, u32 d3);

@@ -30,6 +30,10 @@
 // do not fill them.
 //
 // The contents of the buffer and the caches survive a global reset.
+//
+// The FIFO fault knob (fifo_fault_dword and its rows) spoils host reads of
+// one dword of the mapped buffer or of the zqn's page window: every read,
+// or with fifo_fault_once only the first read after each write of it.
 #include "simhost/models/gigabit.h"
 
 #include <algorithm>
@@ -99,6 +103,44 @@ bool GigabitController::PacketBufferRead(u32 offset, u32* value) const {
         memcpy(value, state_->packetBuffer + at, 4);
     }
     return true;
+}
+
+bool GigabitController::PacketBufferByte(u32 offset, u32* at) const {
+    if (offset < kGbPacketWindow) {
+        return false;
+    }
+    if (config_.zqnType == kZqn) {
+        if (offset >= kGbPacketWindow + kPageBytes) {
+            return false;
+        }
+        *at = Reg(kGbPacketPage) * kPageBytes + (offset - kGbPacketWindow);
+        return true;
+    }
+    // The generations before the zqn map the whole buffer from 0x10000.
+    if (config_.zqnType != 0 || config_.portSections) {
+        return false;
+    }
+    *at = offset - kGbPacketWindow;
+    return true;
+}
+
+u32 GigabitController::FifoFault(u32 at, u32 value) {
+    const GigabitFaults& f = state_->faults;
+    if (at / 4 != f.fifoFaultDword) {
+        return value;
+    }
+    const bool armed = state_->fifoFaultArmed != 0;
+    state_->fifoFaultArmed = 0;
+    if (f.fifoFaultOnce && !armed) {
+        return value;
+    }
+    return (value & ~f.fifoStuck0) | f.fifoStuck1;
+}
+
+void GigabitController::FifoWritten(u32 at) {
+    if (at / 4 == state_->faults.fifoFaultDword) {
+        state_->fifoFaultArmed = 1;
+    }
 }
 
 bool GigabitController::PacketBufferWrite(u32 offset, u32 value) {

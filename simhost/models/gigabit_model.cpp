@@ -138,6 +138,7 @@ public:
             }
             eeprom_->LoadState(adapter_->eeprom);
             eeprom_->Array().Faults() = EepromFaultsOf(m);
+            eeprom_->Array().Faults().unwritableWord = m.setup.gigabitFaults.nvmWordWriteIgnored;
         }
         if (flash_ != nullptr) {
             flashAdapter_ = &AdapterState(m, m.setup.flash);

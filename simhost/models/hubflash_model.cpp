@@ -29,7 +29,8 @@
 //
 // The flash is NOR: a write cycle ANDs its bytes into the image (programming
 // over bytes not erased is no error), an erase cycle sets the aligned unit
-// at FADDR to 0xFF. A cycle runs at its go and is done by the next status
+// at FADDR to 0xFF. The bytes of the word the knob nvm_word_write_ignored
+// names, in either bank of the NVM region, are not programmed. A cycle runs at its go and is done by the next status
 // read. Every cycle is traced: "hubflash read|write|erase 0xADDRESS N".
 #include "simhost/models/hubflash.h"
 
@@ -133,6 +134,22 @@ u32 EraseUnit(u32 knob) {
     return kUnits[knob & 0x3];
 }
 
+// A byte of the NVM word whose writes do not take (knob
+// nvm_word_write_ignored), in either bank of the region GFPREG names.
+bool IgnoredNvmByte(const GigabitFaultSpec& faults, u32 address) {
+    if (faults.nvmWordWriteIgnored == 0xFFFFFFFFu) {
+        return false;
+    }
+    const u32 first = faults.hubNvmRegion & 0x1FFF;
+    const u32 last = (faults.hubNvmRegion >> 16) & 0x1FFF;
+    const u32 bankBytes = last >= first ? (last - first + 1) * 2048 : 0;
+    const u32 base = first * 4096;
+    if (bankBytes == 0 || address < base || address >= base + 2 * bankBytes) {
+        return false;
+    }
+    return ((address - base) % bankBytes) / 2 == faults.nvmWordWriteIgnored;
+}
+
 void RunCycle(ModelContext& m, HubFlashState& s) {
     const GigabitFaultSpec& faults = m.setup.gigabitFaults;
     const u32 kind = (s.hsfctl >> 1) & 0x3;
@@ -155,6 +172,9 @@ void RunCycle(ModelContext& m, HubFlashState& s) {
              (faults.hubWriteFailAfter == 0 || s.bytesWritten + count <= faults.hubWriteFailAfter);
         if (ok) {
             for (u32 i = 0; i < count; i++) {
+                if (IgnoredNvmByte(faults, address + i)) {
+                    continue;
+                }
                 const u8 byte = static_cast<u8>(s.fdata0 >> (8 * i));
                 image->SetByte(address + i, static_cast<u8>(image->Byte(address + i) & byte));
             }

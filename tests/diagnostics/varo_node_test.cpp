@@ -51,6 +51,13 @@ std::map<u32, AnyFunction> EverySlot() {
         {20, Any(_TevoVaroTestAdapterInterrupt)},
         {31, Any(_TevoVaroTestEeprom)},
         {80, Any(_TevoVaroTestAdapterMsiXInterrupts)},
+        {2, Any(_TevoGenericTransmitSamePacket)},
+        {23, Any(_TevoGenericTestTransmit)},
+        {26, Any(_TevoGenericPerformBerTransmit)},
+        {27, Any(_TevoGenericPerformBerReceive)},
+        {29, Any(_TevoGenericTestSender)},
+        {30, Any(_TevoGenericTestResponder)},
+        {69, Any(_TevoCalculateCurrentWireSpeed)},
     };
 }
 

@@ -66,6 +66,9 @@ TEST_F(VaroSelfTest, RegisterTestByTable) {
         {"MAC type 3 copper: no PHY test", Preset("zqd"), 0, 0xFFFFFFFFu},
         {"MAC type 8 copper (adapter-reset PHY path)", Preset("zqf"), 0, 0xFFFFFFFFu},
         {"integrated LAN (its own table)", Preset("vrb"), 0, 0xFFFFFFFFu},
+        {"zqc (its own table)", Preset("zqc"), 0, 0xFFFFFFFFu},
+        {"zqp: the reset values", Preset("zqp"), 0, 0x12345678},
+        {"zqp: a stuck bit in a reset value", StuckRegister("zqp", 0x0028, 0, 0x10000), kRegisterFailed, 0x12345678},
         {"a stuck bit in the receive tail", StuckRegister(Default(), 0x2818, 0, 0x100), kRegisterFailed, 0x2818},
         {"a stuck bit in a multicast table register", StuckRegister(Default(), 0x5200 + 4 * 77, 0x8000, 0),
          kRegisterFailed, 0x5200},
@@ -246,7 +249,56 @@ TEST_F(VaroSelfTest, FifoPatterns) {
     Open(Preset(Default()));
     u32 stop = 0;
     EXPECT_EQ(_TevoFifoPatternTest(node_, 0, &stop), 0u) << "five empty passes";
+    const u32 dwords = OxaGetFifoSize(node_->Handle) / 4;
+    ASSERT_GT(dwords, 0u);
     EXPECT_EQ(TevoTestFifo(node_, &stop), 0u) << "the whole packet buffer";
+    u32 last = 0;
+    EXPECT_EQ(OxaReadFifo32(node_->Handle, dwords - 1, &last), 0u);
+    EXPECT_EQ(last, 0xFFFFFFFFu) << "the fifth pass reached the last dword";
+}
+
+TEST_F(VaroSelfTest, FifoDwordFaults) {
+    const u32 bad = 100;
+    struct Case {
+        const char* what;
+        bool once;
+        OXA_STATUS status;
+        u32 after;  // the dword after the bad one at the end
+    } cases[] = {
+        {"a stuck dword fails every pass there", false, 0xC86B8009u, 0x12345678},
+        {"a dword wrong on its first read only", true, 0, 0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Bits that every fixed pattern gets wrong: bit 0 read 1, bit 31 read 0.
+        Open(WithFaults(Default(), [&](simhost::GigabitFaultSpec& f) {
+            f.fifoFaultDword = bad;
+            f.fifoStuck0 = 0x80000000u;
+            f.fifoStuck1 = 0x1;
+            f.fifoFaultOnce = c.once;
+        }));
+        ASSERT_EQ(OxaWriteFifo32(node_->Handle, bad + 1, 0x12345678), 0u);
+        // A seed whose random pattern the stuck bits spoil as well.
+        _TevoSeedRandomNumberGenerator();
+        unsigned seed = 1;
+        for (;; seed++) {
+            srand(seed);
+            const u32 random = _TevoDrawRandomPattern();
+            if ((random & 0x1u) == 0 || (random & 0x80000000u) != 0) {
+                break;
+            }
+        }
+        srand(seed);
+        u32 stop = 0;
+        EXPECT_EQ(TevoTestFifo(node_, &stop), c.status);
+        u32 first = 0;
+        u32 after = 0;
+        EXPECT_EQ(OxaReadFifo32(node_->Handle, 0, &first), 0u);
+        EXPECT_EQ(OxaReadFifo32(node_->Handle, bad + 1, &after), 0u);
+        EXPECT_EQ(first, 0xFFFFFFFFu) << "the fifth pass ran";
+        EXPECT_EQ(after, c.after);
+        Close();
+    }
 }
 
 TEST_F(VaroSelfTest, GenericEepromTest) {
@@ -288,6 +340,7 @@ TEST_F(VaroSelfTest, PhyRegisterTestTries) {
         {"register 4 ignoring writes", Default(), 0xFFFF, 0x01E0, 0, 0xC86B8013u},
         {"no fault on the adapter-reset path", "zqf", 0, 0, 0, 0},
         {"a PHY failing the first two tries", "zqf", 0x01E0, 0, 2, 0},
+        {"a PHY failing the first two soft-reset tries", Default(), 0x01E0, 0, 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -299,7 +352,7 @@ TEST_F(VaroSelfTest, PhyRegisterTestTries) {
         }));
         const u64 start = NowMs();
         EXPECT_EQ(_TevoVaroTestPhyRegisters(node_), c.status);
-        if (c.status != 0) {
+        if (c.status != 0 || c.reads != 0) {
             EXPECT_GE(NowMs() - start, 3000u) << "three tries a second apart";
         }
         Close();

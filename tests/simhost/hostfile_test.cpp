@@ -292,7 +292,8 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
          "fwsm_power_up, shra_locked, phy_lock_loss, hub_bank_bits_invalid, ipsec_busy_stuck, pcs_no_partner, "
          "phy_autoneg_ms, register_fault_offset, register_stuck_0, register_stuck_1, ics_ignored_bits, "
          "msi_not_delivered, msi_wrong_data, msix_drop_vectors, capability_enable_stuck, phy_fault_register, "
-         "phy_stuck_0, phy_stuck_1, phy_fault_reads"},
+         "phy_stuck_0, phy_stuck_1, phy_fault_reads, fifo_fault_dword, fifo_stuck_0, fifo_stuck_1, fifo_fault_once, "
+         "nvm_word_write_ignored"},
 
         {std::string(R"({"devices": [)") + kMinimalDevice +
              R"(], "events": [{"slot": "0000:09:00.0", "what": "unplug"}]})",

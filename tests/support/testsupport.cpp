@@ -139,6 +139,31 @@ HostBuilder::HostBuilder(const std::string& preset) {
     }
 }
 
+HostBuilder& HostBuilder::PlatformBridge(uint32_t base, uint32_t offset, uint32_t value) {
+    simhost::DeviceSpec bridge;
+    bridge.slot = "0000:00:1f.0";
+    bridge.vendor = 0x8086;
+    bridge.device = 0x3A18;
+    bridge.subsystem = 0x3A18;
+    bridge.classCode = 0x060100;
+    bridge.model = "plain";
+    bridge.bars = {};
+    const uint32_t dword = base | 1u;
+    bridge.configBytes.push_back(
+        simhost::ByteRun{0xF0,
+                         {static_cast<uint8_t>(dword), static_cast<uint8_t>(dword >> 8),
+                          static_cast<uint8_t>(dword >> 16), static_cast<uint8_t>(dword >> 24)}});
+    setup_.devices.push_back(bridge);
+    simhost::ByteRun memory;
+    memory.address = base;
+    memory.bytes.assign(0x4000, 0);
+    for (uint32_t i = 0; i < 4; i++) {
+        memory.bytes.at(offset + i) = static_cast<uint8_t>(value >> (8 * i));
+    }
+    setup_.physicalMemory.push_back(memory);
+    return *this;
+}
+
 bool ParseSlot(const std::string& slot, uint32_t* segment, uint32_t* bus, uint32_t* device, uint32_t* function) {
     unsigned s = 0, b = 0, d = 0, f = 0;
     if (sscanf(slot.c_str(), "%x:%x:%x.%x", &s, &b, &d, &f) != 4) {

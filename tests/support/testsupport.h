@@ -96,6 +96,11 @@ public:
         edit(setup_.devices.at(index));
         return *this;
     }
+    // The platform's LPC bridge at 0000:00:1f.0 (the chipset maker's vendor
+    // identifier, device 0x3A18, bridge class): its configuration dword 60
+    // holds base | 1, and 16 KB of memory at the base hold `value` at
+    // `offset` (the chipset's flash values at 0x30E0 or 0x38C4).
+    HostBuilder& PlatformBridge(uint32_t base, uint32_t offset, uint32_t value);
     const simhost::HostSpec& Setup() const { return setup_; }
     operator const simhost::HostSpec&() const { return setup_; }
 
