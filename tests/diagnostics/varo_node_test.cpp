@@ -50,6 +50,11 @@ std::map<u32, AnyFunction> EverySlot() {
         {72, Any(_TevoVaroGetSupportedTests)},
         {20, Any(_TevoVaroTestAdapterInterrupt)},
         {31, Any(_TevoVaroTestEeprom)},
+        // The preconfigured and external loopback tests.
+        {4, Any(_TevoVaroSetupExternalLoopback)},
+        {43, Any(_TevoVaroPreconfiguredLoopbackTest)},
+        {44, Any(_TevoVaroPreconfiguredExtendedLoopbackTest)},
+        {73, Any(_TevoVaroExternalLoopbackTest)},
     };
 }
 
