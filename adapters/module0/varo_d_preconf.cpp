@@ -339,13 +339,14 @@ OXA_STATUS _TevoVaroPerformExternalLoopback(ADAPTER_NODE* node, u32 speed, u32 f
         if ((status != lost && status != noLink) || Stopped(stop)) {
             break;
         }
-        OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "_TevoGenericTestTransmitAndReceiveLockStep returns 0x%08x, attempt %d of 5\n",
-                            status, attempt);
+        OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC,
+                            "_TevoGenericTestTransmitAndReceiveLockStep returns 0x%08x, attempt %d of 5\n", status,
+                            attempt);
     }
     if (status == OXA_SUCCESS && node->Stats.VerificationErrors == 0 && node->Stats.VerificationSuccesses != 0) {
-        OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "External Loopback success - %d data verify failure, %d data successes\n",
-                            static_cast<u32>(node->Stats.VerificationErrors),
-                            static_cast<u32>(node->Stats.VerificationSuccesses));
+        OxaMaskedDebugPrint(
+            OXA_DEBUG_DIAGNOSTIC, "External Loopback success - %d data verify failure, %d data successes\n",
+            static_cast<u32>(node->Stats.VerificationErrors), static_cast<u32>(node->Stats.VerificationSuccesses));
     } else {
         status = TEVO_STATUS_EXTERNAL_LOOPBACK_FAILED();
     }

@@ -78,8 +78,7 @@ std::vector<Call> g_calls;
 std::vector<OXA_STATUS> g_results;
 bool g_passThrough = false;
 
-OXA_STATUS RecordedLockStep(ADAPTER_NODE* node, TxrxParameters* p, u8* destination, u16 length, u8* data,
-                            u32* stop) {
+OXA_STATUS RecordedLockStep(ADAPTER_NODE* node, TxrxParameters* p, u8* destination, u16 length, u8* data, u32* stop) {
     Call call;
     memset(&call, 0, sizeof(call));
     call.Parameters = *p;
@@ -188,8 +187,12 @@ TEST_F(VaroLoop, RestartAfterLostFrames) {
          kMissing,
          2,
          299},
-        {"CRC-marked frames below the limit of hardware errors", {Fault("crc_error", 100), Fault("drop", 300)}, 1, 0,
-         2, 299},
+        {"CRC-marked frames below the limit of hardware errors",
+         {Fault("crc_error", 100), Fault("drop", 300)},
+         1,
+         0,
+         2,
+         299},
         {"two CRC-marked frames, then a lost one: no restart",
          {Fault("crc_error", 100), Fault("crc_error", 200), Fault("drop", 300)},
          1,
@@ -497,7 +500,7 @@ template <u32 Id>
 u32 g_reached = 0;
 template <u32 Id, typename... Args>
 OXA_STATUS Reached(ADAPTER_NODE*, Args...) {
-    g_reached<Id>++;
+    g_reached<Id> += 1;
     return 0xC86B8000u + Id;
 }
 
