@@ -101,6 +101,11 @@ const FillRow kFillRows[] = {
     TEVO_VARO_ROW(AllocateHwStats, _TevoVaroAllocateHwStats, Always),
     TEVO_VARO_ROW(GetDefaultLinkSettings, _TevoVaroGetDefaultLinkSettings, Always),
     TEVO_VARO_ROW(GetIeeeStats, _TevoVaroGetIeeeStats, Always),
+    // The preconfigured and external loopback tests.
+    TEVO_VARO_ROW(SetupExternalLoopback, _TevoVaroSetupExternalLoopback, Always),
+    TEVO_VARO_ROW(PreconfiguredLoopbackTest, _TevoVaroPreconfiguredLoopbackTest, Always),
+    TEVO_VARO_ROW(PreconfiguredExtendedLoopbackTest, _TevoVaroPreconfiguredExtendedLoopbackTest, Always),
+    TEVO_VARO_ROW(TestExternalLoopback, _TevoVaroExternalLoopbackTest, Always),
 };
 
 #undef TEVO_VARO_ROW

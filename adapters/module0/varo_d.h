@@ -87,3 +87,25 @@ OXA_STATUS _TevoVaroTestMacLoopback(ADAPTER_NODE* node, TxrxParameters* p, u8* l
 OXA_STATUS _TevoVaroTestPhyLoopback(ADAPTER_NODE* node, TxrxParameters* p, u8* link, u16 length, u8* data, u32* stop);
 OXA_STATUS _TevoVaroTestTransceiverLoopback(ADAPTER_NODE* node, TxrxParameters* p, u8* link, u16 length, u8* data,
                                             u32* stop);
+
+// ---- Preconfigured and external loopback tests ----
+
+// The packet buffer's receive share for a preconfigured pass: pass 1 the
+// largest, any other the smallest.
+void _TevoVaroSetPba(ADAPTER_NODE* node, u8 pass);
+// Slots 43 and 44: the fixed parameter set in MAC loopback (use PHY 0) or
+// PHY/transceiver loopback (1); slot 44 adds segmentation offload.
+OXA_STATUS _TevoVaroPerformPreconfiguredLoopbackTest(ADAPTER_NODE* node, u8 usePhy, u8 segmentation, u32* stop);
+OXA_STATUS _TevoQshPerformPreconfiguredLoopbackTest(ADAPTER_NODE* node, u8 usePhy, u8 segmentation, u32* stop);
+OXA_STATUS _TevoVaroPreconfiguredLoopbackTest(ADAPTER_NODE* node, u32 usePhy, u32* stop);
+OXA_STATUS _TevoVaroPreconfiguredExtendedLoopbackTest(ADAPTER_NODE* node, u32 usePhy, u32* stop);
+// Slot 4: a plug's loop at 10, 100 or 1000 Mb/s; the parameters are not
+// used.
+OXA_STATUS _TevoVaroSetupExternalLoopback(ADAPTER_NODE* node, u32 speed, TxrxParameters* parameters);
+// One speed over the plug. The message, when given, is a buffer of
+// TEVO_EXTERNAL_LOOPBACK_MESSAGE_BYTES holding a string: a failure appends
+// its line, cut to what still fits.
+OXA_STATUS _TevoVaroPerformExternalLoopback(ADAPTER_NODE* node, u32 speed, u32 frames, char* message, u32* stop);
+// Slot 73: counts[3] frames at 10, 100 and 1000 Mb/s; the message buffer
+// as above (emptied first), or NULL.
+OXA_STATUS _TevoVaroExternalLoopbackTest(ADAPTER_NODE* node, u32* counts, u8* message, u32* stop);

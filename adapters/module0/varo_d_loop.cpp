@@ -72,7 +72,8 @@ OXA_STATUS _TevoVaroLoopback(ADAPTER_NODE* node, TxrxParameters* p, OXA_LINK_SET
         if (mac == OXA_VARO_MAC_QSH || mac == OXA_VARO_MAC_QSHB) {
             p->StopOnRxDescriptorCrcError = 0;
         }
-        status = _TevoGenericTestTransmitAndReceiveLockStep(node, p, node->PermanentMacAddress, length, data, stop);
+        status = Global_TevoEngineCalls.GenericTestTransmitAndReceiveLockStep(node, p, node->PermanentMacAddress,
+                                                                              length, data, stop);
         if (status != lost || Stopped(stop) || (!p->ContinueOnMissingPacket && restarts > p->MaxMissingPackets)) {
             break;
         }

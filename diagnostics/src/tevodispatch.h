@@ -153,6 +153,9 @@ OXA_STATUS TevoPreconfiguredRxFilterTest(ADAPTER_NODE* node, u32* stop);
 u64 TevoCalculateCurrentWireSpeed(ADAPTER_NODE* node);
 u64 TevoGetTotalBytesTransmitted(ADAPTER_NODE* node, u64* count);
 u64 TevoGetTotalBytesReceived(ADAPTER_NODE* node, u64* count);
+// frameCounts[3]: frames at 10, 100 and 1000 Mb/s. result: NULL or a
+// message buffer of TEVO_EXTERNAL_LOOPBACK_MESSAGE_BYTES for the result
+// lines.
 OXA_STATUS TevoTestExternalLoopback(ADAPTER_NODE* node, u32* frameCounts, u8* result, u32* stop);
 OXA_STATUS TevoTestTdr(ADAPTER_NODE* node, char* resultText, u32* stop);
 OXA_STATUS TevoTestFanFailure(ADAPTER_NODE* node);

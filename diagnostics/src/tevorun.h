@@ -20,7 +20,9 @@ typedef u32 TEVO_TEST_ID;
 TxrxParameters* TevoAllocateTxrxParametersStructure(u8 setDefaults);
 OXA_STATUS TevoGetSupportedTests(ADAPTER_NODE* node, u32* count, u32* ids);
 u8 TevoIsTestSupported(ADAPTER_NODE* node, u32 id);
-// extra is pointer-wide: ids 8 and 13 take it as a pointer.
+// extra is pointer-wide: ids 8 and 13 take it as a pointer. Id 8 (external
+// loopback) takes testData as its three frame counts and extra as NULL or
+// a message buffer of TEVO_EXTERNAL_LOOPBACK_MESSAGE_BYTES.
 OXA_STATUS TevoPerformDiagnosticTest(ADAPTER_NODE* node, TEVO_TXRX_CALLBACK callback, u32 interval, u32 id, u32* stop,
                                      void* testData, OXA_UPTR extra);
 

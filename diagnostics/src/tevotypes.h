@@ -212,6 +212,11 @@ static_assert(sizeof(_TEVO_PACKET_INFO) == 464816, "protocol-info block size");
 
 // ---- The test table ----
 
+// The message buffer of slot 73 (external loopback): the caller's buffer
+// for the test's result lines holds this many bytes, the terminating zero
+// included; a line that would not fit is cut to what does.
+#define TEVO_EXTERNAL_LOOPBACK_MESSAGE_BYTES 128u
+
 typedef void (*TEVO_TXRX_CALLBACK)(void* context);
 
 #define TEVO_P TxrxParameters*

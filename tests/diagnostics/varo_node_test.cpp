@@ -58,6 +58,11 @@ std::map<u32, AnyFunction> EverySlot() {
         {29, Any(_TevoGenericTestSender)},
         {30, Any(_TevoGenericTestResponder)},
         {69, Any(_TevoCalculateCurrentWireSpeed)},
+        // The preconfigured and external loopback tests.
+        {4, Any(_TevoVaroSetupExternalLoopback)},
+        {43, Any(_TevoVaroPreconfiguredLoopbackTest)},
+        {44, Any(_TevoVaroPreconfiguredExtendedLoopbackTest)},
+        {73, Any(_TevoVaroExternalLoopbackTest)},
     };
 }
 
