@@ -114,7 +114,11 @@ using Hex32 = uint32_t;
     X(phyStuck0, "phy_stuck_0", Hex32, 0, "bits of that PHY register that read 0")                                     \
     X(phyStuck1, "phy_stuck_1", Hex32, 0, "bits of that PHY register that read 1")                                     \
     X(phyFaultReads, "phy_fault_reads", Count, 0,                                                                      \
-      "the fault holds for the register's first reads, this many, PHY resets included (0: every read)")
+      "the fault holds for the register's first reads, this many, PHY resets included (0: every read)")                \
+    /* The built-in link partner of a port without cable or peer. */                                                   \
+    X(phyPartnerAbilities, "phy_partner_abilities", Hex32, 0,                                                          \
+      "what the built-in link partner advertises, in the bits of the link speed masks: 0x01 10 half, 0x02 10 full, "   \
+      "0x04 100 half, 0x08 100 full, 0x10 1,000 half, 0x20 1,000 full; pause both ways (0: all of them)")
 
 // "tengig_faults" of a device: the 10-gigabit controller model. The knobs
 // survive the controller's resets and power-on.

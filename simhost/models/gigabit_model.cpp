@@ -498,6 +498,11 @@ void GigabitReset(ModelContext& m) {
     // No cable is the PHY's own state: it decides what negotiation finds.
     state.phy.knobs.noPartner = m.setup.gigabitFaults.phyNoCable ? 1 : 0;
     state.phy.knobs.loopbackPlug = m.setup.gigabitFaults.loopbackPlug ? 1 : 0;
+    if (m.setup.gigabitFaults.phyPartnerAbilities != 0) {
+        state.phy.knobs.customPartner = models::kGbPartnerFromHost;
+        models::GigabitPartnerWords(m.setup.gigabitFaults.phyPartnerAbilities, &state.phy.knobs.partnerAbility,
+                                    &state.phy.knobs.partner1000t);
+    }
     GigabitEeprom* eeprom = EepromOf(m);
     SharedParts parts(m, eeprom, nullptr);
     GigabitController controller(ConfigOf(m), eeprom, CallClockNs, &state, false);
