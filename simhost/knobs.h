@@ -344,6 +344,10 @@ namespace simhost {
     E(Knob, "knob", "the fault knob `knob` of the port's `gigabit_faults` or `tengig_faults` takes `value`")        \
     E(Deliver, "deliver",                                                                                           \
       "a frame a `delay` fault held back reaches the port's receive side, or the far end of the port's cable (the " \
-      "port puts it there)")
+      "port puts it there)")                                                                                        \
+    /* The scripted peer's own clock. */                                                                            \
+    E(PeerTick, "peer_tick",                                                                                        \
+      "the port's scripted peer acts (sends its next bit-error-rate, command or spanning-tree frame); the peer "    \
+      "puts these on the list itself")
 
 }  // namespace simhost
