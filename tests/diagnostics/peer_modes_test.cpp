@@ -146,4 +146,21 @@ TEST_F(PeerModes, SpanningTreeListenerHearsTheBridge) {
     EXPECT_EQ(Peer().sent, sent + 2);
 }
 
+// The two ports of the "wired" host are one device: a second program that
+// opens port 1 while this one holds port 0 is kept out by the adapter's
+// lock, and opens it once port 0 is released.
+TEST_F(PeerModes, ASecondProgramWaitsForTheAdaptersLock) {
+    simhost::HostSpec setup = oxatest::HostBuilder("wired").Machine(oxatest::TreeMachine()).Driver().Setup();
+    setup.adapterLockWaitMs = 200;
+    Open(setup, 0);
+    oxatest::RunResult run = oxatest::RunProgram("portopen", {"1"}, host_);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("open 1: 0xc86a201a Adapter is already in use"), std::string::npos) << run.output;
+
+    ASSERT_EQ(TevoReleaseAdapter(node_), 0u);
+    run = oxatest::RunProgram("portopen", {"1"}, host_);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("open 1: 0x00000000"), std::string::npos) << run.output;
+}
+
 }  // namespace
