@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -64,6 +65,33 @@ TEST_F(PeerModes, TransmitSidesAgainstTheReceivers) {
         }
         TearDown();
     }
+}
+
+// A smart receiver asks again every resend_ms until a frame that is no
+// command reaches it.
+TEST_F(PeerModes, SmartReceiverAsksAgainUntilAFrameComes) {
+    OpenPeer([](simhost::PeerSpec& p) {
+        p.mode = "smart_ber_receiver";
+        p.count = 10;
+        p.resendMs = 500;
+    });
+    OXA_LINK_SETTINGS link;
+    memset(&link, 0, sizeof(link));
+    ASSERT_EQ(OxaGetLinkSettings(node_->Handle, &link), 0u);
+    ASSERT_EQ(_TevoStartAdapterForTest(node_, NULL, &link, 1), 0u);
+    u32 stop = 0;
+    ASSERT_EQ(TevoPollForValidLinkState(node_, &stop, 5000), 1);
+    const u32 first = Peer().sent;
+    OxaDelayMilliseconds(2000);
+    EXPECT_EQ(Peer().sent, first + 4);
+    std::vector<u8> frame(64, 0x5A);
+    memset(frame.data(), 0xFF, 6);
+    memcpy(frame.data() + 6, node_->PermanentMacAddress, 6);
+    ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(node_->Handle, 0, frame.data(), 64, 500, NULL), 0u);
+    const u32 answered = Peer().sent;
+    OxaDelayMilliseconds(2000);
+    EXPECT_EQ(Peer().sent, answered);
+    EXPECT_EQ(Peer().counted, 1u);
 }
 
 // The node receives what the peer sends.
