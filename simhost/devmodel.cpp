@@ -414,6 +414,13 @@ void DeliverFrameLater(Machine& m, u32 device, u64 ns, const std::vector<u8>& fr
     }
 }
 
+void PostPeerTick(Machine& m, u32 device, u64 ns, u32 generation) {
+    std::string error;
+    if (!PostEvent(m, m.state->clockNs + ns, kEventPeerTick, device, generation, 0, 0, nullptr, &error) && m.traced) {
+        Trace("model %s peer tick lost: %s", SlotText(m.functions[device].word).c_str(), error.c_str());
+    }
+}
+
 void RunDueDeviceWork(Machine& m) {
     for (u32 device = 0; device < m.functions.size(); ++device) {
         if (m.functions[device].model == &Global_TengigModel) {

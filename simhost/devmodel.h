@@ -200,6 +200,12 @@ bool DevicePortEvent(Machine& m, u32 device, u32 kind, u32 a, u32 b);
 bool HasPortEvents(const Machine& m, u32 device);
 bool GigabitPortEvent(Machine& m, u32 device, u32 kind, u32 a, u32 b);
 bool TengigPortEvent(Machine& m, u32 device, u32 kind, u32 a, u32 b);
+// The port's scripted peer gets its next tick ns later (generation: the
+// chain it belongs to, see RingPeerState); its counts for ReadPeerCounts
+// (false: no peer).
+void PostPeerTick(Machine& m, u32 device, u64 ns, u32 generation);
+bool GigabitPeerCounts(Machine& m, u32 device, PeerCounts* out);
+bool TengigPeerCounts(Machine& m, u32 device, PeerCounts* out);
 // A frame the ring engine holds back (a delay fault) reaches the
 // function's receive side ns later, through the event list.
 void DeliverFrameLater(Machine& m, u32 device, u64 ns, const std::vector<u8>& frame);

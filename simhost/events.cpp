@@ -7,6 +7,7 @@
 // sees the change at the virtual instant it was meant for.
 #include "devmodel.h"
 #include "hostimpl.h"
+#include "simhost/models/ringengine.h"
 
 #include <cstring>
 
@@ -136,6 +137,10 @@ void Happen(Machine& m, const SimEvent& e, std::vector<u8> frame) {
         TraceEvent(m, e.device, name + " " + KnobKey(m, e.device, e.a) + "=" + std::to_string(e.b));
         DevicePortEvent(m, e.device, e.kind, e.a, e.b);
         return;
+    case kEventPeerTick:
+        // The peer traces the frames it sends.
+        DevicePortEvent(m, e.device, e.kind, e.a, e.b);
+        return;
     default:
         TraceEvent(m, e.device, name);
         DevicePortEvent(m, e.device, e.kind, e.a, e.b);
@@ -234,7 +239,7 @@ bool PostEvent(Machine& m, u64 atNs, u32 kind, u32 device, u32 a, u32 b, u32 c, 
 
 u32 EventKindOf(const std::string& what) {
     for (u32 k = 1; k < kEventKinds; ++k) {
-        if (what == Global_EventNames[k] && k != kEventDeliver) {
+        if (what == Global_EventNames[k] && k != kEventDeliver && k != kEventPeerTick) {
             return k;
         }
     }
@@ -295,6 +300,11 @@ void InitEventList(Machine& m) {
         PostEventSpec(m, kInitialClockNs + event.atMs * kNsPerMs, event, &error);
     }
     for (u32 i = 0; i < m.setup->devices.size(); ++i) {
+        // A peer acting on the clock gets its first tick at once (it then
+        // waits for the port's link).
+        if (models::RingPeerTimed(m.setup->devices[i].peer)) {
+            PostEvent(m, kInitialClockNs, kEventPeerTick, i, 0, 0, 0, nullptr, &error);
+        }
         for (const LinkFlapSpec& flap : m.setup->devices[i].linkFlaps) {
             PostEvent(m, kInitialClockNs + flap.atMs * kNsPerMs, kEventFlap, i, flap.downMs,
                       flap.count != 0 ? flap.count : 1, flap.periodMs, nullptr, &error);

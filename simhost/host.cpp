@@ -1408,6 +1408,24 @@ bool InjectFrame(const std::string& dir, const std::string& slot, const std::vec
     return false;
 }
 
+bool ReadPeerCounts(const std::string& dir, const std::string& slot, PeerCounts* out) {
+    AttachTo(dir);
+    HostLock lock;
+    Machine& m = lock.Proc().machine;
+    for (u32 i = 0; i < m.setup->devices.size(); i++) {
+        if (m.setup->devices[i].slot != slot) {
+            continue;
+        }
+        if (m.functions[i].model == &Global_GigabitModel) {
+            return GigabitPeerCounts(m, i, out);
+        }
+        if (m.functions[i].model == &Global_TengigModel) {
+            return TengigPeerCounts(m, i, out);
+        }
+    }
+    return false;
+}
+
 bool ScheduleEvent(const std::string& dir, uint64_t atNs, const EventSpec& event, std::string* error) {
     AttachTo(dir);
     HostLock lock;

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -273,14 +274,33 @@ const FieldRow Global_EventFields[] = {
 #undef SIM_EVENT_TEXT
 const RowTable Global_EventTable = Rows(Global_EventFields);
 const FieldRow Global_PeerFields[] = {
-    SIM_FIELD(PeerSpec, "mode", Text, mode, false, "`\"\"`",
-              "`\"responder\"`: every frame reaching it that is no command frame (bytes 14-25 \"TEVO COMMAND\") comes "
-              "back at once, to its source from 02-00-00-00-00-02; `\"silent\"`: it only listens; `\"\"`: no peer"),
+    SIM_FIELD(
+        PeerSpec, "mode", Text, mode, false, "`\"\"`",
+        "`\"responder\"`: every frame reaching it that is no command frame (bytes 14-25 \"TEVO COMMAND\") comes "
+        "back at once, to its source from 02-00-00-00-00-02; `\"silent\"`: it only listens; "
+        "`\"ber_receiver\"`: it counts every frame; `\"smart_ber_receiver\"`: at every link-up it sends command 5 "
+        "to broadcast asking for `count` frames (a little-endian u64 in bytes 30-37), then counts every frame up "
+        "to and with command 3; `\"ber_transmitter\"`: `start_ms` after every link-up `count` 802.3 frames of 100 "
+        "bytes to broadcast, `gap_us` apart; `\"smart_ber_transmitter\"`: on command 5 the number it carries less "
+        "one diagnostic frames to broadcast, `gap_us` apart, then command 3 to broadcast (none for 0 or 1); "
+        "`\"bridge\"`: `start_ms` after every link-up a 60-byte frame to 01-80-C2-00-00-00 every `period_ms`; "
+        "the modes that act on the clock are the gigabit model's; `\"\"`: no peer"),
     SIM_FIELD(PeerSpec, "unicast_echo_limit", Count, unicastEchoLimit, false, "0",
               "a responder echoes at most this many frames sent to its own address 02-00-00-00-00-02 (0: no limit); "
               "broadcasts are always echoed"),
     SIM_FIELD(PeerSpec, "drop_echo", Count, dropEcho, false, "0",
               "a responder's n-th echo (from 1) is lost on the way back (0: none)"),
+    // The bit-error-rate modes and the bridge.
+    SIM_FIELD(PeerSpec, "count", Count, count, false, "0",
+              "`ber_transmitter`: the frames it sends; `smart_ber_receiver`: the frames its command 5 asks for"),
+    SIM_FIELD(PeerSpec, "gap_us", Count, gapUs, false, "10",
+              "the transmitters: virtual microseconds from one frame to the next"),
+    SIM_FIELD(PeerSpec, "start_ms", Count, startMs, false, "0",
+              "`ber_transmitter`, `bridge`: virtual milliseconds from the link coming up to the first frame"),
+    SIM_FIELD(PeerSpec, "resend_ms", Count, resendMs, false, "0",
+              "`smart_ber_receiver`: its command 5 again this often until a frame that is no command comes (0: once)"),
+    SIM_FIELD(PeerSpec, "period_ms", Count, periodMs, false, "2000",
+              "`bridge`: virtual milliseconds from one spanning-tree frame to the next"),
 };
 const RowTable Global_PeerTable = Rows(Global_PeerFields);
 
@@ -1462,9 +1482,21 @@ bool CheckSpec(const HostSpec& setup, std::string* error) {
     }
     for (size_t i = 0; i < setup.devices.size(); i++) {
         const PeerSpec& p = setup.devices[i].peer;
-        if (!p.mode.empty() && p.mode != "responder" && p.mode != "silent") {
+        static const char* const kModes[] = {"",
+                                             "responder",
+                                             "silent",
+                                             "ber_receiver",
+                                             "smart_ber_receiver",
+                                             "ber_transmitter",
+                                             "smart_ber_transmitter",
+                                             "bridge"};
+        if (std::find(std::begin(kModes), std::end(kModes), p.mode) == std::end(kModes)) {
             return fail("devices[" + std::to_string(i) + "].peer.mode \"" + p.mode +
-                        "\" is \"responder\" or \"silent\"");
+                        "\" is none of \"responder\", \"silent\", \"ber_receiver\", \"smart_ber_receiver\", "
+                        "\"ber_transmitter\", \"smart_ber_transmitter\", \"bridge\"");
+        }
+        if (p.mode == "bridge" && p.periodMs == 0) {
+            return fail("devices[" + std::to_string(i) + "].peer.period_ms of a bridge is at least 1");
         }
     }
     std::set<std::string> cabled;

@@ -129,7 +129,11 @@ using Hex32 = uint32_t;
       "the fault holds only for the dword's first read after each write")                                              \
     X(nvmWordWriteIgnored, "nvm_word_write_ignored", Hex32, 0xFFFFFFFF,                                                \
       "writes of this NVM word do not take: the EEPROM cell keeps its value, the integrated LAN's platform flash "     \
-      "leaves the word's bytes unprogrammed in either bank (0xFFFFFFFF: none)")
+      "leaves the word's bytes unprogrammed in either bank (0xFFFFFFFF: none)")                                         \
+    /* The built-in link partner of a port without cable or peer. */                                                   \
+    X(phyPartnerAbilities, "phy_partner_abilities", Hex32, 0,                                                          \
+      "what the built-in link partner advertises, in the bits of the link speed masks: 0x01 10 half, 0x02 10 full, "   \
+      "0x04 100 half, 0x08 100 full, 0x10 1,000 half, 0x20 1,000 full; pause both ways (0: all of them)")
 
 // "tengig_faults" of a device: the 10-gigabit controller model. The knobs
 // survive the controller's resets and power-on.
@@ -355,6 +359,10 @@ namespace simhost {
     E(Knob, "knob", "the fault knob `knob` of the port's `gigabit_faults` or `tengig_faults` takes `value`")        \
     E(Deliver, "deliver",                                                                                           \
       "a frame a `delay` fault held back reaches the port's receive side, or the far end of the port's cable (the " \
-      "port puts it there)")
+      "port puts it there)")                                                                                        \
+    /* The scripted peer's own clock. */                                                                            \
+    E(PeerTick, "peer_tick",                                                                                        \
+      "the port's scripted peer acts (sends its next bit-error-rate, command or spanning-tree frame); the peer "    \
+      "puts these on the list itself")
 
 }  // namespace simhost

@@ -219,12 +219,31 @@ struct CableSpec {
 
 // A scripted peer at the far end of a port's cable ("peer"): the other
 // machine, running the diagnostics' responder ("responder": every frame
-// that is no command frame comes back with its addresses swapped) or
-// only listening ("silent"). "": none.
+// that is no command frame comes back with its addresses swapped), only
+// listening ("silent"), or one side of a bit-error-rate test or a bridge
+// sending spanning-tree frames (the modes that act on the virtual clock,
+// gigabit ports). "": none.
 struct PeerSpec {
     std::string mode;
     uint32_t unicastEchoLimit = 0;  // responder: frames sent to its own address echoed at most (0: no limit)
     uint32_t dropEcho = 0;          // responder: its n-th echo is lost on the way back (0: none)
+    // The bit-error-rate modes and the bridge.
+    uint32_t count = 0;        // frames a transmitter sends, or a smart receiver asks for
+    uint32_t gapUs = 10;       // transmitters: from one frame to the next
+    uint32_t startMs = 0;      // ber_transmitter, bridge: from the link coming up to the first frame
+    uint32_t resendMs = 0;     // smart_ber_receiver: its start command again until a frame comes (0: once)
+    uint32_t periodMs = 2000;  // bridge: from one spanning-tree frame to the next
+};
+
+// What a port's scripted peer heard and sent (ReadPeerCounts).
+struct PeerCounts {
+    uint32_t heard = 0;        // frames that reached it
+    uint32_t unicast = 0;      // of them, to its own address
+    uint32_t echoes = 0;       // echoes it sent
+    uint32_t commands = 0;     // command frames among them
+    uint32_t counted = 0;      // bit-error-rate receivers: the frames they counted
+    uint32_t sent = 0;         // frames of its own it sent (test frames, commands, spanning-tree frames)
+    uint32_t lastCommand = 0;  // the number of the last command frame it heard
 };
 
 struct DeviceSpec {
@@ -576,6 +595,9 @@ bool SetFrameFaults(const std::string& dir, const std::string& slot, const std::
 // cable: filter, free descriptors, missed-frame counter and statistics as
 // for any frame received. True: a receive queue took it.
 bool InjectFrame(const std::string& dir, const std::string& slot, const std::vector<uint8_t>& frame);
+// The counts of the scripted peer of the port at slot. False: no such
+// port, or no peer.
+bool ReadPeerCounts(const std::string& dir, const std::string& slot, PeerCounts* out);
 // Puts an event on the host's event list for virtual time atNs (as
 // VirtualClockNs reads it; event.atMs is not used). It happens in the first
 // wait of any process of the host (or, with the request cost, any request)

@@ -196,6 +196,15 @@ OXA_STATUS _TevoTestForSpanningTree(ADAPTER_NODE* node, u32 timeout, u8* found, 
 OXA_STATUS _TevoGenericMultiTransmitAndReceiveLockStep(TxrxParameters* parameters, u32* stop);
 // Slot 4 on every entry, then the lock-step run.
 OXA_STATUS _TevoLaunchMultipleAdapterExternalLoopback(TxrxParameters* parameters, u32 argument, u32* stop);
+// The free-running run over the entries with a role: receive pieces of
+// 2,048 bytes up to the end of a frame, send the frame's length in pieces
+// from the start of its first 2,048 bytes; PacketSize capped at 12,272
+// (written back). 0 once a turn was made.
+OXA_STATUS _TevoGenericMultipleAdapterTransmitAndReceive(TxrxParameters* parameters, u16 length, u8* data, u32* stop);
+// Every entry started with both units on (its link reset first when
+// settings are given), the free-running run, every adapter stopped.
+OXA_STATUS _TevoGenericTestMultipleAdapterTransmitAndReceive(TxrxParameters* parameters, OXA_LINK_SETTINGS* link,
+                                                             u16 length, u8* data, u32* stop);
 
 // ---- Transmit and blast ----
 

@@ -43,10 +43,6 @@ OXA_STATUS RunIeeeTest(ADAPTER_NODE*, u32, u32*) {
     return NotYet();
 }
 
-OXA_STATUS MultipleTransmitAndReceive(TxrxParameters*, OXA_LINK_SETTINGS*, u16, u8*, u32*) {
-    return NotYet();
-}
-
 }  // namespace
 
 _TEVO_ENGINE_CALLS Global_TevoEngineCalls = {
@@ -64,7 +60,7 @@ _TEVO_ENGINE_CALLS Global_TevoEngineCalls = {
     _TevoGenericTestTransmitAndReceiveLockStep,
     _TevoGenericTestDualAdapterSenderResponder,
     _TevoLaunchMultipleAdapterExternalLoopback,
-    MultipleTransmitAndReceive,
+    _TevoGenericTestMultipleAdapterTransmitAndReceive,
     _TevoFindResponder,
     _TevoGenericTransmitToSenderLockStep,
     _TevoGenericPerformSmartBerTransmit,

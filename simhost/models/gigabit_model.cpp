@@ -658,6 +658,11 @@ void GigabitReset(ModelContext& m) {
     // No cable is the PHY's own state: it decides what negotiation finds.
     state.phy.knobs.noPartner = m.setup.gigabitFaults.phyNoCable ? 1 : 0;
     state.phy.knobs.loopbackPlug = m.setup.gigabitFaults.loopbackPlug ? 1 : 0;
+    if (m.setup.gigabitFaults.phyPartnerAbilities != 0) {
+        state.phy.knobs.customPartner = models::kGbPartnerFromHost;
+        models::GigabitPartnerWords(m.setup.gigabitFaults.phyPartnerAbilities, &state.phy.knobs.partnerAbility,
+                                    &state.phy.knobs.partner1000t);
+    }
     GigabitEeprom* eeprom = EepromOf(m);
     SharedParts parts(m, eeprom, nullptr);
     GigabitController controller(ConfigOf(m), eeprom, CallClockNs, &state, false);
@@ -875,8 +880,14 @@ public:
                     return false;
                 }
                 std::vector<u8> echo;
-                if (models::RingPeerHears(m.setup.peer, m.State<GigabitState>().peer, frame, &echo)) {
+                models::RingPeerState& peer = m.State<GigabitState>().peer;
+                if (models::RingPeerHears(m.setup.peer, peer, frame, &echo)) {
                     controller.ReceiveFrame(echo);
+                }
+                if (peer.kick) {
+                    // The frame started a run of the peer's: a new chain of ticks.
+                    peer.kick = 0;
+                    PostPeerTick(m.machine, m.device, models::RingPeerGapNs(m.setup.peer), ++peer.generation);
                 }
                 return true;
             };
@@ -987,8 +998,46 @@ void GigabitConfigWritten(Machine& machine, u32 device, u32 dword, u32 before) {
     }
 }
 
+// A tick of the port's scripted peer: what it sends now enters the port's
+// receive path, and its next tick goes on the event list. A tick of an
+// older chain does nothing.
+bool GigabitPeerTick(ModelContext& m, u32 generation) {
+    models::RingPeerState& peer = m.State<GigabitState>().peer;
+    if (generation != peer.generation) {
+        return true;
+    }
+    CallScope call(m);
+    GigabitEeprom* eeprom = EepromOf(m);
+    SharedParts parts(m, eeprom, SerialFlashOf(m));
+    GigabitController controller(ConfigOf(m), eeprom, CallClockNs, &m.State<GigabitState>(), false);
+    parts.Attach(m, controller);
+    BusScope bus(m, controller);
+    std::vector<std::vector<u8>> frames;
+    const u64 next = models::RingPeerTick(m.setup.peer, peer, controller.PortLinkUp(), &frames);
+    for (const std::vector<u8>& frame : frames) {
+        m.Trace("peer tx length=%u", static_cast<u32>(frame.size()));
+        controller.ReceiveFrame(frame);
+    }
+    if (next != 0) {
+        PostPeerTick(m.machine, m.device, next, peer.generation);
+    }
+    return true;
+}
+
+bool GigabitPeerCounts(Machine& machine, u32 device, PeerCounts* out) {
+    ModelContext m = ModelContextOf(machine, device);
+    if (m.setup.peer.mode.empty()) {
+        return false;
+    }
+    *out = models::RingPeerCountsOf(m.State<GigabitState>().peer);
+    return true;
+}
+
 bool GigabitPortEvent(Machine& machine, u32 device, u32 kind, u32 a, u32 b) {
     ModelContext m = ModelContextOf(machine, device);
+    if (kind == kEventPeerTick) {
+        return GigabitPeerTick(m, a);
+    }
     GigabitFaults& faults = m.State<GigabitState>().faults;
     switch (kind) {
     case kEventUnplug:

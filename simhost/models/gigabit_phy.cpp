@@ -583,6 +583,19 @@ bool GigabitPhy::FullDuplex() {
     return Link() && s_.fullDuplex != 0;
 }
 
+void GigabitPartnerWords(u32 abilities, u16* ability, u16* partner1000t) {
+    // Selector 802.3 and pause both ways, as the partner offering everything.
+    u16 words = kDefaultPartnerAbility & 0x0C01;
+    const u16 speeds[4] = {kAbility10Half, kAbility10Full, kAbility100Half, kAbility100Full};
+    for (u32 bit = 0; bit < 4; ++bit) {
+        if (abilities & (1u << bit)) {
+            words = static_cast<u16>(words | speeds[bit]);
+        }
+    }
+    *ability = words;
+    *partner1000t = static_cast<u16>(((abilities & 0x10) ? 0x0400 : 0) | ((abilities & 0x20) ? kPartner1000Full : 0));
+}
+
 // ---- The controller's side: MDIC and the link in STATUS ----
 
 GigabitPhy GigabitController::Phy() {
@@ -595,9 +608,25 @@ void GigabitController::ConnectorChanged() {
     GigabitPhyKnobs& knobs = state_->phy.knobs;
     const u8 noPartner = state_->faults.phyNoCable ? 1 : 0;
     const u8 plug = state_->faults.loopbackPlug ? 1 : 0;
-    const bool changed = knobs.noPartner != noPartner || knobs.loopbackPlug != plug;
+    bool changed = knobs.noPartner != noPartner || knobs.loopbackPlug != plug;
     knobs.noPartner = noPartner;
     knobs.loopbackPlug = plug;
+    // The host's partner abilities; words a test set in-process stay while
+    // the host names none.
+    const u32 abilities = state_->faults.phyPartnerAbilities;
+    if (abilities != 0) {
+        u16 ability = 0;
+        u16 partner1000t = 0;
+        GigabitPartnerWords(abilities, &ability, &partner1000t);
+        changed = changed || knobs.customPartner != kGbPartnerFromHost || knobs.partnerAbility != ability ||
+                  knobs.partner1000t != partner1000t;
+        knobs.customPartner = kGbPartnerFromHost;
+        knobs.partnerAbility = ability;
+        knobs.partner1000t = partner1000t;
+    } else if (knobs.customPartner == kGbPartnerFromHost) {
+        knobs.customPartner = 0;
+        changed = true;
+    }
     state_->phy.autonegMs = state_->faults.phyAutonegMs;
     if (changed && config_.phyId != 0) {
         Phy().PartnerChanged();

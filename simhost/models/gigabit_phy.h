@@ -82,7 +82,8 @@ struct GigabitPhyKnobs {
     u8 mdicNeverReady;       // MDIC bit 28 never sets
     u8 mdicError;            // every command ends with the error bit
     u8 noPartner;            // no cable: negotiation never completes, no link
-    u8 customPartner;        // use the two words below instead of a partner offering everything
+    u8 customPartner;        // use the two words below instead of a partner offering everything:
+                             // kGbPartnerSetInProcess, or kGbPartnerFromHost (the host key's abilities)
     u16 partnerAbility;      // register 5 as the partner sends it (without the acknowledge bit)
     u16 partner1000t;        // the partner's gigabit abilities: 0x0800 full duplex, 0x0400 half
     u8 agc[4];               // cable gain of the four pairs (Ptg family; 0 takes the default)
@@ -91,6 +92,13 @@ struct GigabitPhyKnobs {
     u8 parallelDetectFault;  // register 6 bit 4: the partner was found by parallel detection, wrongly
     u8 idleErrors;           // Ptg family: idle errors counted between two reads of register 10 (its low byte)
 };
+
+// Who set the partner's words of GigabitPhyKnobs.
+constexpr u8 kGbPartnerSetInProcess = 1;
+constexpr u8 kGbPartnerFromHost = 2;
+// The partner's register 5 and gigabit words for the abilities of the host
+// key (bits of the link speed masks).
+void GigabitPartnerWords(u32 abilities, u16* ability, u16* partner1000t);
 
 // The PHY's live state: fixed-width fields, for the host's shared memory.
 struct GigabitPhyState {

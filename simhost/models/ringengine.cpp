@@ -463,6 +463,104 @@ void RingEngine::Send(const std::vector<u8>& frame, const RingSent& sent) {
     }
 }
 
+namespace {
+
+constexpr u64 kPeerNsPerUs = 1000ull;
+constexpr u64 kPeerNsPerMs = 1000000ull;
+// While the port has no link a timed peer looks again this often.
+constexpr u64 kPeerLinkPollNs = kPeerNsPerMs;
+constexpr u32 kPeerCommandFrameBytes = 100;
+constexpr u32 kPeerCommandStart = 5;
+constexpr u32 kPeerCommandStop = 3;
+constexpr u32 kPeerTestFrameBytes = 100;
+constexpr u32 kPeerBridgeFrameBytes = 60;
+const u8 kPeerBroadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+const u8 kPeerBridgeGroup[6] = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x00};
+const char kPeerCommandSignature[] = "TEVO COMMAND";
+const char kPeerDiagnosticSignature[] = "ADAPTER DIAGNOSTIC";
+
+u32 GapUs(const PeerSpec& setup) {
+    return setup.gapUs != 0 ? setup.gapUs : 1;
+}
+
+void PutBigEndian32(std::vector<u8>& frame, u32 at, u32 value) {
+    for (u32 i = 0; i < 4; ++i) {
+        frame[at + i] = static_cast<u8>(value >> (24 - 8 * i));
+    }
+}
+
+std::vector<u8> PeerHeader(const u8* destination, u32 length) {
+    std::vector<u8> frame(length, 0);
+    std::copy(destination, destination + 6, frame.begin());
+    std::copy(kRingPeerStation, kRingPeerStation + 6, frame.begin() + 6);
+    return frame;
+}
+
+// The command frame: destination, source, u16 100 little-endian, the
+// signature, the command little-endian at 26, its data from 30.
+std::vector<u8> PeerCommand(u32 command, u64 data) {
+    std::vector<u8> frame = PeerHeader(kPeerBroadcast, kPeerCommandFrameBytes);
+    frame[12] = static_cast<u8>(kPeerCommandFrameBytes);
+    std::copy(kPeerCommandSignature, kPeerCommandSignature + 12, frame.begin() + 14);
+    for (u32 i = 0; i < 4; ++i) {
+        frame[26 + i] = static_cast<u8>(command >> (8 * i));
+    }
+    for (u32 i = 0; i < 8; ++i) {
+        frame[30 + i] = static_cast<u8>(data >> (8 * i));
+    }
+    return frame;
+}
+
+// A diagnostic frame: EtherType 0x8887, the signature at 18, the length
+// less the header at 36, the sequence number at 40, no data CRC, payload
+// from 48; header fields in network byte order.
+std::vector<u8> PeerDiagnostic(u32 sequence) {
+    std::vector<u8> frame = PeerHeader(kPeerBroadcast, kPeerTestFrameBytes);
+    frame[12] = 0x88;
+    frame[13] = 0x87;
+    std::copy(kPeerDiagnosticSignature, kPeerDiagnosticSignature + 18, frame.begin() + 18);
+    PutBigEndian32(frame, 36, kPeerTestFrameBytes - 14);
+    PutBigEndian32(frame, 40, sequence);
+    for (u32 i = 48; i < kPeerTestFrameBytes; ++i) {
+        frame[i] = static_cast<u8>(i);
+    }
+    return frame;
+}
+
+// An 802.3 frame: the length of its payload at 12-13.
+std::vector<u8> PeerPlainFrame(u32 sequence) {
+    std::vector<u8> frame = PeerHeader(kPeerBroadcast, kPeerTestFrameBytes);
+    frame[12] = 0;
+    frame[13] = static_cast<u8>(kPeerTestFrameBytes - 14);
+    PutBigEndian32(frame, 14, sequence);
+    for (u32 i = 18; i < kPeerTestFrameBytes; ++i) {
+        frame[i] = static_cast<u8>(0xA5 ^ i);
+    }
+    return frame;
+}
+
+// A configuration message of the spanning-tree protocol to the bridge group.
+std::vector<u8> PeerBridgeFrame() {
+    std::vector<u8> frame = PeerHeader(kPeerBridgeGroup, kPeerBridgeFrameBytes);
+    frame[12] = 0;
+    frame[13] = 38;    // LLC and the 35-byte message
+    frame[14] = 0x42;  // DSAP, SSAP: the spanning tree
+    frame[15] = 0x42;
+    frame[16] = 0x03;  // unnumbered information
+    return frame;
+}
+
+bool IsCommand(const std::vector<u8>& frame, u32* command) {
+    if (frame.size() < 30 || !std::equal(kPeerCommandSignature, kPeerCommandSignature + 12, frame.begin() + 14)) {
+        return false;
+    }
+    *command = static_cast<u32>(frame[26]) | static_cast<u32>(frame[27]) << 8 | static_cast<u32>(frame[28]) << 16 |
+               static_cast<u32>(frame[29]) << 24;
+    return true;
+}
+
+}  // namespace
+
 bool RingPeerHears(const PeerSpec& setup, RingPeerState& state, const std::vector<u8>& frame, std::vector<u8>* echo) {
     if (frame.size() < 14) {
         return false;
@@ -472,12 +570,40 @@ bool RingPeerHears(const PeerSpec& setup, RingPeerState& state, const std::vecto
     if (unicast) {
         ++state.unicast;
     }
-    static const char kCommand[] = "TEVO COMMAND";
-    if (frame.size() >= 26 && std::equal(kCommand, kCommand + 12, frame.begin() + 14)) {
+    u32 command = 0;
+    const bool isCommand = IsCommand(frame, &command);
+    if (isCommand) {
         ++state.commands;
-        return false;
+        state.lastCommand = command;
     }
-    if (setup.mode != "responder" ||
+    if (setup.mode == "ber_receiver") {
+        ++state.counted;
+    } else if (setup.mode == "smart_ber_receiver" && state.counting) {
+        // The stop command is counted as the last frame of the run.
+        ++state.counted;
+        if (isCommand && command == kPeerCommandStop) {
+            state.counting = 0;
+        } else if (!isCommand) {
+            state.waiting = 0;
+        }
+    } else if (setup.mode == "smart_ber_transmitter" && isCommand && command == kPeerCommandStart &&
+               frame.size() >= 38) {
+        u64 asked = 0;
+        for (u32 i = 0; i < 8; ++i) {
+            asked |= static_cast<u64>(frame[30 + i]) << (8 * i);
+        }
+        // One test frame fewer than asked, the stop command making up the
+        // count; for 0, as for 1, the stop command alone.
+        const u64 frames = asked == 0 ? 0 : asked - 1;
+        state.toSend = frames > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(frames);
+        state.stopPending = 1;
+        state.kick = 1;
+        // The new chain's first tick comes a gap later and sends at once.
+        state.armed = 1;
+        state.dueUs = GapUs(setup);
+        state.lastWaitUs = state.dueUs;
+    }
+    if (isCommand || setup.mode != "responder" ||
         (unicast && setup.unicastEchoLimit != 0 && state.unicast > setup.unicastEchoLimit)) {
         return false;
     }
@@ -485,6 +611,115 @@ bool RingPeerHears(const PeerSpec& setup, RingPeerState& state, const std::vecto
     std::copy(frame.begin() + 6, frame.begin() + 12, echo->begin());
     std::copy(kRingPeerStation, kRingPeerStation + 6, echo->begin() + 6);
     return ++state.echoes != setup.dropEcho;
+}
+
+bool RingPeerTimed(const PeerSpec& setup) {
+    return setup.mode == "smart_ber_receiver" || setup.mode == "ber_transmitter" ||
+           setup.mode == "smart_ber_transmitter" || setup.mode == "bridge";
+}
+
+u64 RingPeerGapNs(const PeerSpec& setup) {
+    return GapUs(setup) * kPeerNsPerUs;
+}
+
+namespace {
+
+void Arm(RingPeerState& state, u64 us) {
+    state.armed = 1;
+    state.dueUs = us == 0 ? 1 : us > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<u32>(us);
+}
+
+// The link came up: what each mode does then.
+void PeerLinkUp(const PeerSpec& setup, RingPeerState& state, std::vector<std::vector<u8>>* frames) {
+    state.armed = 0;
+    if (setup.mode == "smart_ber_receiver") {
+        state.counting = 1;
+        state.waiting = 1;
+        state.counted = 0;
+        frames->push_back(PeerCommand(kPeerCommandStart, setup.count));
+        ++state.sent;
+        if (setup.resendMs != 0) {
+            Arm(state, setup.resendMs * 1000ull);
+        }
+    } else if (setup.mode == "ber_transmitter") {
+        state.toSend = setup.count;
+        if (state.toSend != 0) {
+            Arm(state, setup.startMs * 1000ull);
+        }
+    } else if (setup.mode == "bridge") {
+        Arm(state, setup.startMs * 1000ull);
+    } else if (setup.mode == "smart_ber_transmitter" && (state.toSend != 0 || state.stopPending)) {
+        Arm(state, GapUs(setup));
+    }
+}
+
+// Its next frame is due.
+void PeerAct(const PeerSpec& setup, RingPeerState& state, std::vector<std::vector<u8>>* frames) {
+    state.armed = 0;
+    if (setup.mode == "smart_ber_receiver") {
+        if (state.waiting && state.counting) {
+            frames->push_back(PeerCommand(kPeerCommandStart, setup.count));
+            ++state.sent;
+            Arm(state, setup.resendMs * 1000ull);
+        }
+    } else if (setup.mode == "bridge") {
+        frames->push_back(PeerBridgeFrame());
+        ++state.sent;
+        Arm(state, setup.periodMs * 1000ull);
+    } else if (state.toSend != 0) {
+        // The transmitters: one frame a gap, the smart one's stop command last.
+        --state.toSend;
+        ++state.sent;
+        frames->push_back(setup.mode == "ber_transmitter" ? PeerPlainFrame(state.sent) : PeerDiagnostic(state.sent));
+        if (state.toSend != 0 || state.stopPending) {
+            Arm(state, GapUs(setup));
+        }
+    } else if (state.stopPending) {
+        state.stopPending = 0;
+        frames->push_back(PeerCommand(kPeerCommandStop, 0));
+        ++state.sent;
+    }
+}
+
+}  // namespace
+
+// The peer looks at the port's link at least every kPeerLinkPollNs, so
+// that a link that drops while it waits for its next frame is seen.
+u64 RingPeerTick(const PeerSpec& setup, RingPeerState& state, bool linkUp, std::vector<std::vector<u8>>* frames) {
+    if (!RingPeerTimed(setup)) {
+        return 0;
+    }
+    if (!linkUp) {
+        // A run the link loss cut off starts again at the next link-up.
+        state.linkUp = 0;
+        state.armed = 0;
+        state.lastWaitUs = kPeerLinkPollNs / kPeerNsPerUs;
+        return kPeerLinkPollNs;
+    }
+    if (!state.linkUp) {
+        state.linkUp = 1;
+        PeerLinkUp(setup, state, frames);
+    } else if (state.armed) {
+        state.dueUs = state.dueUs > state.lastWaitUs ? state.dueUs - state.lastWaitUs : 0;
+        if (state.dueUs == 0) {
+            PeerAct(setup, state, frames);
+        }
+    }
+    const u32 pollUs = static_cast<u32>(kPeerLinkPollNs / kPeerNsPerUs);
+    state.lastWaitUs = state.armed && state.dueUs < pollUs ? state.dueUs : pollUs;
+    return state.lastWaitUs * kPeerNsPerUs;
+}
+
+PeerCounts RingPeerCountsOf(const RingPeerState& state) {
+    PeerCounts counts;
+    counts.heard = state.heard;
+    counts.unicast = state.unicast;
+    counts.echoes = state.echoes;
+    counts.commands = state.commands;
+    counts.counted = state.counted;
+    counts.sent = state.sent;
+    counts.lastCommand = state.lastCommand;
+    return counts;
 }
 
 bool RingEngine::ToCable(const std::vector<u8>& frame) {

@@ -100,12 +100,40 @@ struct RingPeerState {
     u32 unicast;   // of them, to its own address
     u32 echoes;    // echoes it sent (a lost one too)
     u32 commands;  // command frames among them
+    // The modes that act on the clock.
+    u32 counted;      // bit-error-rate receivers: frames counted
+    u32 sent;         // frames of its own sent
+    u32 lastCommand;  // the last command frame's number
+    u32 linkUp;       // the port's link as the last tick found it
+    u32 generation;   // ticks of an older chain are stale
+    u32 toSend;       // transmitters: test frames still to send
+    u32 stopPending;  // smart transmitter: command 3 follows the test frames
+    u32 counting;     // smart receiver: counting (from its command 5 to command 3)
+    u32 waiting;      // smart receiver: no test frame came since its command 5
+    u32 kick;         // a frame it heard wants a tick at once (a new chain)
+    u32 armed;        // its next frame is due in dueUs
+    u32 dueUs;        // virtual microseconds to its next frame
+    u32 lastWaitUs;   // the wait its last tick asked for
+    u32 pad;
 };
+static_assert(sizeof(RingPeerState) == 72, "ring peer state: one layout in both builds");
 // The peer's own address.
 constexpr u8 kRingPeerStation[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x02};
 // A frame reaching the peer: counted, and for a responder its echo; true
-// when *echo is to go back to the port.
+// when *echo is to go back to the port. A frame that starts the smart
+// transmitter sets state.kick: the model then starts a new chain of ticks,
+// the first a gap later (RingPeerGapNs).
 bool RingPeerHears(const PeerSpec& setup, RingPeerState& state, const std::vector<u8>& frame, std::vector<u8>* echo);
+// The peer's modes that act on the virtual clock: the model gives such a
+// peer ticks through the host's event list, the first when the host is
+// made.
+bool RingPeerTimed(const PeerSpec& setup);
+// One tick: the frames the peer sends to the port now (the port's link
+// up), and the virtual nanoseconds to its next tick (0: none).
+u64 RingPeerTick(const PeerSpec& setup, RingPeerState& state, bool linkUp, std::vector<std::vector<u8>>* frames);
+u64 RingPeerGapNs(const PeerSpec& setup);
+// The counts as the host's API gives them.
+PeerCounts RingPeerCountsOf(const RingPeerState& state);
 
 // Queues first to first + queues - 1 have their register blocks at
 // base + stride * (q - first). A range of 0 queues ends the list.

@@ -1276,6 +1276,15 @@ bool TengigLinkUp(ModelContext& m) {
 // fiber or backplane partner and the copper PHY's alike), a plug in the
 // cage, a knob; the link trains again, and the copper PHY negotiates again
 // as after a restart.
+bool TengigPeerCounts(Machine& machine, u32 device, PeerCounts* out) {
+    ModelContext m = ModelContextOf(machine, device);
+    if (m.setup.peer.mode.empty()) {
+        return false;
+    }
+    *out = models::RingPeerCountsOf(m.State<TengigState>().peer);
+    return true;
+}
+
 bool TengigPortEvent(Machine& machine, u32 device, u32 kind, u32 a, u32 b) {
     ModelContext m = ModelContextOf(machine, device);
     CallScope call(m);

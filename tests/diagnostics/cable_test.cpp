@@ -138,4 +138,65 @@ TEST_F(Cable, ADelayedFrameArrivesAtTheFarEndLater) {
     EXPECT_EQ(std::vector<u8>(atB[0].begin(), atB[0].begin() + 80), frame);
 }
 
+// A port without cable negotiates with the built-in partner, which offers
+// what the host says (phy_partner_abilities), at start and when a knob
+// event changes it.
+TEST_F(Cable, BuiltInPartnerOffersWhatTheHostSays) {
+    const u32 kAll = 0x2F;
+    struct Row {
+        u32 partner;     // the host key
+        u32 advertised;  // port 0's own advertisement
+        u32 link;        // 0: none
+        u16 register5;   // the partner's word the PHY shows (without acknowledge)
+    } rows[] = {
+        {0x08, kAll, OXA_LINK_100_FULL, 0x0D01},
+        {0x0F, kAll, OXA_LINK_100_FULL, 0x0DE1},
+        {0x01, kAll, OXA_LINK_10_HALF, 0x0C21},
+        {0x20, kAll, OXA_LINK_1000_FULL, 0x0C01},
+        {0x03, OXA_LINK_100_FULL | OXA_LINK_100_HALF, 0, 0x0C61},
+        {0x30, 0x0F, 0, 0x0C01},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.partner);
+        simhost::HostSpec setup = diagtest::WiredHost();
+        setup.cable.clear();
+        setup.devices[0].gigabitFaults.phyPartnerAbilities = row.partner;
+        OpenPair(setup);
+        OXA_LINK_SETTINGS a = Negotiating(node_, row.advertised);
+        ASSERT_EQ(_TevoStartAdapterForTest(node_, NULL, &a, 1), 0u);
+        OxaDelayMilliseconds(3000);
+        EXPECT_EQ(LinkOf(node_), row.link);
+        u16 word = 0;
+        ASSERT_EQ(OxaReadPhyRegister16(node_->Handle, 5, &word), 0u);
+        EXPECT_EQ(word & ~0x4000, row.register5);
+        TearDown();
+    }
+
+    // Changed while the link is up: it drops and negotiates again; back to
+    // 0, the partner offers everything again.
+    simhost::HostSpec setup = diagtest::WiredHost();
+    setup.cable.clear();
+    OpenPair(setup);
+    OXA_LINK_SETTINGS a = Negotiating(node_);
+    ASSERT_EQ(_TevoStartAdapterForTest(node_, NULL, &a, 1), 0u);
+    OxaDelayMilliseconds(3000);
+    ASSERT_EQ(LinkOf(node_), OXA_LINK_1000_FULL);
+    simhost::EventSpec knob;
+    knob.slot = diagtest::SlotOf(node_);
+    knob.what = "knob";
+    knob.knob = "phy_partner_abilities";
+    const struct {
+        u32 value;
+        u32 link;
+    } changes[] = {{0x02, OXA_LINK_10_FULL}, {0, OXA_LINK_1000_FULL}};
+    for (const auto& change : changes) {
+        knob.value = change.value;
+        ASSERT_TRUE(simhost::ScheduleEvent(host_, simhost::VirtualClockNs(), knob));
+        OxaDelayMilliseconds(1);
+        EXPECT_EQ(LinkOf(node_), 0u) << change.value;
+        OxaDelayMilliseconds(3000);
+        EXPECT_EQ(LinkOf(node_), change.link) << change.value;
+    }
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
-// The lock-step run over the multi-adapter list: two ports of the "wired"
-// host in MAC loopback, each sending to itself in turn.
+// The runs over the multi-adapter list: the lock-step run over two ports
+// of the "wired" host in MAC loopback, each sending to itself in turn, and
+// the free-running run with roles over a cabled pair and a plugged port.
 #include "tests/diagnostics/peer_host.h"
+#include "tests/support/recordmodule.h"
 
 namespace {
 
@@ -18,8 +20,53 @@ protected:
     void TearDown() override {
         memset(Global_AdapterTxrxList, 0, sizeof(Global_AdapterTxrxList));
         Global_TxRxAdapterCount = 0;
+        if (c_ != nullptr && c_->Handle != NULL) {
+            TevoReleaseAdapter(c_);
+        }
+        c_ = nullptr;
         diagtest::WiredPairTest::TearDown();
     }
+    // The "wired" host with a third port on a board of its own (its own
+    // EEPROM, so its own address), a loopback plug in it.
+    static simhost::HostSpec WiredAndPlugged() {
+        simhost::HostSpec setup = diagtest::WiredHost();
+        simhost::DeviceSpec c = setup.devices[1];
+        c.slot = "0000:02:00.0";
+        c.eeprom = "eeprom-02-00.bin";
+        c.flash = "flash-02-00.bin";
+        c.interface = "eth2";
+        c.interruptLine = 18;
+        for (simhost::BarSpec& bar : c.bars) {
+            if (bar.size != 0) {
+                bar.value -= (bar.value & 1u) != 0 ? 0x40u : 0x100000u;
+            }
+        }
+        for (simhost::ByteRun& run : c.eepromBytes) {
+            if (run.address == 0 && run.bytes.size() > 5) {
+                run.bytes[5] ^= 0x10;
+            }
+        }
+        c.gigabitFaults.loopbackPlug = true;
+        setup.devices.push_back(c);
+        return setup;
+    }
+    void OpenThree() {
+        OpenPair(WiredAndPlugged());
+        c_ = TevoGetNthAdapter(head_, 2);
+        ASSERT_NE(c_, nullptr);
+        ASSERT_EQ(TevoInitializeAdapter(0xFF000000u, c_), 0u);
+        oxatest::FillEngineSlots(c_);
+    }
+    static void Enter(u32 i, ADAPTER_NODE* node, const u8* destination, u32 role) {
+        Global_AdapterTxrxList[i].Node = node;
+        memcpy(Global_AdapterTxrxList[i].MacAddress, destination, 6);
+        Global_AdapterTxrxList[i].Parameter = role;
+        Global_AdapterTxrxList[i].NoLink = 0;
+        if (i + 1 > Global_TxRxAdapterCount) {
+            Global_TxRxAdapterCount = i + 1;
+        }
+    }
+    ADAPTER_NODE* c_ = nullptr;
     static void MacLoopback(ADAPTER_NODE* node) {
         OXA_LINK_SETTINGS settings;
         memset(&settings, 0, sizeof(settings));
@@ -81,6 +128,97 @@ TEST_F(MultiAdapter, APortWithoutLinkIsMarkedAndNothingIsSent) {
     EXPECT_EQ(Global_AdapterTxrxList[1].NoLink, 1u);
     EXPECT_EQ(node_->Stats.PacketsSent, 0u);
     EXPECT_EQ(b_->Stats.PacketsSent, 0u);
+}
+
+TEST_F(MultiAdapter, FreeRunServesEachRoleOnItsTurn) {
+    OpenThree();
+    ASSERT_NE(memcmp(c_->PermanentMacAddress, node_->PermanentMacAddress, 6), 0);
+    // A sends to B over the cable, B only receives, C sends to itself
+    // through its plug and receives what came back.
+    Enter(0, node_, b_->PermanentMacAddress, 2);
+    Enter(1, b_, b_->PermanentMacAddress, 3);
+    Enter(2, c_, c_->PermanentMacAddress, 1);
+    TxrxParameters p = Record(200);
+    p.PacketsToSend = 50;
+    u32 stop = 0;
+    EXPECT_EQ(TevoTestMultipleAdapterTransmitAndReceive(&p, NULL, 0, NULL, &stop), 0u);
+    // The run ends on A's 50th send, before B and C had that turn.
+    EXPECT_EQ(node_->Stats.PacketsSent, 50u);
+    EXPECT_EQ(node_->Stats.PacketsReceived, 0u);
+    EXPECT_EQ(b_->Stats.PacketsSent, 0u);
+    EXPECT_EQ(b_->Stats.PacketsReceived, 49u);
+    EXPECT_EQ(c_->Stats.PacketsSent, 49u);
+    EXPECT_EQ(c_->Stats.PacketsReceived, 48u);
+    EXPECT_EQ(b_->Stats.PacketsFailedValidation + c_->Stats.PacketsFailedValidation, 0u);
+}
+
+TEST_F(MultiAdapter, FreeRunJudgesTheFirstPieceByItsDestination) {
+    OpenPair(diagtest::WiredHost());
+    // A's frames go to broadcast, not to B's address: B counts them bad
+    // unless broadcasts are accepted.
+    const u8 broadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    Enter(0, node_, broadcast, 2);
+    Enter(1, b_, b_->PermanentMacAddress, 3);
+    struct Case {
+        u8 acceptBroadcast;
+        u64 good, bad;
+    };
+    const Case cases[] = {{0, 0, 9}, {1, 9, 0}};
+    for (const Case& c : cases) {
+        TxrxParameters p = Record(200);
+        p.PacketsToSend = 10;
+        p.AcceptBroadcastPackets = c.acceptBroadcast;
+        u32 stop = 0;
+        EXPECT_EQ(TevoTestMultipleAdapterTransmitAndReceive(&p, NULL, 0, NULL, &stop), 0u);
+        EXPECT_EQ(b_->Stats.PacketsReceived, c.good) << int(c.acceptBroadcast);
+        EXPECT_EQ(b_->Stats.PacketsFailedValidation, c.bad) << int(c.acceptBroadcast);
+    }
+}
+
+TEST_F(MultiAdapter, FreeRunSendsALongFrameAsPiecesOfItsStart) {
+    OpenPair(diagtest::WiredHost());
+    oxatest::RecordingModule& r = oxatest::Recorder();
+    r.Reset();
+    r.loopBack = false;
+    r.Install(node_->Handle);
+    Enter(0, node_, b_->PermanentMacAddress, 2);
+    TxrxParameters p = Record(20000);
+    p.PacketsToSend = 2;
+    u32 stop = 0;
+    EXPECT_EQ(TevoTestMultipleAdapterTransmitAndReceive(&p, NULL, 0, NULL, &stop), 0u);
+    EXPECT_EQ(p.PacketSize, 12272u) << "the cap is written back";
+    EXPECT_EQ(node_->Stats.PacketsSent, 2u);
+    ASSERT_EQ(r.sends.size(), 12u) << "two frames of six pieces";
+    for (u32 i = 0; i < r.sends.size(); i++) {
+        const bool last = i % 6 == 5;
+        EXPECT_EQ(r.sends[i].length, last ? 2032u : 2048u) << i;
+        EXPECT_EQ(r.sends[i].flags, last ? 1u : 0u) << i;
+        EXPECT_EQ(r.sends[i].head, r.sends[0].head) << "every piece from the frame's start " << i;
+    }
+    EXPECT_EQ(memcmp(r.sends[0].head.data(), b_->PermanentMacAddress, 6), 0);
+}
+
+TEST_F(MultiAdapter, FreeRunNeedsLinkOnEveryEntryWithARole) {
+    simhost::HostSpec setup = diagtest::WiredHost();
+    setup.cable.clear();
+    setup.devices[1].gigabitFaults.phyNoCable = true;
+    OpenPair(setup);
+    u32 stop = 0;
+    TxrxParameters p = Record(200);
+    p.PacketsToSend = 10;
+    // No entry with a role: nothing polled, 1.
+    Enter(0, b_, node_->PermanentMacAddress, 0);
+    EXPECT_EQ(TevoTestMultipleAdapterTransmitAndReceive(&p, NULL, 0, NULL, &stop), 1u);
+    Enter(1, node_, b_->PermanentMacAddress, 2);
+    EXPECT_EQ(TevoTestMultipleAdapterTransmitAndReceive(&p, NULL, 0, NULL, &stop), 0u) << "b takes no part";
+    EXPECT_EQ(node_->Stats.PacketsSent, 10u);
+    Global_AdapterTxrxList[0].Parameter = 3;
+    TevoClearAdapterStatistics(node_);
+    EXPECT_EQ(TevoTestMultipleAdapterTransmitAndReceive(&p, NULL, 0, NULL, &stop), kNoLink);
+    EXPECT_EQ(node_->Stats.PacketsSent, 0u) << "nothing sent";
+    // An entry without a node.
+    Global_AdapterTxrxList[0].Node = NULL;
+    EXPECT_EQ(TevoTestMultipleAdapterTransmitAndReceive(&p, NULL, 0, NULL, &stop), 1u);
 }
 
 }  // namespace

@@ -225,7 +225,21 @@ TEST_F(NetworkCalls, VirtualFunctionAndMultipleAdapters) {
     EXPECT_EQ(TevoTestMultipleAdapterTransmitAndReceive(&params, NULL, 0, NULL, &stop), kListEmpty);
     ASSERT_EQ(TevoAddAdapterToTxRxList(node_, node_->PermanentMacAddress, 1), 0u);
     EXPECT_EQ(TevoTestMultipleAdapterTransmitAndReceive(NULL, NULL, 0, NULL, &stop), 1u);
-    EXPECT_EQ(TevoTestMultipleAdapterTransmitAndReceive(&params, NULL, 0, NULL, &stop), diagtest::kNotImplemented);
+    // The free-running run for real: the port in MAC loopback through the
+    // link settings, sending to itself; each turn reads before it sends.
+    OXA_LINK_SETTINGS link;
+    memset(&link, 0, sizeof(link));
+    ASSERT_EQ(OxaGetLinkSettings(node_->Handle, &link), 0u);
+    link.LoopbackMode = OXA_LOOPBACK_MAC;
+    params.PacketSize = 100;
+    params.PacketFormat = 0xFF020000u;
+    params.PacketsToSend = 5;
+    params.VerifyReceiveData = 1;
+    params.PacketVerifyPercentage = 100;
+    EXPECT_EQ(TevoTestMultipleAdapterTransmitAndReceive(&params, &link, 0, NULL, &stop), 0u);
+    EXPECT_EQ(node_->Stats.PacketsSent, 5u);
+    EXPECT_EQ(node_->Stats.PacketsReceived, 4u);
+    EXPECT_EQ(node_->Stats.PacketsFailedValidation, 0u);
     TevoClearTxRxList();
 }
 

@@ -239,6 +239,13 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
          "host.json: devices[0].slot \"0000:01:20.0\" is not SSSS:BB:DD.F (hex; device up to 1F, function up to 7)"},
         {std::string(R"({"devices": [)") + kMinimalDevice + ", " + kMinimalDevice + "]}",
          "host.json: devices[1].slot \"0000:02:00.0\" is named twice"},
+        // The scripted peer's modes, and a bridge that would send without pause.
+        {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E", "peer": {"mode": "echo"}}]})",
+         "host.json: devices[0].peer.mode \"echo\" is none of \"responder\", \"silent\", \"ber_receiver\", "
+         "\"smart_ber_receiver\", \"ber_transmitter\", \"smart_ber_transmitter\", \"bridge\""},
+        {R"({"devices": [{"slot": "0000:01:00.0", "vendor": "0x8086", "device": "0x105E", )"
+         R"("peer": {"mode": "bridge", "period_ms": 0}}]})",
+         "host.json: devices[0].peer.period_ms of a bridge is at least 1"},
         {R"({"uid": "0"})", "host.json: \"uid\" (line 1 column 9): expected a number, found a string"},
         {R"({"uid": 0.5})", "host.json: line 1 column 10: numbers in a host description are integers"},
         {R"({"uid": 0, "uid": 1})", "host.json: line 1 column 12: duplicate key \"uid\""},
@@ -293,7 +300,7 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
          "phy_autoneg_ms, register_fault_offset, register_stuck_0, register_stuck_1, ics_ignored_bits, "
          "msi_not_delivered, msi_wrong_data, msix_drop_vectors, capability_enable_stuck, phy_fault_register, "
          "phy_stuck_0, phy_stuck_1, phy_fault_reads, fifo_fault_dword, fifo_stuck_0, fifo_stuck_1, fifo_fault_once, "
-         "nvm_word_write_ignored"},
+         "nvm_word_write_ignored, phy_partner_abilities"},
 
         {std::string(R"({"devices": [)") + kMinimalDevice +
              R"(], "events": [{"slot": "0000:09:00.0", "what": "unplug"}]})",

@@ -20,7 +20,8 @@ namespace oxatest {
 struct RecordedSend {
     u32 queue;
     u32 length;
-    u32 flags;  // the flags word the caller passed (0: none)
+    u32 flags;             // the flags word the caller passed (0: none)
+    std::vector<u8> head;  // its first bytes (at most 16)
 };
 
 // A frame, or a piece of one, the receive side hands out: its bytes, the
@@ -73,12 +74,13 @@ const OXA_STATUS kNothingWaiting = 0xC86A2014u;  // "Resource is unavailable"
 
 inline void Sent(OXA_ADAPTER_HANDLE handle, u32 queue, const void* data, u32 length, u32* flags) {
     RecordingModule& r = Recorder();
-    r.sends.push_back({queue, length, flags != NULL ? *flags : 0});
+    const u8* bytes = static_cast<const u8*>(data);
+    r.sends.push_back(
+        {queue, length, flags != NULL ? *flags : 0, std::vector<u8>(bytes, bytes + (length < 16 ? length : 16))});
     const u32 number = static_cast<u32>(r.sends.size());
     if (!r.loopBack || r.lostFrames.count(number) != 0) {
         return;
     }
-    const u8* bytes = static_cast<const u8*>(data);
     std::vector<std::vector<u8>> segments;
     if ((OxaGetOffloadMode(handle) & 0x2000u) != 0 && r.segmenter && r.segmenter(bytes, length, &segments)) {
         for (u32 i = 0; i < segments.size(); i++) {
