@@ -590,6 +590,15 @@ struct GigabitVfState {
 };
 static_assert(sizeof(GigabitVfState) == 2 * kGbVfWindow + 40, "gigabit VF state: one layout in both builds");
 
+// Frames the ring engine took from each transmit queue and put on each
+// receive queue since the host was made (queues 0-31): counts for tests,
+// no register shows them, and resets leave them.
+constexpr u32 kGbQueueFrameSlots = 32;
+struct GigabitQueueFrames {
+    u32 transmitted[kGbQueueFrameSlots];
+    u32 received[kGbQueueFrameSlots];
+};
+
 // What a function of the adapter is.
 struct GigabitConfig {
     u16 deviceId = 0x105E;
@@ -881,6 +890,8 @@ struct GigabitState {
     u32 descriptorCache[2][kGbCachePages][kGbCachePageDwords];  // receive, transmit
     // ---- The per-frame faults of the ring engine, kept like the knobs ----
     RingFrameFaults frameFaults;
+    // ---- Frames each queue carried (see GigabitQueueFrames) ----
+    GigabitQueueFrames queueFrames;
     // ---- The scripted peer at the far end of the port's cable ----
     RingPeerState peer;
 };
