@@ -324,7 +324,7 @@ void _TevoGenericTransmitReceiveThread(void* argument) {
 }
 
 OXA_STATUS _TevoCreateAndWaitForThreads(OXA_THREAD_FUNCTION function, _TEVO_THREAD_START* records, u32 count) {
-    ADAPTER_NODE* node = records != NULL ? records[0].Node : NULL;
+    ADAPTER_NODE* node = records != NULL && count != 0 ? records[0].Node : NULL;
     if (function != NULL && records != NULL && count != 0) {
         OxaMaskedDebugPrint(kThreadTrace, "Creating %d threads\n", count);
         for (u32 i = 0; i < count; i++) {

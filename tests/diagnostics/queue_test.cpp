@@ -26,11 +26,12 @@ simhost::HostSpec FamilyHost(const char* preset) {
     return oxatest::HostBuilder(preset).Machine(oxatest::TreeMachine()).Driver().Setup();
 }
 
-// The zqn host's ports as zqu functions (eight queues, a bit per pool).
-simhost::HostSpec ZquHost() {
+// The zqn host's ports as another member of the family: the zqu (0x1509)
+// and zqx (0x1521) have eight queues and a bit per pool.
+simhost::HostSpec FamilyMember(u16 device) {
     simhost::HostSpec setup = FamilyHost("zqn");
     for (simhost::DeviceSpec& port : setup.devices) {
-        port.device = 0x1509;
+        port.device = device;
     }
     return setup;
 }
@@ -74,21 +75,16 @@ protected:
     }
 };
 
-TEST_F(ThreadCount, TwoProcessorsBoundTheThreads) {
-    Check(2, {
-                 {8, 4, 1, 16, 2},
+// The core reads the processor count once a process: one host, one count.
+TEST_F(ThreadCount, TheLeastOfQueuesRecordAndProcessors) {
+    Check(3, {
+                 {8, 4, 1, 16, 3},  // the processors
+                 {8, 2, 1, 16, 2},  // the transmit queues
+                 {2, 8, 1, 16, 2},  // the receive queues
+                 {8, 8, 1, 2, 2},   // the record
                  {8, 4, 0, 16, 1},
                  {8, 4, 1, 1, 1},
                  {8, 4, 2, 16, 1},  // only 1 asks for several
-             });
-}
-
-TEST_F(ThreadCount, TheQueuesAndTheRecordBoundThemBelowTheProcessors) {
-    Check(8, {
-                 {8, 4, 1, 16, 4},
-                 {3, 8, 1, 16, 3},
-                 {8, 8, 1, 5, 5},
-                 {8, 8, 1, 16, 8},
              });
 }
 
@@ -253,7 +249,7 @@ TEST_F(PerQueueRun, EachQueueReceivesItsOwnFramesAndTheSummaryAddsThem) {
         const char* family;
         simhost::HostSpec setup;
         u32 queues;
-    } cases[] = {{"zqn", FamilyHost("zqn"), 4}, {"zqu", ZquHost(), 8}};
+    } cases[] = {{"zqn", FamilyHost("zqn"), 4}, {"zqu", FamilyMember(0x1509), 8}, {"zqx", FamilyMember(0x1521), 8}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.family);
         Run({}, c.setup, c.queues);
