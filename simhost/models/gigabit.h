@@ -159,6 +159,14 @@ constexpr u32 kGbNvmStart = 0x1;  // EERD, EEWR
 constexpr u32 kGbNvmDone = 0x2;
 constexpr u32 kGbCtrlExtEeReset = 0x2000;  // self-clearing
 constexpr u32 kGbRahValid = 0x80000000;
+// The queue pools of the zqn family: MRQC bits 0-2 = 011 classify frames
+// by their receive-address entry, whose high register names the pool in
+// bits 18-25.
+constexpr u32 kGbMrqc = 0x5818;
+constexpr u32 kGbMrqcModeMask = 0x7;
+constexpr u32 kGbMrqcPools = 0x3;
+constexpr u32 kGbRahPoolShift = 18;
+constexpr u32 kGbRahPoolMask = 0xFF;
 constexpr u32 kGbSwsmSmbi = 0x1;
 constexpr u32 kGbSwsmSwesmbi = 0x2;
 constexpr u32 kGbEemngctlCfgDone0 = 0x00040000;  // bit 18: the configuration cycle is done

@@ -51,17 +51,9 @@ constexpr u32 kStatTxBroadcast = 0x40F4;
 
 constexpr u32 kRxEtherTypeMatched = 0x8000;  // advanced receive write-back D0 bit 15
 
-// Queue pools of the zqn family: MRQC bits 0-2 = 011 classify a frame by
-// the receive-address entry its destination matches; the entry's high
-// word names the pool (bits 18-25: a number on the zqn, one bit per pool
-// from bit 18 on the zqp, zqu and zqx).
-constexpr u32 kGbMrqc = 0x5818;
-constexpr u32 kMrqcModeMask = 0x7;
-constexpr u32 kMrqcPools = 0x3;
-constexpr u32 kRahValid = 0x80000000u;
-constexpr u32 kRahPoolShift = 18;
-constexpr u32 kRahPoolMask = 0xFF;
-constexpr u32 kZqnPoolNumber = 24;  // the zqn's shared-code type: a pool number, not pool bits
+// The entry's pool bits hold a pool number on the zqn (this shared-code
+// type), one bit per pool from bit 18 on the zqp, zqu and zqx.
+constexpr u32 kZqnPoolNumber = 24;
 
 // The gigabit register map for the ring engine: transmit queue q at 0x3800
 // + 0x100q (q < 4), 0xE000 + 0x40q above; receive queue q at 0x2800 +
@@ -204,7 +196,7 @@ private:
     // receives on queue p. Any other frame, and every frame outside pool
     // mode, goes to queue 0.
     u32 PoolQueue(const std::vector<u8>& frame) {
-        if (c_.config_.zqnType == 0 || frame.size() < 6 || (c_.Reg(kGbMrqc) & kMrqcModeMask) != kMrqcPools) {
+        if (c_.config_.zqnType == 0 || frame.size() < 6 || (c_.Reg(kGbMrqc) & kGbMrqcModeMask) != kGbMrqcPools) {
             return 0;
         }
         for (const RingAddressRange& range : Layout().addresses) {
@@ -214,10 +206,10 @@ private:
                 const u8 address[6] = {static_cast<u8>(low),       static_cast<u8>(low >> 8),
                                        static_cast<u8>(low >> 16), static_cast<u8>(low >> 24),
                                        static_cast<u8>(high),      static_cast<u8>(high >> 8)};
-                if ((high & kRahValid) == 0 || memcmp(address, frame.data(), 6) != 0) {
+                if ((high & kGbRahValid) == 0 || memcmp(address, frame.data(), 6) != 0) {
                     continue;
                 }
-                const u32 pools = (high >> kRahPoolShift) & kRahPoolMask;
+                const u32 pools = (high >> kGbRahPoolShift) & kGbRahPoolMask;
                 if (c_.config_.zqnType == kZqnPoolNumber) {
                     return pools;
                 }
