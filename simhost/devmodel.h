@@ -133,6 +133,9 @@ void TengigRunDueWork(Machine& m, u32 device);
 bool TengigSetFrameFaults(Machine& m, u32 device, const std::vector<FrameFaultSpec>& rows);
 // Traffic VF vf of a gigabit PF counts in a statistics register.
 bool GigabitCountVfTraffic(Machine& m, u32 device, u32 vf, u32 offset, u32 events);
+// The frames each queue of a gigabit function carried (see
+// models::GigabitQueueFrames).
+void GigabitReadQueueFrames(Machine& m, u32 device, std::vector<u32>* transmitted, std::vector<u32>* received);
 
 // Its layout where the setup keeps the default: BAR 3 the 16 KB MSI-X
 // window on the zqm, zqv and zqn-family ports; on zqu and zqx BAR 0 the

@@ -1367,6 +1367,20 @@ bool CountVfTraffic(const std::string& dir, const std::string& slot, uint32_t vf
     return false;
 }
 
+bool ReadQueueFrames(const std::string& dir, const std::string& slot, std::vector<uint32_t>* transmitted,
+                     std::vector<uint32_t>* received) {
+    AttachTo(dir);
+    HostLock lock;
+    Machine& m = lock.Proc().machine;
+    for (u32 i = 0; i < m.setup->devices.size(); i++) {
+        if (m.setup->devices[i].slot == slot && m.functions[i].model == &Global_GigabitModel) {
+            GigabitReadQueueFrames(m, i, transmitted, received);
+            return true;
+        }
+    }
+    return false;
+}
+
 int RaiseInterrupt(const std::string& dir, const std::string& slot) {
     AttachTo(dir);
     HostLock lock;

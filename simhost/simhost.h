@@ -583,6 +583,11 @@ inline uint32_t VfBar(uint32_t vf) {
 // register at offset (0x0F10, 0x0F14, 0x0F18, 0x0F34, 0x0F3C): events are
 // added, modulo 2^32. False for another register or VF.
 bool CountVfTraffic(const std::string& dir, const std::string& slot, uint32_t vf, uint32_t offset, uint32_t events);
+// The frames each queue of a gigabit function carried since the host was
+// made: [q] the frames its ring engine took from transmit queue q, and put
+// on receive queue q (queues 0-31). False for a slot without that model.
+bool ReadQueueFrames(const std::string& dir, const std::string& slot, std::vector<uint32_t>* transmitted,
+                     std::vector<uint32_t>* received);
 // The function raises its interrupt: the flag byte of every kernel context
 // registered for it becomes 1. Returns how many were flagged, -1 for an
 // unknown slot.

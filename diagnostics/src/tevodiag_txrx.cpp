@@ -24,10 +24,6 @@ const u8 kBroadcast[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 // The receive loop's expected frame goes to this address.
 const u8 kReceiveDestination[6] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
 
-_TEVO_THREAD_CONTEXT* Contexts(ADAPTER_NODE* node) {
-    return static_cast<_TEVO_THREAD_CONTEXT*>(node->ThreadContexts);
-}
-
 bool AnyWord(const u32* words, u32 count) {
     for (u32 i = 0; i < count; i++) {
         if (words[i] != 0) {
@@ -103,8 +99,8 @@ OXA_STATUS _TevoUpdateTxStats(ADAPTER_NODE* node, TxrxParameters* parameters) {
             return status;
         }
     }
-    if (node->ThreadContexts != NULL) {
-        Contexts(node)[0].PacketsSent++;
+    if (_TEVO_THREAD_CONTEXT* first = _TevoThreadContextOf(node, 0)) {
+        first->PacketsSent++;
     }
     node->Stats.PacketsSent++;
     return OXA_SUCCESS;
@@ -217,8 +213,9 @@ u32 _TevoIsPacketMyPacketOnQueue(ADAPTER_NODE* node, const u8* frame, const Txrx
         return 0;
     }
     bool mine = memcmp(frame, node->PermanentMacAddress, 6) == 0;
-    if (!mine && node->ThreadContexts != NULL) {
-        mine = memcmp(frame, Contexts(node)[queue].MacAddress, 6) == 0;
+    const _TEVO_THREAD_CONTEXT* context = _TevoThreadContextOf(node, queue);
+    if (!mine && context != NULL) {
+        mine = memcmp(frame, context->MacAddress, 6) == 0;
     }
     if (!mine && parameters->AcceptBroadcastPackets == 1) {
         mine = memcmp(frame, kBroadcast, 6) == 0;
@@ -295,8 +292,8 @@ OXA_STATUS _TevoPollForAndReceivePacket(ADAPTER_NODE* node, TxrxParameters* para
             *descriptorStatus = descriptor;
         }
         if (_TevoIsPacketMyPacketOnQueue(node, buffer, parameters, queue) == 1) {
-            if (node->ThreadContexts != NULL) {
-                Contexts(node)[queue].PacketsReceived++;
+            if (_TEVO_THREAD_CONTEXT* context = _TevoThreadContextOf(node, queue)) {
+                context->PacketsReceived++;
             } else {
                 node->Stats.PacketsReceived++;
             }
@@ -304,8 +301,8 @@ OXA_STATUS _TevoPollForAndReceivePacket(ADAPTER_NODE* node, TxrxParameters* para
         }
         OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Foreign packet on queue %d\n", queue);
         PrintAddress("Destination:", buffer);
-        if (node->ThreadContexts != NULL) {
-            const u8* a = Contexts(node)[queue].MacAddress;
+        if (const _TEVO_THREAD_CONTEXT* context = _TevoThreadContextOf(node, queue)) {
+            const u8* a = context->MacAddress;
             OxaMaskedDebugPrint(OXA_DEBUG_DIAGNOSTIC, "Expected: %2.2x:%2.2x:%2.2x:%2.2x:%2.2x:%2.2x\n", a[0], a[1],
                                 a[2], a[3], a[4], a[5]);
         }

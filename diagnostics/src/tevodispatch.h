@@ -250,6 +250,10 @@ OXA_STATUS TevoInitMultipleIpSecSa(ADAPTER_NODE* node, _OXA_IPSEC_PARAMS* parame
 void TevoSetExtendedInterruptCapabilities(ADAPTER_NODE* node);
 OXA_STATUS TevoTestFlash(ADAPTER_NODE* node);
 u64 TevoGetPacketsCountReceivedOnQueue(ADAPTER_NODE* node, u32 queue);
+// The threads a transmit/receive run may use: 1 unless UseMultipleThreads
+// is 1 and ThreadCount at least 2; then the least of the receive queues,
+// the transmit queues and ThreadCount, at most the logical processors.
+u32 TevoGetTxrxThreadCount(ADAPTER_NODE* node, TxrxParameters* parameters);
 // 1 in every case; 0xFFFFFFFE clears every queue, 0xFFFFFFFF enables all.
 u32 TevoEnableMultiQueueReceiveOnQueue(ADAPTER_NODE* node, u32 queue);
 OXA_STATUS TevoMultiQueueReceive(ADAPTER_NODE* node, OXA_LINK_SETTINGS* link, u32* result);

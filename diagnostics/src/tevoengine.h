@@ -80,6 +80,41 @@ struct _TEVO_THREAD_CONTEXT {
     u64 PacketsSent;
 };
 
+// What one per-queue thread is started with. The caller fills the
+// parameters, the caller data and the stop flag; the allocation fills the
+// node, the queue and the base address (the node's own).
+struct _TEVO_THREAD_START {
+    ADAPTER_NODE* Node;
+    TxrxParameters* Parameters;
+    u8 BaseMacAddress[6];
+    u32 QueueIndex;
+    u16 UserDataLength;
+    u8* UserData;
+    u32 Words[2];
+    u32* Stop;
+    u32 Result;
+};
+
+// The thread context of the queue, NULL when the per-queue engine holds
+// none for it.
+_TEVO_THREAD_CONTEXT* _TevoThreadContextOf(ADAPTER_NODE* node, u32 queue);
+// count start records and count contexts (the node holds the contexts and
+// their count), each context with its buffers, its queue's address and a
+// copy of the node's packet-information block; NULL, with nothing left
+// allocated, when any allocation fails. The lock is initialised in every
+// case.
+_TEVO_THREAD_START* _TevoAllocateAndInitializeThreadContexts(ADAPTER_NODE* node, OXA_SPIN_LOCK* lock, u32 count);
+void _TevoFreeThreadContexts(ADAPTER_NODE* node, _TEVO_THREAD_START* records, u32 count);
+// The lock-step loop on the record's queue (an OXA_THREAD_FUNCTION); its
+// status goes into the record's Result.
+void _TevoGenericTransmitReceiveThread(void* record);
+// Runs the function once per record, one after another, then sums the
+// contexts into the node. 0.
+OXA_STATUS _TevoCreateAndWaitForThreads(OXA_THREAD_FUNCTION function, _TEVO_THREAD_START* records, u32 count);
+// The node's packets sent and received become the sums of the first count
+// contexts' counters; its verification errors stay.
+void _TevoUpdateThreadTxrxStats(ADAPTER_NODE* node, u32 count);
+
 // Counts one frame sent: slot 5 with UseTevoHardwareStats, else the first
 // thread context and the node.
 OXA_STATUS _TevoUpdateTxStats(ADAPTER_NODE* node, TxrxParameters* parameters);

@@ -380,6 +380,7 @@ struct _ADAPTER_NODE {
     u8 RandomTable[256];                         // 31
     _TEVO_PACKET_INFO* PacketInfo;               // 32
     void* ThreadContexts;                        // 33: the engine's
+    u32 ThreadContextCount;                      // 33: the contexts ThreadContexts holds
     _TEVO_QUEUE_STATS* RxQueueStats;             // 34: one per receive queue
     u32 PreferredLoopbackMode;                   // 35
 };

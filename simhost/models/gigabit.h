@@ -191,6 +191,14 @@ constexpr u32 kGbNvmStart = 0x1;  // EERD, EEWR
 constexpr u32 kGbNvmDone = 0x2;
 constexpr u32 kGbCtrlExtEeReset = 0x2000;  // self-clearing
 constexpr u32 kGbRahValid = 0x80000000;
+// The queue pools of the zqn family: MRQC bits 0-2 = 011 classify frames
+// by their receive-address entry, whose high register names the pool in
+// bits 18-25.
+constexpr u32 kGbMrqc = 0x5818;
+constexpr u32 kGbMrqcModeMask = 0x7;
+constexpr u32 kGbMrqcPools = 0x3;
+constexpr u32 kGbRahPoolShift = 18;
+constexpr u32 kGbRahPoolMask = 0xFF;
 constexpr u32 kGbSwsmSmbi = 0x1;
 constexpr u32 kGbSwsmSwesmbi = 0x2;
 constexpr u32 kGbEemngctlCfgDone0 = 0x00040000;  // bit 18: the configuration cycle is done
@@ -622,6 +630,15 @@ struct GigabitVfState {
 };
 static_assert(sizeof(GigabitVfState) == 2 * kGbVfWindow + 40, "gigabit VF state: one layout in both builds");
 
+// Frames the ring engine took from each transmit queue and put on each
+// receive queue since the host was made (queues 0-31): counts for tests,
+// no register shows them, and resets leave them.
+constexpr u32 kGbQueueFrameSlots = 32;
+struct GigabitQueueFrames {
+    u32 transmitted[kGbQueueFrameSlots];
+    u32 received[kGbQueueFrameSlots];
+};
+
 // What a function of the adapter is.
 struct GigabitConfig {
     u16 deviceId = 0x105E;
@@ -915,6 +932,8 @@ struct GigabitState {
     u32 Pad9;
     // ---- The per-frame faults of the ring engine, kept like the knobs ----
     RingFrameFaults frameFaults;
+    // ---- Frames each queue carried (see GigabitQueueFrames) ----
+    GigabitQueueFrames queueFrames;
     // ---- The scripted peer at the far end of the port's cable ----
     RingPeerState peer;
 };

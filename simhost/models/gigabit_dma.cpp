@@ -51,6 +51,10 @@ constexpr u32 kStatTxBroadcast = 0x40F4;
 
 constexpr u32 kRxEtherTypeMatched = 0x8000;  // advanced receive write-back D0 bit 15
 
+// The entry's pool bits hold a pool number on the zqn (this shared-code
+// type), one bit per pool from bit 18 on the zqp, zqu and zqx.
+constexpr u32 kZqnPoolNumber = 24;
+
 // The gigabit register map for the ring engine: transmit queue q at 0x3800
 // + 0x100q (q < 4), 0xE000 + 0x40q above; receive queue q at 0x2800 +
 // 0x100q, 0xC000 + 0x40q; the filter bits in RCTL, the receive addresses
@@ -124,7 +128,10 @@ public:
         // 4-6 for a frame an EtherType filter steered.
         const int filter = c_.EtherTypeFilter(frame);
         *packetInfo = filter < 0 ? 0 : kRxEtherTypeMatched | static_cast<u32>(filter) << 4;
-        return filter < 0 ? 0 : (c_.Reg(kGbEtqf0 + 4 * static_cast<u32>(filter)) >> 16) & 0x7;
+        if (filter >= 0) {
+            return (c_.Reg(kGbEtqf0 + 4 * static_cast<u32>(filter)) >> 16) & 0x7;
+        }
+        return PoolQueue(frame);
     }
 
     bool ReceiveRuns(u32 queue) override {
@@ -153,8 +160,18 @@ public:
         return {kSizes[(rctl & kRctlSizeExtension) != 0 ? 1 : 0][(rctl >> 16) & 3], (c_.Reg(kGbRfctl) & 0x8000) != 0};
     }
 
-    void Sent(const std::vector<u8>&, const RingSent& sent) override { c_.StampTransmit(sent.firstD2, sent.firstD3); }
-    void Received(const std::vector<u8>& frame, u32) override { c_.StampReceive(frame); }
+    void Sent(const std::vector<u8>&, const RingSent& sent) override {
+        c_.StampTransmit(sent.firstD2, sent.firstD3);
+        if (sent.queue < kGbQueueFrameSlots) {
+            c_.state_->queueFrames.transmitted[sent.queue]++;
+        }
+    }
+    void Received(const std::vector<u8>& frame, u32 queue) override {
+        c_.StampReceive(frame);
+        if (queue < kGbQueueFrameSlots) {
+            c_.state_->queueFrames.received[queue]++;
+        }
+    }
 
     void Cause(RingCause cause) override {
         c_.Cause(cause == RingCause::TransmitDone ? kCauseTransmitDone
@@ -174,6 +191,39 @@ public:
     }
 
 private:
+    // In pool mode the first valid receive-address entry holding the
+    // frame's destination sends it to the queue of its pool: pool p
+    // receives on queue p. Any other frame, and every frame outside pool
+    // mode, goes to queue 0.
+    u32 PoolQueue(const std::vector<u8>& frame) {
+        if (c_.config_.zqnType == 0 || frame.size() < 6 || (c_.Reg(kGbMrqc) & kGbMrqcModeMask) != kGbMrqcPools) {
+            return 0;
+        }
+        for (const RingAddressRange& range : Layout().addresses) {
+            for (u32 n = 0; n < range.entries; ++n) {
+                const u32 low = c_.Reg(range.base + 8 * n);
+                const u32 high = c_.Reg(range.base + 8 * n + 4);
+                const u8 address[6] = {static_cast<u8>(low),       static_cast<u8>(low >> 8),
+                                       static_cast<u8>(low >> 16), static_cast<u8>(low >> 24),
+                                       static_cast<u8>(high),      static_cast<u8>(high >> 8)};
+                if ((high & kGbRahValid) == 0 || memcmp(address, frame.data(), 6) != 0) {
+                    continue;
+                }
+                const u32 pools = (high >> kGbRahPoolShift) & kGbRahPoolMask;
+                if (c_.config_.zqnType == kZqnPoolNumber) {
+                    return pools;
+                }
+                for (u32 p = 0; p < 8; ++p) {
+                    if ((pools & (1u << p)) != 0) {
+                        return p;  // the lowest pool bit
+                    }
+                }
+                return 0;
+            }
+        }
+        return 0;
+    }
+
     GigabitController& c_;
 };
 

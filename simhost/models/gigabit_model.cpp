@@ -1077,6 +1077,13 @@ bool GigabitSetFrameFaults(Machine& machine, u32 device, const std::vector<Frame
     return true;
 }
 
+void GigabitReadQueueFrames(Machine& machine, u32 device, std::vector<u32>* transmitted, std::vector<u32>* received) {
+    ModelContext m = ModelContextOf(machine, device);
+    const models::GigabitQueueFrames& frames = m.State<GigabitState>().queueFrames;
+    transmitted->assign(frames.transmitted, frames.transmitted + models::kGbQueueFrameSlots);
+    received->assign(frames.received, frames.received + models::kGbQueueFrameSlots);
+}
+
 bool GigabitCountVfTraffic(Machine& machine, u32 device, u32 vf, u32 offset, u32 events) {
     ModelContext m = ModelContextOf(machine, device);
     bool counted = false;

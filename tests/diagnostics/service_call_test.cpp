@@ -276,8 +276,9 @@ TEST_F(ServiceCalls, FlashQueuesResetLoopAndForwarders) {
     const u8 peer[6] = {2, 0, 0, 0, 0, 1};
     u8 data[71] = {0};
     EXPECT_EQ(TevoSendCommandPacket(node_, peer, 1, data, 71), 1u) << "the frame holds 70 bytes";
-    EXPECT_EQ(TevoSendCommandPacket(node_, peer, 1, data, 70), 0xC86A2014u)
-        << "the frame goes to the transmit ring of a port not started: the ring's refusal";
+    EXPECT_EQ(TevoSendCommandPacket(node_, peer, 1, data, 70), 0xC86A2024u)
+        << "the frame goes to transmit queue 0, which the multi-queue receive left current, of a port not "
+           "started: nothing sends it";
     EXPECT_EQ(TevoSendCommandPacket(node_, NULL, 1, data, 0), 1u);
     EXPECT_EQ(TevoTestTimeToLink(NULL, 0, &stop), 0u);
     EXPECT_EQ(TevoPerformIeeeTest(node_, 1, NULL), 1u);
