@@ -53,7 +53,9 @@ TEST_F(Module3Port, PhysicalFunctionMail) {
     ASSERT_EQ(OxaSendVirtualMail(pf, &out), 0u);
     EXPECT_EQ(Reg(0x13000 + 64 * 2), 0x11110001u);
     EXPECT_EQ(Reg(0x13000 + 64 * 2 + 8), 0x11110003u);
-    EXPECT_EQ(Reg(0x04B00 + 4 * 2) & 0x1u, 0x1u);
+    // The sent bit clears itself and shows as the VF's "PF message waiting".
+    EXPECT_EQ(Reg(0x04B00 + 4 * 2) & 0x1u, 0u);
+    EXPECT_EQ(Reg(0x04C00 + 4 * 2) & 0x10u, 0x10u);
     Mail tooLong = {2, 17, {}};
     EXPECT_EQ(OxaSendVirtualMail(pf, &tooLong), OXA_STATUS_TIMEOUT());
 
