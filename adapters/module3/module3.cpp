@@ -36,10 +36,9 @@ OXA_STATUS OxaGetDeviceBrandingStringModule3(const OXA_DEVICE_LOCATION* location
                                                       OXA_MIKA_ADAPTER_LOOKUP_ROWS);
 }
 
-// Virtual functions' device information comes with the family's virtual
-// functions.
-OXA_STATUS OxaModuleGetDeviceInformationModule3(u32, u32, u32, u32, OXA_DEVICE*) {
-    return OXA_STATUS_MODULE_UNSUPPORTED();
+OXA_STATUS OxaModuleGetDeviceInformationModule3(u32 location0, u32 location1, u32 location2, u32 location3,
+                                                OXA_DEVICE* record) {
+    return _OxaMikaGetVirtualDeviceInformation(location0, location1, location2, location3, record);
 }
 
 OXA_STATUS OxaModuleScanForVirtualDevicesModule3(OXA_DEVICE_LOCATION*, u32*) {

@@ -56,17 +56,17 @@ static_assert(sizeof(MailboxState) == 40, "mailbox state: one layout in both bui
 // How a controller's PF driver stand-in answers (the message table) and
 // what its knobs ask of it.
 struct MailboxRules {
-    u32 resetReplyWords = 3;     // 0x80000001, the address in words 1-2 (4: the multicast filter type in word 3)
-    u32 setMacReplyWords = 1;    // 1: the type with ACK or NACK; 3: the address follows
-    u32 refusableTypes = 0;      // bit t: mailbox_refuse makes the stand-in NACK type t
-    bool replyToOthers = true;   // other types get an ACK word (false: only the acknowledge)
-    bool standIn = false;        // the PF's driver is played (pf_driver_stand_in)
-    bool silent = false;         // mailbox_peer_silent: it answers nothing
-    bool refuse = false;         // mailbox_refuse
-    bool nackReset = false;      // the reset is answered 0x40000001
-    bool resetStuck = false;     // a function-level reset's 0x40 never clears
-    u64 resetNs = 20000;         // 0x40 shows this long
-    u64 standInNs = 50000;       // the stand-in answers this long after a request
+    u32 resetReplyWords = 3;    // 0x80000001, the address in words 1-2 (4: the multicast filter type in word 3)
+    u32 setMacReplyWords = 1;   // 1: the type with ACK or NACK; 3: the address follows
+    u32 refusableTypes = 0;     // bit t: mailbox_refuse makes the stand-in NACK type t
+    bool replyToOthers = true;  // other types get an ACK word (false: only the acknowledge)
+    bool standIn = false;       // the PF's driver is played (pf_driver_stand_in)
+    bool silent = false;        // mailbox_peer_silent: it answers nothing
+    bool refuse = false;        // mailbox_refuse
+    bool nackReset = false;     // the reset is answered 0x40000001
+    bool resetStuck = false;    // a function-level reset's 0x40 never clears
+    u64 resetNs = 20000;        // 0x40 shows this long
+    u64 standInNs = 50000;      // the stand-in answers this long after a request
 };
 
 // The model around one mailbox: its buffer, the PF's indications and what
