@@ -192,7 +192,7 @@ s32 _OxaMikaGetVfNumber(u32 location0) {
 
 // A VF location whose routing byte wrapped below the parent's first VF
 // would name the PF's registers or another VF's.
-static BOOLEAN _OxaMikaVfLocationWrapped(const OXA_DEVICE_LOCATION* location, const OXA_DEVICE_LOCATION* parent) {
+BOOLEAN _OxaMikaVfLocationWrapped(const OXA_DEVICE_LOCATION* location, const OXA_DEVICE_LOCATION* parent) {
     const _OXA_LOCATION_WORDS w = OxaLocationWords(parent);
     u32 offsetStride = 0;
     OxaReadPciExConfig32(w.Word[0], w.Word[1], w.Word[2], w.Word[3], OXA_MIKA_IOV_OFFSET_STRIDE, &offsetStride);

@@ -11,6 +11,12 @@ u32 OxaGetValidityCodeModule3(void) {
 }
 
 BOOLEAN OxaIsSupportedDeviceModule3(const OXA_DEVICE_LOCATION* location) {
+    // A virtual function this module marked is its own: it has no
+    // configuration space on the bus to look at.
+    if (location != NULL && location->Marker == OXA_DEVICE_MARKER && location->IsVirtual == 1 &&
+        location->ModuleNumber == 3) {
+        return TRUE;
+    }
     return _OxaModuleClaimsDevice(location, _OxaIsVyrMikaDevice);
 }
 
@@ -20,10 +26,8 @@ OXA_STATUS OxaInitializeAdapterModule3(u32 location0, u32 location1, u32 locatio
     if (!OxaIsSupportedDeviceModule3(&location)) {
         return OXA_STATUS_MODULE_UNSUPPORTED();
     }
-    // The family's virtual functions are opened by code of their own,
-    // which is not in this build.
     if (_OxaMikaVirtIsVirtualDevice(&location)) {
-        return OXA_STATUS_NOT_IMPLEMENTED();
+        return _OxaMikaVirtInitializeAdapter(location0, location1, location2, location3, device, handle);
     }
     return _OxaMikaInitializeAdapter(location0, location1, location2, location3, device, handle, flags);
 }
