@@ -448,8 +448,8 @@ static Record* _OxaMikaVirtAllocateQueues(u32 count) {
     return records;
 }
 
-OXA_STATUS _OxaMikaVirtInitializeAdapter(u32 location0, u32 location1, u32 location2, u32 location3,
-                                         OXA_DEVICE* device, OXA_ADAPTER_HANDLE* handle) {
+OXA_STATUS _OxaMikaVirtInitializeAdapter(u32 location0, u32 location1, u32 location2, u32 location3, OXA_DEVICE* device,
+                                         OXA_ADAPTER_HANDLE* handle) {
     OxaMaskedDebugPrint(OXA_DEBUG_SDK_FUNCTION | OXA_DEBUG_INITIALIZATION, "Entering _OxaMikaInitializeAdapter\n");
     if (handle == NULL || device == NULL) {
         return OXA_INVALID_PARAMETER;

@@ -313,6 +313,15 @@ constexpr u32 kTgVfConfigData = 0x1108C;
 constexpr u32 kTgVfConfigEnable = 1u << 31;
 constexpr u32 kTgVfConfigBytes = 256;
 constexpr u32 kTgMcstCtrl = 0x05090;
+// VF i's free-running counters (they wrap at 2^32 and keep their value
+// when read): frames, octets and multicast frames received, frames and
+// octets sent.
+constexpr u32 kTgVfRxPackets = 0x0101C;    // + 64i
+constexpr u32 kTgVfRxOctets = 0x01020;     // + 64i
+constexpr u32 kTgVfRxMulticast = 0x0D01C;  // + 64i
+constexpr u32 kTgVfTxPackets = 0x08300;    // + 4i
+constexpr u32 kTgVfTxOctets = 0x08400;     // + 8i
+constexpr u32 kTgGcrVtMode = 0x3;
 constexpr u32 kTgVfResetUs = 20;
 constexpr u32 kTgPfStandInUs = 50;
 
@@ -415,6 +424,10 @@ void TengigOffloadReset(ModelContext& m);
 bool TengigVfRead(ModelContext& m, u32 offset, bool sideEffects, u32* value);
 bool TengigVfWrite(ModelContext& m, u32 offset, u32 value);
 void TengigVfPowerOn(ModelContext& m);
+// A frame sent from or received into PF queue `queue`: while the port is
+// in its virtualisation mode (0x11000 bits 0-1) the free-running counters
+// of the VF owning the queue (queue / 4) count it.
+void TengigVfCount(ModelContext& m, bool transmit, u32 queue, const std::vector<u8>& frame);
 // From tengig_model.cpp: a PHY register as stored, and the link.
 u16 TengigPhyStored(TengigPhyState& phy, u32 mmd, u32 reg);
 bool TengigLinkUp(ModelContext& m);

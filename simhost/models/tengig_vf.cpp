@@ -101,6 +101,27 @@ void TengigVfPowerOn(ModelContext& m) {
     }
 }
 
+void TengigVfCount(ModelContext& m, bool transmit, u32 queue, const std::vector<u8>& frame) {
+    TengigState& state = m.State<TengigState>();
+    if (!HasVfs(m) || (state.regs[kTgGcr / 4] & kTgGcrVtMode) == 0 || queue / 4 >= kTgVfs) {
+        return;
+    }
+    const u32 vf = queue / 4;
+    const u32 bytes = static_cast<u32>(frame.size());
+    if (transmit) {
+        state.regs[(kTgVfTxPackets + 4 * vf) / 4] += 1;
+        state.regs[(kTgVfTxOctets + 8 * vf) / 4] += bytes;
+        return;
+    }
+    state.regs[(kTgVfRxPackets + 64 * vf) / 4] += 1;
+    state.regs[(kTgVfRxOctets + 64 * vf) / 4] += bytes;
+    const bool broadcast = frame.size() >= 6 && frame[0] == 0xFF && frame[1] == 0xFF && frame[2] == 0xFF &&
+                           frame[3] == 0xFF && frame[4] == 0xFF && frame[5] == 0xFF;
+    if (!frame.empty() && (frame[0] & 1u) != 0 && !broadcast) {
+        state.regs[(kTgVfRxMulticast + 64 * vf) / 4] += 1;
+    }
+}
+
 bool TengigVfRead(ModelContext& m, u32 offset, bool sideEffects, u32* value) {
     if (!HasVfs(m)) {
         return false;

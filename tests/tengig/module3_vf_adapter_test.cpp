@@ -316,4 +316,52 @@ TEST_F(Module3Vf, MailWithThePhysicalFunction) {
     EXPECT_EQ(stale.Words[0], 0u);
 }
 
+// The free-running counters of a VF count the frames of its queues (PF
+// queue 0 is VF 0's) once the port is in its virtualisation mode; they
+// keep their value when read and wrap at 2^32.
+TEST_F(Module3Vf, FreeRunningCountersOfTheVfsQueues) {
+    tgtest::PortEdit e;
+    e.loopbackPlug = true;
+    OXA_ADAPTER_HANDLE pf = Start("zrn", e, 0xFF000000u);
+    ASSERT_NE(pf, nullptr);
+    ASSERT_EQ(OxaStartAdapter(pf), 0u);
+    ASSERT_EQ(OxaSetTransmitUnit(pf, 1), 0u);
+    ASSERT_EQ(OxaSetReceiveUnit(pf, 1), 0u);
+    // The link comes up against the plug once trained.
+    for (int i = 0; i < 100 && State(pf).LinkEstablished == 0; ++i) {
+        OxaDelayMilliseconds(10);
+    }
+    auto loop = [pf](u32 length) {
+        const std::vector<u8> frame = oxatest::OwnAddressFrame(pf, length, 7);
+        EXPECT_EQ(OxaTransmitDataOnQueueAndConfirm(pf, 0, frame.data(), length, 500, NULL), 0u);
+        u32 flags = 0;
+        OXA_STATUS status = 0;
+        EXPECT_EQ(oxatest::ReceivedFrame(pf, &flags, &status), frame);
+        EXPECT_EQ(status, 0u);
+    };
+    auto counter = [pf](u32 offset) {
+        u32 value = 0;
+        EXPECT_EQ(OxaReadMacRegister32(pf, offset, &value), 0u);
+        return value;
+    };
+    loop(100);
+    EXPECT_EQ(Reg(0x08300), 0u);  // not yet in the virtualisation mode
+    Global_MikaVfCount = 0;
+    ASSERT_EQ(OxaEnableVirtualDevices(pf, 2, 1), 0u);
+    // The pools' receive and transmit enables, as a VF's start sets them.
+    for (u32 offset : {0x051E0u, 0x051E4u, 0x08110u, 0x08114u}) {
+        SetReg(offset, 0xFFFFFFFFu);
+    }
+    SetReg(0x0101C, 0xFFFFFFFFu);
+    loop(100);
+    for (int read = 0; read < 2; ++read) {
+        EXPECT_EQ(counter(0x08300), 1u);
+        EXPECT_EQ(counter(0x08400), 100u);
+        EXPECT_EQ(counter(0x0101C), 0u);  // wrapped
+        EXPECT_EQ(counter(0x01020), 100u);
+        EXPECT_EQ(counter(0x0D01C), 0u);
+    }
+    EXPECT_EQ(Reg(0x08300 + 4), 0u);  // VF 1's
+}
+
 }  // namespace
