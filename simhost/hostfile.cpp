@@ -447,7 +447,9 @@ const FieldRow Global_DeviceFields[] = {
     SIM_FIELD(DeviceSpec, "bus_64bit", Flag, bus64bit, false, "false", "that bus is 64 bits wide (STATUS bit 12)"),
     SIM_FIELD(DeviceSpec, "pf_driver_stand_in", Flag, pfDriverStandIn, false, "false",
               "a gigabit PF with SR-IOV: the model plays the PF's driver on the mailbox of each enabled VF "
-              "(VF_RESET answered with ACK | 1 and the PF's receive-address entry n, other requests with ACK)"),
+              "(VF_RESET answered with ACK | 1 and the PF's receive-address entry n, other requests with ACK); "
+              "a zrn or zrp: on each VF's mailbox, answering by the message table (reset: 0x80000001, the "
+              "address of receive-address entry i + 1 and the multicast filter type)"),
     SIM_FIELD(DeviceSpec, "phy_id", Hex32, phyId, false, "`\"0x0\"`",
               "the gigabit port's PHY identifier (register 2 << 16 | register 3), answering in that PHY's "
               "register layout; 0: the device's own (none on the fiber ports)"),

@@ -208,7 +208,15 @@ using Hex32 = uint32_t;
     X(rivtarInitStuck, "rivtar_init_stuck", Flag, false,                                                               \
       "zrn, zrp: the flow-filter tables never report their initialisation done (0x0EE00 bit 3)")                       \
     X(rivtarCommandStuck, "rivtar_command_stuck", Flag, false,                                                         \
-      "zrn, zrp: a flow-filter command (0x0EE2C bits 1:0) never returns to idle")
+      "zrn, zrp: a flow-filter command (0x0EE2C bits 1:0) never returns to idle")                                      \
+    /* The virtual functions' mailbox and its PF-driver stand-in. */                                                   \
+    X(mailboxRefuse, "mailbox_refuse", Flag, false,                                                                    \
+      "zrn, zrp: the PF-driver stand-in answers a VF's set-MAC request with NACK (0x40000002)")                        \
+    X(mailboxPeerSilent, "mailbox_peer_silent", Flag, false, "zrn, zrp: the PF-driver stand-in answers nothing")       \
+    X(mailboxNackReset, "mailbox_nack_reset", Flag, false,                                                             \
+      "zrn, zrp: the PF-driver stand-in answers a VF's reset request with NACK (0x40000001)")                          \
+    X(vfResetStuck, "vf_reset_stuck", Flag, false,                                                                     \
+      "zrn, zrp: after a VF's function-level reset (0x0300 + 4i bit 26) its mailbox's bit 6 never clears")
 
 // "tengig_port" of a device: the port's PHY and SFP+ module, as fitted,
 // and the power-on values of its link registers.

@@ -466,6 +466,8 @@ void _OxaMikaFillFeatureFunctions(OXA_ADAPTER_HANDLE adapter) {
     f.GetSupportedLinkModes = _OxaMikaGetSupportedLinkMode;
     if (adapter->MacType != OXA_MIKA_MAC_ZRM) {
         f.GetNoOfVfsSupported = _OxaMikaGetNumOfSupportedVfs;
+        f.EnableVirtualDevices = _OxaMikaEnableVirtualDevices;
+        f.ScanForEnabledVirtualDevices = _OxaMikaScanForEnabledVirtualDevices;
         f.SendVirtualMail = _OxaMikaSendPhysicalFunctionMail;
         f.ReceiveVirtualMail = _OxaMikaRcvPhysicalFunctionMail;
     }

@@ -115,6 +115,24 @@ OXA_MIKA_MAC_TYPE _OxaMikaGetMacTypeFromSharedCode(mika_hw* hw);
 
 // The count of virtual functions of the port's SR-IOV capability.
 u32 _OxaMikaGetNumOfSupportedVfs(OXA_ADAPTER_HANDLE adapter);
+// The VFs last enabled by this process (0 after a disable), enabling and
+// disabling them (slot 172) and their locations (slot 173).
+extern u32 Global_MikaVfCount;
+OXA_STATUS _OxaMikaEnableVirtualDevices(OXA_ADAPTER_HANDLE adapter, u32 count, u8 enable);
+OXA_STATUS _OxaMikaScanForEnabledVirtualDevices(OXA_ADAPTER_HANDLE adapter, OXA_DEVICE_LOCATION* locations, u32* count);
+// The device record of a VF location, and the VF number of its word 0.
+OXA_STATUS _OxaMikaGetVirtualDeviceInformation(u32 location0, u32 location1, u32 location2, u32 location3,
+                                               OXA_DEVICE* record);
+s32 _OxaMikaGetVfNumber(u32 location0);
+// TRUE for a VF location whose routing byte lies below the parent's
+// first VF (an index that wrapped).
+BOOLEAN _OxaMikaVfLocationWrapped(const OXA_DEVICE_LOCATION* location, const OXA_DEVICE_LOCATION* parent);
+// Opening a VF location as an adapter of its own (mika_virt_adapter.cpp).
+OXA_STATUS _OxaMikaVirtInitializeAdapter(u32 location0, u32 location1, u32 location2, u32 location3, OXA_DEVICE* device,
+                                         OXA_ADAPTER_HANDLE* handle);
+OXA_STATUS _OxaMikaVirtResetHardware(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaMikaVirtReadPciConfig32(OXA_ADAPTER_HANDLE adapter, u32 dword, u32* value);
+OXA_STATUS _OxaMikaVirtWritePciConfig32(OXA_ADAPTER_HANDLE adapter, u32 dword, u32 value);
 // Mail to and from a VF (record: u16 VF number, u16 size, the words).
 OXA_STATUS _OxaMikaSendPhysicalFunctionMail(OXA_ADAPTER_HANDLE adapter, void* mail);
 OXA_STATUS _OxaMikaRcvPhysicalFunctionMail(OXA_ADAPTER_HANDLE adapter, void* mail);

@@ -11,6 +11,12 @@ u32 OxaGetValidityCodeModule3(void) {
 }
 
 BOOLEAN OxaIsSupportedDeviceModule3(const OXA_DEVICE_LOCATION* location) {
+    // A virtual function this module marked is its own: it has no
+    // configuration space on the bus to look at.
+    if (location != NULL && location->Marker == OXA_DEVICE_MARKER && location->IsVirtual == 1 &&
+        location->ModuleNumber == 3) {
+        return TRUE;
+    }
     return _OxaModuleClaimsDevice(location, _OxaIsVyrMikaDevice);
 }
 
@@ -20,10 +26,8 @@ OXA_STATUS OxaInitializeAdapterModule3(u32 location0, u32 location1, u32 locatio
     if (!OxaIsSupportedDeviceModule3(&location)) {
         return OXA_STATUS_MODULE_UNSUPPORTED();
     }
-    // The family's virtual functions are opened by code of their own,
-    // which is not in this build.
     if (_OxaMikaVirtIsVirtualDevice(&location)) {
-        return OXA_STATUS_NOT_IMPLEMENTED();
+        return _OxaMikaVirtInitializeAdapter(location0, location1, location2, location3, device, handle);
     }
     return _OxaMikaInitializeAdapter(location0, location1, location2, location3, device, handle, flags);
 }
@@ -36,10 +40,9 @@ OXA_STATUS OxaGetDeviceBrandingStringModule3(const OXA_DEVICE_LOCATION* location
                                                       OXA_MIKA_ADAPTER_LOOKUP_ROWS);
 }
 
-// Virtual functions' device information comes with the family's virtual
-// functions.
-OXA_STATUS OxaModuleGetDeviceInformationModule3(u32, u32, u32, u32, OXA_DEVICE*) {
-    return OXA_STATUS_MODULE_UNSUPPORTED();
+OXA_STATUS OxaModuleGetDeviceInformationModule3(u32 location0, u32 location1, u32 location2, u32 location3,
+                                                OXA_DEVICE* record) {
+    return _OxaMikaGetVirtualDeviceInformation(location0, location1, location2, location3, record);
 }
 
 OXA_STATUS OxaModuleScanForVirtualDevicesModule3(OXA_DEVICE_LOCATION*, u32*) {

@@ -58,6 +58,7 @@
 #include "simhost/chips/spiflash.h"
 #include "simhost/knobs.h"
 #include "simhost/models/gigabit_phy.h"
+#include "simhost/models/mailbox.h"
 #include "simhost/models/ringengine.h"
 
 #include <cstddef>
@@ -565,24 +566,6 @@ constexpr u32 kGbMbxWords = 16;
 constexpr u32 kGbVfResetUs = 20;
 // The station address the PF stand-in gives its VF.
 constexpr u8 kGbVfStationAddress[6] = {0x02, 0x1B, 0x21, 0x00, 0x00, 0x01};
-// The bits of the mailbox controls and of a message's first word.
-namespace mbx {
-constexpr u32 kSent = 0x1;
-constexpr u32 kAck = 0x2;
-constexpr u32 kVfOwns = 0x4;
-constexpr u32 kPfOwns = 0x8;
-constexpr u32 kPfMessage = 0x10;
-constexpr u32 kPfAcked = 0x20;
-constexpr u32 kResetting = 0x40;
-constexpr u32 kResetDone = 0x80;
-constexpr u32 kReadToClear = kPfMessage | kPfAcked | kResetDone;
-constexpr u32 kMsgAck = 0x80000000;
-constexpr u32 kMsgNack = 0x40000000;
-constexpr u32 kMsgClearToSend = 0x20000000;
-constexpr u32 kVfReset = 1;
-constexpr u32 kVfSetMacAddr = 2;
-constexpr u32 kVfSetPromisc = 6;
-}  // namespace mbx
 
 // ---- Virtual functions of a PF (gigabit_vf.cpp) ----
 //
@@ -619,14 +602,7 @@ constexpr u32 kGbVfStatistics[] = {0x0F10, 0x0F14, 0x0F18, 0x0F34, 0x0F3C};
 struct GigabitVfState {
     u32 regs[kGbVfWindow / 4];  // by offset / 4
     u8 msix[kGbVfWindow];
-    u32 mbxOwn;       // the VF holds its buffer
-    u32 mbxPending;   // bits 0x10, 0x20, 0x80 of 0x0C40 not read yet
-    u32 resetting;    // 0x40 until resetDoneNs
-    u32 clearToSend;  // the PF stand-in's replies carry clear-to-send
-    u64 resetDoneNs;
-    u64 standInDueNs;  // the PF stand-in takes the VF's message then
-    u32 standInPending;
-    u32 Pad0;
+    MailboxState mailbox;  // both ends of the VF's mailbox (mailbox.h)
 };
 static_assert(sizeof(GigabitVfState) == 2 * kGbVfWindow + 40, "gigabit VF state: one layout in both builds");
 
@@ -1176,10 +1152,12 @@ private:
 };
 
 // VF n of a PF, for one access: its record and the PF it belongs to.
-class GigabitVirtualFunction {
+class GigabitVirtualFunction : public MailboxHost {
 public:
-    GigabitVirtualFunction(GigabitController& pf, GigabitVfState& state, u32 vf, bool pfStandIn)
-        : pf_(pf), state_(state), vf_(vf), standIn_(pfStandIn) {}
+    GigabitVirtualFunction(GigabitController& pf, GigabitVfState& state, u32 vf, bool pfStandIn);
+    // The PF's side of the VF's mailbox (0x0C00 + 4n).
+    u32 PfControlRead() { return Engine().PfControlRead(); }
+    void PfControlWrite(u32 value) { Engine().PfControlWrite(value); }
     // VF enable (or a larger NumVFs) brings the VF up at its defaults.
     void PowerOn();
     u32 Read32(u32 offset);
@@ -1193,14 +1171,20 @@ public:
 private:
     bool HasMailbox() const { return vf_ < kGbMbxVfs; }
     void FunctionReset();
-    void Catch();  // the reset's end and the PF stand-in's answer, when due
-    void StandInAnswers();
-    u64 Now() const { return pf_.Now(); }
+    Mailbox Engine() { return Mailbox(state_.mailbox, *this, rules_); }
+    // The mailbox engine's view of the PF (MailboxHost).
+    u64 Now() const override { return pf_.Now(); }
+    u32& Word(u32 index) override;
+    void RaiseRequest() override;
+    void RaiseAck() override;
+    void DropRequest() override;
+    void RaiseResetEvent() override;
+    void StationAddress(u32* low, u32* high) override;
 
     GigabitController& pf_;
     GigabitVfState& state_;
     u32 vf_;
-    bool standIn_;
+    MailboxRules rules_;
 };
 
 // The controllers whose EEPROM word 0x12 the firmware locks (zqj, zqk).

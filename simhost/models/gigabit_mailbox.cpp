@@ -11,7 +11,12 @@ bool GigabitController::MailboxRead(u32 offset, u32* value) {
     if (config_.mailbox == GigabitMailbox::Pf) {
         if (offset >= kGbMbxPfControl && offset < kGbMbxPfControl + 4 * kGbMbxVfs) {
             const u32 vf = (offset - kGbMbxPfControl) / 4;
-            *value = (state_->mbxOwn & (1u << vf)) ? kPfOwns : 0;
+            GigabitVfState* paired = PairedVf(vf);
+            if (paired != nullptr) {
+                *value = GigabitVirtualFunction(*this, *paired, vf, false).PfControlRead();
+            } else {
+                *value = (state_->mbxOwn & (1u << vf)) ? kPfOwns : 0;
+            }
             return true;
         }
         return false;
@@ -40,17 +45,16 @@ bool GigabitController::MailboxWrite(u32 offset, u32 value) {
         const u32 vf = (offset - kGbMbxPfControl) / 4;
         const u32 bit = 1u << vf;
         GigabitVfState* paired = PairedVf(vf);
-        const bool peerOwns = paired != nullptr ? paired->mbxOwn != 0 : (state_->mbxPeerOwns & bit) != 0;
-        if ((value & kPfOwns) && !peerOwns) {
+        if (paired != nullptr) {
+            // An enabled VF at the other end: the mailbox engine pairs the
+            // two controls.
+            GigabitVirtualFunction(*this, *paired, vf, false).PfControlWrite(value);
+            return true;
+        }
+        if ((value & kPfOwns) && !(state_->mbxPeerOwns & bit)) {
             state_->mbxOwn |= bit;
         } else if (!(value & kPfOwns)) {
             state_->mbxOwn &= ~bit;
-        }
-        if (paired != nullptr) {
-            // An enabled VF at the other end: the PF's message and
-            // acknowledge show in its control register.
-            paired->mbxPending |= ((value & kSent) ? kPfMessage : 0) | ((value & kAck) ? kPfAcked : 0);
-            return true;
         }
         // The VF stand-in takes what the PF sent and acknowledges it.
         if ((value & kSent) && !state_->faults.mailboxPeerSilent) {

@@ -33,54 +33,57 @@ void GigabitVirtualFunction::PowerOn() {
     }
 }
 
+GigabitVirtualFunction::GigabitVirtualFunction(GigabitController& pf, GigabitVfState& state, u32 vf, bool pfStandIn)
+    : pf_(pf), state_(state), vf_(vf) {
+    rules_.refusableTypes = (1u << kVfSetMacAddr) | (1u << kVfSetPromisc);
+    rules_.standIn = pfStandIn;
+    rules_.silent = pf.state_->faults.mailboxPeerSilent != 0;
+    rules_.refuse = pf.state_->faults.mailboxRefuse != 0;
+    rules_.resetNs = static_cast<u64>(kGbVfResetUs) * 1000u;
+    rules_.standInNs = static_cast<u64>(kGbPfStandInUs) * 1000u;
+}
+
 void GigabitVirtualFunction::FunctionReset() {
     // The statistics run on through a function reset.
     u32 kept[sizeof(kGbVfStatistics) / sizeof(kGbVfStatistics[0])];
     for (u32 i = 0; i < sizeof(kept) / sizeof(kept[0]); ++i) {
         kept[i] = state_.regs[kGbVfStatistics[i] / 4];
     }
-    const u64 now = Now();
     PowerOn();
     for (u32 i = 0; i < sizeof(kept) / sizeof(kept[0]); ++i) {
         state_.regs[kGbVfStatistics[i] / 4] = kept[i];
     }
-    state_.resetting = 1;
-    state_.resetDoneNs = now + static_cast<u64>(kGbVfResetUs) * 1000u;
+    Engine().FunctionReset();
+}
+
+u32& GigabitVirtualFunction::Word(u32 index) {
+    return pf_.Reg(kGbMbxPfMemory + 64 * vf_ + 4 * (index % kGbMbxWords));
+}
+
+void GigabitVirtualFunction::RaiseRequest() {
+    pf_.Reg(kGbMbxVficr) |= 1u << vf_;
+}
+
+void GigabitVirtualFunction::RaiseAck() {
+    pf_.Reg(kGbMbxVficr) |= 0x10000u << vf_;
+}
+
+void GigabitVirtualFunction::DropRequest() {
+    pf_.Reg(kGbMbxVficr) &= ~(1u << vf_);
+}
+
+void GigabitVirtualFunction::RaiseResetEvent() {
     if (HasMailbox()) {
         pf_.Reg(kGbMbxVflre) |= 1u << vf_;
     }
 }
 
-void GigabitVirtualFunction::Catch() {
-    const u64 now = Now();
-    if (state_.resetting && now >= state_.resetDoneNs) {
-        state_.resetting = 0;
-        state_.mbxPending |= kResetDone;
-    }
-    if (state_.standInPending && now >= state_.standInDueNs) {
-        state_.standInPending = 0;
-        StandInAnswers();
-    }
-}
-
-// The PF's driver, played by the model: it takes the VF's message,
-// acknowledges it and writes its answer into the buffer.
-void GigabitVirtualFunction::StandInAnswers() {
-    const u32 buffer = kGbMbxPfMemory + 64 * vf_;
-    const u32 type = pf_.Reg(buffer) & 0xFFFF;
-    pf_.Reg(kGbMbxVficr) &= ~(1u << vf_);
-    state_.mbxPending |= kPfAcked;
-    if (type == kVfReset) {
-        const u32 entry = kGbRa + 8 * vf_;
-        pf_.Reg(buffer) = kVfReset | kMsgAck;
-        pf_.Reg(buffer + 4) = pf_.Reg(entry);
-        pf_.Reg(buffer + 8) = pf_.Reg(entry + 4) & 0xFFFF;
-        state_.clearToSend = 1;
-    } else {
-        const bool refused = pf_.state_->faults.mailboxRefuse && (type == kVfSetMacAddr || type == kVfSetPromisc);
-        pf_.Reg(buffer) = type | (refused ? kMsgNack : kMsgAck) | (state_.clearToSend ? kMsgClearToSend : 0);
-    }
-    state_.mbxPending |= kPfMessage;
+// The PF's driver gives the VF the station address of its receive-address
+// entry n.
+void GigabitVirtualFunction::StationAddress(u32* low, u32* high) {
+    const u32 entry = kGbRa + 8 * vf_;
+    *low = pf_.Reg(entry);
+    *high = pf_.Reg(entry + 4);
 }
 
 u32 GigabitVirtualFunction::Read32(u32 offset) {
@@ -92,10 +95,7 @@ u32 GigabitVirtualFunction::Read32(u32 offset) {
         if (!HasMailbox()) {
             break;
         }
-        Catch();
-        const u32 value = (state_.mbxOwn ? kVfOwns : 0) | (state_.resetting ? kResetting : 0) | state_.mbxPending;
-        state_.mbxPending &= ~kReadToClear;
-        return value;
+        return Engine().VfControlRead();
     }
     default:
         if (HasMailbox() && offset >= kVfMailbox && offset < kVfMailboxEnd) {
@@ -109,7 +109,7 @@ u32 GigabitVirtualFunction::Read32(u32 offset) {
 u32 GigabitVirtualFunction::Peek(u32 offset) const {
     offset %= kGbVfWindow;
     if (offset == kGbMbxVfControl && HasMailbox()) {
-        return (state_.mbxOwn ? kVfOwns : 0) | (state_.resetting ? kResetting : 0) | state_.mbxPending;
+        return Mailbox::VfControlOf(state_.mailbox);
     }
     if (HasMailbox() && offset >= kVfMailbox && offset < kVfMailboxEnd) {
         return pf_.Peek(kGbMbxPfMemory + 64 * vf_ + (offset - kVfMailbox));
@@ -130,19 +130,7 @@ void GigabitVirtualFunction::Write32(u32 offset, u32 value) {
         return;
     }
     if (HasMailbox() && offset == kGbMbxVfControl) {
-        Catch();
-        const u32 bit = 1u << vf_;
-        state_.mbxOwn = (value & kVfOwns) && !(pf_.state_->mbxOwn & bit) ? 1 : 0;
-        if (value & kSent) {
-            pf_.Reg(kGbMbxVficr) |= bit;
-            if (standIn_ && !pf_.state_->faults.mailboxPeerSilent) {
-                state_.standInPending = 1;
-                state_.standInDueNs = Now() + static_cast<u64>(kGbPfStandInUs) * 1000u;
-            }
-        }
-        if (value & kAck) {
-            pf_.Reg(kGbMbxVficr) |= bit << 16;
-        }
+        Engine().VfControlWrite(value);
         return;
     }
     if (HasMailbox() && offset >= kVfMailbox && offset < kVfMailboxEnd) {

@@ -28,16 +28,14 @@ constexpr u32 kTgEicrLinkChange = 1u << 20;
 // both clear the bits written with 1.
 constexpr u32 kTgMbvficr = 0x00710;
 constexpr u32 kTgMbvficrWords = 4;
-// VF v's side of its mailbox (as its PF's register file holds it): bit 0
-// request and bit 1 acknowledge raise the PF's cause bits.
+// VF v's side of its mailbox (as its PF's register file holds it; see
+// the virtual functions below).
 constexpr u32 kTgVfMailbox = 0x04C00;
-constexpr u32 kTgVfMailboxCount = 64;
-constexpr u32 kTgVfMailboxReq = 1u << 0;
-constexpr u32 kTgVfMailboxAck = 1u << 1;
 constexpr u32 kTgVflrec = 0x00700;
 constexpr u32 kTgVflrecWords = 2;
 constexpr u32 kTgRal0 = 0x05400;
 constexpr u32 kTgRah0 = 0x05404;
+constexpr u32 kTgRalHigh = 0x0A200;  // entry n > 15 at 0x0A200 + 8n
 constexpr u32 kTgRahValid = 1u << 31;
 // EEPROM control: SPI pins, the grant, the load's findings.
 constexpr u32 kTgEec = 0x10010;
@@ -275,7 +273,57 @@ struct TengigState {
     u32 Pad4;
     // The scripted peer at the far end of the port's cable.
     RingPeerState peer;
+    // The virtual functions (tengig_vf.cpp): each one's mailbox and
+    // configuration space.
+    MailboxState mailboxes[64];
+    u32 vfConfig[64][64];
 };
+
+// The virtual functions of zrn and zrp (tengig_vf.cpp). VF i's registers
+// sit in the PF's register file:
+//   - VF control 0x0300 + 4i: bit 26 resets the function and clears
+//     itself: the mailbox shows 0x40 for kTgVfResetUs, then 0x80; the PF's
+//     reset-event bit i is set (0x00700 + 4(i / 32), read on zrn at
+//     0x00600 for i < 32 and 0x001C0 above; writing bit i % 32 to 0x00700 +
+//     4(i / 32) clears it); both owners let go of the buffer and the VF's
+//     queues (PF queues 4i to 4i + 3) lose their enable (bit 25). The VF's
+//     configuration space, its bus-mastering bit with it, stays as it is;
+//   - the mailbox (mailbox.h): buffer 0x13000 + 64i, PF control 0x04B00 +
+//     4i, VF control 0x04C00 + 4i, the PF's cause bits in 0x00710 + 4(i /
+//     16) (i % 16 request, 16 + i % 16 acknowledge, write 1 to clear);
+//   - the configuration window 0x11088 (bit 31 enable, bits 16-21 the VF,
+//     bits 0-11 the byte offset) with its data at 0x1108C, over a 256-byte
+//     space per VF: vendor and the VF device id in dword 0, the command
+//     register (bit 2 bus mastering) in dword 1, the rest storage.
+// With the device key pf_driver_stand_in the PF's driver is played:
+// kTgPfStandInUs after a VF's request it acknowledges it and answers by
+// the message table (reset: 0x80000001, the address of receive-address
+// entry i + 1, 0x5090 bits 1:0; set-MAC: 0x80000002 and the address;
+// multicast and VLAN: the acknowledge only). The knobs mailbox_refuse,
+// mailbox_peer_silent, mailbox_nack_reset and vf_reset_stuck change it.
+constexpr u32 kTgVfs = 64;
+constexpr u32 kTgVfControl = 0x00300;
+constexpr u32 kTgVfControlReset = 1u << 26;
+constexpr u32 kTgPfMailbox = 0x04B00;
+constexpr u32 kTgMbxMemory = 0x13000;
+constexpr u32 kTgVflreZrnLow = 0x00600;
+constexpr u32 kTgVflreZrnHigh = 0x001C0;
+constexpr u32 kTgVfConfigIndex = 0x11088;
+constexpr u32 kTgVfConfigData = 0x1108C;
+constexpr u32 kTgVfConfigEnable = 1u << 31;
+constexpr u32 kTgVfConfigBytes = 256;
+constexpr u32 kTgMcstCtrl = 0x05090;
+// VF i's free-running counters (they wrap at 2^32 and keep their value
+// when read): frames, octets and multicast frames received, frames and
+// octets sent.
+constexpr u32 kTgVfRxPackets = 0x0101C;    // + 64i
+constexpr u32 kTgVfRxOctets = 0x01020;     // + 64i
+constexpr u32 kTgVfRxMulticast = 0x0D01C;  // + 64i
+constexpr u32 kTgVfTxPackets = 0x08300;    // + 4i
+constexpr u32 kTgVfTxOctets = 0x08400;     // + 8i
+constexpr u32 kTgGcrVtMode = 0x3;
+constexpr u32 kTgVfResetUs = 20;
+constexpr u32 kTgPfStandInUs = 50;
 
 // The third generation's NVM: the shadow the word registers act on, the
 // write register's busy time and the running flash update.
@@ -371,6 +419,15 @@ void TengigTransmitOffload(ModelContext& m, std::vector<u8>& frame, const RingSe
 bool TengigOffloadRead(ModelContext& m, u32 offset, bool sideEffects, u32* value);
 bool TengigOffloadWrite(ModelContext& m, u32 offset, u32 value);
 void TengigOffloadReset(ModelContext& m);
+// The virtual functions' registers (tengig_vf.cpp); false: not one of
+// them. VfPowerOn: every VF at its defaults.
+bool TengigVfRead(ModelContext& m, u32 offset, bool sideEffects, u32* value);
+bool TengigVfWrite(ModelContext& m, u32 offset, u32 value);
+void TengigVfPowerOn(ModelContext& m);
+// A frame sent from or received into PF queue `queue`: while the port is
+// in its virtualisation mode (0x11000 bits 0-1) the free-running counters
+// of the VF owning the queue (queue / 4) count it.
+void TengigVfCount(ModelContext& m, bool transmit, u32 queue, const std::vector<u8>& frame);
 // From tengig_model.cpp: a PHY register as stored, and the link.
 u16 TengigPhyStored(TengigPhyState& phy, u32 mmd, u32 reg);
 bool TengigLinkUp(ModelContext& m);

@@ -798,6 +798,7 @@ void TengigPowerOn(ModelContext& m) {
     m.State<TengigState>().faults = FaultsOf(m.setup.tengigFaults);
     models::RingFrameFaultsOf(m.setup.frameFaults, &m.State<TengigState>().frameFaults);
     PortPowerOn(m);
+    models::TengigVfPowerOn(m);
     if (IsThirdGeneration(m)) {
         NvmPowerOn(m);
     }
@@ -918,6 +919,10 @@ u32 Access(ModelContext& m, u32 offset, bool sideEffects) {
     u32 security = 0;
     if (models::TengigOffloadRead(m, offset, sideEffects, &security)) {
         return security;
+    }
+    u32 vf = 0;
+    if (models::TengigVfRead(m, offset, sideEffects, &vf)) {
+        return vf;
     }
     switch (offset) {
     case models::kTgStatus:
@@ -1135,17 +1140,7 @@ void TengigWrite(ModelContext& m, u32 bar, u64 at, u32 width, u32 value) {
     if (models::TengigOffloadWrite(m, offset, value)) {
         return;
     }
-    if ((offset >= models::kTgMbvficr && offset < models::kTgMbvficr + 4 * models::kTgMbvficrWords) ||
-        (offset >= models::kTgVflrec && offset < models::kTgVflrec + 4 * models::kTgVflrecWords)) {
-        state.regs[offset / 4] &= ~value;
-        return;
-    }
-    if (offset >= models::kTgVfMailbox && offset < models::kTgVfMailbox + 4 * models::kTgVfMailboxCount) {
-        const u32 vf = (offset - models::kTgVfMailbox) / 4;
-        u32& cause = state.regs[(models::kTgMbvficr + 4 * (vf / 16)) / 4];
-        cause |= ((value & models::kTgVfMailboxReq) ? 1u << (vf % 16) : 0u) |
-                 ((value & models::kTgVfMailboxAck) ? 1u << (16 + vf % 16) : 0u);
-        state.regs[offset / 4] = value & ~(models::kTgVfMailboxReq | models::kTgVfMailboxAck);
+    if (models::TengigVfWrite(m, offset, value)) {
         return;
     }
     switch (offset) {

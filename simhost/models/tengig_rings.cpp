@@ -135,8 +135,14 @@ public:
         return {(srrctl & 0x3F) != 0 ? (srrctl & 0x3F) * 1024 : 2048, ((srrctl >> 25) & 0x7) != 0};
     }
 
-    void Sent(const std::vector<u8>&, const RingSent& sent) override { TengigStampTransmit(m_, sent.firstD2); }
-    void Received(const std::vector<u8>& frame, u32) override { TengigStampReceive(m_, frame); }
+    void Sent(const std::vector<u8>& frame, const RingSent& sent) override {
+        TengigStampTransmit(m_, sent.firstD2);
+        TengigVfCount(m_, true, sent.queue, frame);
+    }
+    void Received(const std::vector<u8>& frame, u32 queue) override {
+        TengigStampReceive(m_, frame);
+        TengigVfCount(m_, false, queue, frame);
+    }
 
     // The first generation other than revision 0 counts the frames missed
     // in the good-frames counter and the broadcasts in the multicast one

@@ -112,7 +112,10 @@ TEST_F(TengigMailbox, PhysicalFunctionSide) {
     EXPECT_EQ(mika_write_mbx(hw, msg, 3, 2), 0);
     EXPECT_EQ(Reg(MIKA_PFMBMEM(2)), 0xA0000000u);
     EXPECT_EQ(Reg(MIKA_PFMBMEM(2) + 8), 0xA0000002u);
-    EXPECT_EQ(Reg(MIKA_PFMAILBOX(2)) & MIKA_PFMAILBOX_STS, MIKA_PFMAILBOX_STS);
+    // The sent bit clears itself and shows as the VF's "PF message waiting"
+    // in VF 2's control (0x04C00 + 4 * 2 of the PF's registers).
+    EXPECT_EQ(Reg(MIKA_PFMAILBOX(2)) & MIKA_PFMAILBOX_STS, 0u);
+    EXPECT_EQ(Reg(0x04C00 + 4 * 2) & MIKA_VFMAILBOX_PFSTS, MIKA_VFMAILBOX_PFSTS);
     EXPECT_EQ(hw->mbx.stats.msgs_tx, 1u);
     // A read of 20 words reads the 16 of the buffer.
     for (u32 i = 0; i < 20; ++i) {

@@ -25,6 +25,10 @@ struct PortEdit {
     bool loopbackPlug = false;  // a loopback plug in the cage
     bool rxErrors = false;      // every frame received marked bad
     bool wireTime = false;      // frames take their time on the wire
+    // The VFs' PF-driver stand-in and its knobs.
+    bool pfDriverStandIn = false;
+    bool mailboxNackReset = false;
+    bool mailboxPeerSilent = false;
 };
 
 class Module3Port : public OnePortTest {
@@ -71,6 +75,9 @@ protected:
         d.tengigPort.partner = e.partner;
         d.tengigFaults.loopbackPlug = e.loopbackPlug;
         d.tengigFaults.rxErrors = e.rxErrors;
+        d.pfDriverStandIn = e.pfDriverStandIn;
+        d.tengigFaults.mailboxNackReset = e.mailboxNackReset;
+        d.tengigFaults.mailboxPeerSilent = e.mailboxPeerSilent;
         MakeHost(setup);
         EXPECT_EQ(oxatest::ReconnectCore(), 0u);
         OXA_ADAPTER_HANDLE handle = NULL;
