@@ -114,7 +114,18 @@ using Hex32 = uint32_t;
     X(phyStuck0, "phy_stuck_0", Hex32, 0, "bits of that PHY register that read 0")                                     \
     X(phyStuck1, "phy_stuck_1", Hex32, 0, "bits of that PHY register that read 1")                                     \
     X(phyFaultReads, "phy_fault_reads", Count, 0,                                                                      \
-      "the fault holds for the register's first reads, this many, PHY resets included (0: every read)")
+      "the fault holds for the register's first reads, this many, PHY resets included (0: every read)")                \
+    /* The offload engines of the DMA path: checksums, segmentation, VLAN tags. */                                     \
+    X(txChecksumIgnored, "tx_checksum_ignored", Flag, false,                                                           \
+      "the transmit engines insert no checksum whatever the descriptors ask (frames go out as queued)")                \
+    X(tsoIgnored, "tso_ignored", Flag, false,                                                                          \
+      "the transmit engines do not segment: a segmentation frame goes out whole")                                      \
+    X(vlanStripIgnored, "vlan_strip_ignored", Flag, false,                                                             \
+      "CTRL bit 30 strips no tag: tagged frames are stored whole and the write-back shows no tag")                     \
+    X(vlanFilterOpen, "vlan_filter_open", Flag, false,                                                                 \
+      "the VLAN filter table passes every id while RCTL bit 18 is set")                                                \
+    X(rxChecksumLies, "rx_checksum_lies", Flag, false,                                                                 \
+      "the receive checksum checks report every IPv4 checksum and SCTP CRC good")
 
 // "tengig_faults" of a device: the 10-gigabit controller model. The knobs
 // survive the controller's resets and power-on.
