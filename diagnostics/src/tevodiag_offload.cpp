@@ -136,10 +136,10 @@ OXA_STATUS _TevoGenericTestRxChecksumOffload(ADAPTER_NODE* node, TxrxParameters*
     _TevoOffloadUnits(node);
     // One buffer, for the frame sent: slot 10 has its own for the frame
     // received.
-    _TEVO_OFFLOAD_BUFFERS buffers = {static_cast<u8*>(_OxaAllocateMemory(TEVO_OFFLOAD_BUFFER_BYTES, __FILE__, __LINE__)),
-                                     NULL};
-    OxaMaskedDebugPrint(kTestDebug,
-                        "Starting RX checksum offload test to see if valid/invalid checksums are identified correctly.\n");
+    _TEVO_OFFLOAD_BUFFERS buffers = {
+        static_cast<u8*>(_OxaAllocateMemory(TEVO_OFFLOAD_BUFFER_BYTES, __FILE__, __LINE__)), NULL};
+    OxaMaskedDebugPrint(
+        kTestDebug, "Starting RX checksum offload test to see if valid/invalid checksums are identified correctly.\n");
     // The reset leaves the adapter's mode word at what the hardware's reset
     // values mean, which need not be what the receive checksum control
     // holds now: everything off first, so that the caller's bits are
@@ -265,8 +265,8 @@ OXA_STATUS _TevoGenericTestTxChecksumOffload(ADAPTER_NODE* node, TxrxParameters*
         OxaSetOffloadMode(node->Handle, 0);
         OxaSetOffloadMode(node->Handle, mode);
         for (u64 sent = 0; MoreFrames(parameters, sent) && !Stopped(stop); sent++) {
-            const u16 length = _TevoBuildPacketForOffload(node, parameters, node->PermanentMacAddress, 0, NULL,
-                                                          buffers.Tx);
+            const u16 length =
+                _TevoBuildPacketForOffload(node, parameters, node->PermanentMacAddress, 0, NULL, buffers.Tx);
             u16 summed = length;
             if (variant == 2) {
                 OXA_PACKET_CONTEXT context;
@@ -355,8 +355,9 @@ OXA_STATUS Judge(ADAPTER_NODE* node, const u32 d[4], u32 expected, u8* frame, u3
     }
     // The slot carries every argument pointer-wide.
     return node->FuncPointers.TevoFuncValidateSctpTxRxOffload(
-        node, reinterpret_cast<void*>(static_cast<uintptr_t>(d[0])), reinterpret_cast<void*>(static_cast<uintptr_t>(d[1])),
-        reinterpret_cast<void*>(static_cast<uintptr_t>(d[2])), reinterpret_cast<void*>(static_cast<uintptr_t>(d[3])),
+        node, reinterpret_cast<void*>(static_cast<uintptr_t>(d[0])),
+        reinterpret_cast<void*>(static_cast<uintptr_t>(d[1])), reinterpret_cast<void*>(static_cast<uintptr_t>(d[2])),
+        reinterpret_cast<void*>(static_cast<uintptr_t>(d[3])),
         reinterpret_cast<void*>(static_cast<uintptr_t>(expected)), frame,
         reinterpret_cast<void*>(static_cast<uintptr_t>(pass)));
 }
@@ -411,7 +412,8 @@ OXA_STATUS _TevoGenericTestSctpRxCrcOffload(ADAPTER_NODE* node, TxrxParameters* 
             }
             u32 d[4] = {0, 0, 0, 0};
             if (!SendAndTake(node, parameters, &buffers, length,
-                             "RxDescriptor: LowPart = %08X, %08X, HighPart = %08X, %08X\n", "No packet received \n", d)) {
+                             "RxDescriptor: LowPart = %08X, %08X, HighPart = %08X, %08X\n", "No packet received \n",
+                             d)) {
                 OxaMaskedDebugPrint(kFailures, "No packet received in SCTP Tx checksum offload test.\n");
                 status = TEVO_STATUS_PACKET_VALIDATION();
                 break;

@@ -727,13 +727,8 @@ std::vector<std::vector<u8>> RingApplyTxOffload(const RingTxOffload& offload, co
     return out;
 }
 
-namespace {
-
-// The receive checks on a frame that arrived: the write-back bits they
-// give (or-ed into D0-D3 of the frame's last descriptor) and the frame as
-// it is stored, its tag taken out when the port strips tags.
-std::vector<u8> RingRxOffload(const RingRxChecks& checks, bool advanced, const std::vector<u8>& arrived,
-                              u32 findings[4]) {
+std::vector<u8> RingReceiveOffload(const RingRxChecks& checks, bool advanced, const std::vector<u8>& arrived,
+                                   u32 findings[4]) {
     constexpr u32 kVlanPresent = 0x08;
     constexpr u32 kL4Checked = 0x20;
     constexpr u32 kIpChecked = 0x40;
@@ -783,8 +778,6 @@ std::vector<u8> RingRxOffload(const RingRxChecks& checks, bool advanced, const s
     return stored;
 }
 
-}  // namespace
-
 bool RingEngine::Receive(const std::vector<u8>& frame) {
     return Deliver(frame, false);
 }
@@ -822,7 +815,7 @@ bool RingEngine::Deliver(const std::vector<u8>& arrived, bool crcError) {
     }
     const RingBuffers buffers = port_.Buffers(queue);
     u32 findings[4] = {0, 0, 0, 0};
-    const std::vector<u8> frame = RingRxOffload(port_.ReceiveChecks(queue), buffers.advanced, arrived, findings);
+    const std::vector<u8> frame = RingReceiveOffload(port_.ReceiveChecks(queue), buffers.advanced, arrived, findings);
     const u32 bufferSize = buffers.bytes != 0 ? buffers.bytes : 2048;
     const u64 base = Address(port_.Reg(block + layout_.baseLow), port_.Reg(block + layout_.baseHigh));
     const u32 count = port_.Reg(block + layout_.length) / 16;

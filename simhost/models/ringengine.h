@@ -259,6 +259,12 @@ struct RingRxChecks {
 // segmented); "" or what was done, for the trace.
 std::vector<std::vector<u8>> RingApplyTxOffload(const RingTxOffload& offload, const std::vector<u8>& frame,
                                                 std::string* done);
+// The receive checks on a frame that arrived: the write-back bits they
+// give (or-ed into D0-D3 of the frame's last descriptor, in the advanced or
+// the legacy layout) and the frame as it is stored, its tag taken out when
+// the port strips tags.
+std::vector<u8> RingReceiveOffload(const RingRxChecks& checks, bool advanced, const std::vector<u8>& arrived,
+                                   u32 findings[4]);
 // The CRC32c (Castagnoli) of bytes, as SCTP carries it.
 u32 RingCrc32c(const u8* bytes, size_t length);
 

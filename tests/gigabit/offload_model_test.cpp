@@ -230,9 +230,9 @@ protected:
         }
         const u32 slot = tail_++ % kRing;
         Put(txBuffers_ + kBuffer * slot, frame.data(), static_cast<u32>(frame.size()));
-        PutDescriptor(tx_, slot,
-                      {Low(txBuffers_ + kBuffer * slot), 0, d2 | kEop | kReportStatus | static_cast<u32>(frame.size()),
-                       d3});
+        PutDescriptor(
+            tx_, slot,
+            {Low(txBuffers_ + kBuffer * slot), 0, d2 | kEop | kReportStatus | static_cast<u32>(frame.size()), d3});
         SetReg(0x3818, tail_ % kRing);
     }
 
@@ -289,7 +289,7 @@ TEST_F(OffloadModel, ChecksumsInsertedAfterExtendedAndAdvancedContexts) {
         bool ignored;  // tx_checksum_ignored
     };
     const Case cases[] = {
-        {"extended TCP", kZqj, 6, false},  {"extended UDP", kZqj, 17, false}, {"advanced TCP", kZqu, 6, false},
+        {"extended TCP", kZqj, 6, false},  {"extended UDP", kZqj, 17, false},   {"advanced TCP", kZqu, 6, false},
         {"advanced UDP", kZqu, 17, false}, {"advanced SCTP", kZqu, 132, false}, {"ignored TCP", kZqj, 6, true},
         {"ignored SCTP", kZqu, 132, true},
     };
@@ -390,7 +390,7 @@ TEST_F(OffloadModel, SegmentationCutsAtTheSegmentSizeWithHeadersPerSegment) {
 TEST_F(OffloadModel, VlanTagsInsertedStrippedAndFiltered) {
     struct Case {
         const char* name;
-        bool strip;  // CTRL bit 30
+        bool strip;   // CTRL bit 30
         bool filter;  // RCTL bit 18 with id 5's bit clear
         bool stripIgnored;
         bool filterOpen;

@@ -291,7 +291,8 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
          "hub_cycle_error, hub_write_fail_after, hub_erase_fails, hub_busy_us, hub_descriptor_invalid, hub_ss_error, "
          "fwsm_power_up, shra_locked, phy_lock_loss, hub_bank_bits_invalid, ipsec_busy_stuck, pcs_no_partner, "
          "phy_autoneg_ms, register_fault_offset, register_stuck_0, register_stuck_1, ics_ignored_bits, "
-         "msi_not_delivered, msi_wrong_data, phy_fault_register, phy_stuck_0, phy_stuck_1, phy_fault_reads"},
+         "msi_not_delivered, msi_wrong_data, phy_fault_register, phy_stuck_0, phy_stuck_1, phy_fault_reads, "
+         "tx_checksum_ignored, tso_ignored, vlan_strip_ignored, vlan_filter_open, rx_checksum_lies"},
 
         {std::string(R"({"devices": [)") + kMinimalDevice +
              R"(], "events": [{"slot": "0000:09:00.0", "what": "unplug"}]})",
