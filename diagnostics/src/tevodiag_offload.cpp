@@ -22,7 +22,6 @@ const u32 kTestDebug = OXA_DEBUG_DIAGNOSTIC;
 const u32 kFailures = OXA_DEBUG_DIAGNOSTIC | OXA_DEBUG_FAILURES;
 const u32 kCurrentQueue = 0xFFFFFFFFu;
 
-const u32 kModeIpv4 = 0x1u;
 const u32 kModeCtsL2 = 0x10000000u;
 const u32 kModeCtsL3 = 0x20000000u;
 const u32 kModeSia = 0x40000000u;

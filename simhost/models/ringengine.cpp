@@ -646,8 +646,11 @@ std::vector<std::vector<u8>> Segments(const RingTxOffload& o, const std::vector<
         if (v4) {
             Put16(s, o.ipStart + 2, static_cast<u16>(s.size() - o.ipStart));
             Put16(s, o.ipStart + 4, static_cast<u16>(identification + i));
+            // The header's own length, when the segment holds all of it.
             const size_t ihl = (s[o.ipStart] & 0xFu) * 4u;
-            Put16(s, o.ipStart + 10, Ipv4HeaderChecksum(s, o.ipStart, ihl));
+            if (ihl >= 20 && o.ipStart + ihl <= s.size()) {
+                Put16(s, o.ipStart + 10, Ipv4HeaderChecksum(s, o.ipStart, ihl));
+            }
         } else {
             Put16(s, o.ipStart + 4, static_cast<u16>(s.size() - o.ipStart - 40));
         }
