@@ -133,7 +133,18 @@ using Hex32 = uint32_t;
     /* The built-in link partner of a port without cable or peer. */                                                   \
     X(phyPartnerAbilities, "phy_partner_abilities", Hex32, 0,                                                          \
       "what the built-in link partner advertises, in the bits of the link speed masks: 0x01 10 half, 0x02 10 full, "   \
-      "0x04 100 half, 0x08 100 full, 0x10 1,000 half, 0x20 1,000 full; pause both ways (0: all of them)")
+      "0x04 100 half, 0x08 100 full, 0x10 1,000 half, 0x20 1,000 full; pause both ways (0: all of them)")               \
+    /* The offload engines of the DMA path: checksums, segmentation, VLAN tags. */                                     \
+    X(txChecksumIgnored, "tx_checksum_ignored", Flag, false,                                                           \
+      "the transmit engines insert no checksum whatever the descriptors ask (frames go out as queued)")                \
+    X(tsoIgnored, "tso_ignored", Flag, false,                                                                          \
+      "the transmit engines do not segment: a segmentation frame goes out whole")                                      \
+    X(vlanStripIgnored, "vlan_strip_ignored", Flag, false,                                                             \
+      "CTRL bit 30 strips no tag: tagged frames are stored whole and the write-back shows no tag")                     \
+    X(vlanFilterOpen, "vlan_filter_open", Flag, false,                                                                 \
+      "the VLAN filter table passes every id while RCTL bit 18 is set")                                                \
+    X(rxChecksumLies, "rx_checksum_lies", Flag, false,                                                                 \
+      "the receive checksum checks report every IPv4 checksum and SCTP CRC good")
 
 // "tengig_faults" of a device: the 10-gigabit controller model. The knobs
 // survive the controller's resets and power-on.

@@ -8,6 +8,7 @@
 #include "access/src/oxaos.h"
 #include "adapters/module0/varo_i.h"
 #include "diagnostics/src/tevoapi.h"
+#include "diagnostics/src/tevodiag_offload.h"
 #include "diagnostics/src/tevodispatch.h"
 #include "diagnostics/src/tevoengine.h"
 #include "diagnostics/src/tevorun.h"
@@ -106,6 +107,19 @@ const FillRow kFillRows[] = {
     TEVO_VARO_ROW(PreconfiguredLoopbackTest, _TevoVaroPreconfiguredLoopbackTest, Always),
     TEVO_VARO_ROW(PreconfiguredExtendedLoopbackTest, _TevoVaroPreconfiguredExtendedLoopbackTest, Always),
     TEVO_VARO_ROW(TestExternalLoopback, _TevoVaroExternalLoopbackTest, Always),
+    // The checksum and VLAN offload tests and their hooks.
+    TEVO_VARO_ROW(ReceiveAndCheckIpv4Checksum, _TevoVaroReceiveAndCheckIpv4Checksum, Always),
+    TEVO_VARO_ROW(ValidateSctpTxRxOffload, _TevoVaroValidateSctpTxRxOffload,
+                  [](const FillContext& c) { return c.Mac > 63; }),
+    TEVO_VARO_ROW(TestTxChecksumOffload, _TevoGenericTestTxChecksumOffload, Always),
+    TEVO_VARO_ROW(TestRxChecksumOffload, _TevoGenericTestRxChecksumOffload, Always),
+    TEVO_VARO_ROW(TestVlan, _TevoClientTestVlan, [](const FillContext& c) { return c.Mac >= 50 && c.Mac <= 54; }),
+    TEVO_VARO_ROW(TestVlan, _TevoGenericTestVlan,
+                  [](const FillContext& c) { return c.Mac > 19 && (c.Mac < 50 || c.Mac > 54); }),
+    TEVO_VARO_ROW(TestSctpTxCrcOffload, _TevoGenericTestSctpTxCrcOffload,
+                  [](const FillContext& c) { return c.Mac > 63; }),
+    TEVO_VARO_ROW(TestSctpRxCrcOffload, _TevoGenericTestSctpRxCrcOffload,
+                  [](const FillContext& c) { return c.Mac > 63; }),
 };
 
 #undef TEVO_VARO_ROW

@@ -109,3 +109,16 @@ OXA_STATUS _TevoVaroPerformExternalLoopback(ADAPTER_NODE* node, u32 speed, u32 f
 // Slot 73: counts[3] frames at 10, 100 and 1000 Mb/s; the message buffer
 // as above (emptied first), or NULL.
 OXA_STATUS _TevoVaroExternalLoopbackTest(ADAPTER_NODE* node, u32* counts, u8* message, u32* stop);
+
+// ---- Offload-test hooks ----
+
+// Slot 10: receives the checksum test's frame from the current receive
+// queue (legacy descriptors) and reports whether the IPv4 checksum was
+// examined and found good. The u32 stands where a stop flag would be; it is
+// not read.
+OXA_STATUS _TevoVaroReceiveAndCheckIpv4Checksum(ADAPTER_NODE* node, TxrxParameters* p, u32 stop, u8* good);
+// Slot 13: judges an SCTP frame by its receive descriptor. The slot carries
+// every argument pointer-wide: descriptor words 0 to 3, the expected CRC,
+// the received frame and the pass number (0 or 1).
+OXA_STATUS _TevoVaroValidateSctpTxRxOffload(ADAPTER_NODE* node, void* word0, void* word1, void* word2, void* word3,
+                                            void* expected, void* frame, void* pass);

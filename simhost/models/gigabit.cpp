@@ -367,6 +367,7 @@ void GigabitController::Reset() {
     // A register test's pattern does not stay in the VLAN EtherType.
     Reg(kGbVet) = kGbVetResetLow;
     Reg(kGbLedctl) = config_.ledctlDefault;
+    Reg(kGbVet) = kGbVetPowerOn;
     Reg(kGbPba) = PacketBufferValue(config_, config_.hasEerd ? 32 : 48);
     Reg(kGbEemngctl) = config_.cfgDone;
     // The firmware owns the enable bit; a command it was working on is lost.

@@ -755,7 +755,8 @@ struct GigabitConfig {
 // data, as legacy). Report status writes the done bit (D3 bit 0) back; the
 // head moves past every descriptor taken and, with write-back enabled, is
 // written to the write-back address. A frame whose end of packet has not
-// been queued yet waits. Offload fields are traced, not applied.
+// been queued yet waits. The offload fields are applied as kGbVet's
+// comment below says.
 //
 // A frame goes back to the port's own receive side when RCTL bits 6-7 are
 // not 00 (MAC or transceiver loopback), when the PHY's control bit 14 is
@@ -791,6 +792,30 @@ using GigabitBus = RingBus;
 constexpr u32 kGbTctl = 0x0400;
 constexpr u32 kGbRctl = 0x0100;
 constexpr u32 kGbRfctl = 0x5008;
+// The offloads of the DMA path (gigabit_dma.cpp):
+//   - transmit, after a context descriptor: an extended data descriptor
+//     (kind 1) with D3 bit 8 gets the IPv4 header checksum at the extended
+//     context's (kind 0) D0 (start bits 0-7, field 8-15, end 16-31), with
+//     bit 9 the layer-4 checksum at its D1 (start 0-7, field 8-15, end
+//     16-31, 0 the end of the frame; UDP unless D2 bit 24 says TCP); an
+//     advanced data descriptor (kind 3) at the advanced context's (kind 2)
+//     header lengths (D0 bits 9-15 MAC, 0-8 IP) and kinds (D2 bit 10 IPv4,
+//     11 TCP, 12 SCTP: the CRC32c; neither: UDP). Segmentation: extended
+//     data D2 bit 26, advanced D2 bit 31, with the context's header length
+//     (extended D3 bits 8-15; advanced the MAC, IP and D3 bits 8-15 layer-4
+//     lengths) and maximum segment size (D3 bits 16-31). A legacy
+//     descriptor with D2 bit 30 gets the VLAN tag of D3 bits 16-31 with the
+//     VLAN EtherType of VET bits 0-15 (ringengine.h has the frame rules).
+//   - receive: RXCSUM bit 8, the IPv4 header checksum (IPCS, IPE); bit 11
+//     on the zqu and zqx in the advanced write-back, the SCTP CRC32c; CTRL
+//     bit 30 strips a tag of VET's type; VLAN filtering by RCTL bit 18 and
+//     the table.
+constexpr u32 kGbVet = 0x0038;
+constexpr u32 kGbVetPowerOn = 0x8100;  // the IEEE 802.1Q tag type
+constexpr u32 kGbRxcsum = 0x5000;
+constexpr u32 kGbRxcsumIpv4 = 0x100;
+constexpr u32 kGbRxcsumSctp = 0x800;
+constexpr u32 kGbCtrlVlanStrip = 0x40000000;
 
 // Knobs a test turns to reach the error paths: the rows of knobs.h, a
 // 32-bit word each.
@@ -1089,6 +1114,8 @@ private:
     void RunTransmit(u32 queue);
     bool LoopsBack();
     bool VlanFiltered(const std::vector<u8>& frame);
+    bool TransmitOffloads(const RingSent& sent, RingTxOffload* offload);
+    RingRxChecks ReceiveChecks();
     int EtherTypeFilter(const std::vector<u8>& frame) const;
     // The system time (gigabit_timesync.cpp): brought up to now; the
     // registers with a behaviour; the stamps of a frame sent or taken.

@@ -55,6 +55,23 @@ constexpr u32 kRxEtherTypeMatched = 0x8000;  // advanced receive write-back D0 b
 // type), one bit per pool from bit 18 on the zqp, zqu and zqx.
 constexpr u32 kZqnPoolNumber = 24;
 
+// Transmit descriptor bits the offloads read: data D2 and D3, context D2.
+constexpr u32 kTxdExtended = 0x20000000;
+constexpr u32 kTxdLegacyVlan = 0x40000000;
+constexpr u32 kTxdExtendedSegment = 0x04000000;
+constexpr u32 kTxdAdvancedSegment = 0x80000000;
+constexpr u32 kTxdOptionIpChecksum = 0x100;
+constexpr u32 kTxdOptionL4Checksum = 0x200;
+constexpr u32 kTxdKindExtendedContext = 0;
+constexpr u32 kTxdKindExtendedData = 1;
+constexpr u32 kTxdKindAdvancedContext = 2;
+constexpr u32 kTxdKindAdvancedData = 3;
+constexpr u32 kTxcExtendedTcp = 0x01000000;
+constexpr u32 kTxcAdvancedIpv4 = 0x400;
+constexpr u32 kTxcAdvancedTcp = 0x800;
+constexpr u32 kTxcAdvancedSctp = 0x1000;
+constexpr u32 kZqu = 26;  // the zqn-family type of the zqu (the zqx 27)
+
 // The gigabit register map for the ring engine: transmit queue q at 0x3800
 // + 0x100q (q < 4), 0xE000 + 0x40q above; receive queue q at 0x2800 +
 // 0x100q, 0xC000 + 0x40q; the filter bits in RCTL, the receive addresses
@@ -159,6 +176,11 @@ public:
         static const u32 kSizes[2][4] = {{2048, 1024, 512, 256}, {2048, 16384, 8192, 4096}};
         return {kSizes[(rctl & kRctlSizeExtension) != 0 ? 1 : 0][(rctl >> 16) & 3], (c_.Reg(kGbRfctl) & 0x8000) != 0};
     }
+
+    bool TransmitOffloads(const RingSent& sent, RingTxOffload* offload) override {
+        return c_.TransmitOffloads(sent, offload);
+    }
+    RingRxChecks ReceiveChecks(u32) override { return c_.ReceiveChecks(); }
 
     void Sent(const std::vector<u8>&, const RingSent& sent) override {
         c_.StampTransmit(sent.firstD2, sent.firstD3);
@@ -281,15 +303,89 @@ bool GigabitController::PortLinkUp() {
     return config_.phyId != 0 ? Phy().Link() : state_->linkUp != 0;
 }
 
-// VLAN filtering (RCTL bit 18): a tagged frame whose id has its bit clear
+// VLAN filtering (RCTL bit 18): a frame tagged with VET's type whose id has its bit clear
 // in the VLAN filter table is dropped.
 bool GigabitController::VlanFiltered(const std::vector<u8>& frame) {
-    if ((Reg(kGbRctl) & kRctlVlanFilter) == 0 || frame.size() < 16 || frame[12] != 0x81 || frame[13] != 0x00) {
+    const u32 tpid = Reg(kGbVet) & 0xFFFF;
+    if ((Reg(kGbRctl) & kRctlVlanFilter) == 0 || state_->faults.vlanFilterOpen || frame.size() < 16 ||
+        (static_cast<u32>(frame[12]) << 8 | frame[13]) != tpid) {
         return false;
     }
     const u32 id = (static_cast<u32>(frame[14]) << 8 | frame[15]) & 0xFFF;
     const u32 table = config_.legacyLayout ? kGbLegacyVfta : kGbVfta;
     return (Reg(table + 4 * (id >> 5)) & (1u << (id & 31))) == 0;
+}
+
+// The transmit offloads a frame's descriptors ask for (see kGbVet).
+bool GigabitController::TransmitOffloads(const RingSent& sent, RingTxOffload* o) {
+    *o = RingTxOffload{};
+    const u32 d2 = sent.firstD2;
+    const u32 d3 = sent.firstD3;
+    const u32* c = sent.context;
+    if ((d2 & kTxdExtended) == 0) {
+        if ((d2 & kTxdLegacyVlan) == 0) {
+            return false;
+        }
+        o->vlan = true;
+        o->tpid = static_cast<u16>(Reg(kGbVet));
+        o->tag = static_cast<u16>(d3 >> 16);
+        return true;
+    }
+    const u32 kind = (d2 >> 20) & 0xF;
+    const u32 contextKind = (c[2] >> 20) & 0xF;
+    if ((c[2] & kTxdExtended) == 0) {
+        return false;  // no context descriptor came before the data
+    }
+    bool ipChecksum = (d3 & kTxdOptionIpChecksum) != 0;
+    bool l4Checksum = (d3 & kTxdOptionL4Checksum) != 0;
+    if (kind == kTxdKindExtendedData && contextKind == kTxdKindExtendedContext) {
+        o->ipStart = c[0] & 0xFF;
+        o->ipOffset = (c[0] >> 8) & 0xFF;
+        o->ipEnd = c[0] >> 16;
+        o->l4Start = c[1] & 0xFF;
+        o->l4Offset = (c[1] >> 8) & 0xFF;
+        o->l4End = c[1] >> 16;
+        o->udp = (c[2] & kTxcExtendedTcp) == 0;
+        o->segment = (d2 & kTxdExtendedSegment) != 0;
+        o->headerLength = (c[3] >> 8) & 0xFF;
+    } else if (kind == kTxdKindAdvancedData && contextKind == kTxdKindAdvancedContext) {
+        const u32 mac = (c[0] >> 9) & 0x7F;
+        const u32 ip = c[0] & 0x1FF;
+        const bool tcp = (c[2] & kTxcAdvancedTcp) != 0;
+        o->sctp = !tcp && (c[2] & kTxcAdvancedSctp) != 0;
+        ipChecksum = ipChecksum && (c[2] & kTxcAdvancedIpv4) != 0 && ip != 0;
+        o->ipStart = mac;
+        o->ipOffset = mac + 10;
+        o->ipEnd = mac + ip - 1;
+        o->l4Start = mac + ip;
+        o->l4Offset = o->l4Start + (tcp ? 16 : 6);
+        o->udp = !tcp && !o->sctp;
+        o->segment = (d2 & kTxdAdvancedSegment) != 0;
+        o->headerLength = mac + ip + ((c[3] >> 8) & 0xFF);
+    } else {
+        return false;
+    }
+    if (o->ipEnd == 0) {
+        o->ipEnd = 0xFFFF;  // 0: to the end of the frame
+    }
+    o->mss = c[3] >> 16;
+    o->ipChecksum = ipChecksum && !state_->faults.txChecksumIgnored;
+    o->l4Checksum = l4Checksum && !state_->faults.txChecksumIgnored;
+    o->segment = o->segment && !state_->faults.tsoIgnored;
+    return o->ipChecksum || o->l4Checksum || o->segment;
+}
+
+// The receive checks RXCSUM and CTRL ask for (see kGbVet).
+RingRxChecks GigabitController::ReceiveChecks() {
+    const u32 rxcsum = Reg(kGbRxcsum);
+    RingRxChecks checks{};
+    checks.ipv4 = (rxcsum & kGbRxcsumIpv4) != 0;
+    checks.sctpType = config_.zqnType >= kZqu;
+    checks.sctp = checks.sctpType && (rxcsum & kGbRxcsumSctp) != 0;
+    checks.strip = (Reg(kGbCtrl) & kGbCtrlVlanStrip) != 0 && !state_->faults.vlanStripIgnored;
+    checks.tpid = static_cast<u16>(Reg(kGbVet));
+    checks.lies = state_->faults.rxChecksumLies != 0;
+    return checks;
 }
 
 // The zqn family's EtherType filters (0x5CB0 + 4i, i = 0-7): the first

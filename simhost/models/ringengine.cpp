@@ -245,7 +245,19 @@ void RingEngine::Transmit(u32 queue) {
             ++sent.descriptors;
         }
         port_.Offload(frame, sent);
-        Send(frame, sent);
+        RingTxOffload offload{};
+        if (port_.TransmitOffloads(sent, &offload)) {
+            std::string done;
+            const std::vector<std::vector<u8>> pieces = RingApplyTxOffload(offload, frame, &done);
+            if (!done.empty()) {
+                Trace(Line("tx offload queue=%u%s", queue, done.c_str()));
+            }
+            for (const std::vector<u8>& piece : pieces) {
+                Send(piece, sent);
+            }
+        } else {
+            Send(frame, sent);
+        }
     }
     if (layout_.writeBackLow != 0) {
         const u32 writeBack = port_.Reg(block + layout_.writeBackLow);
@@ -760,16 +772,260 @@ bool RingEngine::Accepts(const std::vector<u8>& frame) {
     return false;
 }
 
+// ---- Offloads on the frame's bytes ----
+
+namespace {
+
+constexpr u16 kEtherIpv4 = 0x0800;
+constexpr u8 kProtocolTcp = 6;
+constexpr u8 kProtocolSctp = 132;
+constexpr u8 kTcpFin = 0x01;
+constexpr u8 kTcpPush = 0x08;
+
+u16 Get16(const std::vector<u8>& f, size_t at) {
+    return static_cast<u16>(f[at] << 8 | f[at + 1]);
+}
+
+void Put16(std::vector<u8>& f, size_t at, u16 value) {
+    f[at] = static_cast<u8>(value >> 8);
+    f[at + 1] = static_cast<u8>(value);
+}
+
+u32 OnesSum(const u8* bytes, size_t length, u32 sum = 0) {
+    for (size_t i = 0; i + 1 < length; i += 2) {
+        sum += static_cast<u32>(bytes[i]) << 8 | bytes[i + 1];
+    }
+    if ((length & 1) != 0) {
+        sum += static_cast<u32>(bytes[length - 1]) << 8;
+    }
+    return sum;
+}
+
+u16 Folded(u32 sum) {
+    while ((sum >> 16) != 0) {
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    return static_cast<u16>(sum);
+}
+
+// The IPv4 header checksum of the header at ip, the field taken as 0.
+u16 Ipv4HeaderChecksum(const std::vector<u8>& f, size_t ip, size_t length) {
+    std::vector<u8> header(f.begin() + ip, f.begin() + ip + length);
+    header[10] = header[11] = 0;
+    return static_cast<u16>(~Folded(OnesSum(header.data(), header.size())));
+}
+
+// A complete TCP checksum of the segment at l4 behind the IP header at ip
+// (IPv4 or IPv6 addresses in the pseudo-header).
+u16 TcpChecksum(std::vector<u8>& f, size_t ip, size_t l4) {
+    const size_t length = f.size() - l4;
+    f[l4 + 16] = f[l4 + 17] = 0;
+    const bool v6 = (f[ip] >> 4) == 6;
+    u32 sum = v6 ? OnesSum(&f[ip + 8], 32) : OnesSum(&f[ip + 12], 8);
+    sum += kProtocolTcp + static_cast<u32>(length);
+    return static_cast<u16>(~Folded(OnesSum(&f[l4], length, sum)));
+}
+
+void InsertChecksums(const RingTxOffload& o, std::vector<u8>& f, std::string* done) {
+    const size_t ipEnd = f.empty() ? 0 : std::min<size_t>(o.ipEnd, f.size() - 1);
+    if (o.ipChecksum && ipEnd >= o.ipStart + 11 && o.ipOffset + 1 < f.size()) {
+        f[o.ipOffset] = f[o.ipOffset + 1] = 0;
+        const u16 sum = static_cast<u16>(~Folded(OnesSum(&f[o.ipStart], ipEnd + 1 - o.ipStart)));
+        Put16(f, o.ipOffset, sum);
+        *done += Line(" ip=0x%04X", sum);
+    }
+    if (!o.l4Checksum || o.l4Start >= f.size()) {
+        return;
+    }
+    if (o.sctp) {
+        if (o.l4Start + 12 > f.size()) {
+            return;
+        }
+        memset(&f[o.l4Start + 8], 0, 4);
+        const u32 crc = RingCrc32c(&f[o.l4Start], f.size() - o.l4Start);
+        for (u32 i = 0; i < 4; ++i) {
+            f[o.l4Start + 8 + i] = static_cast<u8>(crc >> (8 * i));
+        }
+        *done += Line(" sctp=0x%08X", crc);
+        return;
+    }
+    const size_t end = o.l4End != 0 && o.l4End < f.size() ? o.l4End + 1 : f.size();
+    if (o.l4Offset + 2 > f.size() || end <= o.l4Start) {
+        return;
+    }
+    u16 sum = static_cast<u16>(~Folded(OnesSum(&f[o.l4Start], end - o.l4Start)));
+    if (o.udp && sum == 0) {
+        sum = 0xFFFF;  // UDP sends a computed 0 as all ones
+    }
+    Put16(f, o.l4Offset, sum);
+    *done += Line(" l4=0x%04X", sum);
+}
+
+// The segments of a TCP frame: headers copied, payload cut at mss.
+std::vector<std::vector<u8>> Segments(const RingTxOffload& o, const std::vector<u8>& frame, std::string* done) {
+    const size_t header = o.headerLength;
+    if (o.mss == 0 || header >= frame.size() || o.l4Start + 20 > header || o.ipStart + 20 > o.l4Start) {
+        return {frame};
+    }
+    const size_t payload = frame.size() - header;
+    const u32 count = static_cast<u32>((payload + o.mss - 1) / o.mss);
+    const bool v4 = (frame[o.ipStart] >> 4) == 4;
+    const u32 sequence = static_cast<u32>(Get16(frame, o.l4Start + 4)) << 16 | Get16(frame, o.l4Start + 6);
+    const u16 identification = Get16(frame, o.ipStart + 4);
+    std::vector<std::vector<u8>> out;
+    for (u32 i = 0; i < count; ++i) {
+        const size_t from = header + static_cast<size_t>(i) * o.mss;
+        const size_t bytes = std::min<size_t>(o.mss, frame.size() - from);
+        std::vector<u8> s(frame.begin(), frame.begin() + header);
+        s.insert(s.end(), frame.begin() + from, frame.begin() + from + bytes);
+        if (v4) {
+            Put16(s, o.ipStart + 2, static_cast<u16>(s.size() - o.ipStart));
+            Put16(s, o.ipStart + 4, static_cast<u16>(identification + i));
+            // The header's own length, when the segment holds all of it.
+            const size_t ihl = (s[o.ipStart] & 0xFu) * 4u;
+            if (ihl >= 20 && o.ipStart + ihl <= s.size()) {
+                Put16(s, o.ipStart + 10, Ipv4HeaderChecksum(s, o.ipStart, ihl));
+            }
+        } else {
+            Put16(s, o.ipStart + 4, static_cast<u16>(s.size() - o.ipStart - 40));
+        }
+        const u32 seq = sequence + i * o.mss;
+        Put16(s, o.l4Start + 4, static_cast<u16>(seq >> 16));
+        Put16(s, o.l4Start + 6, static_cast<u16>(seq));
+        if (i + 1 != count) {
+            s[o.l4Start + 13] &= static_cast<u8>(~(kTcpFin | kTcpPush));
+        }
+        Put16(s, o.l4Start + 16, TcpChecksum(s, o.ipStart, o.l4Start));
+        out.push_back(std::move(s));
+    }
+    *done += Line(" segments=%u mss=%u", count, o.mss);
+    return out;
+}
+
+void InsertTag(const RingTxOffload& o, std::vector<u8>& f) {
+    if (f.size() < 12) {
+        return;
+    }
+    const u8 tag[4] = {static_cast<u8>(o.tpid >> 8), static_cast<u8>(o.tpid), static_cast<u8>(o.tag >> 8),
+                       static_cast<u8>(o.tag)};
+    f.insert(f.begin() + 12, tag, tag + 4);
+}
+
+// Where the IP header of a received frame starts (after a tag of the
+// port's VLAN type and a SNAP header) and its EtherType.
+size_t NetworkHeader(const std::vector<u8>& f, u16 tpid, u16* type) {
+    size_t at = 12;
+    if (f.size() >= 18 && tpid != 0 && Get16(f, 12) == tpid) {
+        at = 16;
+    }
+    if (f.size() < at + 2) {
+        *type = 0;
+        return f.size();
+    }
+    *type = Get16(f, at);
+    if (*type <= 1500 && f.size() >= at + 10 && f[at + 2] == 0xAA && f[at + 3] == 0xAA && f[at + 4] == 0x03) {
+        at += 6;  // LLC and SNAP: the EtherType follows the organisation code
+        *type = Get16(f, at);
+    }
+    return at + 2;
+}
+
+}  // namespace
+
+u32 RingCrc32c(const u8* bytes, size_t length) {
+    u32 crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < length; ++i) {
+        crc ^= bytes[i];
+        for (u32 b = 0; b < 8; ++b) {
+            crc = (crc >> 1) ^ (0x82F63B78u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+std::vector<std::vector<u8>> RingApplyTxOffload(const RingTxOffload& offload, const std::vector<u8>& frame,
+                                                std::string* done) {
+    std::vector<std::vector<u8>> out;
+    if (offload.segment && !offload.sctp) {
+        out = Segments(offload, frame, done);
+    } else {
+        out.push_back(frame);
+    }
+    for (std::vector<u8>& piece : out) {
+        if (!offload.segment) {
+            InsertChecksums(offload, piece, done);
+        }
+        if (offload.vlan) {
+            InsertTag(offload, piece);
+        }
+    }
+    if (offload.vlan) {
+        *done += Line(" vlan=0x%04X", offload.tag);
+    }
+    return out;
+}
+
+std::vector<u8> RingReceiveOffload(const RingRxChecks& checks, bool advanced, const std::vector<u8>& arrived,
+                                   u32 findings[4]) {
+    constexpr u32 kVlanPresent = 0x08;
+    constexpr u32 kL4Checked = 0x20;
+    constexpr u32 kIpChecked = 0x40;
+    constexpr u32 kL4Error = 0x20;
+    constexpr u32 kIpError = 0x40;
+    constexpr u32 kSctpPacket = 0x400;
+    u32 status = 0;
+    u32 errors = 0;
+    u16 type = 0;
+    const size_t ip = NetworkHeader(arrived, checks.tpid, &type);
+    if (type == kEtherIpv4 && ip + 20 <= arrived.size() && (arrived[ip] >> 4) == 4) {
+        const size_t ihl = (arrived[ip] & 0xFu) * 4u;
+        const bool whole = ihl >= 20 && ip + ihl <= arrived.size();
+        if (checks.ipv4 && whole) {
+            status |= kIpChecked;
+            if (!checks.lies && Folded(OnesSum(&arrived[ip], ihl)) != 0xFFFF) {
+                errors |= kIpError;
+            }
+        }
+        const size_t l4 = ip + ihl;
+        const bool sctp = advanced && whole && arrived[ip + 9] == kProtocolSctp && l4 + 12 <= arrived.size();
+        if (sctp && checks.sctpType) {
+            findings[0] |= kSctpPacket;
+        }
+        if (sctp && checks.sctp) {
+            status |= kL4Checked;
+            std::vector<u8> copy(arrived.begin() + l4, arrived.end());
+            const u32 carried = static_cast<u32>(copy[8]) | static_cast<u32>(copy[9]) << 8 |
+                                static_cast<u32>(copy[10]) << 16 | static_cast<u32>(copy[11]) << 24;
+            memset(&copy[8], 0, 4);
+            if (!checks.lies && RingCrc32c(copy.data(), copy.size()) != carried) {
+                errors |= kL4Error;
+            }
+        }
+    }
+    std::vector<u8> stored(arrived);
+    if (checks.strip && checks.tpid != 0 && arrived.size() >= 18 && Get16(arrived, 12) == checks.tpid) {
+        findings[3] |= static_cast<u32>(Get16(arrived, 14)) << 16;
+        status |= kVlanPresent;
+        stored.erase(stored.begin() + 12, stored.begin() + 16);
+    }
+    if (advanced) {
+        findings[2] |= status | errors << 24;
+    } else {
+        findings[3] |= status | errors << 8;
+    }
+    return stored;
+}
+
 bool RingEngine::Receive(const std::vector<u8>& frame) {
     return Deliver(frame, false);
 }
 
-bool RingEngine::Deliver(const std::vector<u8>& frame, bool crcError) {
+bool RingEngine::Deliver(const std::vector<u8>& arrived, bool crcError) {
     if (bus_ == nullptr) {
         return false;
     }
     u32 packetInfo = 0;
-    const u32 queue = port_.ReceiveQueue(frame, &packetInfo);
+    const u32 queue = port_.ReceiveQueue(arrived, &packetInfo);
     const u32 block = ReceiveBlock(queue);
     const bool queueOff = block != kRingNoBlock && layout_.queueEnable != 0 &&
                           (port_.Reg(block + layout_.control) & layout_.queueEnable) == 0;
@@ -777,11 +1033,11 @@ bool RingEngine::Deliver(const std::vector<u8>& frame, bool crcError) {
         Trace("rx dropped: receive unit off");
         return false;
     }
-    if (!Accepts(frame)) {
+    if (!Accepts(arrived)) {
         Trace("rx dropped: filtered");
         return false;
     }
-    if (const char* reason = port_.Filtered(frame)) {
+    if (const char* reason = port_.Filtered(arrived)) {
         Trace(Line("rx dropped: %s", reason));
         return false;
     }
@@ -796,6 +1052,8 @@ bool RingEngine::Deliver(const std::vector<u8>& frame, bool crcError) {
         }
     }
     const RingBuffers buffers = port_.Buffers(queue);
+    u32 findings[4] = {0, 0, 0, 0};
+    const std::vector<u8> frame = RingReceiveOffload(port_.ReceiveChecks(queue), buffers.advanced, arrived, findings);
     const u32 bufferSize = buffers.bytes != 0 ? buffers.bytes : 2048;
     const u64 base = Address(port_.Reg(block + layout_.baseLow), port_.Reg(block + layout_.baseHigh));
     const u32 count = port_.Reg(block + layout_.length) / 16;
@@ -835,6 +1093,11 @@ bool RingEngine::Deliver(const std::vector<u8>& frame, bool crcError) {
         } else {
             d[2] = (d[2] & 0xFFFF0000u) | (chunk & 0xFFFF);
             d[3] = status | (errors << 8);
+        }
+        if (last) {
+            for (u32 w = 0; w < 4; ++w) {
+                d[w] |= findings[w];
+            }
         }
         WriteDescriptor(base + 16ull * head, d, 4);
         head = (head + 1) % count;

@@ -20,6 +20,12 @@
 //     D2[15:0], status D3[7:0] with done bit 0 and end of packet bit 1,
 //     errors D3[15:8]) or advanced (D0 packet information, D1 hash 0,
 //     status D2[7:0] with the same bits, errors D2[31:24], length D3[15:0]).
+// The receive checks a port asks for (RingRxChecks) show in the write-back:
+// legacy status bit 3 a stripped VLAN tag (its control field in D3[31:16]),
+// bit 6 the IPv4 header checksum examined, error bit 6 (D3 bit 14) found
+// wrong; advanced status D2 bit 3 the stripped tag (D3[31:16]), bit 5 the
+// layer-4 checksum examined, bit 6 the IPv4 one, D2 bit 29 the layer-4 one
+// wrong, bit 30 the IPv4 one, and D0 bit 10 an SCTP packet.
 // With `complemented` (a revision of a controller that inverts its
 // descriptor bus) every descriptor word is read complemented and every
 // word written back is written complemented; buffers and the head
@@ -231,6 +237,65 @@ struct RingSent {
     u32 context[4];
 };
 
+// What a frame's descriptors ask the transmit engine to do to its bytes,
+// as the port reads its own descriptor layout; offsets count from the
+// frame's first byte, as the frame is before any tag is inserted.
+//   - IPv4 header checksum: over ipStart to ipEnd (inclusive) with the
+//     field at ipOffset taken as 0, stored at the field.
+//   - Layer-4 checksum: the one's-complement sum from l4Start to l4End
+//     (0: the end of the frame), the field at l4Offset included as it
+//     stands (the pseudo-header sum the sender left there), complemented
+//     and stored; a UDP result of 0 goes out as 0xFFFF. SCTP: the CRC32c
+//     over l4Start to the end with the field (4 bytes) taken as 0, stored
+//     least significant byte first.
+//   - Segmentation: the first headerLength bytes are copied to each
+//     segment of at most mss payload bytes; IPv4 total length and
+//     identification + i (its checksum recomputed) or the IPv6 payload
+//     length, TCP sequence + i x mss, FIN and PSH only on the last one, a
+//     complete TCP checksum each.
+//   - VLAN: a tag of tpid and tag 4 bytes after the source address.
+struct RingTxOffload {
+    bool ipChecksum;
+    u32 ipStart;
+    u32 ipOffset;
+    u32 ipEnd;
+    bool l4Checksum;
+    u32 l4Start;
+    u32 l4Offset;
+    u32 l4End;
+    bool udp;
+    bool sctp;
+    bool segment;
+    u32 headerLength;
+    u32 mss;
+    bool vlan;
+    u16 tpid;
+    u16 tag;
+};
+
+// What the receive side checks on a frame, as the port's registers say.
+struct RingRxChecks {
+    bool ipv4;      // the IPv4 header checksum
+    bool sctpType;  // the advanced write-back names SCTP packets (D0 bit 10)
+    bool sctp;      // the SCTP CRC32c (advanced write-back only)
+    bool strip;     // a tag of tpid is taken out of the frame
+    u16 tpid;       // the VLAN EtherType tags are known by
+    bool lies;      // a fault: every checksum is reported good
+};
+
+// The frames a transmit offload makes of one frame (several when it is
+// segmented); "" or what was done, for the trace.
+std::vector<std::vector<u8>> RingApplyTxOffload(const RingTxOffload& offload, const std::vector<u8>& frame,
+                                                std::string* done);
+// The receive checks on a frame that arrived: the write-back bits they
+// give (or-ed into D0-D3 of the frame's last descriptor, in the advanced or
+// the legacy layout) and the frame as it is stored, its tag taken out when
+// the port strips tags.
+std::vector<u8> RingReceiveOffload(const RingRxChecks& checks, bool advanced, const std::vector<u8>& arrived,
+                                   u32 findings[4]);
+// The CRC32c (Castagnoli) of bytes, as SCTP carries it.
+u32 RingCrc32c(const u8* bytes, size_t length);
+
 // The receive buffers of a queue.
 struct RingBuffers {
     u32 bytes;      // of each descriptor's buffer
@@ -288,6 +353,19 @@ public:
     virtual void Offload(std::vector<u8>& frame, const RingSent& sent) {
         (void)frame;
         (void)sent;
+    }
+    // The offloads the port's own descriptor layout asks of the shared
+    // engine for a frame (false: none, the frame goes as it is).
+    virtual bool TransmitOffloads(const RingSent& sent, RingTxOffload* offload) {
+        (void)sent;
+        (void)offload;
+        return false;
+    }
+    // The checks the receive side runs on frames for queue q (none by
+    // default).
+    virtual RingRxChecks ReceiveChecks(u32 queue) {
+        (void)queue;
+        return RingRxChecks{false, false, false, false, 0, false};
     }
     virtual void Received(const std::vector<u8>& frame, u32 queue) {
         (void)frame;

@@ -6,6 +6,7 @@
 #include "access/src/oxaos.h"
 #include "adapters/module0/varo_d.h"
 #include "adapters/module0/varo_i.h"
+#include "diagnostics/src/tevodiag_offload.h"
 #include "diagnostics/src/tevorun.h"
 
 #include <map>
@@ -194,6 +195,19 @@ TEST_F(VaroNode, FillSupportedTestsAndLoopbackByPort) {
         slots[19] = c.registers;
         slots[17] = c.macLoopback;
         slots[18] = c.tcvrLoopback;
+        // The checksum and VLAN offload tests and their hooks, by MAC type.
+        const u32 mac = OxaGetMacType(node->Handle) & 0xFFFFu;
+        slots[10] = Any(_TevoVaroReceiveAndCheckIpv4Checksum);
+        slots[46] = Any(_TevoGenericTestTxChecksumOffload);
+        slots[51] = Any(_TevoGenericTestRxChecksumOffload);
+        if (mac > 19) {
+            slots[47] = mac >= 50 && mac <= 54 ? Any(_TevoClientTestVlan) : Any(_TevoGenericTestVlan);
+        }
+        if (mac > 63) {
+            slots[13] = Any(_TevoVaroValidateSctpTxRxOffload);
+            slots[64] = Any(_TevoGenericTestSctpTxCrcOffload);
+            slots[65] = Any(_TevoGenericTestSctpRxCrcOffload);
+        }
         for (u32 slot = 0; slot < TEVO_SLOT_COUNT; slot++) {
             const auto it = slots.find(slot);
             EXPECT_EQ(SlotOf(node, slot), it != slots.end() ? it->second : nullptr) << "slot " << slot;

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -235,7 +236,13 @@ TEST_F(Module0Offload, SegmentationQueuesAnExtendedContextAheadOfTheData) {
     const u32 first = TxNext(handle);
     std::vector<u8> back;
     EXPECT_EQ(SendAndReceive(handle, frame, &back), 2u) << "context and data";
-    EXPECT_EQ(back, frame);
+    // One segment (146 payload bytes, segment size 1460): the engine writes
+    // the IP and TCP header fields, the addresses and the payload come back
+    // as sent.
+    ASSERT_EQ(back.size(), frame.size());
+    EXPECT_TRUE(std::equal(frame.begin(), frame.begin() + 14, back.begin()));
+    EXPECT_TRUE(std::equal(frame.begin() + 54, frame.end(), back.begin() + 54));
+    EXPECT_EQ(back[16] << 8 | back[17], 186) << "IPv4 total length of the segment";
     const std::vector<u32> ctx = TxDescriptor(handle, first);
     EXPECT_EQ(ctx[0], 14u | 24u << 8 | 33u << 16) << "IP checksum start, offset, end";
     EXPECT_EQ(ctx[1], 34u | 50u << 8) << "layer-4 checksum start and offset";

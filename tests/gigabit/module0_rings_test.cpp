@@ -469,12 +469,16 @@ TEST_F(Module0Rings, DescriptorFieldsAndReceiveEdges) {
     const std::vector<std::string> sent = Sent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_NE(sent[0].find("d2=0x4B000040 d3=0x00AB0000 vlan=insert"), std::string::npos) << sent[0];
-    // A 60-byte room takes 60 bytes of the 64-byte frame.
+    // The tag (VET's type 0x8100, then D3's 0x00AB) comes back after the
+    // source address, and a 60-byte room takes 60 bytes of the 68-byte frame.
+    std::vector<u8> tagged(frame);
+    const u8 tag[4] = {0x81, 0x00, 0x00, 0xAB};
+    tagged.insert(tagged.begin() + 12, tag, tag + 4);
     std::vector<u8> room(60);
     u32 length = 60;
     ASSERT_EQ(OxaReceiveDataOnQueue(handle, 0, room.data(), &length, &flags), 0u);
     EXPECT_EQ(length, 60u);
-    EXPECT_EQ(room, std::vector<u8>(frame.begin(), frame.begin() + 60));
+    EXPECT_EQ(room, std::vector<u8>(tagged.begin(), tagged.begin() + 60));
     // A 40-byte frame sets the length to 40.
     const std::vector<u8> shorter = Frame(handle, 40, 4);
     ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(handle, 0, shorter.data(), 40, 500, NULL), 0u);

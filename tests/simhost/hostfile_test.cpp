@@ -300,7 +300,8 @@ TEST_F(HostFileTest, MistakesAreRefusedWithTheirPlace) {
          "phy_autoneg_ms, register_fault_offset, register_stuck_0, register_stuck_1, ics_ignored_bits, "
          "msi_not_delivered, msi_wrong_data, msix_drop_vectors, capability_enable_stuck, phy_fault_register, "
          "phy_stuck_0, phy_stuck_1, phy_fault_reads, fifo_fault_dword, fifo_stuck_0, fifo_stuck_1, fifo_fault_once, "
-         "nvm_word_write_ignored, phy_partner_abilities"},
+         "nvm_word_write_ignored, phy_partner_abilities, tx_checksum_ignored, tso_ignored, vlan_strip_ignored, "
+         "vlan_filter_open, rx_checksum_lies"},
 
         {std::string(R"({"devices": [)") + kMinimalDevice +
              R"(], "events": [{"slot": "0000:09:00.0", "what": "unplug"}]})",
