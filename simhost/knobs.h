@@ -129,11 +129,11 @@ using Hex32 = uint32_t;
       "the fault holds only for the dword's first read after each write")                                              \
     X(nvmWordWriteIgnored, "nvm_word_write_ignored", Hex32, 0xFFFFFFFF,                                                \
       "writes of this NVM word do not take: the EEPROM cell keeps its value, the integrated LAN's platform flash "     \
-      "leaves the word's bytes unprogrammed in either bank (0xFFFFFFFF: none)")                                         \
+      "leaves the word's bytes unprogrammed in either bank (0xFFFFFFFF: none)")                                        \
     /* The built-in link partner of a port without cable or peer. */                                                   \
     X(phyPartnerAbilities, "phy_partner_abilities", Hex32, 0,                                                          \
       "what the built-in link partner advertises, in the bits of the link speed masks: 0x01 10 half, 0x02 10 full, "   \
-      "0x04 100 half, 0x08 100 full, 0x10 1,000 half, 0x20 1,000 full; pause both ways (0: all of them)")               \
+      "0x04 100 half, 0x08 100 full, 0x10 1,000 half, 0x20 1,000 full; pause both ways (0: all of them)")              \
     /* The offload engines of the DMA path: checksums, segmentation, VLAN tags. */                                     \
     X(txChecksumIgnored, "tx_checksum_ignored", Flag, false,                                                           \
       "the transmit engines insert no checksum whatever the descriptors ask (frames go out as queued)")                \

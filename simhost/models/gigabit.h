@@ -810,7 +810,6 @@ constexpr u32 kGbRfctl = 0x5008;
 //     on the zqu and zqx in the advanced write-back, the SCTP CRC32c; CTRL
 //     bit 30 strips a tag of VET's type; VLAN filtering by RCTL bit 18 and
 //     the table.
-constexpr u32 kGbVet = 0x0038;
 constexpr u32 kGbVetPowerOn = 0x8100;  // the IEEE 802.1Q tag type
 constexpr u32 kGbRxcsum = 0x5000;
 constexpr u32 kGbRxcsumIpv4 = 0x100;
