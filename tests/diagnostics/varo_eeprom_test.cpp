@@ -19,21 +19,9 @@ const u32 kRootComplex = 0xFED18000u;
 
 class VaroNvm : public oxatest::DiagNodeTest {
 protected:
-    void Close() {
-        TevoReleaseAdapter(node_);
-        TevoFreeAdapterList(&head_);
-        node_ = nullptr;
-        oxatest::ReleaseAdapters();
-        oxatest::RemoveTree(host_);
-    }
     u16 Word(u32 index) {
         u16 value = 0;
         EXPECT_EQ(OxaReadEeprom16(node_->Handle, index, &value), 0u);
-        return value;
-    }
-    u32 Csr(u32 offset) {
-        u32 value = 0;
-        EXPECT_EQ(OxaReadMacRegister32(node_->Handle, offset, &value), 0u);
         return value;
     }
 };

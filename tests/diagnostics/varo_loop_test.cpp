@@ -129,18 +129,6 @@ protected:
         Global_TevoEngineCalls = Global_TevoEngineStandIns;
         oxatest::DiagNodeTest::TearDown();
     }
-    void Close() {
-        TevoReleaseAdapter(node_);
-        TevoFreeAdapterList(&head_);
-        node_ = nullptr;
-        oxatest::ReleaseAdapters();
-        oxatest::RemoveTree(host_);
-    }
-    u32 Csr(u32 offset) {
-        u32 value = 0;
-        EXPECT_EQ(OxaReadMacRegister32(node_->Handle, offset, &value), 0u);
-        return value;
-    }
     OXA_LINK_SETTINGS Settings() {
         OXA_LINK_SETTINGS settings;
         memset(&settings, 0, sizeof(settings));

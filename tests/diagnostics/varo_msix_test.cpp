@@ -69,13 +69,6 @@ simhost::HostSpec ZqmWithMsix() {
 
 class VaroMsix : public oxatest::DiagNodeTest {
 protected:
-    void Close() {
-        TevoReleaseAdapter(node_);
-        TevoFreeAdapterList(&head_);
-        node_ = nullptr;
-        oxatest::ReleaseAdapters();
-        oxatest::RemoveTree(host_);
-    }
     u32 Config(u32 offset) {
         const u32* w = reinterpret_cast<const u32*>(&node_->Location);
         u32 value = 0;
@@ -105,11 +98,6 @@ protected:
                 ASSERT_EQ(OxaWriteMsixMemory32(node_->Handle, 4 * entry + word, 0x1000u * (entry + 1) + 4 * word), 0u);
             }
         }
-    }
-    u32 Csr(u32 offset) {
-        u32 value = 0;
-        EXPECT_EQ(OxaReadMacRegister32(node_->Handle, offset, &value), 0u);
-        return value;
     }
     void ExpectResourcesGiven() {
         EXPECT_EQ(node_->MsiMessagePage, nullptr);

@@ -23,23 +23,7 @@ const char* Default() {
     return OXA_TEST_64BIT ? "x86_64" : "default";
 }
 
-class VaroSelfTest : public oxatest::DiagNodeTest {
-protected:
-    // Releases the port and its host's adapters; the next Open makes the
-    // host anew, its chip images included.
-    void Close() {
-        TevoReleaseAdapter(node_);
-        TevoFreeAdapterList(&head_);
-        node_ = nullptr;
-        oxatest::ReleaseAdapters();
-        oxatest::RemoveTree(host_);
-    }
-    u32 Csr(u32 offset) {
-        u32 value = 0;
-        EXPECT_EQ(OxaReadMacRegister32(node_->Handle, offset, &value), 0u);
-        return value;
-    }
-};
+class VaroSelfTest : public oxatest::DiagNodeTest {};
 
 simhost::HostSpec WithFaults(const char* preset, const std::function<void(simhost::GigabitFaultSpec&)>& edit) {
     return oxatest::HostBuilder(preset)

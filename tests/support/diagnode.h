@@ -53,6 +53,21 @@ protected:
         node_ = nullptr;
         CoreHostTest::TearDown();
     }
+    // Releases the port and its host's adapters; the next Open makes the
+    // host anew, its chip images included.
+    void Close() {
+        TevoReleaseAdapter(node_);
+        TevoFreeAdapterList(&head_);
+        node_ = nullptr;
+        ReleaseAdapters();
+        RemoveTree(host_);
+    }
+    // A MAC register read through the library, which must succeed.
+    u32 Csr(u32 offset) {
+        u32 value = 0;
+        EXPECT_EQ(OxaReadMacRegister32(node_->Handle, offset, &value), 0u);
+        return value;
+    }
     // The port started for a test in the given loopback mode (1 MAC, 2 PHY)
     // at its own speed, both units on.
     void Loopback(u32 mode) {
