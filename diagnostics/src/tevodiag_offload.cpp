@@ -466,11 +466,11 @@ OXA_STATUS _TevoGenericTestSctpTxCrcOffload(ADAPTER_NODE* node, TxrxParameters* 
 
 // ---- VLAN ----
 
-OXA_STATUS _TevoClientTestVlan(ADAPTER_NODE* node, TxrxParameters* parameters, OXA_LINK_SETTINGS* link, u32* stop) {
-    (void)link;
-    if (node == NULL || parameters == NULL) {
-        return OXA_INVALID_PARAMETER;
-    }
+namespace {
+
+// The loopback run over the enabled identifiers, every frame tagged, its
+// tag stripped and compared; filtering is on when it ends.
+OXA_STATUS RunEnabledVlans(ADAPTER_NODE* node, TxrxParameters* parameters, u32 frames, u32 filtering, u32* stop) {
     if (parameters->DontResetAdapter == 0) {
         OxaResetAdapter(node->Handle);
         parameters->DontResetAdapter = 1;
@@ -478,12 +478,23 @@ OXA_STATUS _TevoClientTestVlan(ADAPTER_NODE* node, TxrxParameters* parameters, O
     OxaSetupVlanFiltering(node->Handle, 1);
     _TevoOffloadDescriptors(node, 0, 0);
     parameters->PacketFormat = 0xFF030001u;
-    parameters->PacketsToSend = 10;
-    parameters->VlanFilterintEnabled = 0;
+    parameters->PacketsToSend = frames;
+    parameters->VlanFilterintEnabled = filtering;
     parameters->VlanStrippingEnabled = 1;
     OxaMaskedDebugPrint(kTestDebug, "Running VLAN test with enabled VIDs\n");
     const OXA_STATUS status = TevoTestLoopback(node, *parameters, NULL, 0, NULL, stop);
     OxaMaskedDebugPrint(kTestDebug, "VLAN Loopback function testing enabled VIDs returned %08x\n", status);
+    return status;
+}
+
+}  // namespace
+
+OXA_STATUS _TevoClientTestVlan(ADAPTER_NODE* node, TxrxParameters* parameters, OXA_LINK_SETTINGS* link, u32* stop) {
+    (void)link;
+    if (node == NULL || parameters == NULL) {
+        return OXA_INVALID_PARAMETER;
+    }
+    const OXA_STATUS status = RunEnabledVlans(node, parameters, 10, 0, stop);
     OxaSetupVlanFiltering(node->Handle, 0);
     return status;
 }
@@ -492,21 +503,8 @@ OXA_STATUS _TevoGenericTestVlan(ADAPTER_NODE* node, TxrxParameters* parameters, 
     if (node == NULL || parameters == NULL) {
         return OXA_INVALID_PARAMETER;
     }
-    // Phase 1: the enabled identifiers, every frame tagged, its tag
-    // stripped and compared.
-    if (parameters->DontResetAdapter == 0) {
-        OxaResetAdapter(node->Handle);
-        parameters->DontResetAdapter = 1;
-    }
-    OxaSetupVlanFiltering(node->Handle, 1);
-    _TevoOffloadDescriptors(node, 0, 0);
-    parameters->PacketFormat = 0xFF030001u;
-    parameters->PacketsToSend = 4096;
-    parameters->VlanFilterintEnabled = 1;
-    parameters->VlanStrippingEnabled = 1;
-    OxaMaskedDebugPrint(kTestDebug, "Running VLAN test with enabled VIDs\n");
-    OXA_STATUS status = TevoTestLoopback(node, *parameters, NULL, 0, NULL, stop);
-    OxaMaskedDebugPrint(kTestDebug, "VLAN Loopback function testing enabled VIDs returned %08x\n", status);
+    // Phase 1: the enabled identifiers.
+    OXA_STATUS status = RunEnabledVlans(node, parameters, 4096, 1, stop);
     if (status != OXA_SUCCESS) {
         OxaSetupVlanFiltering(node->Handle, 0);
         return status;
