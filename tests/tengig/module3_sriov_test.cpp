@@ -281,14 +281,15 @@ TEST_F(Module3Sriov, DeviceInformationOfAVf) {
         const _OXA_LOCATION_WORDS w = OxaLocationWords(&list[1]);
         OXA_DEVICE vf = {};
         ASSERT_EQ(OxaGetDeviceInformation(w.Word[0], w.Word[1], w.Word[2], w.Word[3], &vf), 0u);
-        EXPECT_EQ(vf.Marker, 0xA55A5AA5u);
-        EXPECT_EQ(vf.DeviceId, row.device);
-        EXPECT_EQ(vf.VendorId, parent.VendorId);
-        EXPECT_EQ(vf.SubsystemId, parent.SubsystemId);
-        EXPECT_EQ(vf.SubsystemVendorId, parent.SubsystemVendorId);
-        EXPECT_EQ(vf.RevisionId, parent.RevisionId);
-        EXPECT_EQ(vf.BaseClass, 2u);
-        EXPECT_EQ(vf.ResourceCount, 2u);
+        // The record is packed: its fields are compared by value.
+        EXPECT_EQ(static_cast<u32>(vf.Marker), 0xA55A5AA5u);
+        EXPECT_EQ(static_cast<u32>(vf.DeviceId), static_cast<u32>(row.device));
+        EXPECT_EQ(static_cast<u32>(vf.VendorId), static_cast<u32>(parent.VendorId));
+        EXPECT_EQ(static_cast<u32>(vf.SubsystemId), static_cast<u32>(parent.SubsystemId));
+        EXPECT_EQ(static_cast<u32>(vf.SubsystemVendorId), static_cast<u32>(parent.SubsystemVendorId));
+        EXPECT_EQ(static_cast<u32>(vf.RevisionId), static_cast<u32>(parent.RevisionId));
+        EXPECT_EQ(static_cast<u32>(vf.BaseClass), 2u);
+        EXPECT_EQ(static_cast<u32>(vf.ResourceCount), 2u);
         EXPECT_EQ(memcmp(vf.Resources, parent.Resources, sizeof(vf.Resources)), 0);
         EXPECT_EQ(memcmp(&vf.Location, &list[1], sizeof(vf.Location)), 0);
         Again();
@@ -330,7 +331,7 @@ TEST_F(Module3Sriov, LocationsThatAreNoVf) {
     vf.DeviceId = 0x1234;
     EXPECT_EQ(OxaGetDeviceInformation(zrm.Word[0], zrm.Word[1], zrm.Word[2], zrm.Word[3], &vf),
               OXA_STATUS_INVALID_PCI_SLOT());
-    EXPECT_EQ(vf.DeviceId, 0u);
+    EXPECT_EQ(static_cast<u32>(vf.DeviceId), 0u);
 }
 
 }  // namespace
