@@ -144,9 +144,11 @@ TEST_F(Dual, WithoutLinkNothingIsSent) {
     u32 stop = 0;
     EXPECT_EQ(TevoTestDualAdapterSenderResponder(node_, b_, &p, NULL, 0, NULL, &stop), kNoLink);
     EXPECT_EQ(node_->Stats.PacketsSent, 0u);
-    u32 rctl = 0;
-    ASSERT_TRUE(simhost::ReadRegister(host_, diagtest::SlotOf(b_), 0, 0x0100, 4, &rctl));
-    EXPECT_EQ(rctl & 0x2u, 0u) << "both adapters stopped";
+    for (ADAPTER_NODE* node : {node_, b_}) {
+        u32 rctl = 0;
+        ASSERT_TRUE(simhost::ReadRegister(host_, diagtest::SlotOf(node), 0, 0x0100, 4, &rctl));
+        EXPECT_EQ(rctl & 0x2u, 0u) << "both adapters stopped";
+    }
 }
 
 TEST_F(Dual, PeerTestRunsEachCommonSpeedInTurn) {
