@@ -73,6 +73,9 @@ TEST_F(Transmit, RandomDataBuildsEveryFrameTheSameFrameIsLoadedOnce) {
     // Whole bursts of 31 (the 32-descriptor ring less one) until 1,000 went out.
     EXPECT_EQ(g_fires, 33u);
     EXPECT_EQ(g_repeated, 1023u);
+    u32 tdlen = 0;  // the transmit ring's length in bytes, 16 a descriptor
+    ASSERT_TRUE(simhost::ReadRegister(host_, diagtest::SlotOf(node_), 0, 0x3808, 4, &tdlen));
+    EXPECT_EQ(tdlen / 16, 32u);
     EXPECT_EQ(node_->Stats.PacketsSent, g_repeated);
 }
 
