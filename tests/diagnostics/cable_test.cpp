@@ -7,7 +7,7 @@ namespace {
 class Cable : public diagtest::WiredPairTest {};
 
 TEST_F(Cable, BothEndsSettleOnWhatTheyOffer) {
-    enum Kind { Auto, Advertise100, Force10, Force100 };
+    enum Kind { Auto, Advertise100, Force10, Force100, Force1000 };
     struct Row {
         const char* name;
         Kind a;
@@ -19,6 +19,7 @@ TEST_F(Cable, BothEndsSettleOnWhatTheyOffer) {
         {"one offers only 100 full", Advertise100, Auto, OXA_LINK_100_FULL, OXA_LINK_100_FULL},
         {"forced 10 against negotiation", Force10, Auto, OXA_LINK_10_FULL, OXA_LINK_10_HALF},
         {"both forced 100", Force100, Force100, OXA_LINK_100_FULL, OXA_LINK_100_FULL},
+        {"forced 1,000 against negotiation", Force1000, Auto, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -36,6 +37,11 @@ TEST_F(Cable, BothEndsSettleOnWhatTheyOffer) {
             }
         };
         StartBoth(settings(node_, row.a), settings(b_, row.b));
+        if (row.a == Force1000) {
+            // The driver forces only 10 or 100 Mb/s: the PHY's control
+            // register set to 1,000 full without negotiation by hand.
+            ASSERT_EQ(OxaWritePhyRegister16(node_->Handle, 0, 0x0140), 0u);
+        }
         OxaDelayMilliseconds(3000);
         EXPECT_EQ(LinkOf(node_), row.linkA);
         EXPECT_EQ(LinkOf(b_), row.linkB);

@@ -25,9 +25,23 @@ u32 LinkNow(ADAPTER_NODE* node) {
     state.Size = sizeof(state);
     return OxaGetLinkState(node->Handle, &state) == 0 && state.LinkEstablished == 1 ? state.LinkSpeedDuplex : 0;
 }
-OXA_STATUS RecordRun(ADAPTER_NODE* a, ADAPTER_NODE* b, TxrxParameters* p, OXA_LINK_SETTINGS*, u16, u8*, u32*) {
+// The run that sets the stop flag (0: none).
+size_t g_stopAtRun = 0;
+OXA_STATUS RecordRun(ADAPTER_NODE* a, ADAPTER_NODE* b, TxrxParameters* p, OXA_LINK_SETTINGS*, u16, u8*, u32* stop) {
     g_runs.push_back({p->PacketsToSend, a->CurrentTestStatus, LinkNow(a), LinkNow(b)});
+    if (g_runs.size() == g_stopAtRun) {
+        *stop = 1;
+    }
     return g_answer;
+}
+// The sender's test status at each reset of its adapter: the speed's own
+// status while the link is brought up.
+ADAPTER_NODE* g_sender = nullptr;
+std::vector<u32> g_resetStatuses;
+decltype(OXA_ADAPTER_FUNCTIONS::ResetAdapter) g_reset = nullptr;
+OXA_STATUS RecordReset(OXA_ADAPTER_HANDLE handle) {
+    g_resetStatuses.push_back(g_sender->CurrentTestStatus);
+    return g_reset(handle);
 }
 u32 g_caps = 0;
 OXA_STATUS Capabilities(OXA_ADAPTER_HANDLE, u32* caps) {
@@ -130,9 +144,11 @@ TEST_F(Dual, WithoutLinkNothingIsSent) {
     u32 stop = 0;
     EXPECT_EQ(TevoTestDualAdapterSenderResponder(node_, b_, &p, NULL, 0, NULL, &stop), kNoLink);
     EXPECT_EQ(node_->Stats.PacketsSent, 0u);
-    u32 rctl = 0;
-    ASSERT_TRUE(simhost::ReadRegister(host_, diagtest::SlotOf(b_), 0, 0x0100, 4, &rctl));
-    EXPECT_EQ(rctl & 0x2u, 0u) << "both adapters stopped";
+    for (ADAPTER_NODE* node : {node_, b_}) {
+        u32 rctl = 0;
+        ASSERT_TRUE(simhost::ReadRegister(host_, diagtest::SlotOf(node), 0, 0x0100, 4, &rctl));
+        EXPECT_EQ(rctl & 0x2u, 0u) << "both adapters stopped";
+    }
 }
 
 TEST_F(Dual, PeerTestRunsEachCommonSpeedInTurn) {
@@ -143,9 +159,15 @@ TEST_F(Dual, PeerTestRunsEachCommonSpeedInTurn) {
     b_ = nullptr;
     g_runs.clear();
     g_answer = 0;
+    g_stopAtRun = 0;
     Global_TevoEngineCalls.GenericTestDualAdapterSenderResponder = RecordRun;
+    g_sender = node_;
+    g_resetStatuses.clear();
+    g_reset = node_->Handle->Functions.ResetAdapter;
+    node_->Handle->Functions.ResetAdapter = RecordReset;
     u32 stop = 0;
     EXPECT_EQ(TevoTestPeerSenderResponder(node_, &other, &stop), 0u);
+    EXPECT_EQ(g_resetStatuses, (std::vector<u32>{8, 9, 10}));
     ASSERT_EQ(g_runs.size(), 3u);
     const PeerRun expected[3] = {{500, 7, OXA_LINK_10_FULL, OXA_LINK_10_FULL},
                                  {5000, 7, OXA_LINK_100_FULL, OXA_LINK_100_FULL},
@@ -153,6 +175,7 @@ TEST_F(Dual, PeerTestRunsEachCommonSpeedInTurn) {
     for (size_t i = 0; i < 3; i++) {
         SCOPED_TRACE(i);
         EXPECT_EQ(g_runs[i].frames, expected[i].frames);
+        EXPECT_EQ(g_runs[i].status, expected[i].status) << "running";
         EXPECT_EQ(g_runs[i].linkA, expected[i].linkA);
         EXPECT_EQ(g_runs[i].linkB, expected[i].linkB);
     }
@@ -170,12 +193,25 @@ TEST_F(Dual, PeerTestRunsEachCommonSpeedInTurn) {
     g_runs.clear();
     g_answer = 0;
     g_caps = OXA_LINK_1000_FULL;
+    g_resetStatuses.clear();
     EXPECT_EQ(TevoTestPeerSenderResponder(node_, &other, &stop), 0u);
     ASSERT_EQ(g_runs.size(), 1u);
     EXPECT_EQ(g_runs[0].frames, 15000u);
+    EXPECT_EQ(g_resetStatuses, std::vector<u32>{10});
     EXPECT_EQ(node_->CurrentTestStatus, 7u);
     g_caps = OXA_LINK_10G_FULL;
+    g_runs.clear();
     EXPECT_EQ(TevoTestPeerSenderResponder(node_, &other, &stop), kNoCommonSpeed);
+    EXPECT_TRUE(g_runs.empty());
+
+    // The stop flag, set during the first speed's run, ends the speeds.
+    g_caps = OXA_LINK_10_FULL | OXA_LINK_100_FULL | OXA_LINK_1000_FULL;
+    g_runs.clear();
+    g_stopAtRun = 1;
+    EXPECT_EQ(TevoTestPeerSenderResponder(node_, &other, &stop), 0u);
+    EXPECT_EQ(g_runs.size(), 1u);
+    EXPECT_EQ(stop, 1u);
+    g_stopAtRun = 0;
 }
 
 u32 g_peerSends = 0;

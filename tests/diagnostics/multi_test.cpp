@@ -8,11 +8,13 @@ namespace {
 
 const OXA_STATUS kNoLink = 0xC86A2008u;
 
+// The stand-in set-up answers g_setup from its g_failAt-th call on.
 OXA_STATUS g_setup = 0;
 u32 g_setups = 0;
+u32 g_failAt = 1;
 OXA_STATUS SetupLoopback(ADAPTER_NODE*, u32, TxrxParameters*) {
     ++g_setups;
-    return g_setup;
+    return g_setups >= g_failAt ? g_setup : 0;
 }
 
 class MultiAdapter : public diagtest::WiredPairTest {
@@ -110,6 +112,51 @@ TEST_F(MultiAdapter, LockStepEndsOnTheTurnThatReachesTheCount) {
     g_setups = 0;
     EXPECT_EQ(TevoTestMultipleAdapterExternalLoopback(p, 0, &stop), 0xC86B7015u);
     EXPECT_EQ(g_setups, 1u);
+
+    // A failure on the second entry, too, ends it before anything is sent.
+    TevoClearAdapterStatistics(node_);
+    TevoClearAdapterStatistics(b_);
+    g_setups = 0;
+    g_failAt = 2;
+    EXPECT_EQ(TevoTestMultipleAdapterExternalLoopback(p, 0, &stop), 0xC86B7015u);
+    EXPECT_EQ(g_setups, 2u);
+    EXPECT_EQ(node_->Stats.PacketsSent, 0u);
+    EXPECT_EQ(b_->Stats.PacketsSent, 0u);
+    g_failAt = 1;
+}
+
+// The family's own set-up: at 1,000 Mb/s each port loops in its PHY and
+// the lock-step runs over both; a speed it cannot set ends the run with
+// its status before anything is sent.
+TEST_F(MultiAdapter, TheFamilySetUpLoopsEveryPortBeforeTheLockStep) {
+    struct Row {
+        u32 speed;
+        OXA_STATUS status;
+        u64 sentA;
+        u64 sentB;
+    } rows[] = {
+        {1000, 0, 20, 19},
+        {50, diagtest::kNotImplemented, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.speed);
+        OpenPair(diagtest::WiredHost());
+        ADAPTER_NODE* nodes[2] = {node_, b_};
+        for (u32 i = 0; i < 2; i++) {
+            Enter(i, nodes[i], nodes[i]->PermanentMacAddress, 1);
+            TevoClearAdapterStatistics(nodes[i]);
+        }
+        TxrxParameters p = Record(200);
+        p.PacketsToSend = 20;
+        p.VerifyReceiveData = 1;
+        u32 stop = 0;
+        EXPECT_EQ(TevoTestMultipleAdapterExternalLoopback(p, row.speed, &stop), row.status);
+        EXPECT_EQ(node_->Stats.PacketsSent, row.sentA);
+        EXPECT_EQ(node_->Stats.PacketsReceived, row.sentA);
+        EXPECT_EQ(b_->Stats.PacketsSent, row.sentB);
+        EXPECT_EQ(node_->Stats.VerificationErrors, 0u);
+        TearDown();
+    }
 }
 
 TEST_F(MultiAdapter, APortWithoutLinkIsMarkedAndNothingIsSent) {

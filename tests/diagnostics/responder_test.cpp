@@ -142,9 +142,15 @@ TEST_F(Responder, EchoesTheScriptAndObeysItsCommands) {
         for (const std::vector<u8>& frame : back) {
             if (_TevoIdentifyCommandPacket(frame.data()) == 6) {
                 ++replies;
-                u64 lowered = 0;
-                memcpy(&lowered, frame.data() + 30, 8);
-                EXPECT_EQ(lowered, kIeeeCount - 1);
+                // The 32-byte record, its first u64 one lower; nothing after it.
+                ASSERT_GE(frame.size(), 100u);
+                u64 record[5] = {0};
+                memcpy(record, frame.data() + 30, sizeof(record));
+                EXPECT_EQ(record[0], kIeeeCount - 1);
+                EXPECT_EQ(record[1], 2u);
+                EXPECT_EQ(record[2], 3u);
+                EXPECT_EQ(record[3], 4u);
+                EXPECT_EQ(record[4], 0u);
                 EXPECT_EQ(memcmp(frame.data(), b_->PermanentMacAddress, 6), 0) << "to the request's source";
                 continue;
             }

@@ -12,6 +12,7 @@ namespace {
 
 u32 g_loads = 0;
 u64 g_repeated = 0;
+u32 g_fires = 0;
 std::vector<std::vector<u8>> g_blast;
 decltype(OXA_ADAPTER_FUNCTIONS::LoadPackets) g_load = nullptr;
 decltype(OXA_ADAPTER_FUNCTIONS::TransmitPackets) g_repeat = nullptr;
@@ -22,6 +23,7 @@ OXA_STATUS CountLoad(OXA_ADAPTER_HANDLE handle, u32 queue, const void* data, u32
 OXA_STATUS CountRepeat(OXA_ADAPTER_HANDLE handle, u32 queue, const void* data, u32 total, u32 size, u32* count) {
     const OXA_STATUS status = g_repeat(handle, queue, data, total, size, count);
     g_repeated += *count;
+    ++g_fires;
     return status;
 }
 OXA_STATUS KeepBlast(OXA_ADAPTER_HANDLE, const void* frame, u32 length) {
@@ -43,6 +45,7 @@ protected:
         Open(diagtest::PortHost());
         g_loads = 0;
         g_repeated = 0;
+        g_fires = 0;
         g_blast.clear();
         g_load = node_->Handle->Functions.LoadPackets;
         g_repeat = node_->Handle->Functions.TransmitPackets;
@@ -67,7 +70,12 @@ TEST_F(Transmit, RandomDataBuildsEveryFrameTheSameFrameIsLoadedOnce) {
     TevoClearAdapterStatistics(node_);
     EXPECT_EQ(TevoTestTransmit(node_, p, NULL, NULL, 0, NULL, &stop), 0u);
     EXPECT_EQ(g_loads, 1u);
-    EXPECT_GE(g_repeated, 1000u) << "whole bursts until 1,000 went out";
+    // Whole bursts of 31 (the 32-descriptor ring less one) until 1,000 went out.
+    EXPECT_EQ(g_fires, 33u);
+    EXPECT_EQ(g_repeated, 1023u);
+    u32 tdlen = 0;  // the transmit ring's length in bytes, 16 a descriptor
+    ASSERT_TRUE(simhost::ReadRegister(host_, diagtest::SlotOf(node_), 0, 0x3808, 4, &tdlen));
+    EXPECT_EQ(tdlen / 16, 32u);
     EXPECT_EQ(node_->Stats.PacketsSent, g_repeated);
 }
 
