@@ -140,6 +140,14 @@ OXA_MIKA_MAC_TYPE _OxaMikaGetMacTypeFromPci(const PCI_DEVICE* header);
 BOOLEAN _OxaIsVyrMikaDevice(const PCI_DEVICE* header);
 BOOLEAN _OxaMikaSetMacTypeFromPci(OXA_ADAPTER_HANDLE adapter);
 BOOLEAN _OxaMikaVirtIsVirtualDevice(const OXA_DEVICE_LOCATION* location);
+// The VF's queue steps the module's queue code hands over to
+// (mika_virt_adapter.cpp): its registers are VF offsets.
+OXA_STATUS _OxaMikaVirtSetupRxDefaultsOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue);
+OXA_STATUS _OxaMikaVirtSetupReceiveStructuresPerQueue(OXA_ADAPTER_HANDLE adapter, u32 queue);
+OXA_STATUS _OxaMikaVirtSetupTxRxResources(OXA_ADAPTER_HANDLE adapter);
+void _OxaMikaVirtGiveRxDescToHardware(OXA_ADAPTER_HANDLE adapter, u32 queue, u32 index);
+void _OxaMikaVirtCountFrame(OXA_ADAPTER_HANDLE adapter, BOOLEAN transmit, u32 length);
+void _OxaMikaVirtWriteTransmitRegisterDefaults(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_TX_QUEUE* record, u32 queue);
 
 #define OXA_MIKA_ADAPTER_LOOKUP_ROWS 101
 extern const OXA_BRANDING_ENTRY Global_Module3AdapterLookupTable[OXA_MIKA_ADAPTER_LOOKUP_ROWS];
@@ -228,6 +236,7 @@ void _OxaMikaReleaseTxBuffer(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_TX_QUEUE* reco
 OXA_STATUS _OxaMikaAllocateTransmitResources(OXA_ADAPTER_HANDLE adapter, u32 count, u32 ignored);
 OXA_STATUS _OxaMikaAllocateReceiveResources(OXA_ADAPTER_HANDLE adapter, u32 count, u32 ignored);
 OXA_STATUS _OxaMikaFreeTransmitResources(OXA_ADAPTER_HANDLE adapter);
+OXA_STATUS _OxaMikaAllocateReceiveResourcesPerQueue(OXA_ADAPTER_HANDLE adapter, u32 count, u32 ignored, u32 queue);
 OXA_STATUS _OxaMikaFreeReceiveResources(OXA_ADAPTER_HANDLE adapter);
 // Also the multiple-receive-queue test's: 8212 for an empty record.
 OXA_STATUS _OxaMikaFreeReceiveResourcesPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_RX_QUEUE* record);

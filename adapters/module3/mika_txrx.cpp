@@ -248,8 +248,7 @@ OXA_STATUS _OxaMikaFreeReceiveResourcesPerQueue(OXA_ADAPTER_HANDLE adapter, OXA_
     return OXA_SUCCESS;
 }
 
-static OXA_STATUS _OxaMikaAllocateReceiveResourcesPerQueue(OXA_ADAPTER_HANDLE adapter, u32 count, u32 ignored,
-                                                           u32 queue) {
+OXA_STATUS _OxaMikaAllocateReceiveResourcesPerQueue(OXA_ADAPTER_HANDLE adapter, u32 count, u32 ignored, u32 queue) {
     (void)ignored;
     OXA_MIKA_RX_QUEUE* record = _OxaMikaRxRecord(adapter, queue);
     if (record == NULL) {
@@ -349,6 +348,10 @@ static OXA_STATUS _OxaMikaReleaseReceiveResourcesPerQueue(OXA_ADAPTER_HANDLE ada
 // ---- Set-up ----
 
 static void _OxaMikaWriteTransmitRegisterDefaults(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_TX_QUEUE* record, u32 queue) {
+    if (adapter->VirtualFunction) {
+        _OxaMikaVirtWriteTransmitRegisterDefaults(adapter, record, queue);
+        return;
+    }
     _OxaMikaWrite(adapter, MIKA_TDBAL(queue), record->RingPhysicalLow);
     _OxaMikaWrite(adapter, MIKA_TDBAH(queue), record->RingPhysicalHigh);
     _OxaMikaWrite(adapter, MIKA_TDLEN(queue), record->DescriptorCount * OXA_DESCRIPTOR_BYTES);
@@ -434,6 +437,9 @@ OXA_STATUS _OxaMikaSetupReceiveStructuresPerQueue(OXA_ADAPTER_HANDLE adapter, OX
     }
     if (_OxaMikaIsZrmRev0(adapter)) {
         return _OxaMikaZrmRev0SetupReceiveStructuresPerQueue(adapter, record, queue);
+    }
+    if (adapter->VirtualFunction) {
+        return _OxaMikaVirtSetupReceiveStructuresPerQueue(adapter, queue);
     }
     _OxaMikaWriteReceiveImages(adapter, record, queue, FALSE);
     _OxaMikaProgramReceiveQueue(adapter, record, queue);
@@ -1093,6 +1099,9 @@ OXA_STATUS _OxaMikaSendDescriptor(OXA_ADAPTER_HANDLE adapter, u32 queue, const v
     _OxaMikaWriteRingDescriptor(record->Ring, record->NextDescriptor, descriptor, complemented);
     record->NextDescriptor = (record->NextDescriptor + 1) % record->DescriptorCount;
     _OxaMikaWrite(adapter, record->TailRegister, record->NextDescriptor);
+    if (adapter->VirtualFunction && carries) {
+        _OxaMikaVirtCountFrame(adapter, TRUE, length);
+    }
     return OXA_SUCCESS;
 }
 
@@ -1194,6 +1203,10 @@ static OXA_STATUS _OxaMikaTransmitDataAndDescOnQueueAndConfirm(OXA_ADAPTER_HANDL
 // ---- Receive ----
 
 void _OxaMikaGiveBack(OXA_ADAPTER_HANDLE adapter, u32 queue, u32 index, BOOLEAN complemented) {
+    if (adapter->VirtualFunction && !complemented) {
+        _OxaMikaVirtGiveRxDescToHardware(adapter, queue, index);
+        return;
+    }
     OXA_MIKA_RX_QUEUE* record = _OxaMikaRxRecord(adapter, queue);
     if (record == NULL || record->Ring == 0 || index >= record->DescriptorCount) {
         return;
@@ -1281,8 +1294,8 @@ OXA_STATUS _OxaMikaReceiveDescriptor(OXA_ADAPTER_HANDLE adapter, u32 queue, void
     if ((status & OXA_MIKA_DESCRIPTOR_DONE) == 0) {
         return OXA_STATUS_RESOURCE_UNAVAILABLE();
     }
+    const u32 frame = (type == 1 ? descriptor.d[3] : descriptor.d[2]) & 0xFFFFu;
     if (buffer != NULL && size != NULL && *size != 0) {
-        const u32 frame = (type == 1 ? descriptor.d[3] : descriptor.d[2]) & 0xFFFFu;
         u32 length = *size < frame ? *size : frame;
         const u32 limit = _OxaMikaBufferSize();
         length = length < limit ? length : limit;
@@ -1295,6 +1308,9 @@ OXA_STATUS _OxaMikaReceiveDescriptor(OXA_ADAPTER_HANDLE adapter, u32 queue, void
         memcpy(descriptorOut, &descriptor, sizeof(descriptor));
     }
     _OxaMikaGiveBack(adapter, queue, index, complemented);
+    if (adapter->VirtualFunction) {
+        _OxaMikaVirtCountFrame(adapter, FALSE, frame);
+    }
     return OXA_SUCCESS;
 }
 

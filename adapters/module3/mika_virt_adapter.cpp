@@ -7,6 +7,7 @@
 
 #include "access/src/device_i.h"
 #include "access/src/devicegen_i.h"
+#include "access/src/hwbus_i.h"
 #include "access/src/oxacodes.h"
 #include "access/src/oxadebug.h"
 #include "access/src/oxaos.h"
@@ -192,12 +193,35 @@ static OXA_STATUS _OxaMikaVirtStartAdapter(OXA_ADAPTER_HANDLE adapter) {
     }
     (void)OxaStopAdapter(adapter);
     const u32 top = adapter->InitFlags & 0xFF000000u;
-    if (top != 0 && top != 0x80000000u) {
+    const BOOLEAN initialized = top != 0 && top != 0x80000000u;
+    if (initialized) {
         (void)_OxaMikaVirtInitHardware(adapter);
     }
     OXA_ADAPTER_HANDLE parent = adapter->ParentHandle;
     for (u32 offset : {0x051E0u, 0x051E4u, 0x08110u, 0x08114u}) {
         (void)OxaWriteMacRegister32(parent, offset, 0xFFFFFFFFu);
+    }
+    if (adapter->InitFlags & OXA_INIT_FULL) {
+        OXA_STATUS status = OxaAllocateTransmitResources(adapter, 0xFFFFFFFFu, 0);
+        if (status != OXA_SUCCESS) {
+            OxaMaskedDebugPrint(OXA_DEBUG_SDK_FUNCTION, "_OxaMikaVirtStartAdapter failed to allocate TX resources\n");
+            return status;
+        }
+        status = OxaAllocateReceiveResources(adapter, 0xFFFFFFFFu, 0);
+        if (status != OXA_SUCCESS) {
+            OxaMaskedDebugPrint(OXA_DEBUG_SDK_FUNCTION, "_OxaMikaVirtStartAdapter failed to allocate RX resources\n");
+            return status;
+        }
+        status = _OxaMikaVirtSetupTxRxResources(adapter);
+        if (status != OXA_SUCCESS) {
+            OxaMaskedDebugPrint(OXA_DEBUG_SDK_FUNCTION, "_OxaMikaVirtStartAdapter setup TX and RX resources\n");
+            return status;
+        }
+        if (initialized) {
+            OxaMaskedDebugPrint(OXA_DEBUG_SDK_FUNCTION,
+                                "Setting up tx/rx defaults by writing to several tx and rx registers\n");
+            (void)_OxaMikaVirtSetupRxDefaultsOnQueue(adapter, 0);
+        }
     }
     hw->adapter_stopped = false;
     adapter->AdapterStopped = 0;
@@ -225,6 +249,8 @@ static OXA_STATUS _OxaMikaVirtReleaseAdapter(OXA_ADAPTER_HANDLE adapter) {
     OxaMaskedDebugPrint(OXA_DEBUG_RELEASE, "Freeing tx/rx resources\n");
     OXA_MIKA_ADAPTER_INTERFACE* mika = OXA_MIKA_INTERFACE(adapter);
     if (mika != NULL) {
+        (void)_OxaMikaFreeTransmitResources(adapter);
+        (void)_OxaMikaFreeReceiveResources(adapter);
         _OxaFreeMemory(mika->TxQueues, __FILE__, __LINE__);
         _OxaFreeMemory(mika->RxQueues, __FILE__, __LINE__);
     }
@@ -393,11 +419,339 @@ static OXA_STATUS _OxaMikaSendVirtualFunctionMail(OXA_ADAPTER_HANDLE adapter, vo
     return status == 0 ? OXA_SUCCESS : OXA_STATUS_TIMEOUT();
 }
 
+// ---- The VF's queues ----
+//
+// Queue q's registers are VF offsets; the VF's register access maps them
+// onto the parent's queue 4 x index + q.
+
+#define OXA_MIKA_VF_RDBAL(q) (0x1000u + 0x40u * (q))
+#define OXA_MIKA_VF_RDBAH(q) (0x1004u + 0x40u * (q))
+#define OXA_MIKA_VF_RDLEN(q) (0x1008u + 0x40u * (q))
+#define OXA_MIKA_VF_RDH(q) (0x1010u + 0x40u * (q))
+#define OXA_MIKA_VF_SRRCTL(q) (0x1014u + 0x40u * (q))
+#define OXA_MIKA_VF_RDT(q) (0x1018u + 0x40u * (q))
+#define OXA_MIKA_VF_RXDCTL(q) (0x1028u + 0x40u * (q))
+#define OXA_MIKA_VF_TDBAL(q) (0x2000u + 0x40u * (q))
+#define OXA_MIKA_VF_TDBAH(q) (0x2004u + 0x40u * (q))
+#define OXA_MIKA_VF_TDLEN(q) (0x2008u + 0x40u * (q))
+#define OXA_MIKA_VF_TDH(q) (0x2010u + 0x40u * (q))
+#define OXA_MIKA_VF_TDT(q) (0x2018u + 0x40u * (q))
+#define OXA_MIKA_VF_TXDCTL(q) (0x2028u + 0x40u * (q))
+#define OXA_MIKA_VF_TDWBAL(q) (0x2038u + 0x40u * (q))
+#define OXA_MIKA_VF_TDWBAH(q) (0x203Cu + 0x40u * (q))
+#define OXA_MIKA_VF_QUEUE_ENABLE 0x02000000u
+#define OXA_MIKA_VF_ENABLE_READBACKS 500
+// The parent's registers the VF's units touch.
+#define OXA_MIKA_PARENT_DMATXCTL 0x04A80u
+#define OXA_MIKA_PARENT_RXCTRL 0x03000u
+#define OXA_MIKA_PARENT_RDRXCTL 0x02F00u
+#define OXA_MIKA_PARENT_VMOLR_BASE 0x0EFC0u  // + 4 x VF number
+#define OXA_MIKA_PARENT_VMOLR_DEFAULTS 0x19000000u
+
+static void _OxaMikaVirtSetBits(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 bits) {
+    _OxaMikaVirtWrite(adapter, offset, _OxaMikaVirtRead(adapter, offset) | bits);
+}
+
+static void _OxaMikaVirtClearBits(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 bits) {
+    _OxaMikaVirtWrite(adapter, offset, _OxaMikaVirtRead(adapter, offset) & ~bits);
+}
+
+static void _OxaMikaParentSetBits(OXA_ADAPTER_HANDLE adapter, u32 offset, u32 bits) {
+    OXA_ADAPTER_HANDLE parent = adapter->ParentHandle;
+    u32 value = 0;
+    (void)OxaReadMacRegister32(parent, offset, &value);
+    (void)OxaWriteMacRegister32(parent, offset, value | bits);
+}
+
+// Sets a queue's enable bit and reads it back up to 500 times, 1 ms apart;
+// TRUE once it reads set.
+static BOOLEAN _OxaMikaVirtEnableQueue(OXA_ADAPTER_HANDLE adapter, u32 control) {
+    _OxaMikaVirtSetBits(adapter, control, OXA_MIKA_VF_QUEUE_ENABLE);
+    for (u32 i = 0; i < OXA_MIKA_VF_ENABLE_READBACKS; i++) {
+        if (_OxaMikaVirtRead(adapter, control) & OXA_MIKA_VF_QUEUE_ENABLE) {
+            return TRUE;
+        }
+        OxaDelayMilliseconds(1);
+    }
+    return FALSE;
+}
+
+static BOOLEAN _OxaMikaVirtIsQueueEnabled(OXA_ADAPTER_HANDLE adapter, u32 queue, u8 transmit) {
+    const u32 control = transmit ? OXA_MIKA_VF_TXDCTL(queue) : OXA_MIKA_VF_RXDCTL(queue);
+    return (_OxaMikaVirtRead(adapter, control) & OXA_MIKA_VF_QUEUE_ENABLE) != 0 ? TRUE : FALSE;
+}
+
+static OXA_STATUS _OxaMikaVirtSetTransmitUnit(OXA_ADAPTER_HANDLE adapter, u8 enable) {
+    OXA_MIKA_ADAPTER_INTERFACE* mika = OXA_MIKA_INTERFACE(adapter);
+    if (enable == 0) {
+        for (u32 q = 0; q < mika->TxQueueCount; q++) {
+            if (_OxaMikaVirtIsQueueEnabled(adapter, q, 1)) {
+                _OxaMikaVirtClearBits(adapter, OXA_MIKA_VF_TXDCTL(q), OXA_MIKA_VF_QUEUE_ENABLE);
+            }
+        }
+        return OXA_SUCCESS;
+    }
+    _OxaMikaParentSetBits(adapter, OXA_MIKA_PARENT_DMATXCTL, 0x1u);
+    if (!_OxaMikaVirtEnableQueue(adapter, OXA_MIKA_VF_TXDCTL(0))) {
+        OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Unable to Set Transmit Path\n");
+    }
+    return OXA_SUCCESS;
+}
+
+static OXA_STATUS _OxaMikaVirtSetReceiveUnit(OXA_ADAPTER_HANDLE adapter, u8 enable) {
+    OXA_MIKA_ADAPTER_INTERFACE* mika = OXA_MIKA_INTERFACE(adapter);
+    OXA_ADAPTER_HANDLE parent = adapter->ParentHandle;
+    u32 rxctrl = 0;
+    (void)OxaReadMacRegister32(parent, OXA_MIKA_PARENT_RXCTRL, &rxctrl);
+    if (enable == 0) {
+        for (u32 q = 0; q < mika->RxQueueCount; q++) {
+            _OxaMikaVirtClearBits(adapter, OXA_MIKA_VF_RXDCTL(q), OXA_MIKA_VF_QUEUE_ENABLE);
+        }
+        return OXA_SUCCESS;
+    }
+    for (u32 offset : {0x051E0u, 0x051E4u, 0x08110u, 0x08114u}) {
+        (void)OxaWriteMacRegister32(parent, offset, 0xFFFFFFFFu);
+    }
+    const u32 queue = mika->CurrentRxQueue;
+    (void)_OxaMikaVirtEnableQueue(adapter, OXA_MIKA_VF_RXDCTL(queue));
+    const OXA_MIKA_RX_QUEUE* record = _OxaMikaRxRecord(adapter, queue);
+    if (record != NULL && record->DescriptorCount != 0) {
+        _OxaMikaVirtWrite(adapter, OXA_MIKA_VF_RDT(queue), record->DescriptorCount - 1);
+    }
+    if ((rxctrl & 0x1u) == 0) {
+        (void)OxaWriteMacRegister32(parent, OXA_MIKA_PARENT_RXCTRL, rxctrl | 0x1u);
+    }
+    u32 rdrxctl = 0;
+    (void)OxaReadMacRegister32(parent, OXA_MIKA_PARENT_RDRXCTL, &rdrxctl);
+    if ((rdrxctl & (1u << 16)) == 0) {
+        (void)OxaWriteMacRegister32(parent, OXA_MIKA_PARENT_RDRXCTL, rdrxctl | (1u << 12));
+    }
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS _OxaMikaVirtSetupRxDefaultsOnQueue(OXA_ADAPTER_HANDLE adapter, u32 queue) {
+    const u32 size = _OxaMikaBufferSize();
+    u32 kilobytes = size / 1024u;
+    if (size < 16384u && size % 1024u != 0) {
+        kilobytes = 2;
+    }
+    const OXA_MIKA_RX_QUEUE* record = _OxaMikaRxRecord(adapter, queue);
+    const u32 type = record != NULL ? record->DescriptorType : 0;
+    u32 srrctl = _OxaMikaVirtRead(adapter, OXA_MIKA_VF_SRRCTL(queue));
+    srrctl = (((srrctl & ~0x3Fu) | (kilobytes & 0x3Fu)) & 0xF83FC0FFu) | (type << 25);
+    _OxaMikaVirtWrite(adapter, OXA_MIKA_VF_SRRCTL(queue), srrctl);
+    OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Wrote 0x%08x to the VF SRRCTL%d\n", srrctl, static_cast<int>(queue));
+    OXA_ADAPTER_HANDLE parent = adapter->ParentHandle;
+    const u32 vmolrOffset = OXA_MIKA_PARENT_VMOLR_BASE + 4u * adapter->Module3VfWord;
+    u32 vmolr = 0;
+    (void)OxaReadMacRegister32(parent, vmolrOffset, &vmolr);
+    vmolr |= OXA_MIKA_PARENT_VMOLR_DEFAULTS;
+    (void)OxaWriteMacRegister32(parent, vmolrOffset, vmolr);
+    OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Wrote 0x%08x to the VMOLR\n", vmolr);
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS _OxaMikaVirtSetupReceiveStructuresPerQueue(OXA_ADAPTER_HANDLE adapter, u32 queue) {
+    OXA_MIKA_RX_QUEUE* record = _OxaMikaRxRecord(adapter, queue);
+    if (record == NULL || record->Ring == 0) {
+        return OXA_STATUS_RESOURCE_UNAVAILABLE();
+    }
+    record->HeadRegister = OXA_MIKA_VF_RDH(queue);
+    record->TailRegister = OXA_MIKA_VF_RDT(queue);
+    record->CompletedDescriptors = 0;
+    record->DescriptorType = 1;
+    for (u32 i = 0; i < record->DescriptorCount; i++) {
+        const u64 physical = record->BufferPhysical != NULL && i < record->BufferCount ? record->BufferPhysical[i] : 0;
+        const u64 words[2] = {physical, physical};
+        OxaUtoKMemcpy(record->Ring + i * OXA_DESCRIPTOR_BYTES, words, OXA_DESCRIPTOR_BYTES);
+        if (record->Shadow != NULL) {
+            memset(record->Shadow + i * OXA_DESCRIPTOR_BYTES, 0, OXA_DESCRIPTOR_BYTES);
+        }
+    }
+    (void)_OxaMikaVirtEnableQueue(adapter, OXA_MIKA_VF_RXDCTL(queue));
+    (void)_OxaMikaVirtSetupRxDefaultsOnQueue(adapter, queue);
+    _OxaMikaVirtWrite(adapter, OXA_MIKA_VF_RDBAL(queue), record->RingPhysicalLow);
+    _OxaMikaVirtWrite(adapter, OXA_MIKA_VF_RDBAH(queue), record->RingPhysicalHigh);
+    _OxaMikaVirtWrite(adapter, OXA_MIKA_VF_RDLEN(queue), record->DescriptorCount * OXA_DESCRIPTOR_BYTES);
+    _OxaMikaVirtWrite(adapter, OXA_MIKA_VF_RDH(queue), 0);
+    _OxaMikaVirtWrite(adapter, OXA_MIKA_VF_RDT(queue), record->DescriptorCount - 1);
+    record->NextDescriptor = 0;
+    return OXA_SUCCESS;
+}
+
+void _OxaMikaVirtWriteTransmitRegisterDefaults(OXA_ADAPTER_HANDLE adapter, OXA_MIKA_TX_QUEUE* record, u32 queue) {
+    _OxaMikaVirtWrite(adapter, OXA_MIKA_VF_TDBAL(queue), record->RingPhysicalLow);
+    _OxaMikaVirtWrite(adapter, OXA_MIKA_VF_TDBAH(queue), record->RingPhysicalHigh);
+    _OxaMikaVirtWrite(adapter, OXA_MIKA_VF_TDLEN(queue), record->DescriptorCount * OXA_DESCRIPTOR_BYTES);
+    record->HeadRegister = OXA_MIKA_VF_TDH(queue);
+    record->TailRegister = OXA_MIKA_VF_TDT(queue);
+    _OxaMikaVirtWrite(adapter, record->HeadRegister, 0);
+    _OxaMikaVirtWrite(adapter, record->TailRegister, 0);
+    if (OxaGetCurrentResourceMethod(adapter, 1) == 4 && record->WriteBack != 0) {
+        OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Turning on head write-back feature.\n");
+        OxaKMemset(record->WriteBack, 0, 4);
+        _OxaMikaVirtWrite(adapter, OXA_MIKA_VF_TDWBAL(queue), record->WriteBackPhysicalLow | 1u);
+        _OxaMikaVirtWrite(adapter, OXA_MIKA_VF_TDWBAH(queue), record->WriteBackPhysicalHigh);
+        OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Wrote 0x%08X'0x%08X to VFTDWBAH'VFTDWBAL \n",
+                            record->WriteBackPhysicalHigh, record->WriteBackPhysicalLow | 1u);
+    }
+}
+
+void _OxaMikaVirtGiveRxDescToHardware(OXA_ADAPTER_HANDLE adapter, u32 queue, u32 index) {
+    OXA_MIKA_RX_QUEUE* record = _OxaMikaRxRecord(adapter, queue);
+    if (record == NULL || record->Ring == 0 || index >= record->DescriptorCount) {
+        return;
+    }
+    OXA_MIKA_DESCRIPTOR descriptor = _OxaMikaFetchDescriptor(record->Ring, index);
+    if (record->Shadow != NULL) {
+        memcpy(record->Shadow + index * OXA_DESCRIPTOR_BYTES, &descriptor, sizeof(descriptor));
+    }
+    descriptor.d[2] = 0;
+    descriptor.d[3] = 0;
+    if (record->DescriptorType == 1) {
+        const u64 physical =
+            record->BufferPhysical != NULL && index < record->BufferCount ? record->BufferPhysical[index] : 0;
+        _OxaMikaSetDescriptorAddress(&descriptor, physical);
+        descriptor.d[2] = descriptor.d[0];
+        descriptor.d[3] = descriptor.d[1];
+    }
+    _OxaMikaStoreDescriptor(record->Ring, index, &descriptor);
+    _OxaMikaVirtWrite(adapter, record->TailRegister, index);
+    record->NextDescriptor = index + 1 >= record->DescriptorCount ? 0 : index + 1;
+}
+
+static OXA_STATUS _OxaMikaVirtSetCurrentRxQueue(OXA_ADAPTER_HANDLE adapter, u32 queue) {
+    OXA_MIKA_ADAPTER_INTERFACE* mika = OXA_MIKA_INTERFACE(adapter);
+    if (mika->RxQueues == NULL || queue >= mika->RxQueueCount) {
+        return OXA_STATUS_INVALID_HANDLE();
+    }
+    mika->CurrentRxQueue = queue;
+    if (mika->RxQueues[queue].Ring != 0) {
+        return OXA_SUCCESS;
+    }
+    const OXA_STATUS status = _OxaMikaAllocateReceiveResourcesPerQueue(adapter, 0xFFFFFFFFu, 0, queue);
+    if (status != OXA_SUCCESS) {
+        return status;
+    }
+    (void)_OxaMikaVirtSetupReceiveStructuresPerQueue(adapter, queue);
+    return OXA_SUCCESS;
+}
+
+static OXA_STATUS _OxaMikaVirtSetCurrentTxQueue(OXA_ADAPTER_HANDLE adapter, u32 queue) {
+    OXA_MIKA_ADAPTER_INTERFACE* mika = OXA_MIKA_INTERFACE(adapter);
+    if (mika->TxQueues == NULL || queue >= mika->TxQueueCount) {
+        return 1;
+    }
+    mika->CurrentTxQueue = queue;
+    OXA_STATUS status = OXA_SUCCESS;
+    OXA_MIKA_TX_QUEUE* record = &mika->TxQueues[queue];
+    if (record->Ring == 0) {
+        status = _OxaMikaAllocateTransmitResources(adapter, 0xFFFFFFFFu, 0);
+        if (status == OXA_SUCCESS) {
+            (void)_OxaMikaSetupTransmitStructuresPerQueue(adapter, record, queue);
+        }
+    }
+    if (!_OxaMikaVirtIsQueueEnabled(adapter, queue, 1)) {
+        _OxaMikaVirtSetBits(adapter, OXA_MIKA_VF_TXDCTL(queue), OXA_MIKA_VF_QUEUE_ENABLE);
+    }
+    return status;
+}
+
+static OXA_STATUS _OxaMikaVirtSetTxDescriptorType(OXA_ADAPTER_HANDLE adapter, u32 type) {
+    if (type != 1) {
+        OxaMaskedDebugPrint(OXA_DEBUG_RESET,
+                            "_OxaMikaVirtSetTxDescriptorType forcing advanced descriptor type. %d was requested.\n",
+                            static_cast<int>(type));
+    }
+    OXA_MIKA_ADAPTER_INTERFACE* mika = OXA_MIKA_INTERFACE(adapter);
+    for (u32 q = 0; mika->TxQueues != NULL && q < mika->TxQueueCount; q++) {
+        if (mika->TxQueues[q].DescriptorType != 1) {
+            mika->TxQueues[q].DescriptorType = 1;
+            OxaMaskedDebugPrint(OXA_DEBUG_RESET, "Setting TX descriptor type %d\n", 1);
+        }
+    }
+    return OXA_SUCCESS;
+}
+
+static OXA_STATUS _OxaMikaVirtSetRxDescriptorType(OXA_ADAPTER_HANDLE adapter, u32 type) {
+    if (type != 1) {
+        OxaMaskedDebugPrint(OXA_DEBUG_RESET,
+                            "_OxaMikaVirtSetRxDescriptorType forcing advanced descriptor type. %d was requested.\n",
+                            static_cast<int>(type));
+    }
+    OXA_MIKA_ADAPTER_INTERFACE* mika = OXA_MIKA_INTERFACE(adapter);
+    const u32 current = mika->CurrentRxQueue;
+    for (u32 q = 0; mika->RxQueues != NULL && q < mika->RxQueueCount; q++) {
+        OXA_MIKA_RX_QUEUE& record = mika->RxQueues[q];
+        if (record.DescriptorType == 1) {
+            continue;
+        }
+        record.DescriptorType = 1;
+        if (record.Ring != 0) {
+            (void)_OxaMikaVirtSetupRxDefaultsOnQueue(adapter, q);
+        }
+    }
+    if (mika->CurrentRxQueue != current) {
+        (void)OxaSetCurrentRxQueue(adapter, current);
+    }
+    return OXA_SUCCESS;
+}
+
+OXA_STATUS _OxaMikaVirtSetupTxRxResources(OXA_ADAPTER_HANDLE adapter) {
+    OXA_MIKA_ADAPTER_INTERFACE* mika = OXA_MIKA_INTERFACE(adapter);
+    for (u32 q = 0; mika->TxQueues != NULL && q < mika->TxQueueCount; q++) {
+        mika->TxQueues[q].DescriptorType = 1;
+    }
+    for (u32 q = 0; mika->RxQueues != NULL && q < mika->RxQueueCount; q++) {
+        mika->RxQueues[q].DescriptorType = 1;
+    }
+    return _OxaMikaSetupTxRxResources(adapter);
+}
+
+// The software counters of the VF's paths (Statistics 61/63 sent, 58/62
+// received, the received bytes' total also in 79).
+void _OxaMikaVirtCountFrame(OXA_ADAPTER_HANDLE adapter, BOOLEAN transmit, u32 length) {
+    u64* stats = OXA_MIKA_INTERFACE(adapter)->Statistics;
+    if (transmit) {
+        stats[OXA_MIKA_STAT_TX_PACKETS] += 1;
+        stats[OXA_MIKA_STAT_TX_OCTETS] += length;
+        return;
+    }
+    stats[OXA_MIKA_STAT_RX_PACKETS] += 1;
+    stats[OXA_MIKA_STAT_RX_OCTETS] += length;
+    stats[OXA_MIKA_STAT_RX_OCTETS_TOTAL] = stats[OXA_MIKA_STAT_RX_OCTETS];
+}
+
+// The queue slots of the VF's table: its own unit, queue and descriptor
+// type operations and the module's paths over the VF's records.
+static void _OxaMikaVirtFillQueueFunctions(OXA_ADAPTER_HANDLE adapter) {
+    OXA_ADAPTER_FUNCTIONS& f = adapter->Functions;
+    _OxaMikaFillTxRxFunctions(adapter);
+    // What a VF has no use for: blasting, moving rings, round-robin
+    // arbitration, the PF's statistics feeds.
+    f.AllocateTxBlastResources = NULL;
+    f.ReleaseReceiveResourcesPerQueue = NULL;
+    f.MoveAndSetupRxResourcesToQueue = NULL;
+    f.DisableRxQueue = NULL;
+    f.EnableTxRoundRobinQueue = NULL;
+    f.LoadBlastPacket = NULL;
+    f.BlastTransmitPackets = NULL;
+    f.GetHwStatFailures = NULL;
+    f.SetTransmitUnit = _OxaMikaVirtSetTransmitUnit;
+    f.SetReceiveUnit = _OxaMikaVirtSetReceiveUnit;
+    f.SetRxDescriptorType = _OxaMikaVirtSetRxDescriptorType;
+    f.SetTxDescriptorType = _OxaMikaVirtSetTxDescriptorType;
+    f.SetCurrentTxQueue = _OxaMikaVirtSetCurrentTxQueue;
+    f.SetCurrentRxQueue = _OxaMikaVirtSetCurrentRxQueue;
+    f.IsQueueEnabled = _OxaMikaVirtIsQueueEnabled;
+}
+
 // ---- The VF's operation table and its open ----
 
 static void _OxaMikaVirtInitAdapterFunctions(OXA_ADAPTER_HANDLE adapter) {
     OXA_ADAPTER_FUNCTIONS& f = adapter->Functions;
     memset(&f, 0, sizeof(f));
+    _OxaMikaVirtFillQueueFunctions(adapter);
     f.ReleaseAdapter = _OxaMikaVirtReleaseAdapter;
     f.StartAdapter = _OxaMikaVirtStartAdapter;
     f.StopAdapter = _OxaMikaVirtStopAdapter;

@@ -324,6 +324,14 @@ constexpr u32 kTgVfTxOctets = 0x08400;     // + 8i
 constexpr u32 kTgGcrVtMode = 0x3;
 constexpr u32 kTgVfResetUs = 20;
 constexpr u32 kTgPfStandInUs = 50;
+// VF queues (PF queues 4i to 4i + 3 of an enabled VF i) reach memory only
+// while the VF's bus-mastering bit is set; the SR-IOV capability's control
+// (bit 0 VF enable) and NumVFs words in the PF's configuration space.
+constexpr u32 kTgVfCommandDword = 1;
+constexpr u32 kTgVfBusMaster = 1u << 2;
+constexpr u32 kTgIovControl = 0x168;
+constexpr u32 kTgIovNumVfs = 0x170;
+constexpr u32 kTgIovVfEnable = 1u << 0;
 
 // The third generation's NVM: the shadow the word registers act on, the
 // write register's busy time and the running flash update.
@@ -424,6 +432,9 @@ void TengigOffloadReset(ModelContext& m);
 bool TengigVfRead(ModelContext& m, u32 offset, bool sideEffects, u32* value);
 bool TengigVfWrite(ModelContext& m, u32 offset, u32 value);
 void TengigVfPowerOn(ModelContext& m);
+// True (and traced) when queue belongs to an enabled VF whose bus
+// mastering is off.
+bool TengigVfQueueBlocked(ModelContext& m, u32 queue);
 // A frame sent from or received into PF queue `queue`: while the port is
 // in its virtualisation mode (0x11000 bits 0-1) the free-running counters
 // of the VF owning the queue (queue / 4) count it.

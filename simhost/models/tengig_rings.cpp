@@ -100,8 +100,8 @@ public:
 
     u32& Reg(u32 offset) override { return state_.regs[(offset % kTgRegisterBytes) / 4]; }
 
-    bool TransmitRuns(u32) override {
-        if (state_.faults.txStalled) {
+    bool TransmitRuns(u32 queue) override {
+        if (state_.faults.txStalled || TengigVfQueueBlocked(m_, queue)) {
             return false;
         }
         return TengigIsFirstGeneration(m_.setup.device) || (Reg(kTgDmatxctl) & 1u) != 0;
@@ -118,7 +118,7 @@ public:
         return RingRoute::Wire;
     }
 
-    bool ReceiveRuns(u32) override { return (Reg(kTgRxctrl) & 1u) != 0; }
+    bool ReceiveRuns(u32 queue) override { return (Reg(kTgRxctrl) & 1u) != 0 && !TengigVfQueueBlocked(m_, queue); }
     u32 ReceiveQueue(const std::vector<u8>& frame, u32* packetInfo) override {
         return TengigReceiveQueue(m_, frame, packetInfo);
     }

@@ -2,6 +2,8 @@
 // them: see "The virtual functions of zrn and zrp" in tengig.h.
 #include "simhost/models/tengig.h"
 
+#include <cstring>
+
 namespace simhost {
 namespace models {
 
@@ -99,6 +101,27 @@ void TengigVfPowerOn(ModelContext& m) {
         }
         state.vfConfig[vf][0] = static_cast<u32>(VfDeviceId(m)) << 16 | 0x8086u;
     }
+}
+
+bool TengigVfQueueBlocked(ModelContext& m, u32 queue) {
+    TengigState& state = m.State<TengigState>();
+    if (!HasVfs(m) || (state.regs[kTgGcr / 4] & kTgGcrVtMode) == 0 || queue / 4 >= kTgVfs) {
+        return false;
+    }
+    const u8* config = m.Config();
+    u32 control = 0;
+    u32 numVfs = 0;
+    memcpy(&control, config + kTgIovControl, 4);
+    memcpy(&numVfs, config + kTgIovNumVfs, 4);
+    const u32 vf = queue / 4;
+    if ((control & kTgIovVfEnable) == 0 || vf >= (numVfs & 0xFFFFu)) {
+        return false;
+    }
+    if ((state.vfConfig[vf][kTgVfCommandDword] & kTgVfBusMaster) != 0) {
+        return false;
+    }
+    m.Trace("vf%u queue %u refused: bus mastering off", vf, queue);
+    return true;
 }
 
 void TengigVfCount(ModelContext& m, bool transmit, u32 queue, const std::vector<u8>& frame) {

@@ -191,7 +191,9 @@ TEST_F(Module3Vf, ResetHandshakeWithTheStandIn) {
     u8 mac[6] = {};
     ASSERT_EQ(OxaReadAdapterMacAddress(vf, mac), 0u);
     EXPECT_EQ(memcmp(mac, entry, 6), 0);
-    // The VF's stop touched its own queue only.
+    // The VF's stop touched its own queue only (the start set its ring up
+    // and enabled it again).
+    ASSERT_EQ(OxaStopAdapter(vf), 0u);
     EXPECT_EQ(Reg(0x01028 + 0x40 * 8) & (1u << 25), 0u);
     EXPECT_EQ(Reg(0x01028) & (1u << 25), 1u << 25);
     // The parent's 0x51E0, 0x51E4, 0x8110, 0x8114.
@@ -362,6 +364,166 @@ TEST_F(Module3Vf, FreeRunningCountersOfTheVfsQueues) {
         EXPECT_EQ(counter(0x0D01C), 0u);
     }
     EXPECT_EQ(Reg(0x08300 + 4), 0u);  // VF 1's
+}
+
+// VF 1's queue pair (PF queue 4) with the parent in MAC loopback: a frame
+// to the VF's own address comes back on its receive queue 0, and the
+// VF's counters, free-running and in software, count it each way.
+class Module3VfQueues : public Module3Vf {
+protected:
+    OXA_ADAPTER_HANDLE Started(u32 index) {
+        tgtest::PortEdit e;
+        e.pfDriverStandIn = true;
+        if (Pf(4, e) == NULL) {
+            return NULL;
+        }
+        const u32 hlreg0 = Reg(0x04240);
+        SetReg(0x04240, hlreg0 | 0x8000u);  // MAC loopback
+        OXA_ADAPTER_HANDLE vf = Vf(index, 0xFF000000u);
+        if (vf == NULL) {
+            return NULL;
+        }
+        EXPECT_EQ(OxaStartAdapter(vf), 0u);
+        EXPECT_EQ(OxaSetTransmitUnit(vf, 1), 0u);
+        EXPECT_EQ(OxaSetReceiveUnit(vf, 1), 0u);
+        return vf;
+    }
+    static u64 Stat(OXA_ADAPTER_HANDLE vf, u32 counter) { return OXA_MIKA_INTERFACE(vf)->Statistics[counter]; }
+};
+
+TEST_F(Module3VfQueues, AFrameLoopsBackOntoTheVfsOwnQueue) {
+    OXA_ADAPTER_HANDLE vf = Started(1);
+    ASSERT_NE(vf, nullptr);
+    const OXA_MIKA_ADAPTER_INTERFACE* mika = OXA_MIKA_INTERFACE(vf);
+    const OXA_MIKA_TX_QUEUE& tx = mika->TxQueues[0];
+    const OXA_MIKA_RX_QUEUE& rx = mika->RxQueues[0];
+    // The rings are PF queue 4's, both advanced, and the records hold the
+    // VF's own offsets.
+    EXPECT_EQ(Reg(0x06000 + 0x40 * 4), tx.RingPhysicalLow);
+    EXPECT_EQ(Reg(0x06008 + 0x40 * 4), tx.DescriptorCount * 16);
+    EXPECT_EQ(Reg(0x06028 + 0x40 * 4) & (1u << 25), 1u << 25);
+    EXPECT_EQ(tx.TailRegister, 0x2018u);
+    EXPECT_EQ(Reg(0x01000 + 0x40 * 4), rx.RingPhysicalLow);
+    EXPECT_EQ(Reg(0x01008 + 0x40 * 4), rx.DescriptorCount * 16);
+    EXPECT_EQ(Reg(0x01018 + 0x40 * 4), rx.DescriptorCount - 1);
+    EXPECT_EQ(Reg(0x01028 + 0x40 * 4) & (1u << 25), 1u << 25);
+    EXPECT_EQ(rx.TailRegister, 0x1018u);
+    EXPECT_EQ(tx.DescriptorType, 1u);
+    EXPECT_EQ(rx.DescriptorType, 1u);
+    // The receive defaults of queue 0: the buffer size in KB, advanced
+    // write-back, and the VF's pool options in the parent's VMOLR (VF
+    // number 17).
+    EXPECT_EQ(Reg(0x02100 + 4 * 4) & 0x0E00003Fu, (1u << 25) | (_OxaMikaBufferSize() / 1024u));
+    EXPECT_EQ(Reg(0x0EFC0 + 4 * 17) & 0x19000000u, 0x19000000u);
+
+    const u32 length = 120;
+    const std::vector<u8> frame = oxatest::OwnAddressFrame(vf, length, 3);
+    ASSERT_EQ(OxaTransmitDataOnQueueAndConfirm(vf, 0, frame.data(), length, 500, NULL), 0u);
+    u32 flags = 0;
+    OXA_STATUS status = 1;
+    EXPECT_EQ(oxatest::ReceivedFrame(vf, &flags, &status), frame);
+    EXPECT_EQ(status, 0u);
+    // Nothing reached the PF's own queue 0.
+    EXPECT_EQ(oxatest::ReceivedFrame(pf_, NULL, &status).size(), 0u);
+    // The free-running counters of VF 1.
+    EXPECT_EQ(Reg(0x08300 + 4), 1u);
+    EXPECT_EQ(Reg(0x08400 + 8), length);
+    EXPECT_EQ(Reg(0x0101C + 64), 1u);
+    // The software counters: sent 61/63, received 58/62 and 79.
+    EXPECT_EQ(Stat(vf, 61), 1u);
+    EXPECT_EQ(Stat(vf, 63), length);
+    EXPECT_EQ(Stat(vf, 58), 1u);
+    EXPECT_GE(Stat(vf, 62), length);
+    EXPECT_EQ(Stat(vf, 79), Stat(vf, 62));
+    EXPECT_EQ(OxaReleaseAdapter(vf), 0u);
+}
+
+// Without its bus-mastering bit the VF's queue does not reach memory: the
+// frame stays on the ring until the bit is back.
+TEST_F(Module3VfQueues, BusMasteringGatesTheVfsQueues) {
+    OXA_ADAPTER_HANDLE vf = Started(1);
+    ASSERT_NE(vf, nullptr);
+    u32 command = 0;
+    ASSERT_EQ(_OxaMikaVirtReadPciConfig32(vf, 1, &command), 0u);
+    ASSERT_EQ(command & 0x4u, 0x4u);  // the enable set it
+    ASSERT_EQ(_OxaMikaVirtWritePciConfig32(vf, 1, command & ~0x4u), 0u);
+    const std::vector<u8> frame = oxatest::OwnAddressFrame(vf, 80, 9);
+    EXPECT_NE(OxaTransmitDataOnQueueAndConfirm(vf, 0, frame.data(), 80, 50, NULL), 0u);
+    EXPECT_EQ(Reg(0x06010 + 0x40 * 4), 0u);  // the head did not move
+    EXPECT_EQ(Reg(0x08300 + 4), 0u);
+    OXA_STATUS status = 0;
+    EXPECT_EQ(oxatest::ReceivedFrame(vf, NULL, &status).size(), 0u);
+    EXPECT_NE(status, 0u);
+    // With the bit back the next frame goes, the waiting one with it.
+    ASSERT_EQ(_OxaMikaVirtWritePciConfig32(vf, 1, command), 0u);
+    EXPECT_EQ(OxaTransmitDataOnQueueAndConfirm(vf, 0, frame.data(), 80, 500, NULL), 0u);
+    EXPECT_EQ(Reg(0x08300 + 4), 2u);
+    EXPECT_EQ(oxatest::ReceivedFrame(vf), frame);
+    EXPECT_EQ(OxaReleaseAdapter(vf), 0u);
+}
+
+// The VF's release gives back its rings and buffers; its stop leaves its
+// queues disabled, and with four receive queues the receive unit's
+// disable clears every one of them.
+TEST_F(Module3VfQueues, StopAndReleaseGiveTheQueuesBack) {
+    tgtest::PortEdit e;
+    e.pfDriverStandIn = true;
+    ASSERT_NE(Pf(4, e), nullptr);
+    const u32 live = Global_OxaLiveAllocations;
+    OXA_ADAPTER_HANDLE vf = Vf(1, 0xFF000000u);
+    ASSERT_NE(vf, nullptr);
+    ASSERT_EQ(OxaStartAdapter(vf), 0u);
+    ASSERT_EQ(OxaSetTransmitUnit(vf, 1), 0u);
+    ASSERT_EQ(OxaSetReceiveUnit(vf, 1), 0u);
+    OXA_MIKA_ADAPTER_INTERFACE* mika = OXA_MIKA_INTERFACE(vf);
+    EXPECT_NE(mika->TxQueues[0].Ring, 0u);
+    EXPECT_NE(mika->RxQueues[0].Ring, 0u);
+    EXPECT_TRUE(OxaIsQueueEnabled(vf, 0, 1));
+    EXPECT_TRUE(OxaIsQueueEnabled(vf, 0, 0));
+    ASSERT_EQ(OxaStopAdapter(vf), 0u);
+    EXPECT_EQ(Reg(0x06028 + 0x40 * 4) & (1u << 25), 0u);
+    EXPECT_EQ(Reg(0x01028 + 0x40 * 4) & (1u << 25), 0u);
+    EXPECT_FALSE(OxaIsQueueEnabled(vf, 0, 1));
+    // Four receive queues (PF queues 4-7), all on; the disable clears all.
+    OXA_MIKA_RX_QUEUE* records = mika->RxQueues;
+    OXA_MIKA_RX_QUEUE four[4] = {records[0]};
+    mika->RxQueues = four;
+    mika->RxQueueCount = 4;
+    for (u32 q = 4; q < 8; ++q) {
+        SetReg(0x01028 + 0x40 * q, 1u << 25);
+    }
+    ASSERT_EQ(OxaSetReceiveUnit(vf, 0), 0u);
+    for (u32 q = 4; q < 8; ++q) {
+        EXPECT_EQ(Reg(0x01028 + 0x40 * q) & (1u << 25), 0u) << q;
+    }
+    records[0] = four[0];
+    mika->RxQueues = records;
+    mika->RxQueueCount = 1;
+    EXPECT_EQ(OxaReleaseAdapter(vf), 0u);
+    EXPECT_EQ(Global_OxaLiveAllocations, live);
+}
+
+// The queue slots' own rules: only the advanced type, a queue selection
+// that keeps an existing ring, a transmit enable that never reads back.
+TEST_F(Module3VfQueues, QueueSlotsOfTheVf) {
+    OXA_ADAPTER_HANDLE vf = Started(1);
+    ASSERT_NE(vf, nullptr);
+    OXA_MIKA_ADAPTER_INTERFACE* mika = OXA_MIKA_INTERFACE(vf);
+    EXPECT_EQ(OxaSetRxDescriptorType(vf, 0), 0u);
+    EXPECT_EQ(OxaSetTxDescriptorType(vf, 0), 0u);
+    EXPECT_EQ(mika->RxQueues[0].DescriptorType, 1u);
+    EXPECT_EQ(mika->TxQueues[0].DescriptorType, 1u);
+    const OXA_UPTR ring = mika->RxQueues[0].Ring;
+    EXPECT_EQ(OxaSetCurrentRxQueue(vf, 0), 0u);
+    EXPECT_EQ(mika->RxQueues[0].Ring, ring);
+    EXPECT_NE(OxaSetCurrentRxQueue(vf, 1), 0u);  // beyond the one queue
+    // A transmit queue whose enable was lost is enabled again on selection.
+    SetReg(0x06028 + 0x40 * 4, 0);
+    EXPECT_EQ(OxaSetCurrentTxQueue(vf, 0), 0u);
+    EXPECT_EQ(Reg(0x06028 + 0x40 * 4) & (1u << 25), 1u << 25);
+    EXPECT_EQ(OxaSetCurrentTxQueue(vf, 1), 1u);
+    EXPECT_EQ(Reg(0x04A80) & 1u, 1u);
+    EXPECT_EQ(OxaReleaseAdapter(vf), 0u);
 }
 
 }  // namespace
