@@ -227,6 +227,10 @@ inline BOOLEAN _OxaMikaIsZrmRev0(OXA_ADAPTER_HANDLE adapter) {
 u32 _OxaMikaBufferSize(void);
 OXA_MIKA_TX_QUEUE* _OxaMikaTxRecord(OXA_ADAPTER_HANDLE adapter, u32 queue);
 OXA_MIKA_RX_QUEUE* _OxaMikaRxRecord(OXA_ADAPTER_HANDLE adapter, u32 queue);
+// A receive descriptor handed back: its old contents kept in the ring's
+// shadow, the write-back words cleared and, in the advanced layout, the
+// entry's buffer address in both halves.
+void _OxaMikaRenewRxDescriptor(OXA_MIKA_RX_QUEUE* record, u32 index, OXA_MIKA_DESCRIPTOR* descriptor);
 OXA_MIKA_DESCRIPTOR _OxaMikaFetchDescriptor(OXA_UPTR ring, u32 index);
 void _OxaMikaStoreDescriptor(OXA_UPTR ring, u32 index, OXA_MIKA_DESCRIPTOR* descriptor);
 void _OxaMikaComplementDescriptor(OXA_MIKA_DESCRIPTOR* descriptor);

@@ -1202,6 +1202,21 @@ static OXA_STATUS _OxaMikaTransmitDataAndDescOnQueueAndConfirm(OXA_ADAPTER_HANDL
 
 // ---- Receive ----
 
+void _OxaMikaRenewRxDescriptor(OXA_MIKA_RX_QUEUE* record, u32 index, OXA_MIKA_DESCRIPTOR* descriptor) {
+    if (record->Shadow != NULL) {
+        memcpy(record->Shadow + index * OXA_DESCRIPTOR_BYTES, descriptor, sizeof(*descriptor));
+    }
+    descriptor->d[2] = 0;
+    descriptor->d[3] = 0;
+    if (record->DescriptorType == 1) {
+        const u64 physical =
+            record->BufferPhysical != NULL && index < record->BufferCount ? record->BufferPhysical[index] : 0;
+        _OxaMikaSetDescriptorAddress(descriptor, physical);
+        descriptor->d[2] = descriptor->d[0];
+        descriptor->d[3] = descriptor->d[1];
+    }
+}
+
 void _OxaMikaGiveBack(OXA_ADAPTER_HANDLE adapter, u32 queue, u32 index, BOOLEAN complemented) {
     if (adapter->VirtualFunction && !complemented) {
         _OxaMikaVirtGiveRxDescToHardware(adapter, queue, index);
@@ -1212,18 +1227,7 @@ void _OxaMikaGiveBack(OXA_ADAPTER_HANDLE adapter, u32 queue, u32 index, BOOLEAN 
         return;
     }
     OXA_MIKA_DESCRIPTOR descriptor = _OxaMikaReadRingDescriptor(record->Ring, index, complemented, NULL);
-    if (record->Shadow != NULL) {
-        memcpy(record->Shadow + index * OXA_DESCRIPTOR_BYTES, &descriptor, sizeof(descriptor));
-    }
-    descriptor.d[2] = 0;
-    descriptor.d[3] = 0;
-    if (record->DescriptorType == 1) {
-        const u64 physical =
-            record->BufferPhysical != NULL && index < record->BufferCount ? record->BufferPhysical[index] : 0;
-        _OxaMikaSetDescriptorAddress(&descriptor, physical);
-        descriptor.d[2] = descriptor.d[0];
-        descriptor.d[3] = descriptor.d[1];
-    }
+    _OxaMikaRenewRxDescriptor(record, index, &descriptor);
     _OxaMikaWriteRingDescriptor(record->Ring, index, descriptor, complemented);
     _OxaMikaWrite(adapter, complemented ? MIKA_RDT(queue) : record->TailRegister, index);
     record->NextDescriptor = (index + 1) % record->DescriptorCount;

@@ -603,18 +603,7 @@ void _OxaMikaVirtGiveRxDescToHardware(OXA_ADAPTER_HANDLE adapter, u32 queue, u32
         return;
     }
     OXA_MIKA_DESCRIPTOR descriptor = _OxaMikaFetchDescriptor(record->Ring, index);
-    if (record->Shadow != NULL) {
-        memcpy(record->Shadow + index * OXA_DESCRIPTOR_BYTES, &descriptor, sizeof(descriptor));
-    }
-    descriptor.d[2] = 0;
-    descriptor.d[3] = 0;
-    if (record->DescriptorType == 1) {
-        const u64 physical =
-            record->BufferPhysical != NULL && index < record->BufferCount ? record->BufferPhysical[index] : 0;
-        _OxaMikaSetDescriptorAddress(&descriptor, physical);
-        descriptor.d[2] = descriptor.d[0];
-        descriptor.d[3] = descriptor.d[1];
-    }
+    _OxaMikaRenewRxDescriptor(record, index, &descriptor);
     _OxaMikaStoreDescriptor(record->Ring, index, &descriptor);
     _OxaMikaVirtWrite(adapter, record->TailRegister, index);
     record->NextDescriptor = index + 1 >= record->DescriptorCount ? 0 : index + 1;
